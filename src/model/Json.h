@@ -1,0 +1,183 @@
+#pragma once
+
+// Shared JSON coding primitives of the model (Parts 1.101, 1.106, 1.107, 1.110, 1.115).
+// Every value type's toJson/fromJson is built on these.
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace knt {
+
+// std::map-backed objects: keys come out sorted.
+using Json = nlohmann::json;
+
+// The exact description of a payload enum object whose count of case keys is not one.
+inline constexpr std::string_view kInvalidKeyCountMessage = "Invalid number of keys found, expected one.";
+
+// Limits against hostile input.
+inline constexpr int kMaxLayerDepth = 64;          // group nesting levels below a scene's layer array
+inline constexpr std::size_t kMaxJsonDepth = 512;  // nested JSON containers accepted by parseJson
+
+// One element or value dropped or replaced while reading tolerantly (mend: no silent loss).
+struct DecodeIssue {
+    std::string path;    // JSON-pointer-like: "/scenes/0/layers/2/keyframes/1"
+    std::string reason;  // why it was dropped
+    friend bool operator==(const DecodeIssue&, const DecodeIssue&) = default;
+};
+
+struct DecodeReport {
+    std::vector<DecodeIssue> issues;
+    void add(std::string path, std::string reason);
+    bool empty() const { return issues.empty(); }
+    std::size_t size() const { return issues.size(); }
+    // One line per issue: "<path>: <reason>".
+    std::string toString() const;
+};
+
+// A value that cannot be read. what() is the description.
+class DecodeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Nesting beyond kMaxLayerDepth / kMaxJsonDepth. Never absorbed by tolerant readers: it reaches the caller.
+class NestingTooDeepError : public DecodeError {
+public:
+    using DecodeError::DecodeError;
+};
+
+// A value that cannot be written (a non-finite number, nesting too deep).
+class EncodeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// ---- paths ---------------------------------------------------------------------------------
+
+// path + "/" + key, path + "/" + index.
+std::string childPath(const std::string& path, std::string_view key);
+std::string childPath(const std::string& path, std::size_t index);
+
+// ---- parsing and writing -------------------------------------------------------------------
+
+// Parses JSON text with a bound on nesting, checked while parsing (before any deep tree exists),
+// so hostile input cannot overflow the stack. Throws NestingTooDeepError when deeper than
+// maxDepth containers, DecodeError for any syntax error.
+Json parseJson(std::string_view text, std::size_t maxDepth = kMaxJsonDepth);
+
+// Throws EncodeError when the value holds a non-finite number anywhere (names its path).
+void ensureFinite(const Json& value);
+
+// Serialises with sorted keys; refuses non-finite numbers (EncodeError) instead of writing null.
+// indent < 0: compact; otherwise pretty-printed with that many spaces.
+std::string dumpSorted(const Json& value, int indent = -1);
+
+// ---- writing primitives ---------------------------------------------------------------------
+
+// A number for writing: throws EncodeError when not finite. Whole numbers of magnitude below 2^53
+// (other than -0) are stored as integers, so they print as "200" rather than "200.0".
+Json jsonNumber(double value);
+
+// {"<caseName>": payload}; payload defaults to the empty object (cases without payload).
+Json oneCase(std::string_view caseName, Json payload = Json::object());
+
+// ---- reading primitives: each throws DecodeError on a JSON type mismatch ----------------------
+
+double readNumber(const Json& value);               // any JSON number (not a bool)
+std::int64_t readInt(const Json& value);            // an integral number in int64 range; 3.5 fails
+bool readBool(const Json& value);                   // true/false only
+std::string readString(const Json& value);          // a JSON string only
+const Json& readObject(const Json& value);          // the value itself when it is an object
+const Json& readArray(const Json& value);           // the value itself when it is an array
+
+// Object member access. `object` must be an object (else DecodeError).
+// find: nullptr when missing. require: DecodeError "Missing key \"k\"." when missing.
+const Json* findKey(const Json& object, std::string_view key);
+const Json& requireKey(const Json& object, std::string_view key);
+
+double requireNumber(const Json& object, std::string_view key);
+std::int64_t requireInt(const Json& object, std::string_view key);
+bool requireBool(const Json& object, std::string_view key);
+std::string requireString(const Json& object, std::string_view key);
+
+// Optional members: nullopt when missing, null or of another type (never throws for those).
+std::optional<double> optionalNumber(const Json& object, std::string_view key);
+std::optional<bool> optionalBool(const Json& object, std::string_view key);
+std::optional<std::string> optionalString(const Json& object, std::string_view key);
+
+// ---- payload enums (one-case objects) -----------------------------------------------------------
+
+struct OneCase {
+    std::string_view name;  // one of the given case names (points into `cases`)
+    const Json& payload;    // the value under it; guaranteed to be an object
+};
+
+// Reads {"<case>": {...}}: `value` must be an object; of its keys only those in `cases` count, the
+// others are ignored; a count other than one throws DecodeError(kInvalidKeyCountMessage); the
+// value under the key must be an object (DecodeError otherwise).
+OneCase readOneCase(const Json& value, std::span<const std::string_view> cases);
+OneCase readOneCase(const Json& value, std::initializer_list<std::string_view> cases);
+
+// ---- Base64 -------------------------------------------------------------------------------
+
+// Standard alphabet with '=' padding.
+std::string base64Encode(std::span<const std::uint8_t> bytes);
+// Strict: length a multiple of 4, standard alphabet only, padding only at the end, no whitespace,
+// unused trailing bits zero. nullopt for anything else.
+std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text);
+
+// ---- tolerant field reading -------------------------------------------------------------------
+
+// Reads object[key] with `reader` into `out`. Missing key or null: `out` is left as it is (its
+// fallback) silently. A reader failure (DecodeError, not NestingTooDeepError) leaves `out` as it
+// is and records "<path>/<key>: <reason>" in `report`. Returns true when the value was read.
+template <class T, class Reader>
+bool readField(const Json& object, std::string_view key, T& out, Reader&& reader, DecodeReport& report,
+               const std::string& path)
+{
+    const Json* v = findKey(object, key);
+    if (!v || v->is_null())
+        return false;
+    try {
+        out = reader(*v);
+        return true;
+    } catch (const NestingTooDeepError&) {
+        throw;
+    } catch (const DecodeError& e) {
+        report.add(childPath(path, key), e.what());
+        return false;
+    }
+}
+
+// Reads an array element by element with `reader(element, elementPath)`; an element that fails
+// is dropped and recorded (mend of Part 1.110: the readable elements are kept).
+// Throws DecodeError when `value` is not an array.
+template <class T, class Reader>
+std::vector<T> readArrayTolerant(const Json& value, Reader&& reader, DecodeReport& report, const std::string& path)
+{
+    const Json& arr = readArray(value);
+    std::vector<T> out;
+    out.reserve(arr.size());
+    for (std::size_t i = 0; i < arr.size(); ++i) {
+        const std::string p = childPath(path, i);
+        try {
+            out.push_back(reader(arr[i], p));
+        } catch (const NestingTooDeepError&) {
+            throw;
+        } catch (const DecodeError& e) {
+            report.add(p, std::string("dropped: ") + e.what());
+        }
+    }
+    return out;
+}
+
+} // namespace knt

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace knt {
+
+// A 128-bit UUID. Written as 36 upper-case characters ("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+// parsed from that form in either letter case (Part 1.110).
+struct Uuid {
+    std::array<std::uint8_t, 16> bytes{};
+
+    // A new random (version 4) UUID.
+    static Uuid random();
+    // The canonical upper-case form, 36 characters with hyphens at 8, 13, 18 and 23.
+    std::string toString() const;
+    // Exactly the canonical layout, hex digits of either case; anything else gives nullopt.
+    static std::optional<Uuid> parse(std::string_view text);
+
+    bool isNil() const;
+
+    friend bool operator==(const Uuid&, const Uuid&) = default;
+    friend std::strong_ordering operator<=>(const Uuid&, const Uuid&) = default;
+};
+
+} // namespace knt
+
+template <>
+struct std::hash<knt::Uuid> {
+    std::size_t operator()(const knt::Uuid& u) const noexcept;
+};
