@@ -29,6 +29,17 @@ struct Uuid {
     friend std::strong_ordering operator<=>(const Uuid&, const Uuid&) = default;
 };
 
+// Hashing helpers shared by the model's std::hash specialisations.
+inline void hashCombine(std::size_t& seed, std::size_t value) noexcept
+{
+    seed ^= value + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2);
+}
+// 0 and -0 hash alike.
+inline std::size_t hashDouble(double value) noexcept
+{
+    return std::hash<double>{}(value == 0 ? 0.0 : value);
+}
+
 } // namespace knt
 
 template <>

@@ -1,0 +1,387 @@
+#include "model/Json.h"
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace knt {
+
+// ---- report ---------------------------------------------------------------------------------
+
+void DecodeReport::add(std::string path, std::string reason)
+{
+    issues.push_back(DecodeIssue{std::move(path), std::move(reason)});
+}
+
+std::string DecodeReport::toString() const
+{
+    std::string out;
+    for (const auto& i : issues) {
+        out += i.path.empty() ? std::string("/") : i.path;
+        out += ": ";
+        out += i.reason;
+        out += '\n';
+    }
+    return out;
+}
+
+std::string childPath(const std::string& path, std::string_view key)
+{
+    std::string out = path;
+    out.reserve(path.size() + key.size() + 1);
+    out.push_back('/');
+    // JSON pointer escaping (RFC 6901).
+    for (char c : key) {
+        if (c == '~')
+            out += "~0";
+        else if (c == '/')
+            out += "~1";
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
+std::string childPath(const std::string& path, std::size_t index)
+{
+    return path + "/" + std::to_string(index);
+}
+
+// ---- parsing and writing -------------------------------------------------------------------
+
+namespace {
+
+struct DepthExceeded {};
+
+const char* typeName(const Json& v)
+{
+    return v.type_name();
+}
+
+} // namespace
+
+Json parseJson(std::string_view text, std::size_t maxDepth)
+{
+    // nlohmann's parser is iterative (an explicit state stack); the callback sees the number of open
+    // containers before each new one, so nesting is refused before a deep tree is built.
+    const auto limit = static_cast<int>(std::min<std::size_t>(maxDepth, static_cast<std::size_t>(std::numeric_limits<int>::max())));
+    Json::parser_callback_t cb = [limit](int depth, Json::parse_event_t event, Json&) -> bool {
+        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) && depth >= limit)
+            throw DepthExceeded{};
+        return true;
+    };
+    try {
+        return Json::parse(text.begin(), text.end(), cb, /*allow_exceptions=*/true, /*ignore_comments=*/false);
+    } catch (const DepthExceeded&) {
+        throw NestingTooDeepError("The JSON nests deeper than " + std::to_string(maxDepth) + " levels.");
+    } catch (const Json::exception& e) {
+        throw DecodeError(std::string("The data isn't valid JSON: ") + e.what());
+    }
+}
+
+void ensureFinite(const Json& value)
+{
+    std::vector<std::pair<const Json*, std::string>> stack;
+    stack.emplace_back(&value, std::string());
+    while (!stack.empty()) {
+        auto [v, path] = std::move(stack.back());
+        stack.pop_back();
+        if (v->is_number_float()) {
+            const double d = v->get<double>();
+            if (!std::isfinite(d))
+                throw EncodeError("Unable to encode the non-finite number " + std::string(std::isnan(d) ? "nan" : (d > 0 ? "inf" : "-inf")) +
+                                  " in JSON at " + (path.empty() ? std::string("/") : path) + ".");
+        } else if (v->is_object()) {
+            for (auto it = v->begin(); it != v->end(); ++it)
+                stack.emplace_back(&it.value(), childPath(path, it.key()));
+        } else if (v->is_array()) {
+            for (std::size_t i = 0; i < v->size(); ++i)
+                stack.emplace_back(&(*v)[i], childPath(path, i));
+        }
+    }
+}
+
+std::string dumpSorted(const Json& value, int indent)
+{
+    ensureFinite(value);
+    try {
+        return value.dump(indent, ' ', false, Json::error_handler_t::strict);
+    } catch (const Json::exception& e) {
+        throw EncodeError(std::string("Unable to encode JSON: ") + e.what());
+    }
+}
+
+// ---- writing primitives ---------------------------------------------------------------------
+
+Json jsonNumber(double value)
+{
+    if (!std::isfinite(value))
+        throw EncodeError(std::string("Unable to encode the non-finite number ") +
+                          (std::isnan(value) ? "nan" : (value > 0 ? "inf" : "-inf")) + " in JSON.");
+    constexpr double kLimit = 9007199254740992.0;  // 2^53
+    if (value == std::trunc(value) && std::fabs(value) < kLimit && !(value == 0 && std::signbit(value)))
+        return Json(static_cast<std::int64_t>(value));
+    return Json(value);
+}
+
+Json oneCase(std::string_view caseName, Json payload)
+{
+    Json o = Json::object();
+    o[std::string(caseName)] = std::move(payload);
+    return o;
+}
+
+// ---- reading primitives ---------------------------------------------------------------------
+
+double readNumber(const Json& value)
+{
+    if (!value.is_number())
+        throw DecodeError(std::string("Expected to decode a number but found ") + typeName(value) + ".");
+    return value.get<double>();
+}
+
+std::int64_t readInt(const Json& value)
+{
+    if (value.is_number_integer())
+        return value.get<std::int64_t>();
+    if (value.is_number_unsigned()) {
+        const auto u = value.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            throw DecodeError("Number " + std::to_string(u) + " does not fit in a 64-bit integer.");
+        return static_cast<std::int64_t>(u);
+    }
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        // [-2^63, 2^63): both bounds exactly representable.
+        if (std::isfinite(d) && d == std::trunc(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
+            return static_cast<std::int64_t>(d);
+        throw DecodeError("Number " + value.dump() + " is not an integer.");
+    }
+    throw DecodeError(std::string("Expected to decode an integer but found ") + typeName(value) + ".");
+}
+
+bool readBool(const Json& value)
+{
+    if (!value.is_boolean())
+        throw DecodeError(std::string("Expected to decode a bool but found ") + typeName(value) + ".");
+    return value.get<bool>();
+}
+
+std::string readString(const Json& value)
+{
+    if (!value.is_string())
+        throw DecodeError(std::string("Expected to decode a string but found ") + typeName(value) + ".");
+    return value.get<std::string>();
+}
+
+const Json& readObject(const Json& value)
+{
+    if (!value.is_object())
+        throw DecodeError(std::string("Expected to decode an object but found ") + typeName(value) + ".");
+    return value;
+}
+
+const Json& readArray(const Json& value)
+{
+    if (!value.is_array())
+        throw DecodeError(std::string("Expected to decode an array but found ") + typeName(value) + ".");
+    return value;
+}
+
+const Json* findKey(const Json& object, std::string_view key)
+{
+    readObject(object);
+    auto it = object.find(key);
+    if (it == object.end())
+        return nullptr;
+    return &*it;
+}
+
+const Json& requireKey(const Json& object, std::string_view key)
+{
+    const Json* v = findKey(object, key);
+    if (!v)
+        throw DecodeError("Missing key \"" + std::string(key) + "\".");
+    return *v;
+}
+
+namespace {
+
+template <class F>
+auto requireWith(const Json& object, std::string_view key, F&& f)
+{
+    const Json& v = requireKey(object, key);
+    try {
+        return f(v);
+    } catch (const DecodeError& e) {
+        throw DecodeError("Key \"" + std::string(key) + "\": " + e.what());
+    }
+}
+
+} // namespace
+
+double requireNumber(const Json& object, std::string_view key)
+{
+    return requireWith(object, key, readNumber);
+}
+
+std::int64_t requireInt(const Json& object, std::string_view key)
+{
+    return requireWith(object, key, readInt);
+}
+
+bool requireBool(const Json& object, std::string_view key)
+{
+    return requireWith(object, key, readBool);
+}
+
+std::string requireString(const Json& object, std::string_view key)
+{
+    return requireWith(object, key, readString);
+}
+
+std::optional<double> optionalNumber(const Json& object, std::string_view key)
+{
+    const Json* v = findKey(object, key);
+    if (!v || !v->is_number())
+        return std::nullopt;
+    return v->get<double>();
+}
+
+std::optional<bool> optionalBool(const Json& object, std::string_view key)
+{
+    const Json* v = findKey(object, key);
+    if (!v || !v->is_boolean())
+        return std::nullopt;
+    return v->get<bool>();
+}
+
+std::optional<std::string> optionalString(const Json& object, std::string_view key)
+{
+    const Json* v = findKey(object, key);
+    if (!v || !v->is_string())
+        return std::nullopt;
+    return v->get<std::string>();
+}
+
+// ---- payload enums ----------------------------------------------------------------------------
+
+OneCase readOneCase(const Json& value, std::span<const std::string_view> cases)
+{
+    readObject(value);
+    const Json* found = nullptr;
+    std::string_view foundName;
+    int count = 0;
+    for (const auto& name : cases) {
+        auto it = value.find(name);
+        if (it != value.end()) {
+            ++count;
+            found = &*it;
+            foundName = name;
+        }
+    }
+    if (count != 1)
+        throw DecodeError(std::string(kInvalidKeyCountMessage));
+    if (!found->is_object())
+        throw DecodeError("Case \"" + std::string(foundName) + "\": expected to decode an object but found " +
+                          found->type_name() + ".");
+    return OneCase{foundName, *found};
+}
+
+OneCase readOneCase(const Json& value, std::initializer_list<std::string_view> cases)
+{
+    return readOneCase(value, std::span<const std::string_view>(cases.begin(), cases.size()));
+}
+
+// ---- Base64 -------------------------------------------------------------------------------
+
+namespace {
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int base64Value(char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    return -1;
+}
+
+} // namespace
+
+std::string base64Encode(std::span<const std::uint8_t> bytes)
+{
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const std::uint32_t n = (std::uint32_t(bytes[i]) << 16) | (std::uint32_t(bytes[i + 1]) << 8) | bytes[i + 2];
+        out.push_back(kAlphabet[(n >> 18) & 63]);
+        out.push_back(kAlphabet[(n >> 12) & 63]);
+        out.push_back(kAlphabet[(n >> 6) & 63]);
+        out.push_back(kAlphabet[n & 63]);
+    }
+    const std::size_t rest = bytes.size() - i;
+    if (rest == 1) {
+        const std::uint32_t n = std::uint32_t(bytes[i]) << 16;
+        out.push_back(kAlphabet[(n >> 18) & 63]);
+        out.push_back(kAlphabet[(n >> 12) & 63]);
+        out += "==";
+    } else if (rest == 2) {
+        const std::uint32_t n = (std::uint32_t(bytes[i]) << 16) | (std::uint32_t(bytes[i + 1]) << 8);
+        out.push_back(kAlphabet[(n >> 18) & 63]);
+        out.push_back(kAlphabet[(n >> 12) & 63]);
+        out.push_back(kAlphabet[(n >> 6) & 63]);
+        out.push_back('=');
+    }
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text)
+{
+    if (text.size() % 4 != 0)
+        return std::nullopt;
+    std::vector<std::uint8_t> out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        const bool last = i + 4 == text.size();
+        int v[4];
+        int pad = 0;
+        for (int k = 0; k < 4; ++k) {
+            const char c = text[i + k];
+            if (c == '=') {
+                // Padding only in the last quartet, only in its last two places, and only trailing.
+                if (!last || k < 2)
+                    return std::nullopt;
+                ++pad;
+                v[k] = 0;
+            } else {
+                if (pad > 0)
+                    return std::nullopt;
+                v[k] = base64Value(c);
+                if (v[k] < 0)
+                    return std::nullopt;
+            }
+        }
+        const std::uint32_t n = (std::uint32_t(v[0]) << 18) | (std::uint32_t(v[1]) << 12) | (std::uint32_t(v[2]) << 6) |
+                                std::uint32_t(v[3]);
+        out.push_back(static_cast<std::uint8_t>(n >> 16));
+        if (pad < 2)
+            out.push_back(static_cast<std::uint8_t>(n >> 8));
+        if (pad < 1)
+            out.push_back(static_cast<std::uint8_t>(n));
+        // Unused bits of a padded quartet must be zero (canonical encoding).
+        if ((pad == 1 && (v[2] & 0x3)) || (pad == 2 && (v[1] & 0xF)))
+            return std::nullopt;
+    }
+    return out;
+}
+
+} // namespace knt
