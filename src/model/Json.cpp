@@ -142,14 +142,15 @@ double readNumber(const Json& value)
 
 std::int64_t readInt(const Json& value)
 {
-    if (value.is_number_integer())
-        return value.get<std::int64_t>();
+    // nlohmann counts unsigned numbers as integers too: test unsigned first.
     if (value.is_number_unsigned()) {
         const auto u = value.get<std::uint64_t>();
         if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
             throw DecodeError("Number " + std::to_string(u) + " does not fit in a 64-bit integer.");
         return static_cast<std::int64_t>(u);
     }
+    if (value.is_number_integer())
+        return value.get<std::int64_t>();
     if (value.is_number_float()) {
         const double d = value.get<double>();
         // [-2^63, 2^63): both bounds exactly representable.
