@@ -4,6 +4,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
+KNT_FUZZ_BUILD_DIR="${KNT_BUILD_DIR:-$root/build}-fuzz" bash "$root/scripts/fuzz.sh" build
 build="${KNT_BUILD_DIR:-$root/build}"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"

@@ -1,0 +1,93 @@
+#pragma once
+
+// What must be drawn of a scene at one time: the result of scene evaluation, shared by the canvas
+// painter, the CPU export and the GPU export. Everything is in scene coordinates; the consumer maps
+// scene points to its own pixels (canvas fit, export scale).
+
+#include "model/Color.h"
+#include "model/Enums.h"
+#include "model/Geometry.h"
+#include "model/Layer.h"
+
+#include <optional>
+#include <vector>
+
+namespace knt {
+
+// How one evaluated layer is composed with what it holds.
+enum class Composition {
+    Plain,        // the layer's own body
+    Group,        // laid-out children composited together, then glow, then the group's opacity once
+    PipZoom,      // a picture-in-picture zoom layer: its children (identity context), rings, its own body
+    PipRendition, // a rendition: its own body, then the live viewport of the scene over it
+};
+
+// The expanding rings of a radiate pulse, drawn behind the layer's content.
+struct RadiateRingsDraw {
+    Point center;         // scene coordinates
+    double progress = 0;  // seconds since the pulse's time, 0…1
+    ColorRGBA color;
+};
+
+struct DrawNode;
+
+// The scene as seen through a picture-in-picture rendition.
+struct PipViewportDraw {
+    // Inner mapping, relative to the rendition's box: a scene point p lies at
+    // (originX + p.x * scale, originY + p.y * scale) in the rendition's own box units (scene units
+    // of the rendition, before its transform).
+    double originX = 0;
+    double originY = 0;
+    double scale = 1;
+    Size size;                      // the viewport's size in the rendition's box units (≥ 1 × 1)
+    double cornerRadius = 0;        // clip radius, box units
+    ColorRGBA background;           // the scene's background
+    std::vector<DrawNode> content;  // the scene's layers without picture-in-picture zoom layers
+};
+
+struct DrawNode {
+    Composition composition = Composition::Plain;
+
+    // The layer as drawn: resolved at the time (keyframes), with span effects, hover override and
+    // pulse scale applied, placed in scene coordinates through the enclosing groups' context, its
+    // evaluation state (draw progress, caret, type-on count) set. Its transform maps the layer's
+    // box to the scene (Transform's affine mapping); its opacity is the layer's own.
+    // Group: the enclosing groups' placement and the group's own scale and rotation are already
+    // baked into its children, so the group's transform is not applied to them again. PipZoom: its
+    // children are placed from the identity context (neither its transform nor its groups' reach them).
+    Layer layer;
+
+    // Pulse glow: strength 0…1.4 (0 = none; the halo's opacity is min(strength, 1)) and colour.
+    // glowColor is set whenever glow > 0 or rings are present.
+    double glow = 0;
+    ColorRGBA glowColor;
+
+    std::optional<RadiateRingsDraw> rings;
+
+    // Group: the laid-out children; PipZoom: the zoom layer's children. Back to front.
+    std::vector<DrawNode> children;
+
+    // Editor aids of a group (only when not playing): the dashed frame of a fixed-size group,
+    // and the two badges at the top corners of the group's visual bounds (scene coordinates).
+    std::optional<Rect> fixedFrame;
+    std::optional<CursorVariant> hoverBadge;
+    bool waitBadge = false;
+    std::optional<Rect> badgeBounds;
+
+    // PipRendition only.
+    std::optional<PipViewportDraw> viewport;
+};
+
+struct DrawList {
+    double width = 0;   // scene size
+    double height = 0;
+    ColorRGBA background;
+    std::vector<DrawNode> nodes;  // back to front
+};
+
+struct EvaluateOptions {
+    // True while playing and in exports: editor aids are left out.
+    bool playing = false;
+};
+
+} // namespace knt
