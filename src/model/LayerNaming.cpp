@@ -138,6 +138,9 @@ std::string colorBucketName(const ColorRGBA& c)
     if (c.a < 0.05) {
         return "Clear";
     }
+    if (std::isnan(c.r) || std::isnan(c.g) || std::isnan(c.b)) {
+        return "Color";  // no hue
+    }
     const double mx = std::max({c.r, c.g, c.b});
     const double mn = std::min({c.r, c.g, c.b});
     const double delta = mx - mn;
@@ -155,8 +158,6 @@ std::string colorBucketName(const ColorRGBA& c)
         if (hue < 0) {
             hue += 360;
         }
-    } else if (std::isnan(delta)) {
-        hue = std::nan("");
     }
     if (saturation < 0.1) {
         if (brightness < 0.18) {

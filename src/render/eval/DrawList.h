@@ -43,6 +43,9 @@ struct PipViewportDraw {
     double cornerRadius = 0;        // clip radius, box units
     ColorRGBA background;           // the scene's background
     std::vector<DrawNode> content;  // the scene's layers without picture-in-picture zoom layers
+    // The picture-in-picture zoom layer's rectangle at the time (position and size as resolved,
+    // scene coordinates): the part of the scene the rendition stands for.
+    Rect source;
 };
 
 struct DrawNode {

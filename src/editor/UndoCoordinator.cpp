@@ -1,0 +1,188 @@
+#include "editor/UndoCoordinator.h"
+
+#include "model/Interpolation.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <QUndoCommand>
+
+#include <vector>
+
+namespace knt {
+
+namespace {
+std::uint64_t g_nextSerial = 1;  // main thread only
+}
+
+// One undo step: the snapshots registered in one event-loop turn, oldest first. Undo and redo
+// both swap each snapshot with the current state of its scene, so the two alternate without end.
+class SceneSnapshotCommand final : public QUndoCommand {
+public:
+    SceneSnapshotCommand(std::weak_ptr<UndoCoordinator::Access> access, const TweenScene& before,
+                         const QString& title)
+        : m_access(std::move(access)), m_serial(g_nextSerial++)
+    {
+        setText(title);
+        m_snapshots.push_back(before);
+    }
+
+    std::uint64_t serial() const { return m_serial; }
+
+    void append(const TweenScene& before, const QString& title)
+    {
+        m_snapshots.push_back(before);
+        setText(title);
+    }
+
+    void undo() override
+    {
+        for (auto it = m_snapshots.rbegin(); it != m_snapshots.rend(); ++it) {
+            swap(*it);
+        }
+    }
+
+    void redo() override
+    {
+        if (m_firstRedo) {
+            m_firstRedo = false;  // push() runs redo; the edit is already in the document
+            return;
+        }
+        for (TweenScene& snapshot : m_snapshots) {
+            swap(snapshot);
+        }
+    }
+
+private:
+    void swap(TweenScene& snapshot)
+    {
+        const std::shared_ptr<UndoCoordinator::Access> access = m_access.lock();
+        if (!access) {
+            return;
+        }
+        std::optional<TweenScene> current = access->read ? access->read(snapshot.id) : std::nullopt;
+        if (!current) {
+            return;  // the scene is gone; keep the snapshot
+        }
+        if (access->write) {
+            access->write(snapshot);
+        }
+        const Uuid id = snapshot.id;
+        snapshot = std::move(*current);
+        snapshot.id = id;  // the step stays with its own scene
+    }
+
+    std::weak_ptr<UndoCoordinator::Access> m_access;
+    std::vector<TweenScene> m_snapshots;
+    std::uint64_t m_serial;
+    bool m_firstRedo = true;
+};
+
+UndoCoordinator::UndoCoordinator()
+    : m_access(std::make_shared<Access>(Access{
+          [](const Uuid&) { return std::optional<TweenScene>(TweenScene{}); },
+          [](const TweenScene&) {},
+      }))
+{
+}
+
+UndoCoordinator::~UndoCoordinator() = default;
+
+void UndoCoordinator::setRead(ReadScene read)
+{
+    m_access->read = std::move(read);
+}
+
+void UndoCoordinator::setWrite(WriteScene write)
+{
+    m_access->write = std::move(write);
+}
+
+void UndoCoordinator::bindDocument(std::function<TweenDocument*()> document,
+                                   std::function<void(const Uuid& sceneId)> changed)
+{
+    m_access->read = [document](const Uuid& sceneId) -> std::optional<TweenScene> {
+        TweenDocument* doc = document ? document() : nullptr;
+        if (!doc) {
+            return std::nullopt;
+        }
+        if (const TweenScene* scene = doc->findScene(sceneId)) {
+            return *scene;
+        }
+        return std::nullopt;
+    };
+    m_access->write = [document, changed](const TweenScene& scene) {
+        TweenDocument* doc = document ? document() : nullptr;
+        if (!doc) {
+            return;
+        }
+        TweenScene* target = doc->findScene(scene.id);
+        if (!target) {
+            return;
+        }
+        *target = scene;
+        Interpolation::invalidate();
+        if (changed) {
+            changed(scene.id);
+        }
+    };
+}
+
+QString UndoCoordinator::stepTitle(const QString& actionName)
+{
+    const QString trimmed = actionName.trimmed();
+    const QString name = trimmed.isEmpty() ? QStringLiteral("Edit") : trimmed;
+    const QByteArray utf8 = name.toUtf8();
+    return QCoreApplication::translate("UndoCoordinator", utf8.constData());
+}
+
+void UndoCoordinator::registerStep(QUndoStack* stack, const TweenScene& before, const std::string& actionName)
+{
+    registerStep(stack, before, QString::fromStdString(actionName));
+}
+
+void UndoCoordinator::registerStep(QUndoStack* stack, const TweenScene& before, const QString& actionName)
+{
+    if (!stack || !m_enabled) {
+        return;
+    }
+    const QString title = stepTitle(actionName);
+
+    // Join the group of this event-loop turn while it is still the newest step of the same stack
+    // and nothing has been undone since.
+    if (m_openCommand && m_openStack == stack && stack->count() > 0 && stack->index() == stack->count()) {
+        const auto* top = dynamic_cast<const SceneSnapshotCommand*>(stack->command(stack->count() - 1));
+        if (top && top == m_openCommand && top->serial() == m_openSerial) {
+            const_cast<SceneSnapshotCommand*>(top)->append(before, title);
+            // Menus built with createUndoAction() follow this signal.
+            Q_EMIT stack->undoTextChanged(title);
+            return;
+        }
+    }
+
+    auto* command = new SceneSnapshotCommand(m_access, before, title);
+    m_openCommand = command;
+    m_openSerial = command->serial();
+    m_openStack = stack;
+    stack->push(command);
+    // The group ends with this turn of the event loop.
+    const std::uint64_t serial = m_openSerial;
+    QTimer::singleShot(0, &m_context, [this, serial] {
+        if (m_openSerial == serial) {
+            closeGroup();
+        }
+    });
+}
+
+void UndoCoordinator::closeGroup()
+{
+    m_openCommand = nullptr;
+    m_openSerial = 0;
+    m_openStack = nullptr;
+}
+
+void UndoCoordinator::setRegistrationEnabled(bool enabled)
+{
+    m_enabled = enabled;
+}
+
+} // namespace knt

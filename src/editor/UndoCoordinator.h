@@ -1,0 +1,79 @@
+#pragma once
+
+// Whole-scene undo: before an edit the editor copies the scene; after it, it registers the copy
+// as one step. Undo puts the copy back and keeps the scene it replaced for redo, and so on.
+
+#include "model/Document.h"
+#include "model/Scene.h"
+#include "model/Uuid.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUndoStack>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace knt {
+
+class SceneSnapshotCommand;
+
+class UndoCoordinator {
+public:
+    // The current state of the scene with this id; nullopt when the document no longer holds it.
+    using ReadScene = std::function<std::optional<TweenScene>(const Uuid& sceneId)>;
+    // Stores `scene` in place of the document's scene with the same id.
+    using WriteScene = std::function<void(const TweenScene& scene)>;
+
+    // Defaults: read gives a new default scene, write does nothing.
+    UndoCoordinator();
+    ~UndoCoordinator();
+    UndoCoordinator(const UndoCoordinator&) = delete;
+    UndoCoordinator& operator=(const UndoCoordinator&) = delete;
+
+    void setRead(ReadScene read);
+    void setWrite(WriteScene write);
+
+    // Installs read and write on the document that `document` returns (it may return nullptr while
+    // no document is open). A write replaces the scene with the same id wherever it is in the list,
+    // whichever scene is active, invalidates the interpolation cache and then calls `changed`.
+    void bindDocument(std::function<TweenDocument*()> document,
+                      std::function<void(const Uuid& sceneId)> changed = {});
+
+    // Records `before` (the scene as it was before the edit) as one undo step named after the edit.
+    // No stack: nothing happens. Registration switched off: nothing is recorded. Steps registered
+    // during one turn of the event loop form one undoable group, titled by the last name.
+    void registerStep(QUndoStack* stack, const TweenScene& before, const QString& actionName);
+    void registerStep(QUndoStack* stack, const TweenScene& before, const std::string& actionName);
+
+    // Ends the open group now instead of at the end of the event-loop turn.
+    void closeGroup();
+
+    // Switches recording off and on (opening a document records nothing).
+    void setRegistrationEnabled(bool enabled);
+    bool isRegistrationEnabled() const { return m_enabled; }
+
+    // The action name trimmed of white space and line breaks, "Edit" when blank, translated when a
+    // translation exists.
+    static QString stepTitle(const QString& actionName);
+
+    // The closures, shared with the steps (a step outliving its coordinator does nothing).
+    struct Access {
+        ReadScene read;
+        WriteScene write;
+    };
+
+private:
+    std::shared_ptr<Access> m_access;
+    bool m_enabled = true;
+    QObject m_context;  // owner of the end-of-turn callback; cancels it when the coordinator dies
+    QPointer<QUndoStack> m_openStack;
+    const SceneSnapshotCommand* m_openCommand = nullptr;
+    std::uint64_t m_openSerial = 0;
+};
+
+} // namespace knt

@@ -1,0 +1,31 @@
+#pragma once
+
+// Scene evaluation: a scene at a time becomes the draw list that the canvas and both exports paint.
+// Pure and thread-safe with the default (uncached) resolver.
+
+#include "model/Layer.h"
+#include "model/Scene.h"
+#include "render/eval/DrawList.h"
+#include "render/eval/GroupLayout.h"
+#include "render/eval/Resolver.h"
+
+#include <optional>
+
+namespace knt {
+
+// Every visible layer of `scene` at `time`, back to front: hidden layers and layers outside their
+// spans are left out (with their children); the others are resolved, get their span effects, hover
+// override (cursors) and pulse scale, and are placed in scene coordinates through their groups.
+DrawList evaluateScene(const TweenScene& scene, double time, const EvaluateOptions& options);
+
+// The same with a resolver of the caller's (the canvas passes its cached one on the main thread).
+DrawList evaluateScene(const TweenScene& scene, double time, const EvaluateOptions& options,
+                       const LayerResolver& resolve);
+
+// One stored layer of `scene` evaluated under the group context `context` (identity for top-level
+// layers); none when it is hidden or outside its spans.
+std::optional<DrawNode> evaluateLayer(const Layer& layer, const GroupContext& context, const TweenScene& scene,
+                                      double time, const EvaluateOptions& options,
+                                      const LayerResolver& resolve = pureResolver());
+
+} // namespace knt
