@@ -1,6 +1,6 @@
 #pragma once
 
-// ColorRGBA, the one colour value of the model (Part 1.117).
+// ColorRGBA, the one colour value of the model.
 
 #include "model/Json.h"
 

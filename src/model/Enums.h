@@ -1,18 +1,18 @@
 #pragma once
 
-// Enumerations stored as strings: the eleven layer option enumerations of Part 1.116 and
-// LayerKind (Part 1.109), with one uniform set of helpers that the other model enums
+// Enumerations stored as strings: the eleven layer option enumerations and
+// LayerKind, with one uniform set of helpers that the other model enums
 // (SpanEffectKind, PulseEffect, VideoEndBehavior, AnimatableProperty) share:
 //
-//   toRaw(e)               JSON string (the case name of the Part)
+//   toRaw(e)               JSON string (the case name)
 //   fromRaw<E>(string)     the case, or nullopt for any other string (exact, case-sensitive)
-//   label(e)               user-facing text ("" where the Part gives none)
-//   iconName(e)            SF Symbols name (systemImage / iconName of the Part), "" where none
+//   label(e)               user-facing text ("" where there is none)
+//   iconName(e)            symbol name (mapped to a theme icon by the app), "" where none
 //   allCases<E>()          std::array in declaration order (the picker order)
 //   enumToJson(e)          Json string; enumFromJson<E>(json) throws DecodeError
 //
 // C++ names: a case whose name is a C++ keyword gets a C++ name of its own; its JSON string stays
-// as the Part gives it. Only CropMode "auto" is affected: CropMode::automatic.
+// as stored. Only CropMode "auto" is affected: CropMode::automatic.
 
 #include "model/Json.h"
 
@@ -91,7 +91,7 @@ constexpr std::string_view iconName(E value)
     return enumEntry(value).icon;
 }
 
-// Declaration index (0-based), as used by hashing rules of the Parts.
+// Declaration index (0-based), as used by the hashing rules.
 template <ModelEnum E>
 constexpr std::size_t caseIndex(E value)
 {
@@ -122,7 +122,7 @@ E enumFromJson(const Json& value)
     return enumFromRawOrThrow<E>(readString(value));
 }
 
-// ---- Part 1.116 ------------------------------------------------------------------------------
+// ---- Layer option enumerations -------------------------------------------------------------
 
 enum class GroupLayout { freeform, horizontal, vertical };
 enum class GroupSizeMode { dynamic, fixed };
@@ -136,7 +136,7 @@ enum class ZoomTransition { none, zoom, fade };
 enum class CursorVariant { arrow, pointer, grab, grabbing, ibeam, duplicate, wait };
 enum class ShadowPreset { none, low, medium, high };
 
-// ---- Part 1.109 ------------------------------------------------------------------------------
+// ---- Layer kinds ---------------------------------------------------------------------------
 
 // Layer.Kind. No labels or images of its own (label() and iconName() give "").
 enum class LayerKind { rectangle, ellipse, path, text, image, group, cursor, line, gradientField, hotspot, video, zoom };
@@ -160,7 +160,7 @@ struct EnumTraits<GroupSizeMode> {
     }};
 };
 
-// label() gives the freeform labels; use label(alignment, layout) for the Part's label(for:).
+// label() gives the freeform labels; use label(alignment, layout) for the documented label(for:).
 template <>
 struct EnumTraits<GroupAlignment> {
     static constexpr std::string_view name = "GroupAlignment";
@@ -277,7 +277,7 @@ struct EnumTraits<LayerKind> {
     }};
 };
 
-// ---- extras of Part 1.116 ----------------------------------------------------------------------
+// ---- extras of the option enumerations ------------------------------------------------------
 
 // GroupAlignment.label(for:): freeform Start/Center/End, horizontal Top/Middle/Bottom,
 // vertical Leading/Center/Trailing.
@@ -298,7 +298,7 @@ std::string cursorImageFileName(CursorVariant variant);
 
 // A shadow preset's numbers: black at `opacity`, blur `radius`, offset straight down by `offsetY`
 // (horizontal offset always 0). Radius and offset are multiplied by `scale` (the canvas's shadow
-// modifier, Part 2.109). nullopt for `none`.
+// modifier). nullopt for `none`.
 struct ShadowParams {
     double opacity = 0;
     double radius = 0;

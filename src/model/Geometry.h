@@ -1,6 +1,6 @@
 #pragma once
 
-// Plain geometry values of the model, Transform and PathCommand (Part 1.115). Qt-free.
+// Plain geometry values of the model, Transform and PathCommand. Qt-free.
 
 #include "model/Json.h"
 
@@ -73,7 +73,7 @@ struct Affine {
 
 inline constexpr double kPi = 3.141592653589793;
 
-// Places a layer in its parent's space (Part 1.115).
+// Places a layer in its parent's space.
 struct Transform {
     double x = 0;
     double y = 0;
@@ -96,7 +96,7 @@ struct Transform {
     friend bool operator==(const Transform&, const Transform&) = default;
 };
 
-// One step of a path layer's outline (Part 1.115).
+// One step of a path layer's outline.
 struct PathCommand {
     enum class Kind { moveTo, lineTo, curveTo, close };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Keyframes and keyframe values (Part 1.106).
+// Keyframes and keyframe values.
 
 #include "model/Color.h"
 #include "model/Easing.h"
@@ -17,8 +17,8 @@
 
 namespace knt {
 
-// Keyframe.AnimatableProperty: the 21 keyframable properties. label() is the Part's displayName.
-// The enumeration has no list of all cases in the Part; allCases<AnimatableProperty>() exists here
+// Keyframe.AnimatableProperty: the 21 keyframable properties. label() is the documented displayName.
+// The enumeration has no list of all cases in the design; allCases<AnimatableProperty>() exists here
 // for tests and tooling only.
 enum class AnimatableProperty {
     x, y, rotation, scaleX, scaleY, opacity, fill, stroke, strokeWidth, width, height, cornerRadius,
@@ -96,7 +96,7 @@ struct KeyValue {
 
 std::string_view caseName(KeyValue::Kind kind);
 
-// The KeyValue case that sampling applies for a property (Part 1.106's "value case" column).
+// The KeyValue case that sampling applies for a property (the documented "value case" column).
 KeyValue::Kind valueKindFor(AnimatableProperty property);
 
 struct Keyframe {
@@ -113,7 +113,7 @@ struct Keyframe {
 
     // All six keys always written.
     Json toJson() const;
-    // Part 1.106's reading order: missing/unreadable id → new UUID, easing → easeInOut,
+    // the documented reading order: missing/unreadable id → new UUID, easing → easeInOut,
     // wait → 0; property, time and value are required (DecodeError). The report overload records
     // present-but-unreadable id/easing/wait under `path`.
     static Keyframe fromJson(const Json& value);

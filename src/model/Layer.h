@@ -1,6 +1,6 @@
 #pragma once
 
-// The layer record (Part 1.109) and its JSON coding (Part 1.110).
+// The layer record and its JSON coding.
 // LayerKind (Layer.Kind) lives in Enums.h and is available through this header.
 
 #include "model/Color.h"
@@ -110,7 +110,7 @@ struct Layer {
     std::optional<std::int64_t> textTypeOnVisible;                   // 73
     bool textCursorBlinks = false;                                   // 74
 
-    // Reads a layer tolerantly (Part 1.110 with the mend): fails (DecodeError) only when `value` is
+    // Reads a layer tolerantly: fails (DecodeError) only when `value` is
     // not an object, or (NestingTooDeepError) when children nest deeper than kMaxLayerDepth below
     // `depth`. Present-but-unreadable fields fall back and are recorded in `report`; an unreadable
     // element of keyframes, spans, pulses, path, linePoints or children is dropped and recorded, the
@@ -124,11 +124,11 @@ struct Layer {
     // kMaxLayerDepth.
     Json toJson() const;
 
-    // The JSON keys Layer::toJson writes, in Part 1.110's order (70 keys).
+    // The JSON keys Layer::toJson writes, in the documented order (70 keys).
     static const std::vector<std::string_view>& codingKeys();
 };
 
-// Field-by-field equality of all 74 fields (bytes by content). Not part of the Part's record
+// Field-by-field equality of all 74 fields (bytes by content). Not part of the documented record
 // (which has no equality); offered for tests and change detection.
 bool operator==(const Layer& l, const Layer& r);
 // Equality of the 70 saved fields only (evaluation state ignored).

@@ -1,7 +1,7 @@
 #pragma once
 
-// Timed items of a layer: visibility spans, span effects and blink ranges (Part 1.112), pulses
-// (Part 1.113), video clips (Part 1.114), and timeline item references (Part 1.105).
+// Timed items of a layer: visibility spans, span effects and blink ranges, pulses
+//, video clips, and timeline item references.
 
 #include "model/Enums.h"
 #include "model/Json.h"
@@ -18,7 +18,7 @@ namespace knt {
 
 struct Layer;
 
-// ---- Part 1.112 ------------------------------------------------------------------------------
+// ---- Visibility spans, span effects and blink ranges ---------------------------------------
 
 enum class SpanEffectKind {
     fadeIn, fadeOut, popIn, popOut, bounceIn, bounceOut,
@@ -127,7 +127,7 @@ struct TimeSpan {
 void normalizeSpanEffects(std::vector<TimeSpan>& spans);
 void normalizeSpanEffects(Layer& layer);
 
-// ---- Part 1.113 ------------------------------------------------------------------------------
+// ---- Pulses --------------------------------------------------------------------------------
 
 enum class PulseEffect { scale, glow, radiate };
 
@@ -168,7 +168,7 @@ struct Pulse {
     friend bool operator==(const Pulse&, const Pulse&) = default;
 };
 
-// ---- Part 1.114 ------------------------------------------------------------------------------
+// ---- Video clips ---------------------------------------------------------------------------
 
 enum class VideoEndBehavior { end, loop, freezeFrame };
 
@@ -200,7 +200,7 @@ struct VideoClip {
     // sceneStart ≤ t ≤ sceneEnd.
     bool contains(double t) const { return sceneStart <= t && t <= sceneEnd; }
 
-    // The source time shown at scene time t for a movie of length videoDuration (Part 1.114).
+    // The source time shown at scene time t for a movie of length videoDuration.
     double sourceTime(double t, double videoDuration) const;
 
     // "sourceTrimLength" only when present.
@@ -212,7 +212,7 @@ struct VideoClip {
     friend bool operator==(const VideoClip&, const VideoClip&) = default;
 };
 
-// ---- Part 1.105 ------------------------------------------------------------------------------
+// ---- Timeline item references --------------------------------------------------------------
 
 // One selected timeline item, by ids. Never saved.
 struct TimelineItemRef {

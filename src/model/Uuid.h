@@ -12,7 +12,7 @@
 namespace knt {
 
 // A 128-bit UUID. Written as 36 upper-case characters ("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
-// parsed from that form in either letter case (Part 1.110).
+// parsed from that form in either letter case.
 struct Uuid {
     std::array<std::uint8_t, 16> bytes{};
 

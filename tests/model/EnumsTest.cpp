@@ -1,4 +1,4 @@
-// Layer option enumerations (Part 1.116), LayerKind (Part 1.109) and the other string enums.
+// Layer option enumerations, LayerKind and the other string enums.
 
 #include "model/Enums.h"
 #include "model/Keyframe.h"
@@ -21,7 +21,7 @@ struct Row {
     std::string icon;
 };
 
-// Every case in declaration order: raw string, label and icon as the Part gives them; each round-trips
+// Every case in declaration order: raw string, label and icon as the design gives them; each round-trips
 // through its JSON string; unknown and wrongly-cased strings are rejected.
 template <class E>
 void checkTable(const std::vector<Row>& rows)

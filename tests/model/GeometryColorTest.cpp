@@ -1,4 +1,4 @@
-// Transform, its affine mapping and path commands (Part 1.115); colours (Part 1.117).
+// Transform, its affine mapping and path commands; colours.
 
 #include "model/Color.h"
 #include "model/Geometry.h"

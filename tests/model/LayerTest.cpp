@@ -1,4 +1,4 @@
-// The layer record (Part 1.109) and its JSON coding (Part 1.110), with the mends of DESIGN.md.
+// The layer record and its JSON coding, with the mends of DESIGN.md.
 
 #include "model/Layer.h"
 
@@ -13,7 +13,7 @@ using namespace knt;
 
 namespace {
 
-// The 70 keys of Part 1.110's table, in its order (typed from the Part, not taken from the code).
+// The 70 keys of the documented table, in its order (typed from the design, not taken from the code).
 const std::vector<std::string> kPartKeys = {
     "id", "name", "kind", "transform", "fill", "stroke", "strokeWidth", "strokeOutside", "opacity", "perSideStroke",
     "strokeWidthTop", "strokeWidthRight", "strokeWidthBottom", "strokeWidthLeft", "size", "cornerRadius", "path",

@@ -1,5 +1,5 @@
-// Spans, span effects and blink ranges (Part 1.112), pulses (Part 1.113), video clips (Part 1.114),
-// timeline item references (Part 1.105).
+// Spans, span effects and blink ranges, pulses, video clips,
+// timeline item references.
 
 #include "model/Layer.h"
 #include "model/TimedItems.h"
@@ -98,7 +98,7 @@ TEST(TimeSpan, ReadingFallbacksAndRequiredKeys)
 
 TEST(TimeSpan, UnreadableEffectIsDroppedAndReported)
 {
-    // Mend of Part 1.112 step 3: a fadeIn and an effect of no known kind → the fadeIn is kept.
+    // Mend (step 3): a fadeIn and an effect of no known kind → the fadeIn is kept.
     const Json j = Json::parse(R"({"start": 0, "end": 3, "effects": [
         {"kind": "fadeIn", "duration": 0.4},
         {"kind": "wobble", "duration": 0.4},
@@ -254,7 +254,7 @@ TEST(VideoClip, SourceTimeTable)
     };
     using B = VideoEndBehavior;
     const Row rows[] = {
-        // Part 1.114: sceneStart 2, sceneEnd 10, sourceStart 1, trim 3, videoDuration 30.
+        // sceneStart 2, sceneEnd 10, sourceStart 1, trim 3, videoDuration 30.
         {2, 10, 1, B::loop, 3, 30, 4, 3},
         {2, 10, 1, B::loop, 3, 30, 5, 1},
         {2, 10, 1, B::loop, 3, 30, 6.5, 2.5},
