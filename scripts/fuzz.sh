@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Builds the document-reader fuzzer with clang (libFuzzer, ASan, UBSan) and runs it.
 #   scripts/fuzz.sh build          build only (the test command does this)
-#   scripts/fuzz.sh run [SECONDS]  fuzz from the committed corpus for SECONDS (default 600);
-#                                  new inputs go to build-fuzz/corpus, crashes to build-fuzz/crashes
-#   scripts/fuzz.sh seeds          rewrite the committed seed corpus from the test fixtures
+#   scripts/fuzz.sh run [SECONDS]  fuzz from the committed corpus for SECONDS (default 600; for a
+#                                  longer session by hand: scripts/fuzz.sh run 3600); new inputs go
+#                                  to build-fuzz/corpus, crashes to build-fuzz/crashes
+#   scripts/fuzz.sh merge [BYTES]  add to the committed corpus those new inputs of at most BYTES
+#                                  (default 12288) that reach code it does not (libFuzzer -merge=1),
+#                                  keeping the committed corpus small
+#   scripts/fuzz.sh seeds          rewrite the committed corpus from the test fixtures (this drops
+#                                  merged inputs)
+# A crash is minimised with: build-fuzz/document_fuzzer -minimize_crash=1 -runs=10000 <crash file>
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KNT_FUZZ_BUILD_DIR:-$root/build-fuzz}"
@@ -33,8 +39,18 @@ case "${1:-run}" in
       -artifact_prefix="$build/crashes/" -print_final_stats=1 \
       "$build/corpus" "$root/fuzz/corpus/document"
     ;;
+  merge)
+    build_fuzzer
+    limit="${2:-12288}"
+    candidates="$(mktemp -d)"
+    trap 'rm -rf "$candidates"' EXIT
+    find "$build/corpus" -type f -size -"$((limit + 1))"c -exec cp {} "$candidates/" \;
+    "$build/document_fuzzer" -merge=1 -timeout=10 -rss_limit_mb=4096 -max_len=65536 \
+      "$root/fuzz/corpus/document" "$candidates"
+    ;;
   *)
-    echo "usage: scripts/fuzz.sh build|run [SECONDS]|seeds" >&2
+    echo "usage: scripts/fuzz.sh build | run [SECONDS] | merge [BYTES] | seeds" >&2
+    echo "  run fuzzes for SECONDS (default 600); a longer session: scripts/fuzz.sh run 3600" >&2
     exit 2
     ;;
 esac

@@ -10,6 +10,10 @@ namespace knt {
 
 void DecodeReport::add(std::string path, std::string reason)
 {
+    if (issues.size() >= kMaxListedIssues) {
+        ++unlisted;
+        return;
+    }
     issues.push_back(DecodeIssue{std::move(path), std::move(reason)});
 }
 
@@ -22,6 +26,8 @@ std::string DecodeReport::toString() const
         out += i.reason;
         out += '\n';
     }
+    if (unlisted > 0)
+        out += "(" + std::to_string(unlisted) + " more issues not listed)\n";
     return out;
 }
 
@@ -51,32 +57,79 @@ std::string childPath(const std::string& path, std::size_t index)
 
 namespace {
 
-struct DepthExceeded {};
-
 const char* typeName(const Json& v)
 {
     return v.type_name();
 }
 
+// nlohmann's own tree builder behind a bound on nesting. The parser is iterative (an explicit
+// state stack), so refusing a container before it is opened means no deep tree is ever built.
+// (The parser's callback form can bound nesting too, but it rescans the enclosing container at
+// the end of every object: quadratic time on an array of many small objects.)
+class BoundedDomBuilder {
+public:
+    BoundedDomBuilder(Json& result, std::size_t maxDepth) : dom_(result, /*allow_exceptions=*/true), maxDepth_(maxDepth) {}
+
+    bool null() { return dom_.null(); }
+    bool boolean(bool v) { return dom_.boolean(v); }
+    bool number_integer(Json::number_integer_t v) { return dom_.number_integer(v); }
+    bool number_unsigned(Json::number_unsigned_t v) { return dom_.number_unsigned(v); }
+    bool number_float(Json::number_float_t v, const Json::string_t& s) { return dom_.number_float(v, s); }
+    bool string(Json::string_t& v) { return dom_.string(v); }
+    bool binary(Json::binary_t& v) { return dom_.binary(v); }
+    bool key(Json::string_t& v) { return dom_.key(v); }
+    bool start_object(std::size_t n)
+    {
+        open();
+        return dom_.start_object(n);
+    }
+    bool end_object()
+    {
+        --depth_;
+        return dom_.end_object();
+    }
+    bool start_array(std::size_t n)
+    {
+        open();
+        return dom_.start_array(n);
+    }
+    bool end_array()
+    {
+        --depth_;
+        return dom_.end_array();
+    }
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string& token, const Exception& e)
+    {
+        return dom_.parse_error(position, token, e);  // throws e
+    }
+
+private:
+    void open()
+    {
+        if (depth_ >= maxDepth_)
+            throw NestingTooDeepError("The JSON nests deeper than " + std::to_string(maxDepth_) + " levels.");
+        ++depth_;
+    }
+
+    nlohmann::detail::json_sax_dom_parser<Json> dom_;
+    std::size_t maxDepth_;
+    std::size_t depth_ = 0;
+};
+
 } // namespace
 
 Json parseJson(std::string_view text, std::size_t maxDepth)
 {
-    // nlohmann's parser is iterative (an explicit state stack); the callback sees the number of open
-    // containers before each new one, so nesting is refused before a deep tree is built.
-    const auto limit = static_cast<int>(std::min<std::size_t>(maxDepth, static_cast<std::size_t>(std::numeric_limits<int>::max())));
-    Json::parser_callback_t cb = [limit](int depth, Json::parse_event_t event, Json&) -> bool {
-        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) && depth >= limit)
-            throw DepthExceeded{};
-        return true;
-    };
+    Json result;
+    BoundedDomBuilder builder(result, maxDepth);
     try {
-        return Json::parse(text.begin(), text.end(), cb, /*allow_exceptions=*/true, /*ignore_comments=*/false);
-    } catch (const DepthExceeded&) {
-        throw NestingTooDeepError("The JSON nests deeper than " + std::to_string(maxDepth) + " levels.");
+        Json::sax_parse(text.begin(), text.end(), &builder, Json::input_format_t::json, /*strict=*/true,
+                        /*ignore_comments=*/false);
     } catch (const Json::exception& e) {
         throw DecodeError(std::string("The data isn't valid JSON: ") + e.what());
     }
+    return result;
 }
 
 void ensureFinite(const Json& value)

@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared JSON coding primitives of the model (Parts 1.101, 1.106, 1.107, 1.110, 1.115).
+// Shared JSON coding primitives of the model.
 // Every value type's toJson/fromJson is built on these.
 
 #include <nlohmann/json.hpp>
@@ -35,11 +35,16 @@ struct DecodeIssue {
 };
 
 struct DecodeReport {
-    std::vector<DecodeIssue> issues;
+    // Issues kept in full; past this many they are only counted, so that a small hostile file
+    // (a million unreadable elements) cannot make the report itself exhaust memory.
+    static constexpr std::size_t kMaxListedIssues = 1000;
+
+    std::vector<DecodeIssue> issues;  // the first kMaxListedIssues
+    std::size_t unlisted = 0;         // issues past those, counted only
     void add(std::string path, std::string reason);
-    bool empty() const { return issues.empty(); }
-    std::size_t size() const { return issues.size(); }
-    // One line per issue: "<path>: <reason>".
+    bool empty() const { return issues.empty() && unlisted == 0; }
+    std::size_t size() const { return issues.size() + unlisted; }
+    // One line per issue: "<path>: <reason>"; then "(N more issues not listed)" when some were.
     std::string toString() const;
 };
 
@@ -159,7 +164,7 @@ bool readField(const Json& object, std::string_view key, T& out, Reader&& reader
 }
 
 // Reads an array element by element with `reader(element, elementPath)`; an element that fails
-// is dropped and recorded (mend of Part 1.110: the readable elements are kept).
+// is dropped and recorded (mend: the readable elements are kept).
 // Throws DecodeError when `value` is not an array.
 template <class T, class Reader>
 std::vector<T> readArrayTolerant(const Json& value, Reader&& reader, DecodeReport& report, const std::string& path)

@@ -1,0 +1,25 @@
+#include "export/headless/HeadlessExport.h"
+
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+// Start-up. With KINETROPE_HEADLESS_EXPORT (document) and KINETROPE_HEADLESS_OUTPUT (movie) both
+// set, even to empty values, the document is exported without any window or display and the
+// process ends with 0 on success and 1 on failure.
+int main(int argc, char** argv)
+{
+    const char* inPath = std::getenv("KINETROPE_HEADLESS_EXPORT");
+    const char* outPath = std::getenv("KINETROPE_HEADLESS_OUTPUT");
+    if (inPath && outPath) {
+        // Fonts need a GUI application; the offscreen platform needs no display server.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        return knt::runHeadlessExport(inPath, outPath, std::cout, std::cerr);
+    }
+    std::fputs("usage: KINETROPE_HEADLESS_EXPORT=<document.knt> KINETROPE_HEADLESS_OUTPUT=<movie.mp4> kinetrope\n",
+               stderr);
+    return 2;
+}

@@ -1,0 +1,295 @@
+// Export benchmark: a 1920 × 1080, 60 fps, 10 s scene exported through the whole pipeline
+// (parallel rendering, conversion, H.264 encoding), against encoding the same, already rendered
+// frames alone with the same encoder settings. The goal: the whole export reaches at least 85 % of
+// the encode-only rate, i.e. rendering is hidden behind encoding.
+//
+// Usage: knt_export_bench [document.knt] [--seconds S] [--fps F] [--width W --height H] [--workers N]
+//                         [--rounds R]
+// The document defaults to examples/showcase.knt (its first scene, as it is unless overridden);
+// without one, a busy scene is built in code. Frames are drawn by the CPU export path's renderer
+// when it is built, else by a stand-in QPainter renderer.
+
+#include "export/core/ExportError.h"
+#include "export/core/Exporter.h"
+#include "export/core/FramePipeline.h"
+#include "export/core/MovieWriter.h"
+#include "model/Document.h"
+#include "model/Scene.h"
+#ifdef KNT_BENCH_HAS_CPU_RENDERER
+#include "export/cpu/CpuFrameRenderer.h"
+#endif
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/log.h>
+}
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace knt;
+using namespace knt::exporter;
+
+namespace {
+
+// Stand-in for the scene painter: per layer a rounded, stroked, gradient-filled card with a label,
+// positioned from its x keyframes; enough anti-aliased work per frame to be a fair load.
+class BenchRenderer : public FrameRenderer {
+public:
+    QImage renderFrame(const TweenScene& scene, double t, const FrameSpec& spec) override
+    {
+        QImage image(spec.size, QImage::Format_ARGB32_Premultiplied);
+        const auto& bg = scene.background;
+        image.fill(QColor::fromRgbF(float(bg.r), float(bg.g), float(bg.b), float(bg.a)));
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.scale(spec.size.width() / scene.width, spec.size.height() / scene.height);
+        QFont font;
+        font.setPixelSize(28);
+        p.setFont(font);
+        for (const Layer& layer : scene.layers) {
+            double x = layer.transform.x;
+            if (layer.keyframes.size() >= 2) {
+                const Keyframe& a = layer.keyframes[0];
+                const Keyframe& b = layer.keyframes[1];
+                double f = std::clamp((t - a.time) / std::max(b.time - a.time, 1e-6), 0.0, 1.0);
+                f = f * f * (3 - 2 * f);
+                x = *a.value.asNumber() + (*b.value.asNumber() - *a.value.asNumber()) * f;
+            }
+            QRectF box(x, layer.transform.y, layer.size.width, layer.size.height);
+            QLinearGradient gradient(box.topLeft(), box.bottomRight());
+            gradient.setColorAt(0, QColor::fromRgbF(float(layer.fill.r), float(layer.fill.g), float(layer.fill.b)));
+            gradient.setColorAt(1, QColor::fromRgbF(float(layer.fill.b), float(layer.fill.r), float(layer.fill.g)));
+            QPainterPath path;
+            path.addRoundedRect(box, 24, 24);
+            p.fillPath(path, gradient);
+            p.setPen(QPen(QColor(20, 20, 30, 160), 3));
+            p.drawPath(path);
+            p.setPen(Qt::white);
+            p.drawText(box, Qt::AlignCenter, QString::fromStdString(layer.name));
+        }
+        return image;
+    }
+};
+
+TweenScene builtInScene(int width, int height, int fps, double seconds)
+{
+    TweenScene scene;
+    scene.width = width;
+    scene.height = height;
+    scene.fps = fps;
+    scene.duration = seconds;
+    scene.background = ColorRGBA{0.95, 0.96, 0.98, 1};
+    for (int i = 0; i < 24; ++i) {
+        Layer layer;
+        layer.name = "Card " + std::to_string(i + 1);
+        layer.kind = LayerKind::rectangle;
+        layer.size = Size{width * 0.16, height * 0.11};
+        layer.transform.y = (i % 8) * height / 8.0 + 10;
+        layer.fill = ColorRGBA{0.2 + 0.03 * i, 0.4, 0.9 - 0.02 * i, 1};
+        double start = (i % 5) * seconds / 6;
+        double x0 = (i / 8) * width / 3.0;
+        layer.keyframes.push_back(Keyframe(AnimatableProperty::x, start, KeyValue::number(x0)));
+        layer.keyframes.push_back(Keyframe(AnimatableProperty::x, start + seconds / 3, KeyValue::number(x0 + width * 0.18)));
+        scene.layers.push_back(layer);
+    }
+    return scene;
+}
+
+// Processor time of the whole process (all threads), seconds.
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double seconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+    av_log_set_level(AV_LOG_ERROR);
+
+    std::optional<int> width, height, fps;
+    std::optional<double> length;
+    int workers = 0;
+    int rounds = 3;
+    std::string document;
+    for (int i = 1; i < argc; ++i) {
+        auto next = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string("0"); };
+        if (!std::strcmp(argv[i], "--seconds"))
+            length = std::stod(next());
+        else if (!std::strcmp(argv[i], "--fps"))
+            fps = std::stoi(next());
+        else if (!std::strcmp(argv[i], "--width"))
+            width = std::stoi(next());
+        else if (!std::strcmp(argv[i], "--height"))
+            height = std::stoi(next());
+        else if (!std::strcmp(argv[i], "--workers"))
+            workers = std::stoi(next());
+        else if (!std::strcmp(argv[i], "--rounds"))
+            rounds = std::max(1, std::stoi(next()));
+        else
+            document = argv[i];
+    }
+
+    std::optional<TweenScene> loaded;
+    std::string source = "built-in scene (24 animated cards)";
+    if (document.empty()) {
+        const char* root = std::getenv("KNT_SOURCE_DIR");
+        for (QString candidate : {QString(root ? root : ".") + "/examples/showcase.knt",
+                                  QString(KNT_BENCH_SOURCE_DIR) + "/examples/showcase.knt"}) {
+            if (QFile::exists(candidate)) {
+                document = candidate.toStdString();
+                break;
+            }
+        }
+    }
+    if (!document.empty()) {
+        QFile file(QString::fromStdString(document));
+        if (file.open(QIODevice::ReadOnly)) {
+            QByteArray bytes = file.readAll();
+            try {
+                DecodedDocument decoded = TweenDocument::decode(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+                if (!decoded.document.scenes.empty()) {
+                    loaded = decoded.document.scenes.front();
+                    source = document;
+                }
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "cannot read %s: %s; using the built-in scene\n", document.c_str(), e.what());
+            }
+        }
+    }
+    TweenScene scene = loaded ? *loaded : builtInScene(width.value_or(1920), height.value_or(1080), fps.value_or(60), length.value_or(10));
+    if (width)
+        scene.width = *width;
+    if (height)
+        scene.height = *height;
+    if (fps)
+        scene.fps = *fps;
+    if (length)
+        scene.duration = *length;
+    const double length_ = scene.duration;
+
+#ifdef KNT_BENCH_HAS_CPU_RENDERER
+    cpu::CpuFrameRenderer renderer;
+    const char* rendererName = "CPU export renderer";
+#else
+    BenchRenderer renderer;
+    const char* rendererName = "stand-in renderer";
+#endif
+    const QString out = QDir::tempPath() + "/knt-export-bench.mp4";
+    const SceneFrameTiming timing = sceneFrameTiming(scene, 0);
+    const QSize size = outputPixelSize(scene.width, scene.height, 1.0);
+    std::printf("export benchmark: %s, %s, %d x %d, %d fps, %.1f s = %lld frames, %u cores\n", source.c_str(),
+                rendererName, size.width(), size.height(), timing.fps, length_,
+                static_cast<long long>(timing.frameCount), std::thread::hardware_concurrency());
+
+    // The same frames, rendered and converted up front (not timed), for the encode-only runs.
+    std::vector<PreparedFrame> frames(static_cast<std::size_t>(timing.frameCount));
+    {
+        int threads = pipelineWorkerCount(renderer.maxConcurrency());
+        std::vector<std::unique_ptr<FrameConverter>> converters;
+        for (int i = 0; i < threads; ++i)
+            converters.push_back(std::make_unique<FrameConverter>(size));
+        FramePipelineFunctions<PreparedFrame> f;
+        f.produce = [&](std::int64_t i, int worker) {
+            QImage image = renderSceneFrame(scene, timing.startTime + double(i) / timing.fps, timing.fps, size, 1, renderer);
+            return converters[std::size_t(worker)]->convert(image);
+        };
+        f.consume = [&](std::int64_t i, PreparedFrame& frame) { frames[std::size_t(i)] = std::move(frame); };
+        runFramePipeline<PreparedFrame>(timing.frameCount, FramePipelineOptions{threads, 0}, f, nullptr);
+    }
+
+    // Rounds of (1) the whole export and (2) encoding the prepared frames alone with the same
+    // settings, alternating so that both see the same machine; the best round of each counts.
+    double exportSeconds = 1e30, encodeSeconds = 1e30;
+    double exportCpu = 1e30, encodeCpu = 1e30;
+    for (int round = 0; round < rounds; ++round) {
+        ExportOptions options;
+        options.maxWorkers = workers;
+        double cpu0 = cpuSeconds();
+        auto start = std::chrono::steady_clock::now();
+        try {
+            exportMP4(scene, out.toStdString(), options, renderer);
+        } catch (const ExportError& e) {
+            std::fprintf(stderr, "export failed: %s\n", e.what());
+            return 1;
+        }
+        const double e = seconds(std::chrono::steady_clock::now() - start);
+        exportCpu = std::min(exportCpu, cpuSeconds() - cpu0);
+
+        cpu0 = cpuSeconds();
+        start = std::chrono::steady_clock::now();
+        {
+            MovieSettings settings;
+            settings.size = size;
+            settings.fps = timing.fps;
+            settings.frameCount = timing.frameCount;
+            MovieWriter writer;
+            writer.open(out.toStdString(), settings);
+            for (const PreparedFrame& frame : frames)
+                writer.append(PreparedFrame(av_frame_clone(frame.get())));
+            writer.finish();
+        }
+        const double c = seconds(std::chrono::steady_clock::now() - start);
+        encodeCpu = std::min(encodeCpu, cpuSeconds() - cpu0);
+        std::printf("round %d: whole export %.1f frames/s, encode only %.1f frames/s\n", round + 1,
+                    double(timing.frameCount) / e, double(timing.frameCount) / c);
+        exportSeconds = std::min(exportSeconds, e);
+        encodeSeconds = std::min(encodeSeconds, c);
+    }
+    QFile::remove(out);
+
+    // 3. Cost of one frame on one thread: drawing, and conversion to the encoder's format.
+    double renderMs = 0, convertMs = 0;
+    {
+        FrameConverter converter(size);
+        const int probes = 30;
+        for (int i = 0; i < probes; ++i) {
+            auto a = std::chrono::steady_clock::now();
+            QImage image = renderSceneFrame(scene, double(i) / 3, timing.fps, size, 1, renderer);
+            auto b = std::chrono::steady_clock::now();
+            PreparedFrame frame = converter.convert(image);
+            auto c = std::chrono::steady_clock::now();
+            renderMs += seconds(b - a) * 1000 / probes;
+            convertMs += seconds(c - b) * 1000 / probes;
+        }
+    }
+
+    const double exportFps = double(timing.frameCount) / exportSeconds;
+    const double encodeFps = double(timing.frameCount) / encodeSeconds;
+    std::printf("whole export:  %8.1f frames/s  (best of %d: %.2f s)\n", exportFps, rounds, exportSeconds);
+    std::printf("encode only:   %8.1f frames/s  (best of %d: %.2f s)\n", encodeFps, rounds, encodeSeconds);
+    std::printf("per frame on one thread: drawing %.2f ms, conversion %.2f ms\n", renderMs, convertMs);
+    std::printf("processor time per frame (all threads): whole export %.1f ms, encode only %.1f ms\n",
+                exportCpu * 1000 / double(timing.frameCount), encodeCpu * 1000 / double(timing.frameCount));
+    std::printf("export / encode-only: %.1f %%  (goal: at least 85 %%)\n", 100.0 * exportFps / encodeFps);
+    return 0;
+}

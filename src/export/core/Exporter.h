@@ -1,0 +1,58 @@
+#pragma once
+
+#include "export/core/ExportError.h"
+#include "export/core/ExportTypes.h"
+#include "export/core/FrameRenderer.h"
+#include "export/core/MovieWriter.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace knt {
+struct TweenScene;
+}
+
+namespace knt::exporter {
+
+struct ExportOptions {
+    double startTime = 0;                 // one-scene export: scene time of the first frame
+    std::optional<ExportAudio> audio;     // music bed
+    std::vector<VideoAudioClip> videoAudioClips;
+    int motionBlurSamples = 1;            // |m| sub-frames (< 2: off); negative: half resolution
+    double outputScale = 1;               // at most 1 (raised to 0.1 when smaller)
+    int maxWorkers = 0;                   // rendering threads; 0: one per core (limited by the renderer)
+};
+
+// Exports one scene from a start time (clamped to [0, duration]) to its end, without its end
+// pause: N = round((duration − start) × fps) frames (at least 1), frame i showing start + i / fps.
+// Exports a list of scenes, one after the other with their end pauses and transitions, at the size
+// and frame rate of the first scene.
+//
+// The movie is H.264 in MP4 at the scene's frame rate (at least 1) and the output size of
+// outputPixelSize(); with audio the mix is AAC. Frames render on worker threads through
+// `renderer` and reach the encoder in order. Progress and previews are called on the calling
+// thread. The movie is written beside the destination and moved into place at the end.
+//
+// Throws ExportError. A failed export leaves an existing destination untouched. Cancelling through
+// `cancel` stops rendering; the frames written so far are finished into a playable movie at the
+// destination (when there is at least one) and ExportError userCancelled ("Export cancelled.") is
+// thrown.
+void exportMP4(const TweenScene& scene, const std::string& destination, const ExportOptions& options,
+               FrameRenderer& renderer, const ExportCallbacks& callbacks = {}, const CancelToken* cancel = nullptr);
+void exportMP4(const std::vector<TweenScene>& scenes, const std::string& destination, const ExportOptions& options,
+               FrameRenderer& renderer, const ExportCallbacks& callbacks = {}, const CancelToken* cancel = nullptr);
+
+// The frame timing of a one-scene export.
+struct SceneFrameTiming {
+    double startTime = 0;       // clamped start
+    std::int64_t frameCount = 1;
+    int fps = 1;
+};
+SceneFrameTiming sceneFrameTiming(const TweenScene& scene, double startTime);
+
+// One frame of an export, as the export draws it (motion blur applied): scene time t of one scene.
+QImage renderSceneFrame(const TweenScene& scene, double t, int fps, QSize size, int motionBlurSamples,
+                        FrameRenderer& renderer);
+
+} // namespace knt::exporter

@@ -1,0 +1,7 @@
+#include "export/core/FrameRenderer.h"
+
+namespace knt::exporter {
+
+FrameRenderer::~FrameRenderer() = default;
+
+} // namespace knt::exporter

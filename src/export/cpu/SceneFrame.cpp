@@ -1,0 +1,119 @@
+#include "export/cpu/SceneFrame.h"
+
+#include "render/eval/SceneEvaluator.h"
+#include "render/paint/PaintUtil.h"
+#include "render/paint/ScenePainter.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace knt::cpu {
+
+namespace {
+
+bool positiveFinite(double v)
+{
+    return v > 0 && std::isfinite(v);
+}
+
+} // namespace
+
+SceneFit letterboxFit(double sceneWidth, double sceneHeight, const QSizeF& viewSize)
+{
+    SceneFit fit;
+    fit.scale = 0;
+    if (!positiveFinite(sceneWidth) || !positiveFinite(sceneHeight) || !positiveFinite(viewSize.width()) ||
+        !positiveFinite(viewSize.height()))
+        return fit;
+    const double s = std::min(viewSize.width() / sceneWidth, viewSize.height() / sceneHeight);
+    fit.scale = s;
+    fit.originX = (viewSize.width() - sceneWidth * s) / 2;
+    fit.originY = (viewSize.height() - sceneHeight * s) / 2;
+    return fit;
+}
+
+FramePasses splitFramePasses(std::vector<DrawNode> nodes)
+{
+    FramePasses passes;
+    passes.layers = std::move(nodes);
+    for (DrawNode& node : passes.layers) {
+        if (node.composition != Composition::PipZoom)
+            continue;
+        auto& children = node.children;
+        auto firstCard = std::stable_partition(children.begin(), children.end(), [](const DrawNode& c) {
+            return c.composition != Composition::PipRendition;
+        });
+        std::move(firstCard, children.end(), std::back_inserter(passes.cards));
+        children.erase(firstCard, children.end());
+    }
+    return passes;
+}
+
+void drawSceneFrame(QPainter& painter, const TweenScene& scene, double t, const QSizeF& viewSize,
+                    media::VideoFrameSource* videoFrames)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QRectF view(QPointF(0, 0), viewSize);
+    painter.fillRect(view, Qt::black);
+
+    const SceneFit fit = letterboxFit(scene.width, scene.height, viewSize);
+    if (!(fit.scale > 0)) {
+        painter.restore();
+        return;
+    }
+    painter.fillRect(QRectF(fit.originX, fit.originY, scene.width * fit.scale, scene.height * fit.scale),
+                     qColor(scene.background));
+
+    EvaluateOptions evaluate;
+    evaluate.playing = true;
+    DrawList list = evaluateScene(scene, t, evaluate);
+    const FramePasses passes = splitFramePasses(std::move(list.nodes));
+
+    PaintOptions options = PaintOptions::movie(fit, viewSize, t);
+    options.videoFrames = videoFrames;
+
+    const ZoomFraming framing = fullScreenZoomFraming(scene, t);
+    const QTransform sceneToView = framing.transform * fit.transform();
+    auto paintPasses = [&](QPainter& target) {
+        paintNodes(target, passes.layers, sceneToView, options);
+        paintNodes(target, passes.cards, sceneToView, options);
+    };
+
+    if (framing.fade >= 1) {
+        paintPasses(painter);
+    } else if (framing.fade > 0) {
+        // Everything the layers draw fades as one group over the background and letterbox.
+        const QRect pixels = painter.deviceTransform().mapRect(view).toAlignedRect();
+        if (!pixels.isEmpty()) {
+            QImage group(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+            group.fill(Qt::transparent);
+            {
+                QPainter q(&group);
+                q.setRenderHints(painter.renderHints());
+                q.setTransform(painter.deviceTransform() * QTransform::fromTranslate(-pixels.left(), -pixels.top()));
+                paintPasses(q);
+            }
+            painter.save();
+            painter.resetTransform();
+            painter.setOpacity(painter.opacity() * framing.fade);
+            painter.drawImage(pixels.topLeft(), group);
+            painter.restore();
+        }
+    }
+    painter.restore();
+}
+
+QImage renderSceneFrame(const TweenScene& scene, double t, const QSize& size, media::VideoFrameSource* videoFrames)
+{
+    QImage frame(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::black);
+    QPainter painter(&frame);
+    drawSceneFrame(painter, scene, t, QSizeF(frame.size()), videoFrames);
+    painter.end();
+    return frame;
+}
+
+} // namespace knt::cpu

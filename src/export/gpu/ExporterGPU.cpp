@@ -1,0 +1,353 @@
+#include "export/gpu/ExporterGPU.h"
+
+#include "export/core/ExportError.h"
+#include "export/core/FramePipeline.h"
+#include "export/core/MovieWriter.h"
+#include "export/gpu/Compositor.h"
+#include "export/gpu/GlContext.h"
+#include "export/gpu/GpuLayerTree.h"
+#include "model/Scene.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace knt::gpu {
+
+using exporter::ExportError;
+
+namespace {
+
+PlanTransitionKind planKind(SceneTransitionKind kind)
+{
+    switch (kind) {
+    case SceneTransitionKind::fade:
+        return PlanTransitionKind::fade;
+    case SceneTransitionKind::slideL:
+        return PlanTransitionKind::slideL;
+    case SceneTransitionKind::slideR:
+        return PlanTransitionKind::slideR;
+    case SceneTransitionKind::push:
+        return PlanTransitionKind::push;
+    case SceneTransitionKind::zoom:
+        return PlanTransitionKind::zoom;
+    }
+    return PlanTransitionKind::fade;
+}
+
+// The GL objects of one export. The compositor's GL objects are deleted with the context current
+// on the thread that ends the export.
+struct GlResources {
+    std::unique_ptr<GlContext> context;
+    std::unique_ptr<Compositor> compositor;
+    ~GlResources()
+    {
+        if (context)
+            context->makeCurrent();
+        compositor.reset();
+    }
+};
+
+// Keeps the context current on the rendering thread for one frame and releases it however the
+// frame ends, so the thread that ends the export can take it back.
+struct CurrentFor {
+    GlContext& context;
+    explicit CurrentFor(GlContext& c) : context(c)
+    {
+        if (!context.makeCurrent())
+            throw GPUExportError::noOpenGLDevice();
+    }
+    ~CurrentFor() { context.doneCurrent(); }
+};
+
+struct RenderedFrame {
+    exporter::PreparedFrame prepared;
+    QImage preview;
+};
+
+// Builds the frames' trees (drawing the layer bodies with the scene painter) on a thread of its own,
+// in frame order and a few frames ahead, while the GL thread composites the frame before. The
+// tree builder lives on that thread from its first frame to its end, so its caches and video
+// decoders see the frames one after another.
+class TreeBuilderThread {
+public:
+    using Build = std::function<std::vector<GpuNode>(std::int64_t)>;
+
+    TreeBuilderThread(std::int64_t count, int ahead, Build build, std::function<void()> finish)
+        : m_count(count), m_ahead(std::max(ahead, 1)), m_build(std::move(build)), m_finish(std::move(finish))
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+
+    ~TreeBuilderThread()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    // The trees of the next frame, waiting for them; rethrows what building them threw.
+    std::vector<GpuNode> take()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_ready.empty() || m_error; });
+        if (m_ready.empty())
+            std::rethrow_exception(m_error);
+        std::vector<GpuNode> trees = std::move(m_ready.front());
+        m_ready.pop_front();
+        ++m_taken;
+        lock.unlock();
+        m_changed.notify_all();
+        return trees;
+    }
+
+private:
+    void run()
+    {
+        for (std::int64_t i = 0; i < m_count; ++i) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_stop || i - m_taken < m_ahead; });
+                if (m_stop)
+                    break;
+            }
+            try {
+                std::vector<GpuNode> trees = m_build(i);
+                std::lock_guard lock(m_mutex);
+                m_ready.push_back(std::move(trees));
+            } catch (...) {
+                std::lock_guard lock(m_mutex);
+                m_error = std::current_exception();
+            }
+            m_changed.notify_all();
+            if (m_error)
+                break;
+        }
+        m_finish();
+    }
+
+    const std::int64_t m_count;
+    const int m_ahead;
+    Build m_build;
+    std::function<void()> m_finish;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::vector<GpuNode>> m_ready;
+    std::int64_t m_taken = 0;
+    std::exception_ptr m_error;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+void applyPlacement(GpuNode& scene, const ScenePlacement& placement, QSize size)
+{
+    const double cx = size.width() / 2.0, cy = size.height() / 2.0;
+    const QTransform about = QTransform::fromTranslate(-cx, -cy) * QTransform::fromScale(placement.scale, placement.scale)
+                             * QTransform::fromTranslate(cx + placement.shiftX, cy);
+    scene.transform = scene.transform * about;
+    scene.opacity *= std::clamp(placement.opacity, 0.0, 1.0);
+    scene.isolate = true;
+}
+
+} // namespace
+
+std::vector<PlanScene> planScenes(const std::vector<TweenScene>& scenes)
+{
+    std::vector<PlanScene> out;
+    out.reserve(scenes.size());
+    for (const TweenScene& s : scenes) {
+        PlanScene p;
+        p.duration = s.duration;
+        p.endPause = s.endPause;
+        if (s.transition)
+            p.transition = PlanTransition{planKind(s.transition->kind), s.transition->duration};
+        out.push_back(p);
+    }
+    return out;
+}
+
+GpuNode frameLayer(const FramePlanItem& item, int j, int n, int fps, QSize size, const std::vector<TweenScene>& scenes,
+                   GpuSceneBuilder& builder)
+{
+    const SubFrameTimes times = subFrameTimes(item, j, n, fps);
+    const auto valid = [&](int index) { return index >= 0 && std::size_t(index) < scenes.size(); };
+    if (!valid(item.outScene)) {
+        GpuNode black;
+        black.fill = Qt::black;
+        black.fillRect = QRectF(0, 0, size.width(), size.height());
+        return black;
+    }
+    GpuNode outgoing = builder.buildSceneLayer(scenes[std::size_t(item.outScene)], times.outTime, size.width(), size.height());
+    if (!(item.inScene && times.inTime && item.transition && valid(*item.inScene)))
+        return outgoing;
+
+    GpuNode container;
+    container.fill = Qt::black;
+    container.fillRect = QRectF(0, 0, size.width(), size.height());
+    GpuNode incoming = builder.buildSceneLayer(scenes[std::size_t(*item.inScene)], *times.inTime, size.width(), size.height());
+    const TransitionPlacement placement =
+        transitionPlacement(item.transition->kind, item.transitionProgress, size.width());
+    applyPlacement(outgoing, placement.outgoing, size);
+    applyPlacement(incoming, placement.incoming, size);
+    container.children.push_back(std::move(outgoing));
+    container.children.push_back(std::move(incoming));
+    return container;
+}
+
+double ExporterGPU::renderVideo(const std::vector<TweenScene>& scenes, const std::string& destination,
+                                std::span<const double> startTimes, const exporter::ExportOptions& options,
+                                const exporter::ExportCallbacks& callbacks, const exporter::CancelToken* cancel,
+                                const BuilderFactory& makeBuilder)
+{
+    const auto started = std::chrono::steady_clock::now();
+    if (scenes.empty())
+        throw GPUExportError::writerSetupFailed("No scenes to render");
+
+    GlResources gl;
+    gl.context = GlContext::create();
+    if (!gl.context)
+        throw GPUExportError::noOpenGLDevice();
+    gl.compositor = Compositor::create();
+    if (!gl.compositor)
+        throw GPUExportError::noOpenGLDevice();
+    gl.context->doneCurrent();
+
+    const std::vector<TweenScene> copy = scenes;  // the export works on its own copy
+    const TweenScene& first = copy.front();
+    const int fps = exporter::effectiveFps(int(std::clamp<std::int64_t>(first.fps, 1, INT_MAX)));
+    const QSize size = exporter::outputPixelSize(first.width, first.height, options.outputScale);
+    if (size.width() > exporter::kMaxOutputSide || size.height() > exporter::kMaxOutputSide)
+        throw GPUExportError::writerSetupFailed("output size " + std::to_string(size.width()) + " × "
+                                                + std::to_string(size.height()) + " is too large");
+    const std::vector<PlanScene> planned = planScenes(copy);
+    std::vector<FramePlanItem> plan;
+    try {
+        plan = makeFramePlan(planned, copy.size() == 1 ? startTimes : std::span<const double>(), fps);
+    } catch (const std::length_error& e) {
+        throw GPUExportError::writerSetupFailed(e.what());
+    }
+    const int n = subFrameCount(options.motionBlurSamples);
+    const auto frameCount = std::int64_t(plan.size());
+
+    exporter::MovieSettings settings;
+    settings.size = size;
+    settings.fps = fps;
+    settings.frameCount = frameCount;
+    settings.audio = options.audio;
+    settings.videoAudioClips = options.videoAudioClips;
+
+    exporter::MovieWriter writer;  // an unfinished movie is discarded when the writer goes
+    try {
+        writer.open(destination, settings);
+    } catch (const ExportError& e) {
+        throw GPUExportError::writerSetupFailed(e.description());
+    }
+
+    std::unique_ptr<exporter::FrameConverter> converter;
+    const bool wantsPreview = bool(callbacks.preview);
+
+    std::unique_ptr<GpuSceneBuilder> builder;  // made, used and dropped on the tree thread
+    TreeBuilderThread trees(
+        frameCount, 2,
+        [&](std::int64_t i) {
+            if (!builder)
+                builder = makeBuilder ? makeBuilder() : makeDefaultSceneBuilder();
+            std::vector<GpuNode> subFrames;
+            subFrames.reserve(std::size_t(n));
+            for (int j = 0; j < n; ++j)
+                subFrames.push_back(frameLayer(plan[std::size_t(i)], j, n, fps, size, copy, *builder));
+            return subFrames;
+        },
+        [&] { builder.reset(); });
+
+    exporter::FramePipelineFunctions<RenderedFrame> functions;
+    functions.produce = [&](std::int64_t i, int) {
+        const std::vector<GpuNode> subFrames = trees.take();
+        QImage image;
+        {
+            CurrentFor current(*gl.context);
+            image = gl.compositor->render(subFrames, size);
+        }
+        if (image.isNull())
+            throw GPUExportError::textureAllocFailed();
+        if (!converter)
+            converter = std::make_unique<exporter::FrameConverter>(size);
+        RenderedFrame frame;
+        try {
+            frame.prepared = converter->convert(image);
+        } catch (const ExportError& e) {
+            throw GPUExportError::appendFailed(i, e.description());
+        }
+        if (wantsPreview && i % 6 == 0)
+            frame.preview = std::move(image);
+        return frame;
+    };
+    functions.consume = [&](std::int64_t i, RenderedFrame& frame) {
+        if (wantsPreview && i % 6 == 0 && !frame.preview.isNull())
+            callbacks.preview(frame.preview);
+        try {
+            writer.append(std::move(frame.prepared));
+        } catch (const ExportError& e) {
+            throw GPUExportError::appendFailed(i, e.message().empty() ? e.description() : e.message());
+        }
+        if (callbacks.progress)
+            callbacks.progress(double(i + 1) / double(frameCount));
+    };
+
+    exporter::FramePipelineOptions pipelineOptions;
+    pipelineOptions.workers = 1;      // one GL context, one rendering thread
+    pipelineOptions.maxInFlight = 3;  // render ahead of the encoder by a couple of frames
+
+    std::int64_t written = 0;
+    try {
+        if (!(cancel && cancel->isCancelled()))
+            written = exporter::runFramePipeline(frameCount, pipelineOptions, functions, cancel);
+    } catch (const GPUExportError&) {
+        throw;
+    } catch (const ExportError& e) {
+        throw GPUExportError::appendFailed(writer.framesWritten(), e.description());
+    } catch (const std::exception& e) {
+        throw GPUExportError::appendFailed(writer.framesWritten(), e.what());
+    }
+
+    if ((cancel && cancel->isCancelled()) || written < frameCount) {
+        try {
+            writer.finishPartial();
+        } catch (const std::exception&) {
+            // The partial movie is a courtesy; the cancellation is what the caller hears of.
+        }
+        throw GPUExportError::cancelled();
+    }
+    try {
+        writer.finish();
+    } catch (const ExportError& e) {
+        throw GPUExportError::writerSetupFailed("finish: " + e.description());
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+void ExporterGPU::exportMP4(const TweenScene& scene, const std::string& destination,
+                            const exporter::ExportOptions& options, const exporter::ExportCallbacks& callbacks,
+                            const exporter::CancelToken* cancel)
+{
+    const double start[] = {options.startTime};
+    renderVideo({scene}, destination, start, options, callbacks, cancel);
+}
+
+void ExporterGPU::exportMP4(const std::vector<TweenScene>& scenes, const std::string& destination,
+                            const exporter::ExportOptions& options, const exporter::ExportCallbacks& callbacks,
+                            const exporter::CancelToken* cancel)
+{
+    renderVideo(scenes, destination, {}, options, callbacks, cancel);
+}
+
+} // namespace knt::gpu

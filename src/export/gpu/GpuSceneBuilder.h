@@ -1,0 +1,21 @@
+#pragma once
+
+#include "export/gpu/GpuNode.h"
+
+namespace knt {
+struct TweenScene;
+}
+
+namespace knt::gpu {
+
+// Makes the node tree of one scene at one scene time, fitted into an output of pixelWidth ×
+// pixelHeight pixels: an opaque root covering the whole output (letterbox bands and background
+// included). One builder serves one export on one thread; it may keep caches (video readers,
+// rasterised bodies) from frame to frame.
+class GpuSceneBuilder {
+public:
+    virtual ~GpuSceneBuilder() = default;
+    virtual GpuNode buildSceneLayer(const TweenScene& scene, double time, int pixelWidth, int pixelHeight) = 0;
+};
+
+} // namespace knt::gpu

@@ -1,0 +1,30 @@
+#pragma once
+
+// The small round editor badges: the hover-cursor badge (a cursor variant's symbol) and the wait
+// badge (an hourglass). White vector glyphs on an accent disc with a thin white rim.
+
+#include "model/Enums.h"
+
+#include <QPointF>
+
+#include <optional>
+
+class QPainter;
+
+namespace knt {
+
+// Diameter of a badge, view points.
+inline constexpr double kBadgeDiameter = 18;
+
+enum class BadgeSymbol { cursorArrow, pointer, grab, grabbing, ibeam, duplicate, wait, hourglass };
+
+BadgeSymbol badgeSymbol(CursorVariant variant);
+
+// The badge centred at `centre`, `diameter` units across, in the painter's current coordinates.
+void paintBadge(QPainter& painter, const QPointF& centre, BadgeSymbol symbol, double diameter = kBadgeDiameter);
+
+// Help text of the badges: "Hover sets cursor to " plus the variant's label, and
+// "Waiting at this keyframe".
+const char* waitBadgeHelp();
+
+} // namespace knt

@@ -1,0 +1,159 @@
+#include "render/paint/Placeholders.h"
+
+#include "render/paint/PaintUtil.h"
+
+#include <QFont>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace knt {
+
+QPainterPath diagonalHatchPath(const QRectF& rect)
+{
+    QPainterPath path;
+    const double w = rect.width(), h = rect.height();
+    if (!(w >= 0) || !(h >= 0) || !std::isfinite(w + h))
+        return path;
+    for (double x = -h; x < w + h; x += 12) {
+        path.moveTo(rect.left() + x, rect.top());
+        path.lineTo(rect.left() + x + h, rect.bottom());
+    }
+    return path;
+}
+
+namespace {
+
+// A video camera with a slash through it, centred at `c`, `size` across.
+void drawCameraSlash(QPainter& p, const QPointF& c, double size, const QColor& color)
+{
+    const double u = size / 24.0;
+    QPainterPath body;
+    body.addRoundedRect(QRectF(c.x() - 11 * u, c.y() - 7 * u, 15 * u, 14 * u), 3 * u, 3 * u);
+    QPainterPath lens;
+    lens.moveTo(c.x() + 5 * u, c.y() - 2 * u);
+    lens.lineTo(c.x() + 11 * u, c.y() - 6 * u);
+    lens.lineTo(c.x() + 11 * u, c.y() + 6 * u);
+    lens.lineTo(c.x() + 5 * u, c.y() + 2 * u);
+    lens.closeSubpath();
+    QPainterPath shape = body.united(lens);
+    // Cut a gap along the slash, then draw the slash itself.
+    QPainterPath gap;
+    const QLineF slash(c.x() - 11 * u, c.y() - 11 * u, c.x() + 11 * u, c.y() + 11 * u);
+    QPainterPathStroker stroker;
+    stroker.setWidth(5 * u);
+    stroker.setCapStyle(Qt::RoundCap);
+    QPainterPath line;
+    line.moveTo(slash.p1());
+    line.lineTo(slash.p2());
+    shape = shape.subtracted(stroker.createStroke(line));
+    p.fillPath(shape, color);
+    QPen pen(color, 2 * u, Qt::SolidLine, Qt::RoundCap);
+    p.setPen(pen);
+    p.drawLine(slash);
+}
+
+} // namespace
+
+void paintVideoMissingPlaceholder(QPainter& p, const QRectF& rect, double viewScale)
+{
+    if (!(rect.width() > 0) || !(rect.height() > 0))
+        return;
+    const double s = viewScale > 0 && std::isfinite(viewScale) ? viewScale : 1;
+    p.save();
+    p.setClipRect(rect, Qt::IntersectClip);
+    p.translate(rect.topLeft());
+    p.scale(1 / s, 1 / s);
+    const QRectF area(0, 0, rect.width() * s, rect.height() * s);
+    const double m = std::min(area.width(), area.height());
+
+    p.fillRect(area, QColor::fromRgbF(0.85f, 0.85f, 0.85f, 1.0f));
+    p.strokePath(diagonalHatchPath(area), shapePen(canvas_colors::accent(0.55), 1));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(dashedPen(canvas_colors::accent(), 2, 8, 5));
+    p.drawRect(area);
+
+    const double symbol = std::max(m * 0.32, 20.0);
+    const double spacing = std::max(m * 0.04, 4.0);
+    const bool withText = m > 70;
+    const double textSize = std::max(m * 0.07, 11.0);
+    const double total = symbol + (withText ? spacing + textSize * 1.2 : 0);
+    const QPointF centre = area.center();
+    const double top = centre.y() - total / 2;
+    drawCameraSlash(p, QPointF(centre.x(), top + symbol / 2), symbol, canvas_colors::accent());
+    if (withText) {
+        QFont font;
+        font.setPixelSize(std::max(1, int(std::lround(textSize))));
+        font.setWeight(QFont::DemiBold);
+        p.setFont(font);
+        p.setPen(canvas_colors::primary(0.85));
+        const QRectF textRect(area.left(), top + symbol + spacing, area.width(), textSize * 1.2);
+        p.drawText(textRect, Qt::AlignHCenter | Qt::AlignVCenter, QStringLiteral("Video missing"));
+    }
+    p.restore();
+}
+
+int throbberLeadIndex(double seconds, int count, double revolution)
+{
+    if (count < 1 || !(revolution > 0) || !std::isfinite(seconds))
+        return 0;
+    const double phase = std::fmod(seconds, revolution) / revolution;
+    long long lead = static_cast<long long>(phase * count);
+    lead %= count;
+    if (lead < 0)
+        lead += count;
+    return int(lead);
+}
+
+void drawThrobber(QPainter& p, const QSizeF& size, int leadIdx, int count, const QColor& color)
+{
+    if (count < 1)
+        return;
+    const double m = std::min(size.width(), size.height());
+    if (!(m > 0))
+        return;
+    const double L = 0.3 * m;
+    const double D = 0.34 * L;
+    const double step = 360.0 / count;
+    QPainterPath spoke = continuousRoundedRect(QRectF(-D / 2, -0.32 * m - L / 2, D, L), D / 2);
+    p.save();
+    p.setPen(Qt::NoPen);
+    const QTransform base = p.worldTransform();
+    for (int i = 0; i < count; ++i) {
+        const int behind = ((leadIdx % count + count) % count + count - i) % count;
+        const double alpha = 1 - 0.85 * behind / double(std::max(count, 2) - 1);
+        QColor c = color;
+        c.setAlphaF(float(std::clamp(color.alphaF() * alpha, 0.0, 1.0)));
+        QTransform t;
+        t.translate(size.width() / 2, size.height() / 2);
+        t.rotate(i * step);
+        p.setWorldTransform(t * base);
+        p.fillPath(spoke, c);
+    }
+    p.restore();
+}
+
+void paintTVSnow(QPainter& p, const QSizeF& size)
+{
+    const double w = size.width(), h = size.height();
+    if (!(w > 0) || !(h > 0) || !std::isfinite(w + h))
+        return;
+    const int columns = int(std::ceil(w / 3)), rows = int(std::ceil(h / 3));
+    std::uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            const int grey = int(x & 0xFF);
+            x ^= x << 17;
+            p.fillRect(QRectF(3.0 * c, 3.0 * r, 3, 3), QColor(grey, grey, grey));
+        }
+    }
+    if (h > 40)
+        for (double y = 0; y < h; y += 4)
+            p.fillRect(QRectF(0, y, w, 1.5), QColor::fromRgbF(0, 0, 0, 0.18f));
+}
+
+} // namespace knt

@@ -1,0 +1,703 @@
+#include "render/paint/ScenePainter.h"
+
+#include "model/LayerQueries.h"
+#include "render/eval/Radiate.h"
+#include "render/paint/Badges.h"
+#include "render/paint/Blur.h"
+#include "render/paint/LayerBody.h"
+#include "render/paint/PaintUtil.h"
+#include "render/paint/ScratchImage.h"
+#include "render/paint/ShapeBodies.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace knt {
+
+PaintOptions PaintOptions::canvas(const SceneFit& fit, const QSizeF& viewSize, double time, bool playing)
+{
+    PaintOptions o;
+    o.fit = fit;
+    o.viewSize = viewSize;
+    o.time = time;
+    o.playing = playing;
+    return o;
+}
+
+PaintOptions PaintOptions::movie(const SceneFit& fit, const QSizeF& frameSize, double time)
+{
+    PaintOptions o;
+    o.fit = fit;
+    o.viewSize = frameSize;
+    o.time = time;
+    o.playing = true;
+    o.editorAids = false;
+    o.exporting = true;
+    o.offCanvasShade = false;
+    o.border = false;
+    o.shadowSpace = ShadowSpace::device;
+    o.glowStyle = GlowStyle::single;
+    o.ringMinWidthInScene = true;
+    o.pipBorderOverContent = true;
+    return o;
+}
+
+QRectF sceneRect(const DrawList& list, const SceneFit& fit)
+{
+    return {fit.originX, fit.originY, list.width * fit.scale, list.height * fit.scale};
+}
+
+BodyContext bodyContextFor(const PaintOptions& options, const QTransform& boxToDevice)
+{
+    BodyContext c;
+    const double det = std::abs(boxToDevice.m11() * boxToDevice.m22() - boxToDevice.m12() * boxToDevice.m21());
+    c.deviceScale = det > 0 && std::isfinite(det) ? std::sqrt(det) : 1.0;
+    c.time = options.time;
+    c.playing = options.playing || options.exporting;
+    c.exporting = options.exporting;
+    return c;
+}
+
+namespace {
+
+double linearScale(const QTransform& t)
+{
+    const double det = std::abs(t.m11() * t.m22() - t.m12() * t.m21());
+    return det > 0 && std::isfinite(det) ? std::sqrt(det) : 0.0;
+}
+
+double clamp01(double v) { return v > 0 ? (v < 1 ? v : 1) : 0; }
+
+bool finiteTransform(const QTransform& t)
+{
+    return std::isfinite(t.m11()) && std::isfinite(t.m12()) && std::isfinite(t.m21()) && std::isfinite(t.m22()) &&
+           std::isfinite(t.dx()) && std::isfinite(t.dy()) && t.isInvertible();
+}
+
+// Blurs wider than this (device pixels) look alike; the cap keeps masks of absurdly scaled layers
+// small.
+constexpr double kMaxSigma = 256;
+// A shadow cast further than this (device pixels) has left any view it could be seen in.
+constexpr double kMaxOffset = 8192;
+// Largest side of a halo mask, pixels.
+constexpr int kMaxMaskSide = 2048;
+
+// A soft copy of the content's alpha: a shadow or a glow halo. Sigma and offset in device pixels.
+struct Halo {
+    QColor color;
+    double sigma = 0;
+    QPointF offset;
+};
+
+struct Effects {
+    std::vector<Halo> glow;     // drawn first, outermost
+    std::optional<Halo> shadow; // under the content, inside its opacity
+    double opacity = 1;
+    bool group = false;         // the opacity must apply to the finished content at once
+
+    bool hasHalos() const { return shadow.has_value() || !glow.empty(); }
+    double reach() const
+    {
+        double m = 0;
+        auto add = [&m](const Halo& h) {
+            m = std::max(m, 3 * h.sigma + std::max(std::abs(h.offset.x()), std::abs(h.offset.y())) + 2);
+        };
+        for (const Halo& h : glow)
+            add(h);
+        if (shadow)
+            add(*shadow);
+        return m;
+    }
+    double blurMargin() const
+    {
+        double m = 0;
+        for (const Halo& h : glow)
+            m = std::max(m, 3 * h.sigma + 2);
+        if (shadow)
+            m = std::max(m, 3 * shadow->sigma + 2);
+        return m;
+    }
+    double smallestSigma() const
+    {
+        double s = 1e9;
+        for (const Halo& h : glow)
+            s = std::min(s, h.sigma);
+        if (shadow)
+            s = std::min(s, shadow->sigma);
+        return s;
+    }
+};
+
+QRectF deviceRectOf(const QPainter& p)
+{
+    const QPaintDevice* d = p.device();
+    if (!d)
+        return {};
+    if (d->devType() == QInternal::Image) {
+        const auto* img = static_cast<const QImage*>(d);
+        return QRectF(0, 0, img->width(), img->height());
+    }
+    const double dpr = d->devicePixelRatio();
+    return QRectF(0, 0, d->width() * dpr, d->height() * dpr);
+}
+
+class NodePainter {
+public:
+    NodePainter(QPainter& painter, const QTransform& base, const QTransform& hidpi, const QRectF& deviceArea,
+                const PaintOptions& options)
+        : p_(painter), base_(base), hidpi_(hidpi), area_(deviceArea), o_(options)
+    {
+    }
+
+    static NodePainter onPainter(QPainter& painter, const PaintOptions& options)
+    {
+        const double dpr = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+        QRectF area = deviceRectOf(painter);
+        const QTransform hidpi = QTransform::fromScale(dpr, dpr);
+        if (painter.hasClipping())
+            area &= painter.deviceTransform().mapRect(painter.clipBoundingRect());
+        return NodePainter(painter, painter.worldTransform(), hidpi, area, options);
+    }
+
+    // All nodes composited together at `opacity`.
+    void nodesAsOneLayer(const std::vector<DrawNode>& list, const QTransform& sceneToView, double opacity)
+    {
+        if (opacity >= 1) {
+            nodes(list, sceneToView, 1);
+            return;
+        }
+        if (!(opacity > 0))
+            return;
+        Effects fx;
+        fx.opacity = opacity;
+        fx.group = true;
+        withEffects(area_, fx, [&](NodePainter& s) { s.nodes(list, sceneToView, 1); });
+    }
+
+    void nodes(const std::vector<DrawNode>& list, const QTransform& sceneToView, double inherited)
+    {
+        for (const DrawNode& n : list)
+            node(n, sceneToView, inherited);
+    }
+
+    void node(const DrawNode& n, const QTransform& sceneToView, double inherited)
+    {
+        if (!(inherited > 0))
+            return;
+        switch (n.composition) {
+        case Composition::Plain:
+            rings(n, sceneToView, inherited);
+            placedBody(n, sceneToView, inherited, true);
+            break;
+        case Composition::PipRendition:
+            rings(n, sceneToView, inherited);
+            placedBody(n, sceneToView, inherited, true);
+            viewport(n, sceneToView, inherited);
+            break;
+        case Composition::PipZoom:
+            nodes(n.children, sceneToView, inherited);
+            rings(n, sceneToView, inherited);
+            placedBody(n, sceneToView, inherited, false);
+            break;
+        case Composition::Group:
+            rings(n, sceneToView, inherited);
+            group(n, sceneToView, inherited);
+            groupAids(n, sceneToView, inherited);
+            break;
+        }
+    }
+
+    void placedLayer(const Layer& layer, const QTransform& sceneToView)
+    {
+        DrawNode n;
+        n.layer = layer;
+        placedBody(n, sceneToView, 1, false);
+    }
+
+    void ringsOf(const RadiateRingsDraw& r, const QTransform& sceneToView, double inherited)
+    {
+        const double s = linearScale(sceneToView);
+        if (!(s > 0))
+            return;
+        const QPointF centre = sceneToView.map(qPoint(r.center));
+        p_.save();
+        p_.setWorldTransform(base_);
+        p_.setBrush(Qt::NoBrush);
+        for (int i = 0; i < kRadiateRingCount; ++i) {
+            const std::optional<RadiateRing> ring = radiateRing(r.progress, i, s);
+            if (!ring || !(ring->opacity > 0) || !(ring->radius > 0))
+                continue;
+            double width = ring->lineWidth;
+            if (o_.ringMinWidthInScene)
+                width = std::max(kRadiateLineWidth * s * (1 - 0.6 * std::min(r.progress - kRadiateRingDelay * i, 1.0)), s);
+            p_.setPen(shapePen(qColor(r.color, ring->opacity * inherited), width));
+            p_.drawEllipse(centre, ring->radius, ring->radius);
+        }
+        p_.restore();
+    }
+
+private:
+    QTransform toDevice(const QTransform& viewLocal) const { return viewLocal * base_ * hidpi_; }
+
+    void rings(const DrawNode& n, const QTransform& sceneToView, double inherited)
+    {
+        if (n.rings)
+            ringsOf(*n.rings, sceneToView, inherited);
+    }
+
+    // --- plain bodies --------------------------------------------------------------------------
+
+    void placedBody(const DrawNode& n, const QTransform& sceneToView, double inherited, bool withGlow)
+    {
+        const Layer& layer = n.layer;
+        const double opacity = clamp01(layer.opacity) * inherited;
+        if (!(opacity > 0))
+            return;
+        const QTransform boxToView = layerTransform(layer.transform, layer.size) * sceneToView;
+        const QTransform boxToDevice = toDevice(boxToView);
+        if (!finiteTransform(boxToDevice))
+            return;
+        const BodyContext context = bodyContextFor(o_, boxToDevice);
+
+        // Badges of the layer itself (hover cursor, wait) are part of the framed layer.
+        const double viewScale = linearScale(sceneToView);
+        std::optional<CursorVariant> hover;
+        bool waiting = false;
+        if (o_.showEditorAids() && layer.kind != LayerKind::group) {
+            hover = layer.cursorHoverOverride;
+            waiting = isInWait(layer, o_.time);
+        }
+        const bool badges = (hover || waiting) && viewScale > 0;
+
+        QRectF local = layerBodyBounds(layer);
+        if (badges) {
+            const double d = kBadgeDiameter / viewScale;
+            local = local.united(QRectF(0, 0, 8 + d, 8 + d)).united(QRectF(layer.size.width - 8 - d, 0, 8 + d, 8 + d));
+        }
+        const QRectF deviceBounds = boxToDevice.mapRect(local);
+
+        Effects fx;
+        fx.opacity = opacity;
+        if (layer.shadow != ShadowPreset::none && layer.kind != LayerKind::group && layer.kind != LayerKind::zoom &&
+            layer.kind != LayerKind::hotspot)
+            fx.shadow = shadowHalo(layer.shadow, boxToDevice);
+        if (withGlow && n.glow > 0)
+            fx.glow = glowHalos(n.glow, n.glowColor);
+        fx.group = bodyOverlapsItself(layer) || fx.shadow.has_value() || badges;
+
+        withEffects(deviceBounds, fx, [&](NodePainter& s) {
+            s.p_.setWorldTransform(boxToView * s.base_);
+            paintLayerBody(s.p_, layer, context, o_.videoFrames);
+            if (badges) {
+                const double d = kBadgeDiameter / viewScale;
+                const double inset = 4 + d / 2;
+                if (hover)
+                    paintBadge(s.p_, QPointF(inset, inset), badgeSymbol(*hover), d);
+                if (waiting)
+                    paintBadge(s.p_, QPointF(layer.size.width - inset, inset), BadgeSymbol::hourglass, d);
+            }
+        });
+    }
+
+    Halo shadowHalo(ShadowPreset preset, const QTransform& boxToDevice) const
+    {
+        double alpha = 0, radius = 0, offset = 0;
+        switch (preset) {
+        case ShadowPreset::none: break;
+        case ShadowPreset::low: alpha = 0.3, radius = 8, offset = 4; break;
+        case ShadowPreset::medium: alpha = 0.4, radius = 18, offset = 12; break;
+        case ShadowPreset::high: alpha = 0.55, radius = 40, offset = 30; break;
+        }
+        Halo h;
+        h.color = QColor::fromRgbF(0, 0, 0, float(alpha));
+        if (o_.shadowSpace == ShadowSpace::layer) {
+            h.sigma = blurSigmaForRadius(radius) * linearScale(boxToDevice);
+            h.offset = boxToDevice.map(QPointF(0, offset)) - boxToDevice.map(QPointF(0, 0));
+        } else {
+            const double k = o_.deviceShadowScale * linearScale(hidpi_);
+            h.sigma = blurSigmaForRadius(radius) * k;
+            h.offset = QPointF(0, offset * k);
+        }
+        h.sigma = std::min(h.sigma, kMaxSigma);
+        if (!std::isfinite(h.offset.x()) || !std::isfinite(h.offset.y()))
+            h.offset = {};
+        h.offset = QPointF(std::clamp(h.offset.x(), -kMaxOffset, kMaxOffset), std::clamp(h.offset.y(), -kMaxOffset, kMaxOffset));
+        return h;
+    }
+
+    std::vector<Halo> glowHalos(double glow, const ColorRGBA& color) const
+    {
+        const double k = linearScale(base_ * hidpi_);
+        std::vector<Halo> halos;
+        auto add = [&](double opacity, double radius) {
+            Halo h;
+            h.color = qColor(color, clamp01(opacity));
+            h.sigma = std::min(blurSigmaForRadius(radius) * k, kMaxSigma);
+            halos.push_back(h);
+        };
+        if (o_.glowStyle == GlowStyle::halos) {
+            // Outermost first.
+            add(0.4 * glow, 48 * glow);
+            add(0.7 * glow, 24 * glow);
+            add(std::min(glow, 1.0), 10 * glow);
+        } else {
+            add(std::min(0.85 * glow, 1.0), 24 * glow);
+        }
+        return halos;
+    }
+
+    // --- groups, viewports ----------------------------------------------------------------------
+
+    void group(const DrawNode& n, const QTransform& sceneToView, double inherited)
+    {
+        const double opacity = clamp01(n.layer.opacity) * inherited;
+        if (!(opacity > 0) || n.children.empty())
+            return;
+        const bool glow = n.glow > 0;
+        if (!glow && (opacity >= 1 || n.children.size() == 1)) {
+            // One child takes the group's opacity as its own; at full opacity nothing needs a layer.
+            nodes(n.children, sceneToView, opacity);
+            return;
+        }
+        QRectF bounds;
+        for (const DrawNode& c : n.children)
+            bounds |= nodeDeviceBounds(c, sceneToView);
+        Effects fx;
+        fx.opacity = opacity;
+        fx.group = true;
+        if (glow)
+            fx.glow = glowHalos(n.glow, n.glowColor);
+        withEffects(bounds, fx, [&](NodePainter& s) { s.nodes(n.children, sceneToView, 1); });
+    }
+
+    void groupAids(const DrawNode& n, const QTransform& sceneToView, double inherited)
+    {
+        if (!o_.showEditorAids())
+            return;
+        const double s = linearScale(sceneToView);
+        p_.save();
+        p_.setOpacity(p_.opacity() * inherited);
+        if (n.fixedFrame) {
+            p_.setWorldTransform(sceneToView * base_);
+            const QRectF r = qRect(*n.fixedFrame);
+            p_.fillRect(r, canvas_colors::purple(0.1));
+            p_.setBrush(Qt::NoBrush);
+            p_.setPen(dashedPen(canvas_colors::purple(0.85), 1.5, 8, 5));
+            p_.drawRect(r);
+        }
+        if (n.badgeBounds && s > 0) {
+            p_.setWorldTransform(base_);
+            const Rect& b = *n.badgeBounds;
+            // The inset lies inside the scene mapping: 4·s scene units from the corner.
+            if (n.hoverBadge)
+                paintBadge(p_, sceneToView.map(QPointF(b.x + 4 * s, b.y + 4 * s)), badgeSymbol(*n.hoverBadge));
+            if (n.waitBadge)
+                paintBadge(p_, sceneToView.map(QPointF(b.x + b.width - 4 * s, b.y + 4 * s)), BadgeSymbol::hourglass);
+        }
+        p_.restore();
+    }
+
+    void viewport(const DrawNode& n, const QTransform& sceneToView, double inherited)
+    {
+        if (!n.viewport)
+            return;
+        const PipViewportDraw& v = *n.viewport;
+        const Layer& layer = n.layer;
+        const double opacity = clamp01(layer.opacity) * inherited;
+        if (!(opacity > 0))
+            return;
+        const QTransform boxToView = layerTransform(layer.transform, layer.size) * sceneToView;
+        const QTransform boxToDevice = toDevice(boxToView);
+        if (!finiteTransform(boxToDevice))
+            return;
+        const QRectF frame(0, 0, std::max(v.size.width, 0.0), std::max(v.size.height, 0.0));
+        const QPainterPath clip = continuousRoundedRect(frame, std::max(v.cornerRadius, 0.0));
+        const QTransform inner = QTransform(v.scale, 0, 0, v.scale, v.originX, v.originY) * boxToView;
+        const QRectF deviceBounds = boxToDevice.mapRect(frame);
+
+        Effects fx;
+        fx.opacity = opacity;
+        fx.group = true;
+        withEffects(deviceBounds, fx, [&](NodePainter& s) {
+            s.p_.save();
+            s.p_.setWorldTransform(boxToView * s.base_);
+            s.p_.setClipPath(clip, Qt::IntersectClip);
+            s.p_.fillPath(clip, qColor(v.background));
+            NodePainter clipped = s;
+            clipped.area_ &= s.toDevice(boxToView).mapRect(frame);
+            clipped.nodes(v.content, inner, 1);
+            s.p_.restore();
+            if (o_.pipBorderOverContent) {
+                s.p_.save();
+                s.p_.setWorldTransform(boxToView * s.base_);
+                paintMediaStroke(s.p_, layer, frame);
+                s.p_.restore();
+            }
+        });
+    }
+
+public:
+    // What a node may cover, device pixels (rings, halos and children included).
+    QRectF nodeDeviceBounds(const DrawNode& n, const QTransform& sceneToView) const
+    {
+        QRectF r;
+        const Layer& layer = n.layer;
+        const QTransform boxToView = layerTransform(layer.transform, layer.size) * sceneToView;
+        const QTransform boxToDevice = toDevice(boxToView);
+        if (n.composition != Composition::Group && finiteTransform(boxToDevice)) {
+            QRectF b = boxToDevice.mapRect(layerBodyBounds(layer));
+            double margin = 0;
+            if (layer.shadow != ShadowPreset::none) {
+                Effects fx;
+                fx.shadow = shadowHalo(layer.shadow, boxToDevice);
+                margin = fx.reach();
+            }
+            if (n.glow > 0) {
+                Effects fx;
+                fx.glow = glowHalos(n.glow, n.glowColor);
+                margin = std::max(margin, fx.reach());
+            }
+            // Badges are at most a badge's size beyond small boxes.
+            margin += kBadgeDiameter * linearScale(base_ * hidpi_);
+            r = b.adjusted(-margin, -margin, margin, margin);
+        } else if (n.glow > 0) {
+            QRectF inner;
+            for (const DrawNode& c : n.children)
+                inner |= nodeDeviceBounds(c, sceneToView);
+            Effects fx;
+            fx.glow = glowHalos(n.glow, n.glowColor);
+            const double m = fx.reach();
+            r = inner.adjusted(-m, -m, m, m);
+        }
+        if (n.composition == Composition::Group || n.composition == Composition::PipZoom)
+            for (const DrawNode& c : n.children)
+                r |= nodeDeviceBounds(c, sceneToView);
+        if (n.composition == Composition::Group && (n.fixedFrame || n.badgeBounds) && o_.showEditorAids()) {
+            if (n.fixedFrame)
+                r |= toDevice(sceneToView).mapRect(qRect(*n.fixedFrame)).adjusted(-4, -4, 4, 4);
+            if (n.badgeBounds) {
+                const double m = kBadgeDiameter * linearScale(base_ * hidpi_);
+                r |= toDevice(sceneToView).mapRect(qRect(*n.badgeBounds)).adjusted(-m, -m, m, m);
+            }
+        }
+        if (n.rings && std::isfinite(n.rings->center.x) && std::isfinite(n.rings->center.y)) {
+            const double reach = kRadiateFullRadius + kRadiateLineWidth + 2;
+            const QPointF c = qPoint(n.rings->center);
+            r |= toDevice(sceneToView).mapRect(QRectF(c.x() - reach, c.y() - reach, 2 * reach, 2 * reach));
+        }
+        return r;
+    }
+
+private:
+    // --- effects ---------------------------------------------------------------------------------
+
+    // Draws `draw` (which paints through the NodePainter it is given) with the effects: glow halos,
+    // then the shadow, then the content, all at fx.opacity.
+    void withEffects(const QRectF& deviceBounds, const Effects& fx, const std::function<void(NodePainter&)>& draw)
+    {
+        if (!deviceBounds.isValid())
+            return;
+        const double reach = fx.reach();
+        if (!deviceBounds.adjusted(-reach, -reach, reach, reach).intersects(area_))
+            return;
+        const double before = p_.opacity();
+        const bool needsLayer = fx.group && fx.opacity < 1;
+        if (!fx.hasHalos() && !needsLayer) {
+            p_.save();
+            p_.setOpacity(before * fx.opacity);
+            draw(*this);
+            p_.restore();
+            return;
+        }
+
+        // The content's alpha, at a reduced resolution when the blur is wide.
+        QImage mask;
+        QRect maskPixels;
+        int k = 1;
+        if (fx.hasHalos()) {
+            const double blur = fx.blurMargin();
+            const QRectF visible = area_.adjusted(-reach, -reach, reach, reach);
+            maskPixels = (deviceBounds.adjusted(-blur, -blur, blur, blur) & visible).toAlignedRect();
+            const double sigma = fx.smallestSigma();
+            while (k < 8 && sigma / (2 * k) >= 1.5)
+                k *= 2;
+            while (k < 256 && (maskPixels.width() / k > kMaxMaskSide || maskPixels.height() / k > kMaxMaskSide))
+                k *= 2;
+            if (!maskPixels.isEmpty())
+                mask = renderLayer(maskPixels, k, draw);
+        }
+        auto paintHalo = [&](NodePainter& target, const Halo& h, double alphaFactor, const QPointF& shift) {
+            if (mask.isNull())
+                return;
+            QColor c = h.color;
+            c.setAlphaF(float(clamp01(c.alphaF() * alphaFactor)));
+            if (c.alpha() == 0)
+                return;
+            const QImage soft = blurredTint(mask, h.sigma / k, c);
+            const QRectF at(maskPixels.left() + h.offset.x() - shift.x(), maskPixels.top() + h.offset.y() - shift.y(),
+                            double(mask.width()) * k, double(mask.height()) * k);
+            target.drawDeviceImage(soft, at, 1);
+        };
+
+        for (const Halo& h : fx.glow)
+            paintHalo(*this, h, before * fx.opacity, {});
+
+        if (needsLayer) {
+            double shadowReach = 0;
+            if (fx.shadow) {
+                Effects only;
+                only.shadow = fx.shadow;
+                shadowReach = only.reach();
+            }
+            const QRect pixels =
+                (deviceBounds.adjusted(-shadowReach, -shadowReach, shadowReach, shadowReach) & area_).toAlignedRect();
+            if (pixels.isEmpty())
+                return;
+            QImage layer = scratchImage(pixels.width(), pixels.height());
+            {
+                QPainter q(&layer);
+                q.setRenderHints(p_.renderHints());
+                NodePainter sub = child(q, pixels, 1, layer.rect());
+                if (fx.shadow)
+                    paintHalo(sub, *fx.shadow, 1, QPointF(pixels.topLeft()));
+                draw(sub);
+            }
+            drawDeviceImage(layer, QRectF(pixels), before * fx.opacity);
+            return;
+        }
+
+        if (fx.shadow)
+            paintHalo(*this, *fx.shadow, before * fx.opacity, {});
+        p_.save();
+        p_.setOpacity(before * fx.opacity);
+        draw(*this);
+        p_.restore();
+    }
+
+    NodePainter child(QPainter& q, const QRect& pixels, int k, const QRectF& area) const
+    {
+        const QTransform toImage =
+            base_ * hidpi_ * QTransform::fromTranslate(-pixels.left(), -pixels.top()) * QTransform::fromScale(1.0 / k, 1.0 / k);
+        return NodePainter(q, toImage, QTransform(), area, o_);
+    }
+
+    QImage renderLayer(const QRect& pixels, int k, const std::function<void(NodePainter&)>& draw) const
+    {
+        const int w = std::max(1, (pixels.width() + k - 1) / k);
+        const int h = std::max(1, (pixels.height() + k - 1) / k);
+        QImage img = scratchImage(w, h);
+        QPainter q(&img);
+        q.setRenderHints(p_.renderHints());
+        NodePainter sub = child(q, pixels, k, QRectF(img.rect()));
+        draw(sub);
+        return img;
+    }
+
+    void drawDeviceImage(const QImage& img, const QRectF& deviceRect, double opacity)
+    {
+        p_.save();
+        p_.setWorldTransform(hidpi_.inverted());
+        p_.setOpacity(opacity);
+        p_.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        if (std::abs(deviceRect.width() - img.width()) < 0.01 && std::abs(deviceRect.height() - img.height()) < 0.01)
+            p_.drawImage(deviceRect.topLeft(), img);
+        else
+            p_.drawImage(deviceRect, img);
+        p_.restore();
+    }
+
+    QPainter& p_;
+    QTransform base_;   // view coordinates to this painter's world coordinates
+    QTransform hidpi_;  // world coordinates to device pixels
+    QRectF area_;       // device pixels that can be seen
+    const PaintOptions& o_;
+};
+
+} // namespace
+
+void paintNodes(QPainter& painter, const std::vector<DrawNode>& nodes, const QTransform& sceneToView,
+                const PaintOptions& options)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    NodePainter np = NodePainter::onPainter(painter, options);
+    np.nodes(nodes, sceneToView, 1);
+    painter.restore();
+}
+
+void paintNode(QPainter& painter, const DrawNode& node, const QTransform& sceneToView, const PaintOptions& options)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    NodePainter np = NodePainter::onPainter(painter, options);
+    np.node(node, sceneToView, 1);
+    painter.restore();
+}
+
+void paintPlacedLayer(QPainter& painter, const Layer& layer, const QTransform& sceneToView, const PaintOptions& options)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    NodePainter np = NodePainter::onPainter(painter, options);
+    np.placedLayer(layer, sceneToView);
+    painter.restore();
+}
+
+void paintRadiateRings(QPainter& painter, const RadiateRingsDraw& rings, const QTransform& sceneToView,
+                       const PaintOptions& options)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    NodePainter np = NodePainter::onPainter(painter, options);
+    np.ringsOf(rings, sceneToView, 1);
+    painter.restore();
+}
+
+void paintOffCanvasShade(QPainter& painter, const QSizeF& viewSize, const QRectF& scene)
+{
+    QPainterPath shade;
+    shade.addRect(QRectF(QPointF(0, 0), viewSize));
+    shade.addRect(scene);
+    shade.setFillRule(Qt::OddEvenFill);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.fillPath(shade, QColor::fromRgbF(0, 0, 0, 0.35f));
+    painter.restore();
+}
+
+void paintScene(QPainter& painter, const DrawList& list, const PaintOptions& options)
+{
+    const QRectF scene = sceneRect(list, options.fit);
+    const QRectF view(QPointF(0, 0), options.viewSize);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    if (options.background)
+        painter.fillRect(scene, qColor(list.background));
+
+    painter.save();
+    if (options.hideOffCanvas)
+        painter.setClipRect(scene, Qt::IntersectClip);
+    else if (view.isValid() && !view.isEmpty())
+        painter.setClipRect(view, Qt::IntersectClip);
+    NodePainter np = NodePainter::onPainter(painter, options);
+    np.nodesAsOneLayer(list.nodes, options.fit.transform(), clamp01(options.layersOpacity));
+    painter.restore();
+
+    if (options.offCanvasShade && !options.hideOffCanvas && !view.isEmpty())
+        paintOffCanvasShade(painter, options.viewSize, scene);
+    if (options.border) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(shapePen(canvas_colors::primary(0.18), 1));
+        painter.drawRect(scene);
+    }
+    painter.restore();
+}
+
+} // namespace knt

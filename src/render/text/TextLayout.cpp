@@ -1,0 +1,178 @@
+#include "render/text/TextLayout.h"
+
+#include "model/Text.h"
+#include "render/text/FontResolver.h"
+
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QTextLine>
+#include <QTextOption>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace knt::text {
+
+namespace {
+
+// 72 dpi: a point is one unit. Answers metrics only; nothing paints on it.
+class ScenePaintDevice final : public QPaintDevice {
+public:
+    QPaintEngine* paintEngine() const override { return nullptr; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth:
+        case PdmHeight:
+            return 1 << 20;
+        case PdmWidthMM:
+        case PdmHeightMM:
+            return static_cast<int>((1 << 20) * 25.4 / 72.0);
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 72;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+};
+
+// Widths beyond this never wrap (text no real layer holds).
+constexpr double kUnboundedWidth = 1.0e6;
+
+} // namespace
+
+QPaintDevice* sceneDevice()
+{
+    static ScenePaintDevice device;
+    return &device;
+}
+
+QString layoutString(std::string_view utf8)
+{
+    QString out;
+    out.reserve(static_cast<qsizetype>(utf8.size()));
+    std::vector<std::size_t> bounds = graphemeBoundaries(utf8);
+    for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
+        std::string_view g = utf8.substr(bounds[i], bounds[i + 1] - bounds[i]);
+        if (g == "\n" || g == "\r" || g == "\r\n" || g == "\u2028" || g == "\u2029")
+            out.append(QChar::LineSeparator);
+        else
+            out.append(QString::fromUtf8(g.data(), static_cast<qsizetype>(g.size())));
+    }
+    return out;
+}
+
+QFontMetricsF sceneMetrics(const QFont& font)
+{
+    return QFontMetricsF(font, sceneDevice());
+}
+
+SceneTextLayout::SceneTextLayout(const QString& text, const QFont& font, double wrapWidth, Qt::Alignment alignment,
+                                 const QList<QTextLayout::FormatRange>& formats)
+    : m_layout(std::make_unique<QTextLayout>(text, font, sceneDevice()))
+{
+    QTextOption option;
+    option.setUseDesignMetrics(true);
+    option.setAlignment(alignment);
+    m_layout->setTextOption(option);
+    m_layout->setFormats(formats);
+    m_layout->setCacheEnabled(true);
+
+    const bool wrap = std::isfinite(wrapWidth) && wrapWidth > 0;
+    if (wrap) {
+        layOut(std::min(wrapWidth, kUnboundedWidth), true);
+    } else {
+        // Measure unbounded, then align the lines inside the widest.
+        layOut(kUnboundedWidth, false);
+        layOut(naturalWidth(), false);
+    }
+}
+
+SceneTextLayout::~SceneTextLayout() = default;
+
+void SceneTextLayout::layOut(double width, bool wrap)
+{
+    QTextOption option = m_layout->textOption();
+    option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    m_layout->setTextOption(option);
+    m_lineWidth = width;
+    m_layout->beginLayout();
+    double y = 0;
+    for (;;) {
+        QTextLine line = m_layout->createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    m_layout->endLayout();
+}
+
+int SceneTextLayout::lineCount() const { return m_layout->lineCount(); }
+
+double SceneTextLayout::naturalWidth() const
+{
+    double w = 0;
+    for (int i = 0; i < m_layout->lineCount(); ++i)
+        w = std::max(w, m_layout->lineAt(i).naturalTextWidth());
+    return w;
+}
+
+double SceneTextLayout::height() const
+{
+    double h = 0;
+    for (int i = 0; i < m_layout->lineCount(); ++i)
+        h += m_layout->lineAt(i).height();
+    return h;
+}
+
+QRectF SceneTextLayout::lineRect(int line) const
+{
+    return m_layout->lineAt(line).naturalTextRect();
+}
+
+int SceneTextLayout::lineStart(int line) const { return m_layout->lineAt(line).textStart(); }
+
+int SceneTextLayout::lineLength(int line) const { return m_layout->lineAt(line).textLength(); }
+
+QPointF SceneTextLayout::cursorPoint(int index) const
+{
+    QTextLine line = m_layout->lineForTextPosition(index);
+    if (!line.isValid())
+        return {};
+    return {line.cursorToX(index), line.y()};
+}
+
+void SceneTextLayout::draw(QPainter& painter, QPointF origin) const
+{
+    m_layout->draw(&painter, origin);
+}
+
+QSizeF measureText(std::string_view utf8, const QFont& font, double wrapWidth)
+{
+    SceneTextLayout layout(layoutString(utf8), font, wrapWidth);
+    return {layout.naturalWidth(), layout.height()};
+}
+
+QSizeF measureText(std::string_view utf8, const std::string& fontName, double fontSize, double wrapWidth)
+{
+    return measureText(utf8, FontResolver::shared().font(fontName, fontSize), wrapWidth);
+}
+
+} // namespace knt::text

@@ -1,0 +1,219 @@
+#include "GpuTestSupport.h"
+
+#include "export/gpu/ExporterGPU.h"
+#include "export/gpu/GpuFrameRenderer.h"
+#include "export/cpu/SceneFrame.h"
+#include "export/gpu/GpuLayerTree.h"
+#include "model/Keyframe.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+#include <thread>
+
+using namespace knt;
+using namespace knt::gpu;
+using namespace knt::gpu::test;
+using knt::exporter::CancelToken;
+using knt::exporter::ExportCallbacks;
+using knt::exporter::ExportOptions;
+
+namespace {
+
+TweenScene movingScene(double w, double h, int fps, double duration)
+{
+    TweenScene s = plainScene(w, h, {1, 1, 1, 1}, fps, duration);
+    Layer mover = rectangle(0, h / 4, w / 4, h / 2, {0.1, 0.3, 0.9, 1});
+    mover.keyframes = {Keyframe(AnimatableProperty::x, 0, KeyValue::number(0)),
+                       Keyframe(AnimatableProperty::x, duration, KeyValue::number(w * 0.75))};
+    s.layers.push_back(mover);
+    return s;
+}
+
+// Counts the scene trees an export asks for (and builds them with the real builder).
+class CountingBuilder : public GpuSceneBuilder {
+public:
+    explicit CountingBuilder(std::atomic<int>& count) : m_count(count) {}
+    GpuNode buildSceneLayer(const TweenScene& scene, double time, int w, int h) override
+    {
+        ++m_count;
+        return m_tree.buildSceneLayer(scene, time, w, h);
+    }
+
+private:
+    std::atomic<int>& m_count;
+    GpuLayerTree m_tree;
+};
+
+} // namespace
+
+TEST(ExporterGPU, OneSceneMovieHasTheScenesSizeRateAndFrames)
+{
+    knt::test::TempDir dir;
+    const QString out = dir.file("one.mp4");
+    std::vector<double> progress;
+    std::vector<QSize> previews;
+    ExportCallbacks callbacks;
+    callbacks.progress = [&](double p) { progress.push_back(p); };
+    callbacks.preview = [&](const QImage& image) { previews.push_back(image.size()); };
+    ExportOptions options;
+    options.outputScale = 0.5;
+    ExporterGPU::exportMP4(movingScene(128, 96, 10, 1.3), out.toStdString(), options, callbacks);
+
+    const MovieFacts facts = probeMovie(out);
+    EXPECT_EQ(facts.width, 64);
+    EXPECT_EQ(facts.height, 48);
+    EXPECT_EQ(facts.rate, "10/1");
+    EXPECT_EQ(facts.frames, 13);
+    ASSERT_EQ(progress.size(), 13u);
+    EXPECT_DOUBLE_EQ(progress.front(), 1.0 / 13);
+    EXPECT_DOUBLE_EQ(progress.back(), 1.0);
+    EXPECT_EQ(previews, (std::vector<QSize>{QSize(64, 48), QSize(64, 48), QSize(64, 48)}));  // frames 0, 6, 12
+}
+
+TEST(ExporterGPU, ScenesPlayWithPausesAndTransitionsAtTheFirstScenesFormat)
+{
+    knt::test::TempDir dir;
+    const QString out = dir.file("many.mp4");
+    TweenScene a = movingScene(64, 48, 10, 0.5);
+    a.endPause = 0.2;
+    a.transition = SceneTransition{SceneTransitionKind::slideL, 0.3};
+    TweenScene b = movingScene(128, 128, 25, 0.5);  // rendered at the first scene's size and rate
+    ExporterGPU::exportMP4(std::vector<TweenScene>{a, b}, out.toStdString(), ExportOptions());
+    const MovieFacts facts = probeMovie(out);
+    EXPECT_EQ(facts.width, 64);
+    EXPECT_EQ(facts.height, 48);
+    EXPECT_EQ(facts.rate, "10/1");
+    EXPECT_EQ(facts.frames, 7 + 3 + 5);
+}
+
+TEST(ExporterGPU, MusicBedIsMixedIntoTheMovie)
+{
+    knt::test::TempDir dir;
+    const QString music = dir.file("tone.wav"), out = dir.file("music.mp4");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=2", music});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    ExportOptions options;
+    options.audio = exporter::ExportAudio{music.toStdString(), 0, 2, 0, 1};
+    ExporterGPU::exportMP4(movingScene(64, 48, 10, 0.5), out.toStdString(), options);
+
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0", out});
+    probe.waitForFinished(60000);
+    EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
+              (QStringList{"video", "audio"}));
+    EXPECT_EQ(probeMovie(out).frames, 5);
+}
+
+TEST(ExporterGPU, MotionBlurRendersEverySubFrame)
+{
+    for (const auto& [samples, trees] : {std::pair{4, 20}, std::pair{1, 5}, std::pair{0, 5}, std::pair{-2, 5}}) {
+        knt::test::TempDir dir;
+        std::atomic<int> count = 0;
+        ExportOptions options;
+        options.motionBlurSamples = samples;
+        const double start[] = {0.0};
+        ExporterGPU::renderVideo({movingScene(64, 48, 10, 0.5)}, dir.file("blur.mp4").toStdString(), start, options, {},
+                                 nullptr, [&] { return std::make_unique<CountingBuilder>(count); });
+        EXPECT_EQ(count.load(), trees) << samples;
+        EXPECT_EQ(probeMovie(dir.file("blur.mp4")).frames, 5);
+    }
+}
+
+TEST(ExporterGPU, EmptySceneListFailsWithoutTouchingTheDestination)
+{
+    knt::test::TempDir dir;
+    const QString out = dir.file("keep.mp4");
+    {
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    try {
+        ExporterGPU::exportMP4(std::vector<TweenScene>{}, out.toStdString(), ExportOptions());
+        FAIL() << "no error";
+    } catch (const GPUExportError& e) {
+        EXPECT_EQ(e.kind(), GPUExportError::Kind::writerSetupFailed);
+        EXPECT_EQ(e.description(), "Video writer setup: No scenes to render");
+    }
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "old");
+}
+
+TEST(ExporterGPU, CancellationKeepsAPlayableMovieOfTheFramesWritten)
+{
+    knt::test::TempDir dir;
+    const QString out = dir.file("cut.mp4");
+    CancelToken cancel;
+    ExportCallbacks callbacks;
+    int frames = 0;
+    callbacks.progress = [&](double) {
+        if (++frames == 3)
+            cancel.cancel();
+    };
+    try {
+        ExporterGPU::exportMP4(movingScene(64, 48, 10, 2), out.toStdString(), ExportOptions(), callbacks, &cancel);
+        FAIL() << "no error";
+    } catch (const GPUExportError& e) {
+        EXPECT_EQ(e.kind(), GPUExportError::Kind::cancelled);
+        EXPECT_EQ(e.description(), "GPU export cancelled.");
+    }
+    const MovieFacts facts = probeMovie(out);
+    EXPECT_EQ(facts.width, 64);
+    EXPECT_GE(facts.frames, 3);
+    EXPECT_LT(facts.frames, 20);
+
+    // Cancelled before the first frame: nothing is written.
+    CancelToken early;
+    early.cancel();
+    EXPECT_THROW(ExporterGPU::exportMP4(movingScene(64, 48, 10, 2), dir.file("none.mp4").toStdString(), ExportOptions(),
+                                        {}, &early),
+                 GPUExportError);
+    EXPECT_FALSE(QFileInfo::exists(dir.file("none.mp4")));
+}
+
+TEST(ExporterGPU, ExportsRunningAtTheSameTimeShareNothing)
+{
+    knt::test::TempDir dir;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures = 0;
+    for (int i = 0; i < 2; ++i) {
+        threads.emplace_back([&, i] {
+            try {
+                ExporterGPU::exportMP4(movingScene(64, 48, 10, 0.8 + 0.4 * i),
+                                       dir.file(QString("run%1.mp4").arg(i)).toStdString(), ExportOptions());
+            } catch (...) {
+                ++failures;
+            }
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(probeMovie(dir.file("run0.mp4")).frames, 8);
+    EXPECT_EQ(probeMovie(dir.file("run1.mp4")).frames, 12);
+}
+
+TEST(GpuFrameRenderer, ServesTheExportEngineFromAnyThreadInTurn)
+{
+    GpuFrameRenderer renderer;
+    const TweenScene scene = movingScene(64, 48, 10, 0.6);
+    exporter::FrameSpec spec;
+    spec.size = QSize(64, 48);
+
+    // Frames asked for from two threads in turn match the CPU path.
+    QImage fromMain = renderer.renderFrame(scene, 0.3, spec);
+    QImage fromWorker;
+    std::thread([&] { fromWorker = renderer.renderFrame(scene, 0.3, spec); }).join();
+    const QImage cpu = cpu::renderSceneFrame(scene, 0.3, QSize(64, 48), nullptr);
+    EXPECT_GE(psnr(fromMain, cpu), 35.0);
+    EXPECT_EQ(fromMain, fromWorker);
+
+    knt::test::TempDir dir;
+    exporter::exportMP4(scene, dir.file("engine.mp4").toStdString(), ExportOptions(), renderer);
+    EXPECT_EQ(probeMovie(dir.file("engine.mp4")).frames, 6);
+}

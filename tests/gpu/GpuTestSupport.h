@@ -1,0 +1,132 @@
+#pragma once
+
+#include "export/gpu/Compositor.h"
+#include "export/gpu/GlContext.h"
+#include "model/Layer.h"
+#include "model/Scene.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cmath>
+#include <memory>
+
+namespace knt::gpu::test {
+
+// One GL context and compositor for a test suite, made current again before every test (an export
+// under test makes and drops contexts of its own on the same thread).
+class GlTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string why;
+        context() = GlContext::create(&why);
+        ASSERT_TRUE(context()) << why;
+        compositor() = Compositor::create(&why);
+        ASSERT_TRUE(compositor()) << why;
+    }
+    static void TearDownTestSuite()
+    {
+        if (context())
+            context()->makeCurrent();
+        compositor().reset();
+        context().reset();
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(context() && context()->makeCurrent());
+    }
+
+    static std::unique_ptr<GlContext>& context()
+    {
+        static std::unique_ptr<GlContext> c;
+        return c;
+    }
+    static std::unique_ptr<Compositor>& compositor()
+    {
+        static std::unique_ptr<Compositor> c;
+        return c;
+    }
+};
+
+inline Layer rectangle(double x, double y, double w, double h, ColorRGBA fill)
+{
+    Layer l;
+    l.kind = LayerKind::rectangle;
+    l.transform.x = x;
+    l.transform.y = y;
+    l.size = {w, h};
+    l.fill = fill;
+    return l;
+}
+
+inline TweenScene plainScene(double w, double h, ColorRGBA background, int fps = 30, double duration = 1)
+{
+    TweenScene s;
+    s.width = w;
+    s.height = h;
+    s.fps = fps;
+    s.duration = duration;
+    s.background = background;
+    return s;
+}
+
+// Peak signal-to-noise ratio of two images of one size over their colour channels, in dB
+// (infinity when they are equal).
+inline double psnr(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (x.size() != y.size())
+        return 0;
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const QRgb* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const QRgb* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            const int d[3] = {qRed(p[col]) - qRed(q[col]), qGreen(p[col]) - qGreen(q[col]), qBlue(p[col]) - qBlue(q[col])};
+            sum += d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        }
+    }
+    const double mse = sum / (3.0 * x.width() * x.height());
+    return mse == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+} // namespace knt::gpu::test
+
+#include <QProcess>
+#include <QString>
+
+namespace knt::gpu::test {
+
+// What ffprobe says of a movie's video stream: width, height, frame rate ("30/1") and frame count.
+struct MovieFacts {
+    int width = 0;
+    int height = 0;
+    QString rate;
+    int frames = 0;
+};
+
+inline MovieFacts probeMovie(const QString& path)
+{
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
+                            "stream=width,height,r_frame_rate,nb_read_packets", "-of", "default=nw=1", path});
+    probe.waitForFinished(60000);
+    MovieFacts facts;
+    for (const QString& line : QString::fromUtf8(probe.readAllStandardOutput()).split('\n')) {
+        const QString key = line.section('=', 0, 0), value = line.section('=', 1).trimmed();
+        if (key == "width")
+            facts.width = value.toInt();
+        else if (key == "height")
+            facts.height = value.toInt();
+        else if (key == "r_frame_rate")
+            facts.rate = value;
+        else if (key == "nb_read_packets")
+            facts.frames = value.toInt();
+    }
+    return facts;
+}
+
+} // namespace knt::gpu::test

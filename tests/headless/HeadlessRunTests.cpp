@@ -1,0 +1,208 @@
+#include "model/Document.h"
+#include "model/Layer.h"
+#include "model/Scene.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+using namespace knt;
+
+namespace {
+
+QString executable()
+{
+    const QByteArray binary = qgetenv("KNT_BINARY_DIR");
+    if (!binary.isEmpty())
+        return QString::fromLocal8Bit(binary) + "/app/kinetrope";
+    return QCoreApplication::applicationDirPath() + "/../../app/kinetrope";
+}
+
+struct ProcessResult {
+    int exitCode = -1;
+    QStringList lines;  // standard output
+    QString errors;     // standard error
+};
+
+// Runs the executable with no display and no platform choice of its own, plus `vars`.
+ProcessResult runKinetrope(const QList<std::pair<QString, QString>>& vars)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "KINETROPE_HEADLESS_EXPORT",
+                             "KINETROPE_HEADLESS_OUTPUT"})
+        env.remove(name);
+    for (const auto& [name, value] : vars)
+        env.insert(name, value);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(executable(), {});
+    EXPECT_TRUE(process.waitForFinished(120000));
+    ProcessResult run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.lines = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    run.errors = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+TweenScene smallScene(double duration, ColorRGBA background)
+{
+    TweenScene s;
+    s.width = 64;
+    s.height = 48;
+    s.fps = 10;
+    s.duration = duration;
+    s.background = background;
+    Layer box;
+    box.kind = LayerKind::rectangle;
+    box.transform.x = 8;
+    box.transform.y = 8;
+    box.size = {24, 16};
+    s.layers.push_back(box);
+    return s;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+void writeDocument(const QString& path, std::vector<TweenScene> scenes)
+{
+    TweenDocument doc;
+    doc.scenes = std::move(scenes);
+    const auto bytes = doc.encodedData();
+    writeFile(path, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+}
+
+int frameCount(const QString& movie)
+{
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
+                            "stream=width,height,r_frame_rate,nb_read_packets", "-of", "csv=p=0", movie});
+    probe.waitForFinished(60000);
+    const QStringList f = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().split(',');
+    return f.size() == 4 ? f[3].toInt() : -1;
+}
+
+QString probeFormat(const QString& movie)
+{
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height,r_frame_rate",
+                            "-of", "csv=p=0", movie});
+    probe.waitForFinished(60000);
+    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+}
+
+const QRegularExpression wroteLine(const QString& out)
+{
+    return QRegularExpression("^\\[headless\\] wrote " + QRegularExpression::escape(out) + " in \\d+\\.\\d\\ds$");
+}
+
+} // namespace
+
+TEST(HeadlessRun, ExportsAOneSceneDocumentWithoutADisplay)
+{
+    knt::test::TempDir dir;
+    const QString in = dir.file("doc.knt"), out = dir.file("out.mp4");
+    writeDocument(in, {smallScene(0.5, {1, 1, 1, 1})});
+    const ProcessResult run = runKinetrope({{"KINETROPE_HEADLESS_EXPORT", in}, {"KINETROPE_HEADLESS_OUTPUT", out}});
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    ASSERT_EQ(run.lines.size(), 2) << run.lines.join('\n').toStdString();
+    EXPECT_EQ(run.lines[0], "[headless] loaded 1 scene(s) from " + in);
+    EXPECT_TRUE(wroteLine(out).match(run.lines[1]).hasMatch()) << run.lines[1].toStdString();
+    EXPECT_EQ(probeFormat(out), "64,48,10/1");
+    EXPECT_EQ(frameCount(out), 5);
+}
+
+TEST(HeadlessRun, UnreadablePartsAreListedBesideTheRun)
+{
+    knt::test::TempDir dir;
+    const QString in = dir.file("partly.knt"), out = dir.file("partly.mp4");
+    // The second layer is no object: it is dropped, the rest is exported.
+    writeFile(in, QByteArray("KNT") + QByteArray(1, '\0')
+                      + R"({"version": 2, "activeSceneIndex": 0, "scenes": [{"width": 64, "height": 48, "fps": 10,
+                           "duration": 0.3, "background": {"r": 1, "g": 1, "b": 1, "a": 1},
+                           "layers": [{"kind": "ellipse"}, 42]}]})");
+    const ProcessResult run = runKinetrope({{"KINETROPE_HEADLESS_EXPORT", in}, {"KINETROPE_HEADLESS_OUTPUT", out}});
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    ASSERT_EQ(run.lines.size(), 2);
+    EXPECT_TRUE(run.lines[1].startsWith("[headless] wrote "));
+    EXPECT_TRUE(run.errors.contains("[headless] skipped /scenes/0/layers/1")) << run.errors.toStdString();
+    EXPECT_EQ(frameCount(out), 3);
+}
+
+TEST(HeadlessRun, ExportsEverySceneWithItsTransitions)
+{
+    knt::test::TempDir dir;
+    const QString in = dir.file("three.knt"), out = dir.file("three.mp4");
+    TweenScene a = smallScene(0.3, {1, 0, 0, 1});
+    a.transition = SceneTransition{SceneTransitionKind::fade, 0.2};
+    TweenScene b = smallScene(0.3, {0, 1, 0, 1});
+    b.endPause = 0.1;
+    writeDocument(in, {a, b, smallScene(0.3, {0, 0, 1, 1})});
+    const ProcessResult run = runKinetrope({{"KINETROPE_HEADLESS_EXPORT", in}, {"KINETROPE_HEADLESS_OUTPUT", out}});
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    ASSERT_EQ(run.lines.size(), 2);
+    EXPECT_EQ(run.lines[0], "[headless] loaded 3 scene(s) from " + in);
+    EXPECT_EQ(frameCount(out), 3 + 2 + 4 + 3);
+}
+
+TEST(HeadlessRun, FailuresPrintOneLineExitOneAndWriteNothing)
+{
+    knt::test::TempDir dir;
+    writeFile(dir.file("garbage.knt"), QByteArray("KNT\0{ this is not json", 24));
+    QDir(dir.path()).mkdir("folder.knt");
+    struct Case {
+        const char* name;
+        QString in;
+        QString out;
+        QList<std::pair<QString, QString>> extra;
+        QString expected;  // the failure line, or its start
+        bool loadedFirst;
+    };
+    const Case cases[] = {
+        {"missing input", dir.file("missing.knt"), dir.file("a.mp4"), {}, "[headless] export failed: Couldn't open", false},
+        {"malformed input", dir.file("garbage.knt"), dir.file("b.mp4"), {}, "[headless] export failed: ", false},
+        {"folder as input", dir.file("folder.knt"), dir.file("c.mp4"), {}, "[headless] export failed: Couldn't open", false},
+        {"empty paths", "", "", {}, "[headless] export failed: Couldn't open", false},
+        // No EGL vendor library: no OpenGL device.
+        {"no OpenGL device", dir.file("one.knt"), dir.file("e.mp4"),
+         {{"__EGL_VENDOR_LIBRARY_FILENAMES", dir.file("none.json")}, {"__EGL_VENDOR_LIBRARY_DIRS", dir.path()}},
+         "[headless] export failed: No OpenGL device available.", true},
+    };
+    writeDocument(dir.file("one.knt"), {smallScene(0.2, {1, 1, 1, 1})});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<std::pair<QString, QString>> vars = {{"KINETROPE_HEADLESS_EXPORT", c.in}, {"KINETROPE_HEADLESS_OUTPUT", c.out}};
+        vars += c.extra;
+        const ProcessResult run = runKinetrope(vars);
+        EXPECT_EQ(run.exitCode, 1);
+        ASSERT_EQ(run.lines.size(), c.loadedFirst ? 2 : 1) << run.lines.join('\n').toStdString();
+        EXPECT_TRUE(run.lines.last().startsWith(c.expected)) << run.lines.last().toStdString();
+        if (c.expected.endsWith('.')) {
+            EXPECT_EQ(run.lines.last(), c.expected);
+        }
+        if (!c.out.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(c.out));
+        }
+    }
+}
+
+TEST(HeadlessRun, WithoutBothVariablesPrintsUsageAndExitsTwo)
+{
+    for (const auto& vars : QList<QList<std::pair<QString, QString>>>{
+             {}, {{"KINETROPE_HEADLESS_EXPORT", "doc.knt"}}, {{"KINETROPE_HEADLESS_OUTPUT", "out.mp4"}}}) {
+        const ProcessResult run = runKinetrope(vars);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.lines.isEmpty());
+        EXPECT_TRUE(run.errors.startsWith("usage:")) << run.errors.toStdString();
+    }
+}
