@@ -221,10 +221,10 @@ TweenScene showcaseScene()
     arrow.kind = LayerKind::line;
     arrow.name = "Arrow";
     arrow.nameFollowsLineShape = false;
-    arrow.transform.x = 1320;
-    arrow.transform.y = 300;
-    arrow.size = {300, 200};
-    arrow.linePoints = {{0, 180}, {120, 40}, {300, 100}};
+    arrow.transform.x = 1680;
+    arrow.transform.y = 180;
+    arrow.size = {220, 200};
+    arrow.linePoints = {{0, 180}, {90, 40}, {220, 100}};
     arrow.lineCurved = true;
     arrow.lineArrowEnd = true;
     arrow.strokeWidth = 6;
@@ -238,8 +238,8 @@ TweenScene showcaseScene()
     wave.lineShape = LineShape::wave;
     wave.linePoints.clear();
     wave.lineArrowEnd = false;
-    wave.transform.y = 520;
-    wave.size = {300, 80};
+    wave.transform.y = 560;
+    wave.size = {220, 80};
     wave.stroke = rgb(39, 201, 63);
     wave.strokeWidth = 4;
     wave.keyframes = {key(AnimatableProperty::lineWaveFrequency, 4, KeyValue::number(2)),
@@ -252,7 +252,7 @@ TweenScene showcaseScene()
     arc.name = "Arc";
     arc.lineShape = LineShape::arc;
     arc.transform.y = 440;
-    arc.size = {300, 60};
+    arc.size = {220, 60};
     arc.stroke = rgb(140, 90, 255);
     arc.keyframes = {key(AnimatableProperty::lineArcBend, 4, KeyValue::number(0.2)),
                      key(AnimatableProperty::lineArcBend, 8, KeyValue::number(0.9))};
