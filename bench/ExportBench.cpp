@@ -213,8 +213,13 @@ int main(int argc, char** argv)
 
     // The same frames, rendered and converted up front (not timed), for the encode-only runs.
     std::vector<PreparedFrame> frames(static_cast<std::size_t>(timing.frameCount));
+    // One frame first, so that one-time set-up (fonts, decoders) is not timed.
+    renderSceneFrame(scene, timing.startTime, timing.fps, size, 1, renderer);
+    const auto renderStart = std::chrono::steady_clock::now();
     {
         int threads = pipelineWorkerCount(renderer.maxConcurrency());
+        if (workers > 0)
+            threads = std::min(threads, workers);
         std::vector<std::unique_ptr<FrameConverter>> converters;
         for (int i = 0; i < threads; ++i)
             converters.push_back(std::make_unique<FrameConverter>(size));
@@ -226,6 +231,7 @@ int main(int argc, char** argv)
         f.consume = [&](std::int64_t i, PreparedFrame& frame) { frames[std::size_t(i)] = std::move(frame); };
         runFramePipeline<PreparedFrame>(timing.frameCount, FramePipelineOptions{threads, 0}, f, nullptr);
     }
+    const double renderOnlySeconds = seconds(std::chrono::steady_clock::now() - renderStart);
 
     // Rounds of (1) the whole export and (2) encoding the prepared frames alone with the same
     // settings, alternating so that both see the same machine; the best round of each counts.
@@ -287,6 +293,7 @@ int main(int argc, char** argv)
     const double encodeFps = double(timing.frameCount) / encodeSeconds;
     std::printf("whole export:  %8.1f frames/s  (best of %d: %.2f s)\n", exportFps, rounds, exportSeconds);
     std::printf("encode only:   %8.1f frames/s  (best of %d: %.2f s)\n", encodeFps, rounds, encodeSeconds);
+    std::printf("render + convert only, all workers: %.1f frames/s\n", double(timing.frameCount) / renderOnlySeconds);
     std::printf("per frame on one thread: drawing %.2f ms, conversion %.2f ms\n", renderMs, convertMs);
     std::printf("processor time per frame (all threads): whole export %.1f ms, encode only %.1f ms\n",
                 exportCpu * 1000 / double(timing.frameCount), encodeCpu * 1000 / double(timing.frameCount));

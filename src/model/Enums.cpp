@@ -4,16 +4,6 @@ namespace knt {
 
 namespace {
 
-// Entries must be listed in declaration order: allCases() and caseIndex() rely on it.
-template <ModelEnum E>
-constexpr bool entriesInDeclarationOrder()
-{
-    for (std::size_t i = 0; i < EnumTraits<E>::entries.size(); ++i)
-        if (static_cast<std::size_t>(EnumTraits<E>::entries[i].value) != i)
-            return false;
-    return true;
-}
-
 static_assert(entriesInDeclarationOrder<GroupLayout>());
 static_assert(entriesInDeclarationOrder<GroupSizeMode>());
 static_assert(entriesInDeclarationOrder<GroupAlignment>());

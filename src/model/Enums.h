@@ -101,6 +101,17 @@ constexpr std::size_t caseIndex(E value)
     return 0;
 }
 
+// Whether EnumTraits<E>::entries lists the cases in declaration order, as allCases() and
+// caseIndex() rely on; each enumeration's source file checks it with a static_assert.
+template <ModelEnum E>
+constexpr bool entriesInDeclarationOrder()
+{
+    for (std::size_t i = 0; i < EnumTraits<E>::entries.size(); ++i)
+        if (static_cast<std::size_t>(EnumTraits<E>::entries[i].value) != i)
+            return false;
+    return true;
+}
+
 template <ModelEnum E>
 Json enumToJson(E value)
 {

@@ -1,5 +1,7 @@
 #include "model/Json.h"
 
+#include "model/Uuid.h"
+
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -316,6 +318,19 @@ std::optional<std::string> optionalString(const Json& object, std::string_view k
     if (!v || !v->is_string())
         return std::nullopt;
     return v->get<std::string>();
+}
+
+void readId(const Json& object, Uuid& id, DecodeReport& report, const std::string& path)
+{
+    readField(
+        object, "id", id,
+        [](const Json& v) {
+            auto u = Uuid::parse(readString(v));
+            if (!u)
+                throw DecodeError("Not a UUID; a new id was given.");
+            return *u;
+        },
+        report, path);
 }
 
 // ---- payload enums ----------------------------------------------------------------------------

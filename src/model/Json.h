@@ -185,4 +185,10 @@ std::vector<T> readArrayTolerant(const Json& value, Reader&& reader, DecodeRepor
     return out;
 }
 
+struct Uuid;
+
+// Reads object["id"] with readField into `id`, which already holds a fresh UUID: a value that is no
+// UUID string keeps that one and is recorded ("Not a UUID; a new id was given.").
+void readId(const Json& object, Uuid& id, DecodeReport& report, const std::string& path);
+
 } // namespace knt

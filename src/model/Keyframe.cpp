@@ -4,14 +4,6 @@ namespace knt {
 
 namespace {
 
-template <ModelEnum E>
-constexpr bool entriesInDeclarationOrder()
-{
-    for (std::size_t i = 0; i < EnumTraits<E>::entries.size(); ++i)
-        if (static_cast<std::size_t>(EnumTraits<E>::entries[i].value) != i)
-            return false;
-    return true;
-}
 static_assert(entriesInDeclarationOrder<AnimatableProperty>());
 
 constexpr std::string_view kKeyValueCases[] = {"number", "color", "point", "size", "shadow", "cursor", "fontName"};
@@ -132,15 +124,7 @@ Keyframe Keyframe::fromJson(const Json& value, DecodeReport& report, const std::
     } catch (const DecodeError& e) {
         throw DecodeError(std::string("Key \"value\": ") + e.what());
     }
-    readField(
-        value, "id", k.id,
-        [](const Json& v) {
-            auto u = Uuid::parse(readString(v));
-            if (!u)
-                throw DecodeError("Not a UUID; a new id was given.");
-            return *u;
-        },
-        report, path);
+    readId(value, k.id, report, path);
     readField(value, "easing", k.easing, Easing::fromJson, report, path);
     readField(value, "wait", k.wait, readNumber, report, path);
     return k;

@@ -14,14 +14,6 @@ bool sameBytes(const SharedBytes& a, const SharedBytes& b)
 
 namespace {
 
-Uuid readUuid(const Json& v)
-{
-    auto u = Uuid::parse(readString(v));
-    if (!u)
-        throw DecodeError("Not a UUID; a new id was given.");
-    return *u;
-}
-
 SharedBytes readBytes(const Json& v)
 {
     auto bytes = base64Decode(readString(v));
@@ -236,7 +228,7 @@ Layer Layer::fromJson(const Json& value, DecodeReport& report, const std::string
     DecodeReport& R = report;
     Layer l;  // a new layer: every fallback, the evaluation state, a fresh id and clip id
 
-    readField(value, "id", l.id, readUuid, R, P);
+    readId(value, l.id, R, P);
     readField(value, "name", l.name, readString, R, P);
     readField(value, "kind", l.kind, enumFromJson<LayerKind>, R, P);
     readField(value, "transform", l.transform, Transform::fromJson, R, P);

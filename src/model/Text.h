@@ -36,4 +36,16 @@ DecodedCodePoint decodeUtf8(std::string_view utf8, std::size_t offset);
 // The UTF-8 bytes of one code point.
 std::string encodeUtf8(char32_t codePoint);
 
+// The value (0…15) of one hexadecimal digit of either case; -1 for any other character.
+constexpr int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 } // namespace knt

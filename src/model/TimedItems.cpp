@@ -9,31 +9,9 @@ namespace knt {
 
 namespace {
 
-template <ModelEnum E>
-constexpr bool entriesInDeclarationOrder()
-{
-    for (std::size_t i = 0; i < EnumTraits<E>::entries.size(); ++i)
-        if (static_cast<std::size_t>(EnumTraits<E>::entries[i].value) != i)
-            return false;
-    return true;
-}
 static_assert(entriesInDeclarationOrder<SpanEffectKind>());
 static_assert(entriesInDeclarationOrder<PulseEffect>());
 static_assert(entriesInDeclarationOrder<VideoEndBehavior>());
-
-Uuid readUuid(const Json& v)
-{
-    auto u = Uuid::parse(readString(v));
-    if (!u)
-        throw DecodeError("Not a UUID; a new id was given.");
-    return *u;
-}
-
-// Reads "id" tolerantly into `id` (which already holds a fresh UUID).
-void readId(const Json& object, Uuid& id, DecodeReport& report, const std::string& path)
-{
-    readField(object, "id", id, readUuid, report, path);
-}
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "model/Uuid.h"
 
+#include "model/Text.h"
+
 #include <random>
 
 namespace knt {
@@ -14,17 +16,6 @@ std::mt19937_64& generator()
         return std::mt19937_64(seq);
     }();
     return gen;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 constexpr bool isHyphenPosition(std::size_t i)
@@ -76,8 +67,8 @@ std::optional<Uuid> Uuid::parse(std::string_view text)
             ++i;
             continue;
         }
-        const int hi = hexValue(text[i]);
-        const int lo = isHyphenPosition(i + 1) ? -1 : hexValue(text[i + 1]);
+        const int hi = hexDigitValue(text[i]);
+        const int lo = isHyphenPosition(i + 1) ? -1 : hexDigitValue(text[i + 1]);
         if (hi < 0 || lo < 0)
             return std::nullopt;
         u.bytes[byte++] = static_cast<std::uint8_t>(hi * 16 + lo);

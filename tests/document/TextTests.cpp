@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 namespace knt {
 namespace {
 
@@ -87,6 +89,18 @@ TEST(Utf8, EncodeDecodeRoundTrip)
     // Overlong form and surrogate are rejected.
     EXPECT_EQ(decodeUtf8("\xC0\xAF", 0).codePoint, 0xFFFDu);
     EXPECT_EQ(decodeUtf8("\xED\xA0\x80", 0).codePoint, 0xFFFDu);
+}
+
+TEST(HexDigit, ValuesOfBothCasesAndNothingElse)
+{
+    const std::string digits = "0123456789abcdef";
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(hexDigitValue(digits[i]), i) << digits[i];
+        EXPECT_EQ(hexDigitValue(static_cast<char>(std::toupper(digits[i]))), i) << digits[i];
+    }
+    // The neighbours of each digit range, and bytes outside ASCII.
+    for (char c : {'/', ':', '@', 'G', '`', 'g', ' ', '%', '-', '\0', '\xC3', '\xFF'})
+        EXPECT_EQ(hexDigitValue(c), -1) << int(c);
 }
 
 } // namespace

@@ -1,5 +1,4 @@
-#include "export/gpu/Compositor.h"
-#include "export/gpu/GlContext.h"
+#include "GpuTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,24 +10,8 @@ using namespace knt::gpu;
 
 namespace {
 
-class CompositorTest : public ::testing::Test {
+class CompositorTest : public knt::gpu::test::GlTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        std::string why;
-        context = GlContext::create(&why).release();
-        ASSERT_NE(context, nullptr) << why;
-        compositor = Compositor::create(&why).release();
-        ASSERT_NE(compositor, nullptr) << why;
-    }
-    static void TearDownTestSuite()
-    {
-        delete compositor;
-        delete context;
-        compositor = nullptr;
-        context = nullptr;
-    }
-
     static GpuNode solid(QRectF rect, QColor color)
     {
         GpuNode n;
@@ -40,13 +23,7 @@ protected:
     {
         return solid(QRectF(QPointF(), size), background);
     }
-
-    static GlContext* context;
-    static Compositor* compositor;
 };
-
-GlContext* CompositorTest::context = nullptr;
-Compositor* CompositorTest::compositor = nullptr;
 
 QImage picture(QSize size, QColor color)
 {
@@ -61,7 +38,7 @@ int red(const QImage& image, int x, int y) { return qRed(image.pixel(x, y)); }
 
 TEST_F(CompositorTest, ContextRunsCoreProfileWithoutDisplay)
 {
-    EXPECT_FALSE(context->renderer().empty());
+    EXPECT_FALSE(context()->renderer().empty());
 }
 
 TEST_F(CompositorTest, SolidRectanglesLandTopDownAtTheirPixels)
@@ -69,7 +46,7 @@ TEST_F(CompositorTest, SolidRectanglesLandTopDownAtTheirPixels)
     GpuNode r = root(QSize(40, 30));
     r.children.push_back(solid(QRectF(0, 0, 10, 5), Qt::red));     // top-left corner
     r.children.push_back(solid(QRectF(30, 25, 10, 5), Qt::green)); // bottom-right corner
-    const QImage out = compositor->render(r, QSize(40, 30));
+    const QImage out = compositor()->render(r, QSize(40, 30));
     ASSERT_EQ(out.size(), QSize(40, 30));
     EXPECT_EQ(out.pixel(0, 0), qRgb(255, 0, 0));
     EXPECT_EQ(out.pixel(9, 4), qRgb(255, 0, 0));
@@ -105,7 +82,7 @@ TEST_F(CompositorTest, PicturesFollowAffineTransformsAndKeepTheirOrientation)
         n.imageRect = QRectF(0, 0, 20, 10);
         n.transform = c.transform;
         r.children.push_back(n);
-        const QImage out = compositor->render(r, QSize(48, 40));
+        const QImage out = compositor()->render(r, QSize(48, 40));
         EXPECT_EQ(out.pixel(c.redAt), qRgb(255, 0, 0));
         EXPECT_EQ(out.pixel(c.blueAt), qRgb(0, 0, 255));
         EXPECT_EQ(out.pixel(c.emptyAt), qRgb(0, 0, 0));
@@ -123,7 +100,7 @@ TEST_F(CompositorTest, GroupOpacityAppliesOnceToOverlappingChildren)
     GpuNode leaf = solid(QRectF(0, 0, 5, 5), Qt::white);
     leaf.opacity = 0.25;
     r.children.push_back(leaf);
-    const QImage out = compositor->render(r, QSize(30, 10));
+    const QImage out = compositor()->render(r, QSize(30, 10));
     EXPECT_NEAR(red(out, 15, 7), 128, 1); // overlap: not 0.75 white
     EXPECT_NEAR(red(out, 5, 7), 128, 1);
     EXPECT_NEAR(red(out, 2, 2), 128 + 32, 2); // a quarter of white over the group's grey
@@ -136,13 +113,13 @@ TEST_F(CompositorTest, ShadowsFollowTheWholePictureWithOffsetAndBlur)
     card.shadow.color = QColor(0, 0, 0, 255);
     card.shadow.offset = QPointF(20, 20);
     r.children.push_back(card);
-    QImage out = compositor->render(r, QSize(80, 80));
+    QImage out = compositor()->render(r, QSize(80, 80));
     EXPECT_EQ(out.pixel(20, 20), qRgb(255, 255, 255)); // the card covers its own shadow
     EXPECT_EQ(out.pixel(50, 50), qRgb(0, 0, 0));       // hard shadow, offset down and right
     EXPECT_EQ(out.pixel(5, 50), qRgb(255, 255, 255));
 
     r.children[0].shadow.blurRadius = 8; // sigma 4
-    out = compositor->render(r, QSize(80, 80));
+    out = compositor()->render(r, QSize(80, 80));
     EXPECT_LT(red(out, 45, 45), 40);        // deep inside the shadow
     EXPECT_NEAR(red(out, 60, 45), 128, 12); // the shadow's edge is half dark
     EXPECT_NEAR(red(out, 60, 45), red(out, 45, 60), 2);
@@ -157,7 +134,7 @@ TEST_F(CompositorTest, SubFramesAverageWithEqualWeights)
         r.children.push_back(solid(QRectF(i * 10, 0, 10, 10), Qt::white));
         subFrames.push_back(r);
     }
-    const QImage out = compositor->render(subFrames, QSize(40, 10));
+    const QImage out = compositor()->render(subFrames, QSize(40, 10));
     for (int x : {5, 15, 25, 35})
         EXPECT_NEAR(red(out, x, 5), 64, 1) << x;
     EXPECT_EQ(qAlpha(out.pixel(5, 5)), 255);
@@ -175,10 +152,10 @@ TEST_F(CompositorTest, PicturesThatStayTheSameAreUploadedOnce)
         b.image = picture(QSize(4, 4), Qt::blue); // a new picture every frame
         b.imageRect = QRectF(4, 4, 4, 4);
         r.children = {a, b};
-        const QImage out = compositor->render(r, QSize(8, 8));
+        const QImage out = compositor()->render(r, QSize(8, 8));
         EXPECT_EQ(out.pixel(1, 1), qRgb(255, 0, 0));
         EXPECT_EQ(out.pixel(6, 6), qRgb(0, 0, 255));
     }
     // The kept picture plus the pictures of the last two frames at most.
-    EXPECT_LE(compositor->cachedTextureCount(), 3u);
+    EXPECT_LE(compositor()->cachedTextureCount(), 3u);
 }

@@ -177,8 +177,16 @@ TEST(HeadlessRun, FailuresPrintOneLineExitOneAndWriteNothing)
         {"no OpenGL device", dir.file("one.knt"), dir.file("e.mp4"),
          {{"__EGL_VENDOR_LIBRARY_FILENAMES", dir.file("none.json")}, {"__EGL_VENDOR_LIBRARY_DIRS", dir.path()}},
          "[headless] export failed: No OpenGL device available.", true},
+        {"folder as output", dir.file("one.knt"), dir.file("folder.knt"), {},
+         "[headless] export failed: The output path", true},
+        {"output over the document", dir.file("one.knt"), dir.file("one.knt"), {},
+         "[headless] export failed: The output file is the document itself; choose another output path.", true},
     };
     writeDocument(dir.file("one.knt"), {smallScene(0.2, {1, 1, 1, 1})});
+    const QByteArray document = [&] {
+        QFile f(dir.file("one.knt"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QList<std::pair<QString, QString>> vars = {{"KINETROPE_HEADLESS_EXPORT", c.in}, {"KINETROPE_HEADLESS_OUTPUT", c.out}};
@@ -190,10 +198,13 @@ TEST(HeadlessRun, FailuresPrintOneLineExitOneAndWriteNothing)
         if (c.expected.endsWith('.')) {
             EXPECT_EQ(run.lines.last(), c.expected);
         }
-        if (!c.out.isEmpty()) {
+        if (!c.out.isEmpty() && c.out != c.in && !QFileInfo(c.out).isDir()) {
             EXPECT_FALSE(QFileInfo::exists(c.out));
         }
     }
+    QFile f(dir.file("one.knt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), document);  // never replaced by a movie
 }
 
 TEST(HeadlessRun, WithoutBothVariablesPrintsUsageAndExitsTwo)

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -213,4 +214,35 @@ TEST(DecodeReport, CollectsIssuesWithPaths)
     EXPECT_EQ(r.toString(), "/layers/0/keyframes/1: dropped: x\n");
     EXPECT_EQ(childPath("/a", "b/c~d"), "/a/b~1c~0d");
     EXPECT_EQ(childPath("/a", std::size_t{3}), "/a/3");
+}
+
+TEST(JsonReaders, IdKeepsTheFreshUuidUnlessReadable)
+{
+    const Uuid fresh = Uuid::random();
+    struct Case {
+        const char* json;
+        std::optional<std::string> read;  // the id afterwards; nullopt: still `fresh`
+        bool reported;
+    };
+    const Case cases[] = {
+        {R"({})", std::nullopt, false},
+        {R"({"id": null})", std::nullopt, false},
+        {R"({"id": "e621e1f8-c36c-495a-93fc-0c247a3e6e5f"})", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F", false},
+        {R"({"id": "E621E1F8"})", std::nullopt, true},
+        {R"({"id": 7})", std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        Uuid id = fresh;
+        DecodeReport report;
+        readId(Json::parse(c.json), id, report, "/layers/0");
+        EXPECT_EQ(id.toString(), c.read.value_or(fresh.toString())) << c.json;
+        EXPECT_EQ(report.size(), c.reported ? 1u : 0u) << c.json;
+        if (c.reported && report.size() == 1) {
+            EXPECT_EQ(report.issues[0].path, "/layers/0/id") << c.json;
+        }
+    }
+    Uuid id = fresh;
+    DecodeReport report;
+    readId(Json::parse(R"({"id": "not-a-uuid"})"), id, report, "");
+    EXPECT_EQ(report.issues, (std::vector<DecodeIssue>{{"/id", "Not a UUID; a new id was given."}}));
 }

@@ -74,6 +74,9 @@ TEST(Hatch, SegmentsEvery12Units)
     EXPECT_DOUBLE_EQ(hatch.elementAt(1).x, 0);
     EXPECT_DOUBLE_EQ(hatch.elementAt(1).y, 50);
     EXPECT_DOUBLE_EQ(hatch.elementAt(32).x, 142);
+    // A rectangle of negative size is not flipped: it gets no hatch at all.
+    EXPECT_TRUE(diagonalHatchPath(QRectF(0, 0, -100, 50)).isEmpty());
+    EXPECT_TRUE(diagonalHatchPath(QRectF(0, 0, 100, -50)).isEmpty());
 }
 
 TEST(Throbber, LeadSpokeFollowsTheClock)

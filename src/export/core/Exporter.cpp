@@ -97,6 +97,8 @@ void runExport(const std::string& destination, QSize size, int fps, std::int64_t
         throw;
     } catch (const std::exception& e) {
         throw ExportError::writeFailed(e.what());
+    } catch (...) {
+        throw ExportError::writeFailed("unknown error");
     }
 
     if ((cancel && cancel->isCancelled()) || written < frameCount) {

@@ -47,7 +47,11 @@ FrameConverter::FrameConverter(QSize size)
 {
 }
 
-FrameConverter::~FrameConverter() = default;
+FrameConverter::~FrameConverter()
+{
+    // Frames still out keep their memory; the pool goes when the last one returns.
+    av_buffer_pool_uninit(&m_pool);
+}
 
 namespace {
 
@@ -139,8 +143,19 @@ PreparedFrame FrameConverter::convert(const QImage& input)
     frame->color_trc = AVCOL_TRC_BT709;
     frame->colorspace = AVCOL_SPC_BT709;
     frame->color_range = AVCOL_RANGE_MPEG;
-    if (int err = av_frame_get_buffer(frame, 0); err < 0)
-        throw ExportError::writeFailed("Frame alloc failed: " + describeAvError(err));
+    constexpr int kAlign = 64;
+    if (!m_pool) {
+        m_bufferSize = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, m_size.width(), m_size.height(), kAlign);
+        if (m_bufferSize > 0)
+            m_pool = av_buffer_pool_init(std::size_t(m_bufferSize) + kAlign, nullptr);
+    }
+    AVBufferRef* buffer = m_pool ? av_buffer_pool_get(m_pool) : nullptr;
+    if (!buffer)
+        throw ExportError::writeFailed("Frame alloc failed");
+    frame->buf[0] = buffer;
+    if (av_image_fill_arrays(frame->data, frame->linesize, buffer->data, AV_PIX_FMT_YUV420P, m_size.width(),
+                             m_size.height(), kAlign) < 0)
+        throw ExportError::writeFailed("Frame alloc failed");
     bgraToYuv420(image.constBits(), int(image.bytesPerLine()), m_size.width(), m_size.height(), frame);
     return prepared;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 struct AVFrame;
+struct AVBufferPool;
 
 namespace knt::exporter {
 
@@ -62,6 +63,8 @@ public:
 
 private:
     QSize m_size;
+    AVBufferPool* m_pool = nullptr;  // frame memory, reused once the encoder lets go of a frame
+    int m_bufferSize = 0;
 };
 
 // Writes an H.264 MP4 (yuv420p, BT.709 tags, fast start) with an optional AAC soundtrack mixed from

@@ -346,8 +346,9 @@ struct Compositor::Impl {
         return n.shadow.isVisible() || n.isolate || (n.opacity < 1.0 && !n.children.empty());
     }
 
-    // The node's picture bounds in target pixels (shadows included).
-    static QRectF bounds(const GpuNode& n, const QTransform& parentToTarget)
+    // The node's picture bounds in target pixels (its children's shadows included, its own when
+    // `ownShadow`).
+    static QRectF bounds(const GpuNode& n, const QTransform& parentToTarget, bool ownShadow = true)
     {
         const QTransform m = n.transform * parentToTarget;
         QRectF r;
@@ -357,7 +358,7 @@ struct Compositor::Impl {
             r = r.united(m.mapRect(n.imageRect));
         for (const auto& c : n.children)
             r = r.united(bounds(c, m));
-        if (n.shadow.isVisible() && !r.isEmpty()) {
+        if (ownShadow && n.shadow.isVisible() && !r.isEmpty()) {
             const double pad = shadowPad(n.shadow);
             r = r.united(r.translated(n.shadow.offset).adjusted(-pad, -pad, pad, pad));
         }
@@ -397,9 +398,7 @@ struct Compositor::Impl {
         }
 
         // Composite the node's whole picture into a layer aligned with the target's pixels.
-        GpuNode self = n;      // geometry of the picture without the node's own shadow
-        self.shadow = GpuShadow();
-        QRectF picture = bounds(self, parentToTarget);
+        const QRectF picture = bounds(n, parentToTarget, false);
         const bool hasShadow = n.shadow.isVisible();
         const double pad = hasShadow ? shadowPad(n.shadow) : 0.0;
         const double reach = pad + std::max(std::abs(n.shadow.offset.x()), std::abs(n.shadow.offset.y()));

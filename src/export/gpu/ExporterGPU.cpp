@@ -12,7 +12,7 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
-#include <deque>
+#include <map>
 #include <exception>
 #include <mutex>
 #include <stdexcept>
@@ -71,39 +71,42 @@ struct RenderedFrame {
     QImage preview;
 };
 
-// Builds the frames' trees (drawing the layer bodies with the scene painter) on a thread of its own,
-// in frame order and a few frames ahead, while the GL thread composites the frame before. The
-// tree builder lives on that thread from its first frame to its end, so its caches and video
-// decoders see the frames one after another.
-class TreeBuilderThread {
+// Builds the frames' trees (drawing the layer bodies with the scene painter) on threads of their
+// own, a few frames ahead of the GL thread, which takes them in frame order. Thread k of K builds
+// frames k, k + K, k + 2K, … with a tree builder of its own, made, used and dropped on that thread,
+// so each builder's caches and video decoders see its frames one after another.
+class TreeBuilderThreads {
 public:
-    using Build = std::function<std::vector<GpuNode>(std::int64_t)>;
+    using Build = std::function<std::vector<GpuNode>(GpuSceneBuilder&, std::int64_t)>;
 
-    TreeBuilderThread(std::int64_t count, int ahead, Build build, std::function<void()> finish)
-        : m_count(count), m_ahead(std::max(ahead, 1)), m_build(std::move(build)), m_finish(std::move(finish))
+    TreeBuilderThreads(std::int64_t count, int threads, const ExporterGPU::BuilderFactory& makeBuilder, Build build)
+        : m_count(count), m_threads(std::max(threads, 1)), m_makeBuilder(makeBuilder), m_build(std::move(build))
     {
-        m_thread = std::thread([this] { run(); });
+        for (int k = 0; k < m_threads; ++k)
+            m_workers.emplace_back([this, k] { run(k); });
     }
 
-    ~TreeBuilderThread()
+    ~TreeBuilderThreads()
     {
         {
             std::lock_guard lock(m_mutex);
             m_stop = true;
         }
         m_changed.notify_all();
-        m_thread.join();
+        for (auto& t : m_workers)
+            t.join();
     }
 
     // The trees of the next frame, waiting for them; rethrows what building them threw.
     std::vector<GpuNode> take()
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return !m_ready.empty() || m_error; });
-        if (m_ready.empty())
+        m_changed.wait(lock, [&] { return m_ready.count(m_taken) || m_error; });
+        auto it = m_ready.find(m_taken);
+        if (it == m_ready.end())
             std::rethrow_exception(m_error);
-        std::vector<GpuNode> trees = std::move(m_ready.front());
-        m_ready.pop_front();
+        std::vector<GpuNode> trees = std::move(it->second);
+        m_ready.erase(it);
         ++m_taken;
         lock.unlock();
         m_changed.notify_all();
@@ -111,42 +114,53 @@ public:
     }
 
 private:
-    void run()
+    void run(int k)
     {
-        for (std::int64_t i = 0; i < m_count; ++i) {
+        std::unique_ptr<GpuSceneBuilder> builder;
+        for (std::int64_t i = k; i < m_count; i += m_threads) {
             {
                 std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] { return m_stop || i - m_taken < m_ahead; });
-                if (m_stop)
+                // At most two frames per thread ahead of the one the GL thread waits for.
+                m_changed.wait(lock, [&] { return m_stop || m_error || i - m_taken < 2 * m_threads; });
+                if (m_stop || m_error)
                     break;
             }
             try {
-                std::vector<GpuNode> trees = m_build(i);
+                if (!builder)
+                    builder = m_makeBuilder ? m_makeBuilder() : makeDefaultSceneBuilder();
+                std::vector<GpuNode> trees = m_build(*builder, i);
                 std::lock_guard lock(m_mutex);
-                m_ready.push_back(std::move(trees));
+                m_ready.emplace(i, std::move(trees));
             } catch (...) {
                 std::lock_guard lock(m_mutex);
-                m_error = std::current_exception();
+                if (!m_error)
+                    m_error = std::current_exception();
             }
             m_changed.notify_all();
-            if (m_error)
-                break;
         }
-        m_finish();
+        builder.reset();
     }
 
     const std::int64_t m_count;
-    const int m_ahead;
+    const int m_threads;
+    ExporterGPU::BuilderFactory m_makeBuilder;
     Build m_build;
-    std::function<void()> m_finish;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<std::vector<GpuNode>> m_ready;
+    std::map<std::int64_t, std::vector<GpuNode>> m_ready;
     std::int64_t m_taken = 0;
     std::exception_ptr m_error;
     bool m_stop = false;
-    std::thread m_thread;
+    std::vector<std::thread> m_workers;
 };
+
+// Tree threads worth starting: compositing (the software rasteriser uses every core) and encoding
+// are the larger share of a frame, so a second tree thread is all that pays.
+int treeThreadCount()
+{
+    const int cores = int(std::thread::hardware_concurrency());
+    return std::clamp(cores / 4, 1, 2);
+}
 
 void applyPlacement(GpuNode& scene, const ScenePlacement& placement, QSize size)
 {
@@ -255,19 +269,13 @@ double ExporterGPU::renderVideo(const std::vector<TweenScene>& scenes, const std
     std::unique_ptr<exporter::FrameConverter> converter;
     const bool wantsPreview = bool(callbacks.preview);
 
-    std::unique_ptr<GpuSceneBuilder> builder;  // made, used and dropped on the tree thread
-    TreeBuilderThread trees(
-        frameCount, 2,
-        [&](std::int64_t i) {
-            if (!builder)
-                builder = makeBuilder ? makeBuilder() : makeDefaultSceneBuilder();
-            std::vector<GpuNode> subFrames;
-            subFrames.reserve(std::size_t(n));
-            for (int j = 0; j < n; ++j)
-                subFrames.push_back(frameLayer(plan[std::size_t(i)], j, n, fps, size, copy, *builder));
-            return subFrames;
-        },
-        [&] { builder.reset(); });
+    TreeBuilderThreads trees(frameCount, treeThreadCount(), makeBuilder, [&](GpuSceneBuilder& builder, std::int64_t i) {
+        std::vector<GpuNode> subFrames;
+        subFrames.reserve(std::size_t(n));
+        for (int j = 0; j < n; ++j)
+            subFrames.push_back(frameLayer(plan[std::size_t(i)], j, n, fps, size, copy, builder));
+        return subFrames;
+    });
 
     exporter::FramePipelineFunctions<RenderedFrame> functions;
     functions.produce = [&](std::int64_t i, int) {

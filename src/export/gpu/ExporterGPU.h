@@ -23,9 +23,10 @@ namespace knt::gpu {
 // writer (H.264 MP4, mixed audio, moved into place at the end).
 //
 // Each export owns its GL context, its compositor, its layer-tree caches and its video readers, so
-// exports never share state. Three threads overlap: one builds the frames' trees in order (the
-// layer bodies drawn by the scene painter), the GL thread, the only one to touch the export's
-// context, composites each frame and converts it, and the calling thread encodes. Progress (after
+// exports never share state. The work overlaps on several threads: tree threads build the frames'
+// trees a few frames ahead (the layer bodies drawn by the scene painter, each thread with a tree
+// builder of its own), the GL thread, the only one to touch the export's context, composites the
+// frames in order and converts them, and the calling thread encodes. Progress (after
 // every frame) and previews (every sixth frame, full output size) are called on the calling thread.
 //
 // Throws GPUExportError: "No OpenGL device available." (before the destination is touched) when no
@@ -46,7 +47,7 @@ public:
                           const exporter::ExportOptions& options, const exporter::ExportCallbacks& callbacks = {},
                           const exporter::CancelToken* cancel = nullptr);
 
-    // Makes the builder of an export's scene trees (called on the rendering thread).
+    // Makes a builder of an export's scene trees (called once on each tree thread).
     using BuilderFactory = std::function<std::unique_ptr<GpuSceneBuilder>()>;
 
     // The frame loop behind both entries; a list of exactly one scene is planned as one scene from

@@ -22,7 +22,7 @@ namespace knt::gpu {
 
 namespace {
 
-constexpr std::size_t kMaxCacheBytes = std::size_t(512) << 20;
+constexpr std::size_t kMaxCacheBytes = std::size_t(256) << 20;
 constexpr std::uint64_t kCacheGenerations = 8;  // builds a bitmap may go unused before it is dropped
 constexpr double kMaxShadowSigma = 256;           // the painter's limit for halos
 

@@ -3,8 +3,6 @@
 #include "export/gpu/GpuSceneBuilder.h"
 #include "model/Layer.h"
 
-#include <QTransform>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,23 +15,24 @@ class ExportVideoFrames;
 namespace knt {
 struct TweenScene;
 struct DrawNode;
-struct PaintOptions;
 }
 
 namespace knt::gpu {
 
 // Builds the compositing tree of a scene at a time from its draw list, framed as the CPU path
 // frames it (letterbox fit, full-screen zoom framing and fade, picture-in-picture cards above every
-// layer): the letterbox and background as solid nodes, then one node per evaluated layer. A plain layer's body (with its drop shadow) is
-// drawn by the shared scene painter into a bitmap aligned with the output pixels, so a frame shows
-// exactly what the CPU path draws; a group becomes a node composited as a whole (group opacity,
-// glow as a blurred halo of the whole group); a pulse glow is a blurred halo of the body; radiate
-// rings and picture-in-picture pieces are drawn by the scene painter.
+// layer): the letterbox and background as solid nodes, then one node per evaluated layer.
+//
+// A plain layer's body, with its drop shadow, is drawn by the shared scene painter into a bitmap
+// aligned with the output pixels, so a frame shows what the CPU path draws; a group becomes a node
+// composited as a whole (group opacity applied once, its glow a blurred halo of the whole group); a
+// pulse glow is a halo the compositor blurs from the body; radiate rings and picture-in-picture
+// pieces are drawn by the scene painter over the frame.
 //
 // Bitmaps are cached from frame to frame: a layer whose evaluated state and placement have not
 // changed (and whose body does not move with time) is not drawn again, and the compositor uploads
 // its picture once. Video frames come from decoders of the builder's own, read forward frame by
-// frame. One tree builder serves one export, on one thread.
+// frame. One tree builder serves one thread; an export may run several, each on its own frames.
 class GpuLayerTree : public GpuSceneBuilder {
 public:
     GpuLayerTree();

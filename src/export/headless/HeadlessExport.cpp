@@ -56,6 +56,13 @@ int runHeadlessExport(const std::string& inPath, const std::string& outPath, std
     for (const DecodeIssue& issue : decoded.report.issues)
         diagnostics << "[headless] skipped " << issue.path << ": " << issue.reason << std::endl;
 
+    // The movie is moved into place at the end: aimed at the document itself, it would replace it.
+    const QFileInfo input(QString::fromStdString(inPath)), output(QString::fromStdString(outPath));
+    if (output.exists() && input.canonicalFilePath() == output.canonicalFilePath())
+        return fail("The output file is the document itself; choose another output path.");
+    if (output.isDir())
+        return fail("The output path \"" + outPath + "\" is a folder; give a movie file's path.");
+
     const auto started = std::chrono::steady_clock::now();
     try {
         exporter::ExportOptions options;

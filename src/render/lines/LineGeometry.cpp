@@ -1,5 +1,7 @@
 #include "render/lines/LineGeometry.h"
 
+#include "render/eval/RectMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -15,18 +17,11 @@ struct Box {
     double midY() const { return minY + height * 0.5; }
 };
 
-Box standardized(Rect r)
+// `r` with non-negative width and height, as a box.
+Box standardBox(Rect r)
 {
-    Box b{r.x, r.y, r.width, r.height};
-    if (b.width < 0) {
-        b.minX += b.width;
-        b.width = -b.width;
-    }
-    if (b.height < 0) {
-        b.minY += b.height;
-        b.height = -b.height;
-    }
-    return b;
+    const Rect s = standardized(r);
+    return {s.x, s.y, s.width, s.height};
 }
 
 Point add(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
@@ -37,7 +32,7 @@ Point mul(Point a, double k) { return {a.x * k, a.y * k}; }
 
 ArcGeometry arcGeometry(Rect rect, double bend, bool reversed, std::optional<double> sceneWidth)
 {
-    Box b = standardized(rect);
+    Box b = standardBox(rect);
     Point start{b.minX, b.midY()};
     Point end{b.maxX(), b.midY()};
     if (reversed)
@@ -50,7 +45,7 @@ ArcGeometry arcGeometry(Rect rect, double bend, bool reversed, std::optional<dou
 
 double approximateArcLength(Rect rect, double bend)
 {
-    Box b = standardized(rect);
+    Box b = standardBox(rect);
     double leg = std::sqrt((b.width / 2) * (b.width / 2) + (bend * b.height / 2) * (bend * b.height / 2));
     return (b.width + 2.0 * leg) / 2.0;
 }
@@ -71,7 +66,7 @@ std::vector<Point> arcSamples(const ArcGeometry& arc, int count)
 
 std::vector<Point> waveSamples(Rect rect, double frequency, double amplitude, bool reversed)
 {
-    Box b = standardized(rect);
+    Box b = standardBox(rect);
     double cycles = 0.5;
     if (!std::isnan(frequency))
         cycles = std::max(std::round(2.0 * frequency) / 2.0, 0.5);
@@ -193,7 +188,7 @@ PlainPath arrowheadPath(Point tip, Point from, double size, double strokeInset)
 
 PlainPath linePresetPath(LineShape shape, Rect rect, const LinePresetParams& params)
 {
-    Box b = standardized(rect);
+    Box b = standardBox(rect);
     PlainPath path;
     switch (shape) {
     case LineShape::freeform:
@@ -245,7 +240,7 @@ PlainPath linePresetPath(LineShape shape, Rect rect, const LinePresetParams& par
 
 PlainPath DiagonalHatchPattern::path(Rect rect) const
 {
-    Box b = standardized(rect);
+    Box b = standardBox(rect);
     PlainPath path;
     // An absurdly large area (or one not finite) gets no hatch rather than millions of lines.
     if (!std::isfinite(b.width) || !std::isfinite(b.height) || (b.width + 2 * b.height) / 12.0 > 1e6)

@@ -1,5 +1,7 @@
 #include "render/paint/Placeholders.h"
 
+#include "render/lines/LineGeometry.h"
+#include "render/lines/LinePainter.h"
 #include "render/paint/PaintUtil.h"
 
 #include <QFont>
@@ -13,15 +15,11 @@ namespace knt {
 
 QPainterPath diagonalHatchPath(const QRectF& rect)
 {
-    QPainterPath path;
-    const double w = rect.width(), h = rect.height();
-    if (!(w >= 0) || !(h >= 0) || !std::isfinite(w + h))
-        return path;
-    for (double x = -h; x < w + h; x += 12) {
-        path.moveTo(rect.left() + x, rect.top());
-        path.lineTo(rect.left() + x + h, rect.bottom());
-    }
-    return path;
+    // The shared pattern flips a rectangle of negative size; here such a rectangle gets no hatch.
+    if (!(rect.width() >= 0) || !(rect.height() >= 0))
+        return {};
+    const Rect area{rect.x(), rect.y(), rect.width(), rect.height()};
+    return lines::toQPainterPath(lines::DiagonalHatchPattern().path(area));
 }
 
 namespace {

@@ -14,7 +14,8 @@ namespace knt {
 
 // Hatch lines at 45°, down and to the right, 12 units apart horizontally, for `rect`: one segment
 // from (minX + x, minY) to (minX + x + H, maxY) for x = −H, −H + 12, … while x < W + H. The
-// segments are not cut at the rectangle's edges.
+// segments are not cut at the rectangle's edges. The geometry is lines::DiagonalHatchPattern's; a
+// rectangle of negative size, or one so large it would take over a million lines, gets none.
 QPainterPath diagonalHatchPath(const QRectF& rect);
 
 // The missing-video panel filling `rect` (box units): light grey, accent hatching, a dashed accent

@@ -246,6 +246,26 @@ public:
 private:
     QTransform toDevice(const QTransform& viewLocal) const { return viewLocal * base_ * hidpi_; }
 
+    // Where a layer's box draws: its opacity under `inherited` and the box's mappings to view and to
+    // device pixels. None when the layer draws nothing there (no opacity, or a mapping that is not
+    // finite).
+    struct BoxPlacement {
+        double opacity;
+        QTransform boxToView;
+        QTransform boxToDevice;
+    };
+    std::optional<BoxPlacement> placeBox(const Layer& layer, const QTransform& sceneToView, double inherited) const
+    {
+        const double opacity = clamp01(layer.opacity) * inherited;
+        if (!(opacity > 0))
+            return std::nullopt;
+        const QTransform boxToView = layerTransform(layer.transform, layer.size) * sceneToView;
+        const QTransform boxToDevice = toDevice(boxToView);
+        if (!finiteTransform(boxToDevice))
+            return std::nullopt;
+        return BoxPlacement{opacity, boxToView, boxToDevice};
+    }
+
     void rings(const DrawNode& n, const QTransform& sceneToView, double inherited)
     {
         if (n.rings)
@@ -257,13 +277,12 @@ private:
     void placedBody(const DrawNode& n, const QTransform& sceneToView, double inherited, bool withGlow)
     {
         const Layer& layer = n.layer;
-        const double opacity = clamp01(layer.opacity) * inherited;
-        if (!(opacity > 0))
+        const auto placed = placeBox(layer, sceneToView, inherited);
+        if (!placed)
             return;
-        const QTransform boxToView = layerTransform(layer.transform, layer.size) * sceneToView;
-        const QTransform boxToDevice = toDevice(boxToView);
-        if (!finiteTransform(boxToDevice))
-            return;
+        const double opacity = placed->opacity;
+        const QTransform& boxToView = placed->boxToView;
+        const QTransform& boxToDevice = placed->boxToDevice;
         const BodyContext context = bodyContextFor(o_, boxToDevice);
 
         // Badges of the layer itself (hover cursor, wait) are part of the framed layer.
@@ -410,13 +429,12 @@ private:
             return;
         const PipViewportDraw& v = *n.viewport;
         const Layer& layer = n.layer;
-        const double opacity = clamp01(layer.opacity) * inherited;
-        if (!(opacity > 0))
+        const auto placed = placeBox(layer, sceneToView, inherited);
+        if (!placed)
             return;
-        const QTransform boxToView = layerTransform(layer.transform, layer.size) * sceneToView;
-        const QTransform boxToDevice = toDevice(boxToView);
-        if (!finiteTransform(boxToDevice))
-            return;
+        const double opacity = placed->opacity;
+        const QTransform& boxToView = placed->boxToView;
+        const QTransform& boxToDevice = placed->boxToDevice;
         const QRectF frame(0, 0, std::max(v.size.width, 0.0), std::max(v.size.height, 0.0));
         const QPainterPath clip = continuousRoundedRect(frame, std::max(v.cornerRadius, 0.0));
         const QTransform inner = QTransform(v.scale, 0, 0, v.scale, v.originX, v.originY) * boxToView;
@@ -620,44 +638,39 @@ private:
     const PaintOptions& o_;
 };
 
+// Runs `draw` with a NodePainter on `painter`, antialiased; the painter's state is restored after.
+template <class Draw>
+void withNodePainter(QPainter& painter, const PaintOptions& options, Draw&& draw)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    NodePainter np = NodePainter::onPainter(painter, options);
+    draw(np);
+    painter.restore();
+}
+
 } // namespace
 
 void paintNodes(QPainter& painter, const std::vector<DrawNode>& nodes, const QTransform& sceneToView,
                 const PaintOptions& options)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    NodePainter np = NodePainter::onPainter(painter, options);
-    np.nodes(nodes, sceneToView, 1);
-    painter.restore();
+    withNodePainter(painter, options, [&](NodePainter& np) { np.nodes(nodes, sceneToView, 1); });
 }
 
 void paintNode(QPainter& painter, const DrawNode& node, const QTransform& sceneToView, const PaintOptions& options)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    NodePainter np = NodePainter::onPainter(painter, options);
-    np.node(node, sceneToView, 1);
-    painter.restore();
+    withNodePainter(painter, options, [&](NodePainter& np) { np.node(node, sceneToView, 1); });
 }
 
 void paintPlacedLayer(QPainter& painter, const Layer& layer, const QTransform& sceneToView, const PaintOptions& options)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    NodePainter np = NodePainter::onPainter(painter, options);
-    np.placedLayer(layer, sceneToView);
-    painter.restore();
+    withNodePainter(painter, options, [&](NodePainter& np) { np.placedLayer(layer, sceneToView); });
 }
 
 void paintRadiateRings(QPainter& painter, const RadiateRingsDraw& rings, const QTransform& sceneToView,
                        const PaintOptions& options)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    NodePainter np = NodePainter::onPainter(painter, options);
-    np.ringsOf(rings, sceneToView, 1);
-    painter.restore();
+    withNodePainter(painter, options, [&](NodePainter& np) { np.ringsOf(rings, sceneToView, 1); });
 }
 
 void paintOffCanvasShade(QPainter& painter, const QSizeF& viewSize, const QRectF& scene)
