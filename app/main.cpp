@@ -2,6 +2,10 @@
 
 #include <QGuiApplication>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -13,6 +17,8 @@ int main(int argc, char** argv)
 {
     const char* inPath = std::getenv("KINETROPE_HEADLESS_EXPORT");
     const char* outPath = std::getenv("KINETROPE_HEADLESS_OUTPUT");
+    // FFmpeg's own progress chatter stays off; its errors still reach stderr.
+    av_log_set_level(AV_LOG_ERROR);
     if (inPath && outPath) {
         // Fonts need a GUI application; the offscreen platform needs no display server.
         qputenv("QT_QPA_PLATFORM", "offscreen");
