@@ -8,7 +8,7 @@ PACKAGES=(
   g++ cmake ninja-build ccache pkg-config git
   clang libclang-rt-14-dev llvm
   # libraries
-  qt6-base-dev qt6-svg-dev libqt6svg6-dev libqt6opengl6-dev
+  qt6-base-dev qt6-svg-dev libqt6opengl6-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libegl-dev libgl-dev libegl1 libgl1-mesa-dri libgbm1
   libfontconfig-dev
