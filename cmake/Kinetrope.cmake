@@ -34,7 +34,7 @@ function(knt_test_suite)
   else()
     target_precompile_headers(${K_NAME} PRIVATE <gtest/gtest.h> <vector> <string> <memory>)
   endif()
-  gtest_discover_tests(${K_NAME}
+  gtest_discover_tests(${K_NAME} NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KNT_SOURCE_DIR=${PROJECT_SOURCE_DIR};KNT_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
