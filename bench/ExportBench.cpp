@@ -4,7 +4,9 @@
 // the encode-only rate, i.e. rendering is hidden behind encoding.
 //
 // Usage: knt_export_bench [document.knt] [--seconds S] [--fps F] [--width W --height H] [--workers N]
-//                         [--rounds R]
+//                         [--rounds R] [--draw-only N]
+// --draw-only N only draws N frames, on a thread of Qt's pool as the export's workers do (on N
+// such threads with --workers N), and reports the time per frame (for profiling the drawing).
 // The document defaults to examples/showcase.knt (its first scene, as it is unless overridden);
 // without one, a busy scene is built in code. Frames are drawn by the CPU export path's renderer
 // when it is built, else by a stand-in QPainter renderer.
@@ -25,6 +27,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThreadPool>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -140,6 +143,7 @@ int main(int argc, char** argv)
     std::optional<double> length;
     int workers = 0;
     int rounds = 3;
+    int drawOnly = 0;
     std::string document;
     for (int i = 1; i < argc; ++i) {
         auto next = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string("0"); };
@@ -153,6 +157,8 @@ int main(int argc, char** argv)
             height = std::stoi(next());
         else if (!std::strcmp(argv[i], "--workers"))
             workers = std::stoi(next());
+        else if (!std::strcmp(argv[i], "--draw-only"))
+            drawOnly = std::max(1, std::stoi(next()));
         else if (!std::strcmp(argv[i], "--rounds"))
             rounds = std::max(1, std::stoi(next()));
         else
@@ -210,6 +216,26 @@ int main(int argc, char** argv)
     std::printf("export benchmark: %s, %s, %d x %d, %d fps, %.1f s = %lld frames, %u cores\n", source.c_str(),
                 rendererName, size.width(), size.height(), timing.fps, length_,
                 static_cast<long long>(timing.frameCount), std::thread::hardware_concurrency());
+
+    if (drawOnly > 0) {
+        // On a thread of Qt's pool, as the export's workers draw (Qt then fills on that thread alone).
+        // With --workers N, N such threads draw at once (each N-th frame).
+        const int threads = std::max(1, workers);
+        QThreadPool::globalInstance()->setMaxThreadCount(std::max(QThreadPool::globalInstance()->maxThreadCount(), threads));
+        renderSceneFrame(scene, timing.startTime, timing.fps, size, 1, renderer);
+        const auto start = std::chrono::steady_clock::now();
+        for (int w = 0; w < threads; ++w)
+            QThreadPool::globalInstance()->start([&, w] {
+                for (int i = w; i < drawOnly; i += threads)
+                    renderSceneFrame(scene, timing.startTime + double(i % std::max<std::int64_t>(timing.frameCount, 1)) / timing.fps,
+                                     timing.fps, size, 1, renderer);
+            });
+        QThreadPool::globalInstance()->waitForDone();
+        const double s = seconds(std::chrono::steady_clock::now() - start);
+        std::printf("drawing on %d worker thread(s): %.2f ms per frame per thread, %.1f frames/s (%d frames)\n",
+                    threads, s * 1000 * threads / drawOnly, drawOnly / s, drawOnly);
+        return 0;
+    }
 
     // The same frames, rendered and converted up front (not timed), for the encode-only runs.
     std::vector<PreparedFrame> frames(static_cast<std::size_t>(timing.frameCount));

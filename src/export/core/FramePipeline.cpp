@@ -8,6 +8,8 @@
 #include <unistd.h>
 #endif
 
+#include <QThreadPool>
+
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -38,9 +40,11 @@ std::int64_t FramePipelineCore::run(std::int64_t count, const FramePipelineOptio
     std::int64_t nextToConsume = 0;
     std::vector<char> ready(std::size_t(ringSize), 0);
     bool stop = false;
+    int running = 0;  // workers that have not yet returned
+    std::condition_variable exitedCv;
     std::exception_ptr error;
 
-    auto worker = [&](int workerIndex) {
+    auto workerBody = [&](int workerIndex) {
 #if defined(__linux__)
         if (options.workerNice > 0) {
             // Per thread on Linux: only this worker's priority changes; failure leaves it as it was.
@@ -77,10 +81,33 @@ std::int64_t FramePipelineCore::run(std::int64_t count, const FramePipelineOptio
         }
     };
 
+    auto worker = [&](int workerIndex) {
+        workerBody(workerIndex);
+        std::lock_guard lock(mutex);
+        --running;
+        exitedCv.notify_all();
+    };
+
+    // Several workers already keep the processor busy, so they run on threads of Qt's global pool:
+    // QPainter then fills large areas on the calling thread instead of splitting every fill across
+    // that pool and waiting for it, which costs more processor time (thread wake-ups) than it saves
+    // once every core is drawing anyway. The pool grows by the workers for the run, so other work
+    // queued on it still finds threads. A single worker (a renderer bound to one thread) and niced
+    // workers (the pool's threads outlive the run and could not be un-niced) get threads of their own.
+    QThreadPool* pool = options.workers > 1 && options.workerNice <= 0 ? QThreadPool::globalInstance() : nullptr;
     std::vector<std::thread> threads;
-    threads.reserve(std::size_t(options.workers));
-    for (int i = 0; i < options.workers; ++i)
-        threads.emplace_back(worker, i);
+    running = options.workers;
+    if (pool) {
+        pool->setMaxThreadCount(pool->maxThreadCount() + options.workers);
+        for (int i = 0; i < options.workers; ++i) {
+            pool->reserveThread();
+            pool->startOnReservedThread([&worker, i] { worker(i); });
+        }
+    } else {
+        threads.reserve(std::size_t(options.workers));
+        for (int i = 0; i < options.workers; ++i)
+            threads.emplace_back(worker, i);
+    }
 
     auto stopAll = [&] {
         {
@@ -90,6 +117,10 @@ std::int64_t FramePipelineCore::run(std::int64_t count, const FramePipelineOptio
         workCv.notify_all();
         for (std::thread& t : threads)
             t.join();
+        std::unique_lock lock(mutex);
+        exitedCv.wait(lock, [&] { return running == 0; });
+        if (pool)
+            pool->setMaxThreadCount(pool->maxThreadCount() - options.workers);
     };
 
     std::int64_t consumed = 0;

@@ -11,6 +11,10 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#include <immintrin.h>
+#endif
+
 #include <QDir>
 #include <QUuid>
 
@@ -61,7 +65,7 @@ namespace {
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
-inline void bgraToYuv420Body(const std::uint8_t* src, int stride, int width, int height, AVFrame* frame)
+inline void bgraToYuv420Body(const std::uint8_t* src, int stride, int width, int height, AVFrame* frame, int x0 = 0)
 {
     constexpr int yr = 11966, yg = 40254, yb = 4064;     // 219/255 · (0.2126, 0.7152, 0.0722)
     constexpr int ur = -6596, ug = -22189, ub = 28784;   // 224/255 · (B − Y) / 1.8556
@@ -73,13 +77,13 @@ inline void bgraToYuv420Body(const std::uint8_t* src, int stride, int width, int
         std::uint8_t* y1 = y0 + frame->linesize[0];
         std::uint8_t* u = frame->data[1] + std::ptrdiff_t(y / 2) * frame->linesize[1];
         std::uint8_t* v = frame->data[2] + std::ptrdiff_t(y / 2) * frame->linesize[2];
-        for (int x = 0; x < width; ++x) {
+        for (int x = x0; x < width; ++x) {
             const std::uint8_t* a = r0 + 4 * x;
             const std::uint8_t* b = r1 + 4 * x;
             y0[x] = std::uint8_t((yr * a[2] + yg * a[1] + yb * a[0] + (16 << 16) + 32768) >> 16);
             y1[x] = std::uint8_t((yr * b[2] + yg * b[1] + yb * b[0] + (16 << 16) + 32768) >> 16);
         }
-        for (int x = 0; x < width / 2; ++x) {
+        for (int x = x0 / 2; x < width / 2; ++x) {
             const std::uint8_t* a = r0 + 8 * x;
             const std::uint8_t* b = r1 + 8 * x;
             const int sb = a[0] + a[4] + b[0] + b[4];
@@ -97,11 +101,106 @@ void bgraToYuv420Generic(const std::uint8_t* src, int stride, int width, int hei
 }
 
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-// The same for AVX2 processors, chosen at run time: about twice as fast.
+// The same for AVX2 processors, chosen at run time, 32 pixels of two rows at a time with the same
+// fixed-point arithmetic (so the same bytes); the columns beyond the last whole 32 go the plain way.
+
+// Two 16-bit factors in one 32-bit lane, for _mm256_madd_epi16.
+constexpr int wordPair(int low, int high)
+{
+    return int(std::uint32_t(std::uint16_t(low)) | (std::uint32_t(std::uint16_t(high)) << 16));
+}
+
+// Y of 8 pixels (premultiplied BGRA words) as 32-bit lanes.
+__attribute__((target("avx2"), always_inline)) inline __m256i lumaOf8(__m256i px)
+{
+    const __m256i mask = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i br = _mm256_and_si256(px, mask);                       // B | R << 16
+    const __m256i ga = _mm256_and_si256(_mm256_srli_epi32(px, 8), mask); // G | A << 16
+    // 40254 does not fit a signed 16-bit factor: G · 20127, doubled.
+    const __m256i y = _mm256_add_epi32(_mm256_madd_epi16(br, _mm256_set1_epi32(wordPair(4064, 11966))),
+                                       _mm256_slli_epi32(_mm256_madd_epi16(ga, _mm256_set1_epi32(20127)), 1));
+    return _mm256_srli_epi32(_mm256_add_epi32(y, _mm256_set1_epi32((16 << 16) + 32768)), 16);
+}
+
+// 32 Y values from 32 pixels.
+__attribute__((target("avx2"), always_inline)) inline void luma32(const std::uint8_t* src, std::uint8_t* dst)
+{
+    const __m256i a = lumaOf8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)));
+    const __m256i b = lumaOf8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32)));
+    const __m256i c = lumaOf8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 64)));
+    const __m256i d = lumaOf8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 96)));
+    const __m256i q = _mm256_packus_epi16(_mm256_packus_epi32(a, b), _mm256_packus_epi32(c, d));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
+                        _mm256_permutevar8x32_epi32(q, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+}
+
+// U and V of the 2 × 2 blocks under 8 pixels of two rows: four of each, in the low dword of each
+// 64-bit lane.
+__attribute__((target("avx2"), always_inline)) inline void chromaOf8(__m256i r0, __m256i r1, __m256i& u, __m256i& v)
+{
+    const __m256i mask = _mm256_set1_epi32(0x00FF00FF);
+    __m256i br = _mm256_add_epi16(_mm256_and_si256(r0, mask), _mm256_and_si256(r1, mask));
+    __m256i ga = _mm256_add_epi16(_mm256_and_si256(_mm256_srli_epi32(r0, 8), mask),
+                                  _mm256_and_si256(_mm256_srli_epi32(r1, 8), mask));
+    br = _mm256_add_epi16(br, _mm256_srli_epi64(br, 32));  // sums of B and R over the block
+    ga = _mm256_add_epi16(ga, _mm256_srli_epi64(ga, 32));  // sums of G (and A)
+    const __m256i bias = _mm256_set1_epi32((512 << 16) + (1 << 17));
+    u = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(br, _mm256_set1_epi32(wordPair(28784, -6596))),
+                                          _mm256_madd_epi16(ga, _mm256_set1_epi32(wordPair(-22189, 0)))),
+                         bias);
+    v = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(br, _mm256_set1_epi32(wordPair(-2639, 28784))),
+                                          _mm256_madd_epi16(ga, _mm256_set1_epi32(wordPair(-26145, 0)))),
+                         bias);
+    u = _mm256_srai_epi32(u, 18);
+    v = _mm256_srai_epi32(v, 18);
+}
+
+// 16 bytes from the values in dwords 0, 2, 4, 6 of four vectors, in order.
+__attribute__((target("avx2"), always_inline)) inline void packChroma16(const __m256i* w, std::uint8_t* dst)
+{
+    // Move each vector's four values to dwords 0–3.
+    const __m256i gather = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const __m256i ab = _mm256_permute2x128_si256(_mm256_permutevar8x32_epi32(w[0], gather),
+                                                 _mm256_permutevar8x32_epi32(w[1], gather), 0x20);
+    const __m256i cd = _mm256_permute2x128_si256(_mm256_permutevar8x32_epi32(w[2], gather),
+                                                 _mm256_permutevar8x32_epi32(w[3], gather), 0x20);
+    // ab = a0..3 b0..3, cd = c0..3 d0..3 (32-bit, 0…255).
+    const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(ab, cd), 0xD8);  // 16 × u16 in order
+    const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), bytes);
+}
+
+// 16 U and 16 V values from 32 pixels of two rows.
+__attribute__((target("avx2"), always_inline)) inline void chroma32(const std::uint8_t* s0, const std::uint8_t* s1,
+                                                                    std::uint8_t* du, std::uint8_t* dv)
+{
+    __m256i u[4], v[4];
+    for (int i = 0; i < 4; ++i)
+        chromaOf8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s0 + 32 * i)),
+                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s1 + 32 * i)), u[i], v[i]);
+    packChroma16(u, du);
+    packChroma16(v, dv);
+}
+
 __attribute__((target("avx2"), optimize("O3"))) void bgraToYuv420Avx2(const std::uint8_t* src, int stride, int width,
                                                                        int height, AVFrame* frame)
 {
-    bgraToYuv420Body(src, stride, width, height, frame);
+    const int whole = width / 32 * 32;
+    for (int y = 0; y < height; y += 2) {
+        const std::uint8_t* r0 = src + std::ptrdiff_t(y) * stride;
+        const std::uint8_t* r1 = r0 + stride;
+        std::uint8_t* y0 = frame->data[0] + std::ptrdiff_t(y) * frame->linesize[0];
+        std::uint8_t* y1 = y0 + frame->linesize[0];
+        std::uint8_t* u = frame->data[1] + std::ptrdiff_t(y / 2) * frame->linesize[1];
+        std::uint8_t* v = frame->data[2] + std::ptrdiff_t(y / 2) * frame->linesize[2];
+        for (int x = 0; x < whole; x += 32) {
+            luma32(r0 + 4 * x, y0 + x);
+            luma32(r1 + 4 * x, y1 + x);
+            chroma32(r0 + 4 * x, r1 + 4 * x, u + x / 2, v + x / 2);
+        }
+    }
+    if (whole < width)
+        bgraToYuv420Body(src, stride, width, height, frame, whole);
 }
 #endif
 

@@ -2,6 +2,7 @@
 
 #include "render/eval/SceneEvaluator.h"
 #include "render/paint/PaintUtil.h"
+#include "render/paint/ScratchImage.h"
 #include "render/paint/ScenePainter.h"
 
 #include <QPainter>
@@ -57,15 +58,24 @@ void drawSceneFrame(QPainter& painter, const TweenScene& scene, double t, const 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QRectF view(QPointF(0, 0), viewSize);
-    painter.fillRect(view, Qt::black);
-
     const SceneFit fit = letterboxFit(scene.width, scene.height, viewSize);
+    const QRectF sceneArea(fit.originX, fit.originY, scene.width * fit.scale, scene.height * fit.scale);
+    // The black under the scene only shows in the letterbox (or through a translucent background):
+    // skip that full-frame fill when an opaque background covers exactly the same whole pixels.
+    const QTransform device = painter.deviceTransform();
+    const bool wholePixels = device.type() <= QTransform::TxTranslate && device.dx() == std::floor(device.dx()) &&
+                             device.dy() == std::floor(device.dy()) && view.toRect() == view;
+    const bool backgroundHidesBlack = fit.scale > 0 && sceneArea == view && wholePixels && scene.background.a >= 1 &&
+                                      painter.opacity() >= 1 &&
+                                      painter.compositionMode() == QPainter::CompositionMode_SourceOver;
+    if (!backgroundHidesBlack)
+        painter.fillRect(view, Qt::black);
+
     if (!(fit.scale > 0)) {
         painter.restore();
         return;
     }
-    painter.fillRect(QRectF(fit.originX, fit.originY, scene.width * fit.scale, scene.height * fit.scale),
-                     qColor(scene.background));
+    painter.fillRect(sceneArea, qColor(scene.background));
 
     EvaluateOptions evaluate;
     evaluate.playing = true;
@@ -108,8 +118,10 @@ void drawSceneFrame(QPainter& painter, const TweenScene& scene, double t, const 
 
 QImage renderSceneFrame(const TweenScene& scene, double t, const QSize& size, media::VideoFrameSource* videoFrames)
 {
-    QImage frame(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    frame.fill(Qt::black);
+    // A reused buffer, not cleared: drawSceneFrame first covers every pixel opaquely (black, or the
+    // scene's opaque background where it fills the whole frame).
+    const QSize pixels = size.expandedTo(QSize(1, 1));
+    QImage frame = scratchImage(pixels.width(), pixels.height(), false);
     QPainter painter(&frame);
     drawSceneFrame(painter, scene, t, QSizeF(frame.size()), videoFrames);
     painter.end();
