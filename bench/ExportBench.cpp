@@ -20,6 +20,9 @@
 #ifdef KNT_BENCH_HAS_CPU_RENDERER
 #include "export/cpu/CpuFrameRenderer.h"
 #endif
+#ifdef KNT_BENCH_HAS_GPU_PATH
+#include "export/gpu/ExporterGPU.h"
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -297,6 +300,24 @@ int main(int argc, char** argv)
         exportSeconds = std::min(exportSeconds, e);
         encodeSeconds = std::min(encodeSeconds, c);
     }
+
+#ifdef KNT_BENCH_HAS_GPU_PATH
+    // The same scene through the OpenGL path (its own frame loop, one GL thread compositing).
+    double gpuSeconds = 1e30;
+    for (int round = 0; round < rounds; ++round) {
+        ExportOptions options;
+        options.maxWorkers = workers;
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            gpu::ExporterGPU::exportMP4(scene, out.toStdString(), options);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "GPU export failed: %s\n", e.what());
+            gpuSeconds = -1;
+            break;
+        }
+        gpuSeconds = std::min(gpuSeconds, seconds(std::chrono::steady_clock::now() - start));
+    }
+#endif
     QFile::remove(out);
 
     // 3. Cost of one frame on one thread: drawing, and conversion to the encoder's format.
@@ -324,5 +345,10 @@ int main(int argc, char** argv)
     std::printf("processor time per frame (all threads): whole export %.1f ms, encode only %.1f ms\n",
                 exportCpu * 1000 / double(timing.frameCount), encodeCpu * 1000 / double(timing.frameCount));
     std::printf("export / encode-only: %.1f %%  (goal: at least 85 %%)\n", 100.0 * exportFps / encodeFps);
+#ifdef KNT_BENCH_HAS_GPU_PATH
+    if (gpuSeconds > 0)
+        std::printf("GPU path whole export: %.1f frames/s  (best of %d: %.2f s)\n",
+                    double(timing.frameCount) / gpuSeconds, rounds, gpuSeconds);
+#endif
     return 0;
 }

@@ -7,6 +7,10 @@
 #include "export/core/ExportError.h"
 #include "export/core/Exporter.h"
 #include "export/core/FramePipeline.h"
+
+#include <QThreadPool>
+
+#include <atomic>
 #include "export/core/MovieWriter.h"
 
 #include <QFile>
@@ -336,4 +340,45 @@ TEST(FramePipeline, StopsOnCancellationAndRethrowsFailures)
     runFramePipeline<int>(20, FramePipelineOptions{1, 0}, f, nullptr);
     EXPECT_EQ(threads.size(), 1u);
     EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+}
+
+// Several workers draw on threads of Qt's global pool (so QPainter does not split their fills
+// across that pool); the pool's thread limit is given back after every run, also after a failure
+// and when two exports run at once.
+TEST(FramePipeline, SeveralWorkersRunOnQtsPoolAndGiveItsLimitBack)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int limit = pool->maxThreadCount();
+
+    std::atomic<int> leastActive{1 << 30};
+    FramePipelineFunctions<int> f;
+    f.produce = [&](std::int64_t, int) {
+        int active = pool->activeThreadCount();
+        int seen = leastActive.load();
+        while (active < seen && !leastActive.compare_exchange_weak(seen, active)) {
+        }
+        return 1;
+    };
+    f.consume = [](std::int64_t, int&) {};
+    EXPECT_EQ(runFramePipeline<int>(40, FramePipelineOptions{3, 0}, f, nullptr), 40);
+    EXPECT_GE(leastActive.load(), 3);
+    EXPECT_EQ(pool->maxThreadCount(), limit);
+
+    FramePipelineFunctions<int> failing;
+    failing.produce = [](std::int64_t index, int) {
+        if (index == 5)
+            throw std::runtime_error("frame 5");
+        return 1;
+    };
+    failing.consume = [](std::int64_t, int&) {};
+    EXPECT_THROW(runFramePipeline<int>(40, FramePipelineOptions{3, 0}, failing, nullptr), std::runtime_error);
+    EXPECT_EQ(pool->maxThreadCount(), limit);
+
+    f.produce = [](std::int64_t, int) { return 1; };
+    std::vector<std::thread> exports;
+    for (int i = 0; i < 4; ++i)
+        exports.emplace_back([&] { runFramePipeline<int>(200, FramePipelineOptions{2, 0}, f, nullptr); });
+    for (std::thread& t : exports)
+        t.join();
+    EXPECT_EQ(pool->maxThreadCount(), limit);
 }

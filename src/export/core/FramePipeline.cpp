@@ -19,6 +19,19 @@
 
 namespace knt::exporter {
 
+namespace {
+
+// Grows or shrinks the pool's thread limit for one run's workers. Exports can run at once, so the
+// read-modify-write of the limit is serialised.
+void adjustPoolLimit(QThreadPool& pool, int delta)
+{
+    static std::mutex limitMutex;
+    std::lock_guard lock(limitMutex);
+    pool.setMaxThreadCount(pool.maxThreadCount() + delta);
+}
+
+} // namespace
+
 int pipelineWorkerCount(int maxConcurrency)
 {
     int cores = static_cast<int>(std::thread::hardware_concurrency());
@@ -98,7 +111,7 @@ std::int64_t FramePipelineCore::run(std::int64_t count, const FramePipelineOptio
     std::vector<std::thread> threads;
     running = options.workers;
     if (pool) {
-        pool->setMaxThreadCount(pool->maxThreadCount() + options.workers);
+        adjustPoolLimit(*pool, options.workers);
         for (int i = 0; i < options.workers; ++i) {
             pool->reserveThread();
             pool->startOnReservedThread([&worker, i] { worker(i); });
@@ -120,7 +133,7 @@ std::int64_t FramePipelineCore::run(std::int64_t count, const FramePipelineOptio
         std::unique_lock lock(mutex);
         exitedCv.wait(lock, [&] { return running == 0; });
         if (pool)
-            pool->setMaxThreadCount(pool->maxThreadCount() - options.workers);
+            adjustPoolLimit(*pool, -options.workers);
     };
 
     std::int64_t consumed = 0;
