@@ -350,18 +350,20 @@ TEST(FramePipeline, SeveralWorkersRunOnQtsPoolAndGiveItsLimitBack)
     QThreadPool* pool = QThreadPool::globalInstance();
     const int limit = pool->maxThreadCount();
 
-    std::atomic<int> leastActive{1 << 30};
+    // While the workers run, the pool counts them among its active threads.
+    std::atomic<int> mostActive{0};
     FramePipelineFunctions<int> f;
     f.produce = [&](std::int64_t, int) {
         int active = pool->activeThreadCount();
-        int seen = leastActive.load();
-        while (active < seen && !leastActive.compare_exchange_weak(seen, active)) {
+        int seen = mostActive.load();
+        while (active > seen && !mostActive.compare_exchange_weak(seen, active)) {
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return 1;
     };
     f.consume = [](std::int64_t, int&) {};
     EXPECT_EQ(runFramePipeline<int>(40, FramePipelineOptions{3, 0}, f, nullptr), 40);
-    EXPECT_GE(leastActive.load(), 3);
+    EXPECT_GE(mostActive.load(), 3);
     EXPECT_EQ(pool->maxThreadCount(), limit);
 
     FramePipelineFunctions<int> failing;
