@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Layer.h"
+#include "support/Layers.h"
 #include "model/Scene.h"
 
 #include <QColor>
@@ -9,17 +10,6 @@
 #include <cstdlib>
 
 namespace knt::test {
-
-inline Layer rect(double x, double y, double w, double h, ColorRGBA fill)
-{
-    Layer l;
-    l.kind = LayerKind::rectangle;
-    l.transform.x = x;
-    l.transform.y = y;
-    l.size = {w, h};
-    l.fill = fill;
-    return l;
-}
 
 inline TweenScene blankScene(double w, double h, ColorRGBA background = ColorRGBA::white())
 {

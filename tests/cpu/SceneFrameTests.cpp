@@ -38,7 +38,7 @@ TEST(CpuSceneFrame, WideSceneInSquareFrameIsLetterboxedWithBackgroundInTheMiddle
 {
     TweenScene scene = blankScene(1280, 720, kGrey);
     // Reaches below the scene: drawn into the bottom bar (nothing clips to the scene).
-    scene.layers.push_back(rect(600, 700, 80, 100, kRed));
+    scene.layers.push_back(rectangleLayer(600, 700, 80, 100, kRed));
     const QImage img = render(scene, 0, QSize(200, 200));
     ASSERT_EQ(img.size(), QSize(200, 200));
     // s = 200 / 1280; scene height 112.5 px centred: rows 43.75 … 156.25.
@@ -64,7 +64,7 @@ TEST(CpuSceneFrame, LetterboxFitCentresTheScene)
 TEST(CpuSceneFrame, SceneWithoutSizeDrawsABlackFrame)
 {
     TweenScene scene = blankScene(0, 720, kRed);
-    scene.layers.push_back(rect(0, 0, 50, 50, kRed));
+    scene.layers.push_back(rectangleLayer(0, 0, 50, 50, kRed));
     const QImage img = render(scene, 0, QSize(32, 32));
     EXPECT_EQ(at(img, 16, 16), kBlack);
 }
@@ -78,7 +78,7 @@ namespace {
 TweenScene zoomScene(ZoomTransition start, ZoomTransition end)
 {
     TweenScene scene = blankScene(400, 200);
-    scene.layers.push_back(rect(200, 100, 100, 50, kRed));
+    scene.layers.push_back(rectangleLayer(200, 100, 100, 50, kRed));
     Layer zoom;
     zoom.kind = LayerKind::zoom;
     zoom.zoomType = ZoomType::fullScreen;
@@ -173,7 +173,7 @@ TEST(CpuSceneFrame, GroupOpacityAppliesOnceOverOverlappingChildren)
     Layer group;
     group.kind = LayerKind::group;
     group.opacity = 0.5;
-    group.children = {rect(20, 20, 80, 60, kRed), rect(60, 20, 80, 60, kRed)};
+    group.children = {rectangleLayer(20, 20, 80, 60, kRed), rectangleLayer(60, 20, 80, 60, kRed)};
     scene.layers.push_back(group);
     const QImage img = render(scene, 0, QSize(200, 100));
     const QColor single = at(img, 40, 50);
@@ -185,7 +185,7 @@ TEST(CpuSceneFrame, GroupOpacityAppliesOnceOverOverlappingChildren)
 TEST(CpuSceneFrame, PulseGlowShowsOutsideTheBodyOnlyWhileThePulsePlays)
 {
     TweenScene scene = blankScene(200, 200);
-    Layer box = rect(70, 70, 60, 60, kBlue);
+    Layer box = rectangleLayer(70, 70, 60, 60, kBlue);
     box.pulses.push_back(Pulse(1.0, {PulseEffect::glow}));
     scene.layers.push_back(box);
     for (const QSize size : {QSize(200, 200), QSize(100, 100)}) {
@@ -207,7 +207,7 @@ TEST(CpuSceneFrame, PulseGlowShowsOutsideTheBodyOnlyWhileThePulsePlays)
 TEST(CpuSceneFrame, DropShadowReachesAsFarInOutputPixelsWhateverTheScale)
 {
     TweenScene scene = blankScene(400, 600);
-    Layer box = rect(100, 100, 200, 200, kBlue);
+    Layer box = rectangleLayer(100, 100, 200, 200, kBlue);
     box.shadow = ShadowPreset::medium;  // 12 px down, 18 px blur: in output pixels, not scene units
     scene.layers.push_back(box);
     // How far below the body's bottom edge the shadow still darkens the background.
@@ -236,12 +236,12 @@ TEST(CpuSceneFrame, PictureInPictureCardsAreDrawnAboveEveryLayer)
     pip.zoomType = ZoomType::pictureInPicture;
     pip.transform = {};
     pip.size = {100, 50};
-    Layer card = rect(200, 100, 100, 50, kGreen);
+    Layer card = rectangleLayer(200, 100, 100, 50, kGreen);
     card.pipRendition = true;
     pip.children.push_back(card);
-    scene.layers.push_back(rect(0, 0, 50, 25, kBlue));  // shown inside the card
+    scene.layers.push_back(rectangleLayer(0, 0, 50, 25, kBlue));  // shown inside the card
     scene.layers.push_back(pip);
-    scene.layers.push_back(rect(150, 50, 200, 140, kRed));  // later in the list, under the card
+    scene.layers.push_back(rectangleLayer(150, 50, 200, 140, kRed));  // later in the list, under the card
     const QImage img = render(scene, 0, QSize(400, 200));
     EXPECT_EQ(at(img, 170, 60), kRedQ);
     // The card shows the scene's top-left 100 × 50 at 1:1 (its blue corner, the white background).
@@ -255,8 +255,8 @@ TEST(CpuSceneFrame, HiddenAndInvisibleLayersAreSkippedWithTheirChildren)
     Layer hidden;
     hidden.kind = LayerKind::group;
     hidden.isHidden = true;
-    hidden.children = {rect(0, 0, 50, 50, kRed)};
-    Layer later = rect(50, 50, 50, 50, kRed);
+    hidden.children = {rectangleLayer(0, 0, 50, 50, kRed)};
+    Layer later = rectangleLayer(50, 50, 50, 50, kRed);
     later.spans = {TimeSpan(2, 3)};
     scene.layers = {hidden, later};
     const QImage img = render(scene, 1, QSize(100, 100));
@@ -270,7 +270,7 @@ TEST(CpuSceneFrame, HiddenAndInvisibleLayersAreSkippedWithTheirChildren)
 TEST(CpuSceneFrame, RadiateRingsSpreadFromTheLayerInSceneUnits)
 {
     TweenScene scene = blankScene(400, 400);
-    Layer box = rect(150, 150, 100, 100, kBlue);
+    Layer box = rectangleLayer(150, 150, 100, 100, kBlue);
     box.pulses.push_back(Pulse(1.0, {PulseEffect::radiate}));
     scene.layers.push_back(box);
     // The bluest pixel within a pixel of (x, y): how much blue the ring adds over white.
@@ -299,15 +299,15 @@ TEST(CpuSceneFrame, RadiateRingsSpreadFromTheLayerInSceneUnits)
 TEST(CpuSceneFrame, EditorGuidesAndAidsAreNotDrawn)
 {
     TweenScene scene = blankScene(200, 100);
-    Layer hotspot = rect(10, 10, 60, 60, kRed);
+    Layer hotspot = rectangleLayer(10, 10, 60, 60, kRed);
     hotspot.kind = LayerKind::hotspot;
-    Layer zoom = rect(80, 10, 60, 60, kRed);
+    Layer zoom = rectangleLayer(80, 10, 60, 60, kRed);
     zoom.kind = LayerKind::zoom;  // full screen, without spans: never frames the picture
-    Layer group = rect(150, 10, 40, 40, kRed);
+    Layer group = rectangleLayer(150, 10, 40, 40, kRed);
     group.kind = LayerKind::group;
     group.groupSizeMode = GroupSizeMode::fixed;
     group.cursorHoverOverride = CursorVariant::pointer;
-    group.children = {rect(0, 60, 10, 10, kBlue)};
+    group.children = {rectangleLayer(0, 60, 10, 10, kBlue)};
     scene.layers = {hotspot, zoom, group};
     const QImage img = render(scene, 0, QSize(200, 100));
     int marked = 0;

@@ -25,7 +25,7 @@ namespace {
 TweenScene movingScene(double w, double h, int fps, double duration)
 {
     TweenScene s = plainScene(w, h, {1, 1, 1, 1}, fps, duration);
-    Layer mover = rectangle(0, h / 4, w / 4, h / 2, {0.1, 0.3, 0.9, 1});
+    Layer mover = rectangleLayer(0, h / 4, w / 4, h / 2, {0.1, 0.3, 0.9, 1});
     mover.keyframes = {Keyframe(AnimatableProperty::x, 0, KeyValue::number(0)),
                        Keyframe(AnimatableProperty::x, duration, KeyValue::number(w * 0.75))};
     s.layers.push_back(mover);

@@ -3,6 +3,7 @@
 #include "export/gpu/Compositor.h"
 #include "export/gpu/GlContext.h"
 #include "model/Layer.h"
+#include "support/Layers.h"
 #include "model/Scene.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include <memory>
 
 namespace knt::gpu::test {
+
+using knt::test::rectangleLayer;
 
 // One GL context and compositor for a test suite, made current again before every test (an export
 // under test makes and drops contexts of its own on the same thread).
@@ -49,17 +52,6 @@ protected:
         return c;
     }
 };
-
-inline Layer rectangle(double x, double y, double w, double h, ColorRGBA fill)
-{
-    Layer l;
-    l.kind = LayerKind::rectangle;
-    l.transform.x = x;
-    l.transform.y = y;
-    l.size = {w, h};
-    l.fill = fill;
-    return l;
-}
 
 inline TweenScene plainScene(double w, double h, ColorRGBA background, int fps = 30, double duration = 1)
 {

@@ -24,7 +24,7 @@ TweenScene shapesScene()
 {
     TweenScene s = plainScene(320, 180, {0.94, 0.95, 0.97, 1});
 
-    Layer card = rectangle(30, 30, 120, 70, {0.2, 0.45, 0.95, 1});
+    Layer card = rectangleLayer(30, 30, 120, 70, {0.2, 0.45, 0.95, 1});
     card.cornerRadius = 14;
     card.strokeWidth = 3;
     card.stroke = {0.1, 0.1, 0.3, 1};
@@ -32,30 +32,30 @@ TweenScene shapesScene()
     card.opacity = 0.85;
     s.layers.push_back(card);
 
-    Layer ellipse = rectangle(180, 20, 90, 60, {0.95, 0.55, 0.2, 1});
+    Layer ellipse = rectangleLayer(180, 20, 90, 60, {0.95, 0.55, 0.2, 1});
     ellipse.kind = LayerKind::ellipse;
     ellipse.shadow = ShadowPreset::medium;
     s.layers.push_back(ellipse);
 
-    Layer triangle = rectangle(200, 100, 80, 60, {0.3, 0.75, 0.4, 1});
+    Layer triangle = rectangleLayer(200, 100, 80, 60, {0.3, 0.75, 0.4, 1});
     triangle.kind = LayerKind::path;
     triangle.path = {PathCommand::moveTo({0, 60}), PathCommand::lineTo({40, 0}), PathCommand::lineTo({80, 60}),
                      PathCommand::close()};
     s.layers.push_back(triangle);
 
-    Layer group = rectangle(20, 110, 140, 60, {0, 0, 0, 0});
+    Layer group = rectangleLayer(20, 110, 140, 60, {0, 0, 0, 0});
     group.kind = LayerKind::group;
     group.opacity = 0.6;
-    group.children = {rectangle(0, 0, 80, 50, {0.8, 0.1, 0.3, 1}), rectangle(50, 10, 80, 50, {0.5, 0.1, 0.8, 1})};
+    group.children = {rectangleLayer(0, 0, 80, 50, {0.8, 0.1, 0.3, 1}), rectangleLayer(50, 10, 80, 50, {0.5, 0.1, 0.8, 1})};
     group.pulses = {Pulse(0.6)};  // the whole group glows
     s.layers.push_back(group);
 
-    Layer mover = rectangle(0, 80, 30, 30, {0.1, 0.1, 0.1, 1});
+    Layer mover = rectangleLayer(0, 80, 30, 30, {0.1, 0.1, 0.1, 1});
     mover.keyframes = {Keyframe(AnimatableProperty::x, 0, KeyValue::number(0)),
                        Keyframe(AnimatableProperty::x, 1, KeyValue::number(290))};
     s.layers.push_back(mover);
 
-    Layer pulsing = rectangle(250, 140, 40, 30, {0.9, 0.2, 0.6, 1});
+    Layer pulsing = rectangleLayer(250, 140, 40, 30, {0.9, 0.2, 0.6, 1});
     pulsing.pulses = {Pulse(0.2)};
     s.layers.push_back(pulsing);
     return s;
@@ -100,7 +100,7 @@ TEST_F(GpuLayerTreeTest, VideoLayersShowTheFrameOfTheirTime)
     ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
 
     TweenScene scene = plainScene(160, 100, {1, 1, 1, 1});
-    Layer video = rectangle(20, 10, 96, 64, {0, 0, 0, 0});
+    Layer video = rectangleLayer(20, 10, 96, 64, {0, 0, 0, 0});
     video.kind = LayerKind::video;
     video.videoURL = movie.toStdString();
     video.videoDuration = 1;
@@ -135,8 +135,8 @@ TEST_F(GpuLayerTreeTest, SceneIsLetterboxedIntoTheFrame)
 TEST_F(GpuLayerTreeTest, UnchangedLayersAreNotDrawnAgain)
 {
     TweenScene scene = plainScene(200, 100, {1, 1, 1, 1});
-    scene.layers.push_back(rectangle(10, 10, 50, 50, {0, 0, 1, 1}));
-    Layer mover = rectangle(0, 60, 20, 20, {1, 0, 0, 1});
+    scene.layers.push_back(rectangleLayer(10, 10, 50, 50, {0, 0, 1, 1}));
+    Layer mover = rectangleLayer(0, 60, 20, 20, {1, 0, 0, 1});
     mover.keyframes = {Keyframe(AnimatableProperty::x, 0, KeyValue::number(0)),
                        Keyframe(AnimatableProperty::x, 1, KeyValue::number(180))};
     scene.layers.push_back(mover);
@@ -156,7 +156,7 @@ TEST_F(GpuLayerTreeTest, ZoomFramingAndPictureInPictureMatchTheCpuPath)
 {
     TweenScene scene = shapesScene();
     scene.duration = 2;
-    Layer zoom = rectangle(160, 90, 160, 90, {0, 0, 0, 0});
+    Layer zoom = rectangleLayer(160, 90, 160, 90, {0, 0, 0, 0});
     zoom.kind = LayerKind::zoom;
     zoom.zoomType = ZoomType::fullScreen;
     TimeSpan span(0.1, 1.5);
@@ -165,10 +165,10 @@ TEST_F(GpuLayerTreeTest, ZoomFramingAndPictureInPictureMatchTheCpuPath)
     zoom.spans = {span};
     scene.layers.push_back(zoom);
 
-    Layer pip = rectangle(0, 0, 160, 90, {0, 0, 0, 0});
+    Layer pip = rectangleLayer(0, 0, 160, 90, {0, 0, 0, 0});
     pip.kind = LayerKind::zoom;
     pip.zoomType = ZoomType::pictureInPicture;
-    Layer card = rectangle(10, 100, 96, 54, {1, 1, 1, 1});
+    Layer card = rectangleLayer(10, 100, 96, 54, {1, 1, 1, 1});
     card.pipRendition = true;
     card.cornerRadius = 6;
     pip.children = {card};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Layer.h"
+#include "support/Layers.h"
 #include "render/eval/DrawList.h"
 #include "render/paint/ScenePainter.h"
 
@@ -18,17 +19,6 @@ inline QImage canvasImage(int w, int h, QColor ground = Qt::white)
     QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
     img.fill(ground);
     return img;
-}
-
-inline Layer rectLayer(double x, double y, double w, double h, ColorRGBA fill)
-{
-    Layer l;
-    l.kind = LayerKind::rectangle;
-    l.transform.x = x;
-    l.transform.y = y;
-    l.size = {w, h};
-    l.fill = fill;
-    return l;
 }
 
 inline DrawNode plainNode(const Layer& layer)

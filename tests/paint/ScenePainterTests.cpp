@@ -18,7 +18,7 @@ int darkening(const QImage& img, int x, int y)
 TEST(Shadow, DarkensBelowTheBoxAndNotElsewhere)
 {
     QImage img = canvasImage(300, 400);
-    Layer l = rectLayer(100, 100, 100, 100, kBlue);
+    Layer l = rectangleLayer(100, 100, 100, 100, kBlue);
     l.shadow = ShadowPreset::medium;  // offset 12 down, radius 18
     paint(img, sceneOf(300, 400, {plainNode(l)}), plainCanvas(img));
 
@@ -33,7 +33,7 @@ TEST(Shadow, DarkensBelowTheBoxAndNotElsewhere)
 
 TEST(Shadow, TurnsWithTheLayerOnTheCanvasButNotInTheMovie)
 {
-    Layer l = rectLayer(100, 100, 100, 100, kBlue);
+    Layer l = rectangleLayer(100, 100, 100, 100, kBlue);
     l.shadow = ShadowPreset::high;  // offset 30
     l.transform.rotation = 90;      // the box's "down" now points left on screen
 
@@ -53,7 +53,7 @@ TEST(GroupOpacity, AppliesOnceToOverlappingChildren)
     group.composition = Composition::Group;
     group.layer.kind = LayerKind::group;
     group.layer.opacity = 0.5;
-    group.children = {plainNode(rectLayer(20, 20, 100, 100, kRed)), plainNode(rectLayer(70, 70, 100, 100, kRed))};
+    group.children = {plainNode(rectangleLayer(20, 20, 100, 100, kRed)), plainNode(rectangleLayer(70, 70, 100, 100, kRed))};
     QImage img = canvasImage(200, 200);
     paint(img, sceneOf(200, 200, {group}), plainCanvas(img));
 
@@ -70,7 +70,7 @@ TEST(GroupOpacity, NestedSingleChildAndLayerOpacityMultiply)
     inner.composition = Composition::Group;
     inner.layer.kind = LayerKind::group;
     inner.layer.opacity = 0.5;
-    Layer child = rectLayer(20, 20, 100, 100, kRed);
+    Layer child = rectangleLayer(20, 20, 100, 100, kRed);
     child.opacity = 0.5;
     child.strokeWidth = 10;  // a stroked opaque body must fade as one piece
     child.stroke = kRed;
@@ -91,7 +91,7 @@ TEST(OffCanvas, ShadeDarkensOutsideTheSceneOnly)
     PaintOptions o = PaintOptions::canvas(SceneFit{50, 50, 1}, QSizeF(200, 200), 0, false);
     o.border = false;
     // A layer reaching out of the scene is drawn whole, under the shade.
-    paint(img, sceneOf(100, 100, {plainNode(rectLayer(-40, 40, 60, 20, kBlue))}), o);
+    paint(img, sceneOf(100, 100, {plainNode(rectangleLayer(-40, 40, 60, 20, kBlue))}), o);
     EXPECT_TRUE(near(px(img, 10, 10), QColor(130, 130, 130), 2)) << px(img, 10, 10).name().toStdString();
     EXPECT_EQ(px(img, 100, 70), QColor(Qt::white));
     EXPECT_TRUE(near(px(img, 60, 100), Qt::blue));
@@ -100,7 +100,7 @@ TEST(OffCanvas, ShadeDarkensOutsideTheSceneOnly)
 
     QImage hidden = canvasImage(200, 200, QColor(200, 200, 200));
     o.hideOffCanvas = true;
-    paint(hidden, sceneOf(100, 100, {plainNode(rectLayer(-40, 40, 60, 20, kBlue))}), o);
+    paint(hidden, sceneOf(100, 100, {plainNode(rectangleLayer(-40, 40, 60, 20, kBlue))}), o);
     EXPECT_EQ(px(hidden, 10, 10), QColor(200, 200, 200)) << "no shade";
     EXPECT_EQ(px(hidden, 20, 100), QColor(200, 200, 200)) << "outside part not drawn";
     EXPECT_TRUE(near(px(hidden, 60, 100), Qt::blue));
@@ -108,7 +108,7 @@ TEST(OffCanvas, ShadeDarkensOutsideTheSceneOnly)
 
 TEST(RadiateRings, DrawAtTheirRadii)
 {
-    DrawNode n = plainNode(rectLayer(190, 190, 20, 20, kRed));
+    DrawNode n = plainNode(rectangleLayer(190, 190, 20, 20, kRed));
     n.rings = RadiateRingsDraw{{200, 200}, 0.5, kRed};
     QImage img = canvasImage(400, 400);
     paint(img, sceneOf(400, 400, {n}), plainCanvas(img));
@@ -127,7 +127,7 @@ TEST(RadiateRings, DrawAtTheirRadii)
 
 TEST(RadiateRings, NothingBeforeTheFirstRingStarts)
 {
-    DrawNode n = plainNode(rectLayer(0, 0, 1, 1, ColorRGBA::clear()));
+    DrawNode n = plainNode(rectangleLayer(0, 0, 1, 1, ColorRGBA::clear()));
     n.rings = RadiateRingsDraw{{100, 100}, 0.0, kRed};
     QImage img = canvasImage(200, 200);
     paint(img, sceneOf(200, 200, {n}), plainCanvas(img));
@@ -138,9 +138,9 @@ TEST(RadiateRings, NothingBeforeTheFirstRingStarts)
 
 TEST(EditorAids, BadgesAndGuidesFollowTheOptions)
 {
-    Layer l = rectLayer(50, 50, 100, 100, ColorRGBA::clear());
+    Layer l = rectangleLayer(50, 50, 100, 100, ColorRGBA::clear());
     l.cursorHoverOverride = CursorVariant::pointer;
-    Layer hotspot = rectLayer(200, 50, 80, 80, kRed);
+    Layer hotspot = rectangleLayer(200, 50, 80, 80, kRed);
     hotspot.kind = LayerKind::hotspot;
     const DrawList list = sceneOf(300, 200, {plainNode(l), plainNode(hotspot)});
     auto accentAt = [](const QImage& img, int x, int y) {
@@ -168,7 +168,7 @@ TEST(EditorAids, BadgesAndGuidesFollowTheOptions)
 
 TEST(Glow, LightsTheSurroundingsInTheGlowColour)
 {
-    DrawNode n = plainNode(rectLayer(80, 80, 40, 40, kBlue));
+    DrawNode n = plainNode(rectangleLayer(80, 80, 40, 40, kBlue));
     n.glow = 1.0;
     n.glowColor = kRed;
     QImage img = canvasImage(200, 200, Qt::black);
@@ -186,11 +186,11 @@ TEST(PictureInPicture, CardShowsTheSceneUnderItsSourceRectangle)
     scene.width = 1000;
     scene.height = 800;
     scene.background = ColorRGBA::white();
-    Layer marker = rectLayer(300, 200, 40, 40, kGreen);
-    Layer zoom = rectLayer(100, 50, 400, 300, ColorRGBA::clear());
+    Layer marker = rectangleLayer(300, 200, 40, 40, kGreen);
+    Layer zoom = rectangleLayer(100, 50, 400, 300, ColorRGBA::clear());
     zoom.kind = LayerKind::zoom;
     zoom.zoomType = ZoomType::pictureInPicture;
-    Layer rendition = rectLayer(600, 400, 200, 150, kBlue);
+    Layer rendition = rectangleLayer(600, 400, 200, 150, kBlue);
     rendition.pipRendition = true;
     zoom.children = {rendition};
     scene.layers = {marker, zoom};
@@ -218,10 +218,10 @@ TEST(HighDensity, DevicePixelRatioTwoMatchesDoubleScale)
     group.composition = Composition::Group;
     group.layer.kind = LayerKind::group;
     group.layer.opacity = 0.5;
-    Layer a = rectLayer(20, 20, 40, 30, kRed);
+    Layer a = rectangleLayer(20, 20, 40, 30, kRed);
     a.shadow = ShadowPreset::low;
     a.cornerRadius = 6;
-    group.children = {plainNode(a), plainNode(rectLayer(40, 40, 30, 30, kBlue))};
+    group.children = {plainNode(a), plainNode(rectangleLayer(40, 40, 30, 30, kBlue))};
     const DrawList list = sceneOf(100, 100, {group});
 
     QImage dense = canvasImage(200, 200);
@@ -256,7 +256,7 @@ TEST(EditorAids, FixedSizeGroupFrameShowsOnlyWhilePaused)
     group.transform.x = 50;
     group.transform.y = 50;
     group.size = {200, 100};
-    group.children = {rectLayer(10, 10, 20, 20, kRed)};
+    group.children = {rectangleLayer(10, 10, 20, 20, kRed)};
     scene.layers = {group};
 
     QImage paused = canvasImage(300, 200);
@@ -278,8 +278,8 @@ TEST(MovieOptions, LayersFadeTogetherOverAnOpaqueBackground)
     QImage img = canvasImage(200, 200);
     PaintOptions o = PaintOptions::movie(SceneFit{0, 0, 1}, QSizeF(200, 200), 0);
     o.layersOpacity = 0.5;
-    paint(img, sceneOf(200, 200, {plainNode(rectLayer(20, 20, 100, 100, kRed)),
-                                   plainNode(rectLayer(70, 70, 100, 100, kRed))},
+    paint(img, sceneOf(200, 200, {plainNode(rectangleLayer(20, 20, 100, 100, kRed)),
+                                   plainNode(rectangleLayer(70, 70, 100, 100, kRed))},
                        ColorRGBA::white()),
           o);
     EXPECT_TRUE(near(px(img, 100, 100), QColor(255, 127, 127)));
@@ -289,7 +289,7 @@ TEST(MovieOptions, LayersFadeTogetherOverAnOpaqueBackground)
 
 TEST(PlacedLayer, DrawsOneBodyWithItsTransformAndOpacity)
 {
-    Layer l = rectLayer(10, 10, 40, 20, kBlue);
+    Layer l = rectangleLayer(10, 10, 40, 20, kBlue);
     l.transform.scaleX = 2;  // about the centre (30, 20): covers x 10…50 → −10…70
     l.opacity = 0.5;
     QImage img = canvasImage(100, 100);
@@ -304,10 +304,10 @@ TEST(PlacedLayer, DrawsOneBodyWithItsTransformAndOpacity)
 
 TEST(Robustness, DegenerateLayersDrawNothingAndSpareTheirSiblings)
 {
-    Layer nan = rectLayer(std::nan(""), 10, 50, 50, kBlue);
-    Layer zeroScale = rectLayer(10, 10, 50, 50, kBlue);
+    Layer nan = rectangleLayer(std::nan(""), 10, 50, 50, kBlue);
+    Layer zeroScale = rectangleLayer(10, 10, 50, 50, kBlue);
     zeroScale.transform.scaleX = 0;
-    Layer huge = rectLayer(0, 0, 50, 50, kBlue);
+    Layer huge = rectangleLayer(0, 0, 50, 50, kBlue);
     huge.transform.scaleX = huge.transform.scaleY = 1e6;  // a shadow blur this wide stays bounded
     huge.shadow = ShadowPreset::high;
     huge.opacity = 0.5;
@@ -315,7 +315,7 @@ TEST(Robustness, DegenerateLayersDrawNothingAndSpareTheirSiblings)
     group.composition = Composition::Group;
     group.layer.kind = LayerKind::group;
     group.layer.opacity = 0.5;
-    group.children = {plainNode(nan), plainNode(zeroScale), plainNode(rectLayer(120, 120, 40, 40, kRed))};
+    group.children = {plainNode(nan), plainNode(zeroScale), plainNode(rectangleLayer(120, 120, 40, 40, kRed))};
     QImage img = canvasImage(200, 200);
     paint(img, sceneOf(200, 200, {group}), plainCanvas(img));
     EXPECT_TRUE(near(px(img, 140, 140), QColor(255, 127, 127)));

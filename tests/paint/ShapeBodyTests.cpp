@@ -18,7 +18,7 @@ QImage paintOne(const Layer& layer, int w = 200, int h = 200)
 
 TEST(RoundedRectangle, CornersAreCutAndEdgesKept)
 {
-    Layer l = rectLayer(50, 50, 100, 100, kRed);
+    Layer l = rectangleLayer(50, 50, 100, 100, kRed);
     l.cornerRadius = 20;
     const QImage img = paintOne(l);
     EXPECT_TRUE(near(px(img, 51, 51), Qt::white)) << "corner pixel stays background";
@@ -37,7 +37,7 @@ TEST(RoundedRectangle, CornersAreCutAndEdgesKept)
 
 TEST(RoundedRectangle, HugeRadiusGivesARoundShapeAndNegativeASquare)
 {
-    Layer l = rectLayer(50, 50, 100, 100, kRed);
+    Layer l = rectangleLayer(50, 50, 100, 100, kRed);
     l.cornerRadius = 1000;
     const QImage round = paintOne(l);
     EXPECT_TRUE(near(px(round, 60, 60), Qt::white));
@@ -78,7 +78,7 @@ class UniformStroke : public ::testing::TestWithParam<StrokeCase> {};
 TEST_P(UniformStroke, LiesOnTheRightSideOfTheEdge)
 {
     const StrokeCase& c = GetParam();
-    Layer l = rectLayer(50, 50, 100, 100, {1, 0, 0, c.fillAlpha});
+    Layer l = rectangleLayer(50, 50, 100, 100, {1, 0, 0, c.fillAlpha});
     l.kind = c.kind;
     l.stroke = kBlue;
     l.strokeWidth = 10;
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(UniformStroke, TranslucentFillIsNotTintedByTheStroke)
 {
-    Layer l = rectLayer(50, 50, 100, 100, {1, 0, 0, 0.5});
+    Layer l = rectangleLayer(50, 50, 100, 100, {1, 0, 0, 0.5});
     l.stroke = kBlue;
     l.strokeWidth = 10;
     const QImage img = paintOne(l);
@@ -117,7 +117,7 @@ TEST(UniformStroke, TranslucentFillIsNotTintedByTheStroke)
 
 TEST(UniformStroke, WiderThanHalfTheBoxCoversIt)
 {
-    Layer l = rectLayer(50, 50, 100, 100, kRed);
+    Layer l = rectangleLayer(50, 50, 100, 100, kRed);
     l.stroke = kBlue;
     l.strokeWidth = 60;
     const QImage img = paintOne(l);
@@ -138,7 +138,7 @@ class PerSideStroke : public ::testing::TestWithParam<SideCase> {};
 TEST_P(PerSideStroke, DrawsBarsOfEachWidth)
 {
     const SideCase& c = GetParam();
-    Layer l = rectLayer(50, 50, 100, 100, kRed);
+    Layer l = rectangleLayer(50, 50, 100, 100, kRed);
     l.stroke = kBlue;
     l.strokeWidth = 5;  // ignored: no uniform stroke with per-side strokes on
     l.perSideStroke = true;
