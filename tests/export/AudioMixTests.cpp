@@ -1,6 +1,6 @@
 // The soundtrack and clip audio: placement, fade-out and the AAC stream of the movie.
 
-#include "ExportTestSupport.h"
+#include "support/ExportTestSupport.h"
 #include "support/TestSupport.h"
 
 #include "export/core/AudioMixer.h"

@@ -1,7 +1,7 @@
 // Whole exports: movie format and timing, scene lists, progress and previews, cancellation,
 // failures and the temporary file.
 
-#include "ExportTestSupport.h"
+#include "support/ExportTestSupport.h"
 #include "support/TestSupport.h"
 
 #include "export/core/ExportError.h"

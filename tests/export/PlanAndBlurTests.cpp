@@ -1,6 +1,6 @@
 // Frame sizes and timing, the several-scene plan, transitions, motion test and blur accumulation.
 
-#include "ExportTestSupport.h"
+#include "support/ExportTestSupport.h"
 
 #include "export/core/ExportError.h"
 #include "export/core/ExportPlan.h"

@@ -8,6 +8,7 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QFileInfo>
 
 #include <atomic>
@@ -62,10 +63,10 @@ TEST(ExporterGPU, OneSceneMovieHasTheScenesSizeRateAndFrames)
     options.outputScale = 0.5;
     ExporterGPU::exportMP4(movingScene(128, 96, 10, 1.3), out.toStdString(), options, callbacks);
 
-    const MovieFacts facts = probeMovie(out);
+    const knt::test::ProbeResult facts = probeMovie(out);
     EXPECT_EQ(facts.width, 64);
     EXPECT_EQ(facts.height, 48);
-    EXPECT_EQ(facts.rate, "10/1");
+    EXPECT_EQ(facts.frameRate, "10/1");
     EXPECT_EQ(facts.frames, 13);
     ASSERT_EQ(progress.size(), 13u);
     EXPECT_DOUBLE_EQ(progress.front(), 1.0 / 13);
@@ -82,10 +83,10 @@ TEST(ExporterGPU, ScenesPlayWithPausesAndTransitionsAtTheFirstScenesFormat)
     a.transition = SceneTransition{SceneTransitionKind::slideL, 0.3};
     TweenScene b = movingScene(128, 128, 25, 0.5);  // rendered at the first scene's size and rate
     ExporterGPU::exportMP4(std::vector<TweenScene>{a, b}, out.toStdString(), ExportOptions());
-    const MovieFacts facts = probeMovie(out);
+    const knt::test::ProbeResult facts = probeMovie(out);
     EXPECT_EQ(facts.width, 64);
     EXPECT_EQ(facts.height, 48);
-    EXPECT_EQ(facts.rate, "10/1");
+    EXPECT_EQ(facts.frameRate, "10/1");
     EXPECT_EQ(facts.frames, 7 + 3 + 5);
 }
 
@@ -162,7 +163,7 @@ TEST(ExporterGPU, CancellationKeepsAPlayableMovieOfTheFramesWritten)
         EXPECT_EQ(e.kind(), GPUExportError::Kind::cancelled);
         EXPECT_EQ(e.description(), "GPU export cancelled.");
     }
-    const MovieFacts facts = probeMovie(out);
+    const knt::test::ProbeResult facts = probeMovie(out);
     EXPECT_EQ(facts.width, 64);
     EXPECT_GE(facts.frames, 3);
     EXPECT_LT(facts.frames, 20);

@@ -3,6 +3,7 @@
 #include "export/gpu/Compositor.h"
 #include "export/gpu/GlContext.h"
 #include "model/Layer.h"
+#include "support/ExportTestSupport.h"
 #include "support/Layers.h"
 #include "model/Scene.h"
 
@@ -16,6 +17,7 @@
 namespace knt::gpu::test {
 
 using knt::test::rectangleLayer;
+using knt::test::probeMovie;
 
 // One GL context and compositor for a test suite, made current again before every test (an export
 // under test makes and drops contexts of its own on the same thread).
@@ -83,42 +85,6 @@ inline double psnr(const QImage& a, const QImage& b)
     }
     const double mse = sum / (3.0 * x.width() * x.height());
     return mse == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
-} // namespace knt::gpu::test
-
-#include <QProcess>
-#include <QString>
-
-namespace knt::gpu::test {
-
-// What ffprobe says of a movie's video stream: width, height, frame rate ("30/1") and frame count.
-struct MovieFacts {
-    int width = 0;
-    int height = 0;
-    QString rate;
-    int frames = 0;
-};
-
-inline MovieFacts probeMovie(const QString& path)
-{
-    QProcess probe;
-    probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
-                            "stream=width,height,r_frame_rate,nb_read_packets", "-of", "default=nw=1", path});
-    probe.waitForFinished(60000);
-    MovieFacts facts;
-    for (const QString& line : QString::fromUtf8(probe.readAllStandardOutput()).split('\n')) {
-        const QString key = line.section('=', 0, 0), value = line.section('=', 1).trimmed();
-        if (key == "width")
-            facts.width = value.toInt();
-        else if (key == "height")
-            facts.height = value.toInt();
-        else if (key == "r_frame_rate")
-            facts.rate = value;
-        else if (key == "nb_read_packets")
-            facts.frames = value.toInt();
-    }
-    return facts;
 }
 
 } // namespace knt::gpu::test

@@ -1,6 +1,7 @@
 #include "model/Document.h"
 #include "model/Layer.h"
 #include "model/Scene.h"
+#include "support/ExportTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -82,25 +83,6 @@ void writeDocument(const QString& path, std::vector<TweenScene> scenes)
     writeFile(path, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
 }
 
-int frameCount(const QString& movie)
-{
-    QProcess probe;
-    probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
-                            "stream=width,height,r_frame_rate,nb_read_packets", "-of", "csv=p=0", movie});
-    probe.waitForFinished(60000);
-    const QStringList f = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().split(',');
-    return f.size() == 4 ? f[3].toInt() : -1;
-}
-
-QString probeFormat(const QString& movie)
-{
-    QProcess probe;
-    probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height,r_frame_rate",
-                            "-of", "csv=p=0", movie});
-    probe.waitForFinished(60000);
-    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
-}
-
 const QRegularExpression wroteLine(const QString& out)
 {
     return QRegularExpression("^\\[headless\\] wrote " + QRegularExpression::escape(out) + " in \\d+\\.\\d\\ds$");
@@ -118,8 +100,11 @@ TEST(HeadlessRun, ExportsAOneSceneDocumentWithoutADisplay)
     ASSERT_EQ(run.lines.size(), 2) << run.lines.join('\n').toStdString();
     EXPECT_EQ(run.lines[0], "[headless] loaded 1 scene(s) from " + in);
     EXPECT_TRUE(wroteLine(out).match(run.lines[1]).hasMatch()) << run.lines[1].toStdString();
-    EXPECT_EQ(probeFormat(out), "64,48,10/1");
-    EXPECT_EQ(frameCount(out), 5);
+    const knt::test::ProbeResult probe = knt::test::probeMovie(out);
+    EXPECT_EQ(probe.width, 64);
+    EXPECT_EQ(probe.height, 48);
+    EXPECT_EQ(probe.frameRate, "10/1");
+    EXPECT_EQ(probe.frames, 5);
 }
 
 TEST(HeadlessRun, UnreadablePartsAreListedBesideTheRun)
@@ -136,7 +121,7 @@ TEST(HeadlessRun, UnreadablePartsAreListedBesideTheRun)
     ASSERT_EQ(run.lines.size(), 2);
     EXPECT_TRUE(run.lines[1].startsWith("[headless] wrote "));
     EXPECT_TRUE(run.errors.contains("[headless] skipped /scenes/0/layers/1")) << run.errors.toStdString();
-    EXPECT_EQ(frameCount(out), 3);
+    EXPECT_EQ(knt::test::probeMovie(out).frames, 3);
 }
 
 TEST(HeadlessRun, ExportsEverySceneWithItsTransitions)
@@ -152,7 +137,7 @@ TEST(HeadlessRun, ExportsEverySceneWithItsTransitions)
     EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
     ASSERT_EQ(run.lines.size(), 2);
     EXPECT_EQ(run.lines[0], "[headless] loaded 3 scene(s) from " + in);
-    EXPECT_EQ(frameCount(out), 3 + 2 + 4 + 3);
+    EXPECT_EQ(knt::test::probeMovie(out).frames, 3 + 2 + 4 + 3);
 }
 
 TEST(HeadlessRun, FailuresPrintOneLineExitOneAndWriteNothing)

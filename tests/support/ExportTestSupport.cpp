@@ -1,4 +1,4 @@
-#include "ExportTestSupport.h"
+#include "support/ExportTestSupport.h"
 
 #include <QDir>
 #include <QFile>
