@@ -8,7 +8,7 @@ PACKAGES=(
   g++ cmake ninja-build ccache pkg-config git
   clang libclang-rt-14-dev llvm
   # libraries
-  qt6-base-dev qt6-svg-dev libqt6opengl6-dev
+  qt6-base-dev qt6-svg-dev libqt6opengl6-dev qt6-multimedia-dev qtkeychain-qt6-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libegl-dev libgl-dev libegl1 libgl1-mesa-dri libgbm1
   libfontconfig-dev
@@ -16,6 +16,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # run time: ffprobe for tests, fonts, icons
   ffmpeg fonts-inter fonts-dejavu-core breeze-icon-theme
+  # desktop integration checks and trying the windows as a person would
+  desktop-file-utils xdg-utils shared-mime-info xvfb xauth xdotool imagemagick x11-utils
 )
 
 missing=()

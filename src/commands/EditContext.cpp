@@ -1,0 +1,7 @@
+#include "commands/EditContext.h"
+
+namespace knt {
+
+EditContext::~EditContext() = default;
+
+} // namespace knt

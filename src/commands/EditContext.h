@@ -1,0 +1,72 @@
+#pragma once
+
+// What an edit operation may reach of the editor: the document, the selections, the playhead,
+// preferences, the command hub and a few services. The editor state implements it; tests use a
+// fake over a real QUndoStack. Every change to the document goes through mutate(), which records
+// one undo step (or, while a numeric field gathers edits, remembers the name for its one step).
+
+#include "model/Document.h"
+#include "model/OrderedSet.h"
+#include "model/TimedItems.h"
+#include "model/Uuid.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+
+namespace knt {
+
+class PreferenceStore;
+
+class EditContext {
+public:
+    virtual ~EditContext();
+
+    // ---- document ----
+    // The open document. Read freely; change it only inside an edit handed to mutate().
+    virtual const TweenDocument& document() const = 0;
+    // Runs `edit` on the document once, tidies it (full-screen zoom frames, text sizes),
+    // invalidates the interpolation cache and records one undo step named `actionName`
+    // ("Edit" when blank). An edit that changes nothing still records a step.
+    virtual void mutate(const std::string& actionName, const std::function<void(TweenDocument&)>& edit) = 0;
+    // Convenience: the edit changes the active scene in place.
+    void mutateScene(const std::string& actionName, const std::function<void(TweenScene&)>& edit)
+    {
+        mutate(actionName, [&](TweenDocument& doc) { doc.modifyScene(edit); });
+    }
+
+    // ---- selections (insertion-ordered; setters signal only on real change) ----
+    virtual const OrderedSet<Uuid>& selectedLayerIDs() const = 0;
+    virtual void setSelectedLayerIDs(const OrderedSet<Uuid>& ids) = 0;
+    virtual const OrderedSet<TimelineItemRef>& timelineSelection() const = 0;
+    virtual void setTimelineSelection(const OrderedSet<TimelineItemRef>& items) = 0;
+    // The single keyframe or span the inspector shows, when one is selected on its own.
+    virtual std::optional<Uuid> selectedKeyframeID() const = 0;
+    virtual void setSelectedKeyframeID(std::optional<Uuid> id) = 0;
+    virtual std::optional<Uuid> selectedSpanID() const = 0;
+    virtual void setSelectedSpanID(std::optional<Uuid> id) = 0;
+
+    // ---- time ----
+    // Seconds, local to the active scene.
+    virtual double playhead() const = 0;
+    virtual void setPlayhead(double seconds) = 0;
+
+    // ---- settings and services ----
+    virtual PreferenceStore& preferences() = 0;
+    // The layers a ripple may push: none means every layer (scope "all"); with scope "current",
+    // the selected and pinned layers with all their descendants.
+    virtual std::optional<std::set<Uuid>> rippleScopeLayerIDs() const = 0;
+    // The system alert sound.
+    virtual void beep() = 0;
+    // Posts a command to the application's command hub.
+    virtual void post(const QString& name, const QVariantMap& userInfo = {}) = 0;
+    // Random orders (stagger "random", mix and match).
+    virtual std::mt19937_64& randomEngine() = 0;
+};
+
+} // namespace knt

@@ -1,0 +1,76 @@
+#pragma once
+
+// A set that keeps insertion order: "first selected" is the earliest selected, in every view and
+// command. Membership tests are linear; selections are small.
+
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
+
+namespace knt {
+
+template <class T>
+class OrderedSet {
+public:
+    OrderedSet() = default;
+    OrderedSet(std::initializer_list<T> items)
+    {
+        for (const T& item : items)
+            insert(item);
+    }
+    template <class It>
+    OrderedSet(It first, It last)
+    {
+        for (; first != last; ++first)
+            insert(*first);
+    }
+
+    // Appends `item` unless present; true when it was added.
+    bool insert(const T& item)
+    {
+        if (contains(item))
+            return false;
+        m_items.push_back(item);
+        return true;
+    }
+    // True when it was present.
+    bool erase(const T& item)
+    {
+        auto it = std::find(m_items.begin(), m_items.end(), item);
+        if (it == m_items.end())
+            return false;
+        m_items.erase(it);
+        return true;
+    }
+    // Removes it when present, else appends it.
+    void toggle(const T& item)
+    {
+        if (!erase(item))
+            m_items.push_back(item);
+    }
+    bool contains(const T& item) const
+    {
+        return std::find(m_items.begin(), m_items.end(), item) != m_items.end();
+    }
+    void clear() { m_items.clear(); }
+    bool empty() const { return m_items.empty(); }
+    std::size_t size() const { return m_items.size(); }
+    // The earliest inserted item; the set must not be empty.
+    const T& first() const { return m_items.front(); }
+    const std::vector<T>& items() const { return m_items; }
+    auto begin() const { return m_items.begin(); }
+    auto end() const { return m_items.end(); }
+
+    // Same members, order ignored.
+    friend bool operator==(const OrderedSet& l, const OrderedSet& r)
+    {
+        if (l.size() != r.size())
+            return false;
+        return std::all_of(l.begin(), l.end(), [&](const T& item) { return r.contains(item); });
+    }
+
+private:
+    std::vector<T> m_items;
+};
+
+} // namespace knt
