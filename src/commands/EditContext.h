@@ -6,11 +6,13 @@
 // one undo step (or, while a numeric field gathers edits, remembers the name for its one step).
 
 #include "model/Document.h"
+#include "model/Geometry.h"
 #include "model/OrderedSet.h"
 #include "model/TimedItems.h"
 #include "model/Uuid.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <functional>
@@ -18,6 +20,8 @@
 #include <random>
 #include <set>
 #include <string>
+
+class QClipboard;
 
 namespace knt {
 
@@ -67,6 +71,23 @@ public:
     virtual void post(const QString& name, const QVariantMap& userInfo = {}) = 0;
     // Random orders (stagger "random", mix and match).
     virtual std::mt19937_64& randomEngine() = 0;
+    // Changes the document in place without an undo step, for repairs found by looking (moved
+    // media found again): interpolation cache invalidated, one change signal. Contexts that can
+    // write without recording override it; the default records a step through mutate().
+    virtual void writeWithoutUndo(const std::function<void(TweenDocument&)>& edit) { mutate("", edit); }
+
+    // ---- layer commands' services (defaults serve a context without a window) ----
+    // The system clipboard that Cut, Copy and Paste use; by default the application's clipboard
+    // (nullptr without a QGuiApplication).
+    virtual QClipboard* clipboard();
+    // Asks for image files to add ("Choose images to add to the scene."); empty when cancelled.
+    // The default asks nothing and returns none (no window to ask in).
+    virtual QStringList chooseImageFiles(const QString& message);
+    // Hands files to media import: one layer per file centred on `at`, item k moved by
+    // 20 × (cascadeOffset + k) points; one step, new layers selected. Default: nothing.
+    virtual void importMediaFiles(const QStringList& paths, Point at, int cascadeOffset);
+    // Asks for a movie and adds a linked video layer placed at `at` ("Add Video"). Default: nothing.
+    virtual void insertVideoLayer(Point at);
 };
 
 } // namespace knt
