@@ -1,0 +1,187 @@
+#include "model/TimelineModes.h"
+
+#include "model/PreferenceStore.h"
+
+#include <algorithm>
+
+namespace knt {
+
+static_assert(entriesInDeclarationOrder<PlayheadSnapMode>());
+static_assert(entriesInDeclarationOrder<PlayMode>());
+static_assert(entriesInDeclarationOrder<TimelineRippleMode>());
+static_assert(entriesInDeclarationOrder<RippleScope>());
+
+double interval(PlayheadSnapMode mode, std::int64_t fps)
+{
+    switch (mode) {
+    case PlayheadSnapMode::frame:
+        return 1.0 / static_cast<double>(std::max<std::int64_t>(fps, 1));
+    case PlayheadSnapMode::sec010:
+        return 0.1;
+    case PlayheadSnapMode::sec025:
+        return 0.25;
+    case PlayheadSnapMode::sec050:
+        return 0.5;
+    case PlayheadSnapMode::sec100:
+        return 1.0;
+    }
+    return 1.0;
+}
+
+std::string_view singleSceneLabel(PlayMode mode)
+{
+    return mode == PlayMode::loop ? "Loop" : "Don't Loop";
+}
+
+std::string_view multiSceneLabel(PlayMode mode)
+{
+    switch (mode) {
+    case PlayMode::once:
+        return "Don't Loop";
+    case PlayMode::loop:
+        return "Loop Current Scene";
+    case PlayMode::allScenes:
+        return "Play All Scenes";
+    }
+    return "Don't Loop";
+}
+
+TimelineRippleMode rippleModeFromFlags(bool pushBefore, bool pushAfter)
+{
+    if (pushBefore && pushAfter)
+        return TimelineRippleMode::both;
+    if (pushBefore)
+        return TimelineRippleMode::before;
+    if (pushAfter)
+        return TimelineRippleMode::after;
+    return TimelineRippleMode::none;
+}
+
+// ---- Preferences ---------------------------------------------------------------------------
+
+namespace {
+
+// A stored string, or the fallback when the key is missing or holds no string.
+std::string storedString(const PreferenceStore& store, const char* key, const char* fallback)
+{
+    const auto v = store.value(key);
+    if (v) {
+        if (const auto* s = std::get_if<std::string>(&*v))
+            return *s;
+    }
+    return fallback;
+}
+
+} // namespace
+
+TimelinePrefs TimelinePrefs::read(const PreferenceStore& store)
+{
+    TimelinePrefs p;
+    p.playheadSnapRaw = storedString(store, prefkeys::timelinePlayheadSnap, "frame");
+    p.snapToSpans = store.boolValue(prefkeys::timelineSnapToSpans, true);
+    p.snapToKeyframes = store.boolValue(prefkeys::timelineSnapToKeyframes, true);
+    p.snapToPulses = store.boolValue(prefkeys::timelineSnapToPulses, true);
+    p.pushBefore = store.boolValue(prefkeys::ripplePushBefore, false);
+    p.pushAfter = store.boolValue(prefkeys::ripplePushAfter, false);
+    p.rippleScopeRaw = storedString(store, prefkeys::rippleScope, "all");
+    p.playModeRaw = storedString(store, prefkeys::playMode, "once");
+    return p;
+}
+
+PlayheadSnapMode TimelinePrefs::playheadSnap() const
+{
+    return fromRaw<PlayheadSnapMode>(playheadSnapRaw).value_or(PlayheadSnapMode::frame);
+}
+
+RippleScope TimelinePrefs::rippleScope() const
+{
+    return rippleScopeRaw == "current" ? RippleScope::current : RippleScope::all;
+}
+
+PlayMode TimelinePrefs::playMode() const
+{
+    return fromRaw<PlayMode>(playModeRaw).value_or(PlayMode::once);
+}
+
+PlayheadSnapMode readPlayheadSnap(const PreferenceStore& store)
+{
+    return fromRaw<PlayheadSnapMode>(storedString(store, prefkeys::timelinePlayheadSnap, "frame"))
+        .value_or(PlayheadSnapMode::frame);
+}
+
+RippleScope readRippleScope(const PreferenceStore& store)
+{
+    return storedString(store, prefkeys::rippleScope, "all") == "current" ? RippleScope::current : RippleScope::all;
+}
+
+PlayMode readPlayMode(const PreferenceStore& store)
+{
+    return fromRaw<PlayMode>(storedString(store, prefkeys::playMode, "once")).value_or(PlayMode::once);
+}
+
+TimelineRippleMode readRippleMode(const PreferenceStore& store)
+{
+    return rippleModeFromFlags(store.boolValue(prefkeys::ripplePushBefore, false),
+                               store.boolValue(prefkeys::ripplePushAfter, false));
+}
+
+RipplePushFlags nextRipplePushFlags(RipplePushFlags flags)
+{
+    return {!flags.pushBefore, flags.pushBefore != flags.pushAfter};
+}
+
+RipplePushFlags cycleRippleMode(PreferenceStore& store)
+{
+    const RipplePushFlags next = nextRipplePushFlags({store.boolValue(prefkeys::ripplePushBefore, false),
+                                                      store.boolValue(prefkeys::ripplePushAfter, false)});
+    store.setValue(prefkeys::ripplePushBefore, next.pushBefore);
+    store.setValue(prefkeys::ripplePushAfter, next.pushAfter);
+    return next;
+}
+
+// ---- Ripple scope ---------------------------------------------------------------------------
+
+namespace {
+
+void collectDescendants(std::set<Uuid>& ids, const Layer& group)
+{
+    for (const Layer& child : group.children) {
+        ids.insert(child.id);
+        if (child.kind == LayerKind::group)
+            collectDescendants(ids, child);
+    }
+}
+
+} // namespace
+
+void expandGroupsInScope(std::set<Uuid>& ids, const std::vector<Layer>& layers)
+{
+    for (const Layer& layer : layers) {
+        if (!ids.empty() && layer.kind == LayerKind::group && ids.contains(layer.id))
+            collectDescendants(ids, layer);
+        expandGroupsInScope(ids, layer.children);
+    }
+}
+
+std::optional<std::set<Uuid>> currentTimelineLayerIDs(const std::vector<Uuid>& selected,
+                                                      const std::vector<Uuid>& pinned,
+                                                      const std::vector<Layer>& layers)
+{
+    std::set<Uuid> ids(selected.begin(), selected.end());
+    ids.insert(pinned.begin(), pinned.end());
+    if (ids.empty())
+        return std::nullopt;
+    expandGroupsInScope(ids, layers);
+    return ids;
+}
+
+std::optional<std::set<Uuid>> rippleScopeLayerIDs(RippleScope scope, const std::vector<Uuid>& selected,
+                                                  const std::vector<Uuid>& pinned,
+                                                  const std::vector<Layer>& layers)
+{
+    if (scope != RippleScope::current)
+        return std::nullopt;
+    return currentTimelineLayerIDs(selected, pinned, layers);
+}
+
+} // namespace knt
