@@ -77,14 +77,14 @@ std::string storedString(const PreferenceStore& store, const char* key, const ch
 TimelinePrefs TimelinePrefs::read(const PreferenceStore& store)
 {
     TimelinePrefs p;
-    p.playheadSnapRaw = storedString(store, prefkeys::timelinePlayheadSnap, "frame");
-    p.snapToSpans = store.boolValue(prefkeys::timelineSnapToSpans, true);
-    p.snapToKeyframes = store.boolValue(prefkeys::timelineSnapToKeyframes, true);
-    p.snapToPulses = store.boolValue(prefkeys::timelineSnapToPulses, true);
-    p.pushBefore = store.boolValue(prefkeys::ripplePushBefore, false);
-    p.pushAfter = store.boolValue(prefkeys::ripplePushAfter, false);
-    p.rippleScopeRaw = storedString(store, prefkeys::rippleScope, "all");
-    p.playModeRaw = storedString(store, prefkeys::playMode, "once");
+    p.playheadSnapRaw = storedString(store, timelinekeys::playheadSnap, "frame");
+    p.snapToSpans = store.boolValue(timelinekeys::snapToSpans, true);
+    p.snapToKeyframes = store.boolValue(timelinekeys::snapToKeyframes, true);
+    p.snapToPulses = store.boolValue(timelinekeys::snapToPulses, true);
+    p.pushBefore = store.boolValue(timelinekeys::ripplePushBefore, false);
+    p.pushAfter = store.boolValue(timelinekeys::ripplePushAfter, false);
+    p.rippleScopeRaw = storedString(store, timelinekeys::rippleScope, "all");
+    p.playModeRaw = storedString(store, timelinekeys::playMode, "once");
     return p;
 }
 
@@ -105,24 +105,24 @@ PlayMode TimelinePrefs::playMode() const
 
 PlayheadSnapMode readPlayheadSnap(const PreferenceStore& store)
 {
-    return fromRaw<PlayheadSnapMode>(storedString(store, prefkeys::timelinePlayheadSnap, "frame"))
+    return fromRaw<PlayheadSnapMode>(storedString(store, timelinekeys::playheadSnap, "frame"))
         .value_or(PlayheadSnapMode::frame);
 }
 
 RippleScope readRippleScope(const PreferenceStore& store)
 {
-    return storedString(store, prefkeys::rippleScope, "all") == "current" ? RippleScope::current : RippleScope::all;
+    return storedString(store, timelinekeys::rippleScope, "all") == "current" ? RippleScope::current : RippleScope::all;
 }
 
 PlayMode readPlayMode(const PreferenceStore& store)
 {
-    return fromRaw<PlayMode>(storedString(store, prefkeys::playMode, "once")).value_or(PlayMode::once);
+    return fromRaw<PlayMode>(storedString(store, timelinekeys::playMode, "once")).value_or(PlayMode::once);
 }
 
 TimelineRippleMode readRippleMode(const PreferenceStore& store)
 {
-    return rippleModeFromFlags(store.boolValue(prefkeys::ripplePushBefore, false),
-                               store.boolValue(prefkeys::ripplePushAfter, false));
+    return rippleModeFromFlags(store.boolValue(timelinekeys::ripplePushBefore, false),
+                               store.boolValue(timelinekeys::ripplePushAfter, false));
 }
 
 RipplePushFlags nextRipplePushFlags(RipplePushFlags flags)
@@ -132,10 +132,10 @@ RipplePushFlags nextRipplePushFlags(RipplePushFlags flags)
 
 RipplePushFlags cycleRippleMode(PreferenceStore& store)
 {
-    const RipplePushFlags next = nextRipplePushFlags({store.boolValue(prefkeys::ripplePushBefore, false),
-                                                      store.boolValue(prefkeys::ripplePushAfter, false)});
-    store.setValue(prefkeys::ripplePushBefore, next.pushBefore);
-    store.setValue(prefkeys::ripplePushAfter, next.pushAfter);
+    const RipplePushFlags next = nextRipplePushFlags({store.boolValue(timelinekeys::ripplePushBefore, false),
+                                                      store.boolValue(timelinekeys::ripplePushAfter, false)});
+    store.setValue(timelinekeys::ripplePushBefore, next.pushBefore);
+    store.setValue(timelinekeys::ripplePushAfter, next.pushAfter);
     return next;
 }
 

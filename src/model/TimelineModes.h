@@ -89,16 +89,17 @@ TimelineRippleMode rippleModeFromFlags(bool pushBefore, bool pushAfter);
 
 // ---- Preferences ---------------------------------------------------------------------------
 
-namespace prefkeys {
-inline constexpr const char* timelinePlayheadSnap = "kntTimelinePlayheadSnap";       // string, "frame"
-inline constexpr const char* timelineSnapToSpans = "kntTimelineSnapToSpans";         // bool, true
-inline constexpr const char* timelineSnapToKeyframes = "kntTimelineSnapToKeyframes"; // bool, true
-inline constexpr const char* timelineSnapToPulses = "kntTimelineSnapToPulses";       // bool, true
-inline constexpr const char* ripplePushBefore = "kntRipplePushBefore";               // bool, false
-inline constexpr const char* ripplePushAfter = "kntRipplePushAfter";                 // bool, false
-inline constexpr const char* rippleScope = "kntRippleScope";                         // string, "all"
-inline constexpr const char* playMode = "kntPlayMode";                               // string, "once"
-} // namespace prefkeys
+// The eight keys (the app's key table lists them too; these are what the model reads).
+namespace timelinekeys {
+inline constexpr const char* playheadSnap = "kntTimelinePlayheadSnap";       // string, "frame"
+inline constexpr const char* snapToSpans = "kntTimelineSnapToSpans";         // bool, true
+inline constexpr const char* snapToKeyframes = "kntTimelineSnapToKeyframes"; // bool, true
+inline constexpr const char* snapToPulses = "kntTimelineSnapToPulses";       // bool, true
+inline constexpr const char* ripplePushBefore = "kntRipplePushBefore";       // bool, false
+inline constexpr const char* ripplePushAfter = "kntRipplePushAfter";         // bool, false
+inline constexpr const char* rippleScope = "kntRippleScope";                 // string, "all"
+inline constexpr const char* playMode = "kntPlayMode";                       // string, "once"
+} // namespace timelinekeys
 
 // The timeline preferences as their stored values, with the defaults for missing keys. The two
 // strings are kept exactly as stored (a choice list marks only the option whose raw string equals

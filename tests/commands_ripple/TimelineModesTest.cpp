@@ -53,11 +53,11 @@ TEST(TimelinePrefs, DefaultsAndTolerantReads)
     EXPECT_EQ(d.rippleScope(), RippleScope::all);
     EXPECT_EQ(d.playMode(), PlayMode::once);
 
-    store.setValue(prefkeys::timelinePlayheadSnap, std::string("sec05"));  // a digit missing
-    store.setValue(prefkeys::playMode, std::string("LOOP"));
-    store.setValue(prefkeys::rippleScope, std::string("Current"));
-    store.setValue(prefkeys::timelineSnapToPulses, false);
-    store.setValue(prefkeys::ripplePushAfter, true);
+    store.setValue(timelinekeys::playheadSnap, std::string("sec05"));  // a digit missing
+    store.setValue(timelinekeys::playMode, std::string("LOOP"));
+    store.setValue(timelinekeys::rippleScope, std::string("Current"));
+    store.setValue(timelinekeys::snapToPulses, false);
+    store.setValue(timelinekeys::ripplePushAfter, true);
     const TimelinePrefs p = TimelinePrefs::read(store);
     EXPECT_EQ(p.playheadSnap(), PlayheadSnapMode::frame);
     EXPECT_EQ(p.playheadSnapRaw, "sec05");  // kept as stored, so no choice matches it
@@ -68,9 +68,9 @@ TEST(TimelinePrefs, DefaultsAndTolerantReads)
     EXPECT_EQ(readPlayheadSnap(store), PlayheadSnapMode::frame);
     EXPECT_EQ(readRippleScope(store), RippleScope::all);
 
-    store.setValue(prefkeys::rippleScope, std::string("current"));
-    store.setValue(prefkeys::playMode, std::string("allScenes"));
-    store.setValue(prefkeys::timelinePlayheadSnap, std::int64_t{3});  // not a string: default
+    store.setValue(timelinekeys::rippleScope, std::string("current"));
+    store.setValue(timelinekeys::playMode, std::string("allScenes"));
+    store.setValue(timelinekeys::playheadSnap, std::int64_t{3});  // not a string: default
     EXPECT_EQ(readRippleScope(store), RippleScope::current);
     EXPECT_EQ(readPlayMode(store), PlayMode::allScenes);
     EXPECT_EQ(readPlayheadSnap(store), PlayheadSnapMode::frame);
