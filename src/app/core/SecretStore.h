@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+#include <map>
+#include <optional>
+
+namespace knt {
+
+// Where secrets (the assistant's API key) are kept: the desktop keyring in the application, memory
+// in tests. Never the settings file, a log or a window title.
+class SecretStore {
+public:
+    virtual ~SecretStore();
+
+    // False when no keyring service answers: nothing can be stored or read.
+    virtual bool isAvailable() const = 0;
+    // The secret stored under `name`; nullopt when there is none or the store is unavailable.
+    virtual std::optional<QString> read(const QString& name) const = 0;
+    // Stores `value` under `name` (an empty value removes it). False when it could not be stored.
+    virtual bool write(const QString& name, const QString& value) = 0;
+    virtual bool remove(const QString& name) = 0;
+
+    // The process-wide store: the one installed with setShared(), else one that is unavailable.
+    static SecretStore& shared();
+    // Installs `store` (nullptr: back to the unavailable one) and returns the one before. The caller
+    // keeps ownership.
+    static SecretStore* setShared(SecretStore* store);
+};
+
+// Secret names.
+namespace secrets {
+inline constexpr const char* assistantAPIKey = "assistantAPIKey";
+}
+
+// A secret store held in memory (tests); `available` false behaves like a machine without keyring.
+class MemorySecretStore final : public SecretStore {
+public:
+    explicit MemorySecretStore(bool available = true) : m_available(available) {}
+
+    bool isAvailable() const override { return m_available; }
+    std::optional<QString> read(const QString& name) const override;
+    bool write(const QString& name, const QString& value) override;
+    bool remove(const QString& name) override;
+
+private:
+    bool m_available;
+    std::map<QString, QString> m_values;
+};
+
+} // namespace knt
