@@ -1,0 +1,180 @@
+#include "commands/LayerClipboard.h"
+
+#include "commands/LayerCommands.h"
+#include "commands/LayerTree.h"
+#include "model/Json.h"
+#include "render/media/BlackKey.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QImage>
+#include <QMimeData>
+
+#include <algorithm>
+#include <string_view>
+
+namespace knt {
+
+std::optional<QByteArray> encodeClipboardLayers(const std::vector<Layer>& layers)
+{
+    try {
+        Json array = Json::array();
+        for (const Layer& layer : layers)
+            array.push_back(layer.toJson());
+        const std::string text = dumpSorted(array);
+        return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::vector<Layer>> decodeClipboardLayers(const QByteArray& payload)
+{
+    if (payload.size() > kMaxClipboardPayload)
+        return std::nullopt;
+    try {
+        const Json value = parseJson(std::string_view(payload.constData(), static_cast<std::size_t>(payload.size())));
+        if (!value.is_array())
+            return std::nullopt;
+        ensureFinite(value);
+        std::vector<Layer> layers;
+        layers.reserve(value.size());
+        DecodeReport report;
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            layers.push_back(Layer::fromJson(value[i], report, childPath(std::string(), i), 0));
+            if (!report.empty())
+                return std::nullopt;
+        }
+        return layers;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+namespace {
+
+void collectTopmostSelected(const std::vector<Layer>& layers, const IdSet& ids, std::vector<Layer>& out)
+{
+    for (const Layer& layer : layers) {
+        if (ids.count(layer.id))
+            out.push_back(layer);
+        else if (!layer.children.empty())
+            collectTopmostSelected(layer.children, ids, out);
+    }
+}
+
+} // namespace
+
+std::vector<Layer> layersToCopy(const EditContext& ctx)
+{
+    std::vector<Layer> out;
+    const IdSet ids = idSet(ctx.selectedLayerIDs());
+    if (!ids.empty())
+        collectTopmostSelected(activeScene(ctx).layers, ids, out);
+    return out;
+}
+
+std::optional<Layer> layerFromClipboardImage(const QMimeData& mime, double sceneWidth, double sceneHeight)
+{
+    QByteArray data;
+    for (const char* type : {"image/png", "image/jpeg", "image/tiff"}) {
+        if (mime.hasFormat(QString::fromLatin1(type))) {
+            data = mime.data(QString::fromLatin1(type));
+            break;
+        }
+    }
+    if (data.isEmpty()) {
+        if (!mime.hasImage())
+            return std::nullopt;
+        const QImage image = qvariant_cast<QImage>(mime.imageData());
+        if (image.isNull())
+            return std::nullopt;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "PNG"))
+            return std::nullopt;
+    }
+    if (data.isEmpty() || data.size() > kMaxClipboardPayload)
+        return std::nullopt;
+    std::vector<std::uint8_t> bytes(data.begin(), data.end());
+    const QImage decoded = media::decodeImageBytes(bytes);
+    if (decoded.isNull())
+        return std::nullopt;
+
+    Layer layer;
+    layer.kind = LayerKind::image;
+    layer.name = "Pasted Image";
+    layer.imageData = makeSharedBytes(std::move(bytes));
+    layer.fill = ColorRGBA{0, 0, 0, 0};
+    layer.cornerRadius = 0;
+    const double w = decoded.width();
+    const double h = decoded.height();
+    if (w <= sceneWidth) {
+        layer.size = {std::max(w, 1.0), std::max(h, 1.0)};
+    } else {
+        const double s = sceneWidth / w;
+        layer.size = {std::max(w * s, 1.0), std::max(h * s, 1.0)};
+    }
+    layer.transform.x = (sceneWidth - layer.size.width) / 2;
+    layer.transform.y = (sceneHeight - layer.size.height) / 2;
+    return layer;
+}
+
+void copySelection(EditContext& ctx)
+{
+    QClipboard* clipboard = ctx.clipboard();
+    if (!clipboard)
+        return;
+    const std::vector<Layer> layers = layersToCopy(ctx);
+    if (layers.empty())
+        return;
+    std::optional<QByteArray> payload = encodeClipboardLayers(layers);
+    if (!payload)
+        return;
+    auto* mime = new QMimeData;
+    mime->setData(QString::fromLatin1(kLayersMimeType), *payload);
+    clipboard->setMimeData(mime);
+}
+
+void cutSelection(EditContext& ctx)
+{
+    copySelection(ctx);
+    deleteSelected(ctx);
+}
+
+void pasteSelection(EditContext& ctx)
+{
+    QClipboard* clipboard = ctx.clipboard();
+    if (!clipboard)
+        return;
+    const QMimeData* mime = clipboard->mimeData();
+    if (!mime)
+        return;
+    std::optional<std::vector<Layer>> layers;
+    if (mime->hasFormat(QString::fromLatin1(kLayersMimeType)))
+        layers = decodeClipboardLayers(mime->data(QString::fromLatin1(kLayersMimeType)));
+    if (layers && !layers->empty()) {
+        OrderedSet<Uuid> newIDs;
+        for (Layer& layer : *layers) {
+            layer = regenerateIDs(layer);
+            layer.transform.x += 20;
+            layer.transform.y += 20;
+            newIDs.insert(layer.id);
+        }
+        ctx.mutateScene("Paste", [&](TweenScene& scene) {
+            scene.layers.insert(scene.layers.end(), std::make_move_iterator(layers->begin()),
+                                std::make_move_iterator(layers->end()));
+        });
+        ctx.setSelectedLayerIDs(newIDs);
+        return;
+    }
+    const TweenScene& scene = activeScene(ctx);
+    std::optional<Layer> image = layerFromClipboardImage(*mime, scene.width, scene.height);
+    if (!image)
+        return;
+    const Uuid id = image->id;
+    ctx.mutateScene("Paste Image", [&](TweenScene& s) { s.layers.push_back(std::move(*image)); });
+    ctx.setSelectedLayerIDs({id});
+}
+
+} // namespace knt
