@@ -1,0 +1,207 @@
+#pragma once
+
+// The "Layers" panel: the active scene's layer tree as a painted list (front layer first, groups
+// opened on demand), a toolbar with the add menu, Move Forward/Backward, Duplicate and Delete.
+// It reads the editor state, writes through its mutate door and the layer commands, and keeps
+// only its own view state (range ends, rename, drop highlight).
+
+#include "model/Enums.h"
+#include "model/Layer.h"
+#include "model/Uuid.h"
+#include "panels/LayerMenu.h"
+#include "panels/LayerNavigation.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QMenu;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+
+namespace knt {
+
+class EditorState;
+class LayerPanel;
+
+// The in-place name field of a row: Return commits, Escape cancels, losing focus commits.
+class LayerRenameField : public QLineEdit {
+    Q_OBJECT
+public:
+    using QLineEdit::QLineEdit;
+Q_SIGNALS:
+    void commitRequested();
+    void cancelRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+};
+
+// The painted rows: drop zone, scene row, one row per listed layer, drop zone.
+class LayerListView : public QWidget {
+    Q_OBJECT
+public:
+    explicit LayerListView(LayerPanel& panel);
+
+    static constexpr int kPad = 4;
+    static constexpr int kRowHeight = 24;
+    static constexpr int kIndent = 14;
+
+    // Geometry, in the view's coordinates.
+    QRect sceneRowRect() const;
+    QRect rowRect(int index) const;
+    QRect chevronRect(int index, int depth) const;
+    QRect pinRect(int index) const;
+    QRect unpinAllRect() const;
+    QRect nameRect(int index, int depth) const;
+    int contentHeight() const;
+    // The drop target under a point: a row's layer id or an edge sentinel.
+    std::optional<Uuid> dropTargetAt(QPoint pos) const;
+
+    QSize sizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    int rowIndexAt(QPoint pos) const;
+    void startDrag(const Uuid& rowID);
+
+    LayerPanel& m_panel;
+    std::optional<Uuid> m_pressRow;
+    QPoint m_pressPos;
+    bool m_dragging = false;
+};
+
+class LayerPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit LayerPanel(EditorState& state, QWidget* parent = nullptr);
+    ~LayerPanel() override;
+
+    EditorState& state() { return m_state; }
+    const EditorState& state() const { return m_state; }
+
+    // The height the panel wants for its current rows (list, separator and toolbar), for the
+    // frame that hosts it.
+    int preferredHeight() const;
+    QSize sizeHint() const override;
+
+    // Commands from the hub act only while this returns true (the window sets the routing test:
+    // the key editor, else the primary one). By default: the panel's window is active.
+    void setCommandTargetTest(std::function<bool()> test) { m_isCommandTarget = std::move(test); }
+
+    // ---- view state ----
+    const std::optional<Uuid>& rangeAnchorID() const { return m_anchor; }
+    const std::optional<Uuid>& rangeCursorID() const { return m_cursor; }
+    const std::optional<Uuid>& renamingLayerID() const { return m_renamingID; }
+    const std::optional<Uuid>& dropTargetID() const { return m_dropTargetID; }
+    void setDropTargetID(std::optional<Uuid> id);
+    LayerListView* listView() const { return m_list; }
+    LayerRenameField* renameField() const { return m_renameField; }
+    QToolButton* addButton() const { return m_addButton; }
+    QToolButton* moveUpButton() const { return m_upButton; }
+    QToolButton* moveDownButton() const { return m_downButton; }
+    QToolButton* duplicateButton() const { return m_duplicateButton; }
+    QToolButton* deleteButton() const { return m_deleteButton; }
+    QMenu* addMenu() const { return m_addMenu; }
+
+    // ---- rows ----
+    // Selection rules of a click on a layer row, and of the scene row.
+    void clickRow(const Uuid& rowID, Qt::KeyboardModifiers modifiers);
+    void clickSceneRow();
+    void toggleExpanded(const Uuid& rowID);
+    void togglePinned(const Uuid& rowID);
+    void unpinAll();
+    // Runs a key of the list; true when handled.
+    bool handleKey(layerlist::NavKey key, bool shift);
+
+    // ---- rename ----
+    void startRename(const Uuid& layerID);
+    void commitRename();
+    void cancelRename();
+
+    // ---- drag and drop ----
+    // The text a drag of this row carries.
+    QString dragPayloadFor(const Uuid& rowID) const;
+    // A drop of text on a row or an edge sentinel; the reorder runs on the next turn of the event
+    // loop (as a platform drop would), through one undo step.
+    void dropText(const QString& text, const Uuid& targetID);
+
+    // ---- row menu ----
+    layerlist::LayerMenuModel menuModel(const Uuid& rowID) const;
+    // The QMenu of the row (owned by the caller).
+    QMenu* buildRowMenu(const Uuid& rowID, QWidget* parent);
+    // Runs one item of the row's menu as the menu would.
+    void runMenuAction(const layerlist::LayerMenuModel& model, layerlist::MenuAction action);
+
+    // ---- toolbar and add actions ----
+    void deleteSelection();
+    void addShapeLayer(LayerKind kind);  // rectangle or ellipse
+    void addLineLayer();
+    void addCursorLayer(CursorVariant variant);
+    void addTextLayer();
+    void addZoomLayer();
+    void addHotspotLayer();
+    void addGradientFieldLayer();
+    void addMediaLayer(LayerKind kind);  // image or video: hands over to media import
+
+    // ---- hub commands ----
+    void handleCommand(const QString& name);
+
+    // The list's rows changed or the state moved: refresh rows, toolbar and size.
+    void refresh();
+
+Q_SIGNALS:
+    // The preferred height changed (the hosting frame may resize).
+    void preferredHeightChanged(int height);
+
+private:
+    friend class LayerListView;
+    layerlist::NavigationState navigationState() const;
+    void applyNavigationState(const layerlist::NavigationState& nav);
+    void addBuiltLayer(const std::string& actionName, Layer layer);
+    QPointF placementCentre() const;
+    void updateToolbar();
+    void buildToolbar(QWidget* bar);
+    void positionRenameField();
+
+    EditorState& m_state;
+    LayerListView* m_list = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_empty = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    LayerRenameField* m_renameField = nullptr;
+    QToolButton* m_addButton = nullptr;
+    QToolButton* m_upButton = nullptr;
+    QToolButton* m_downButton = nullptr;
+    QToolButton* m_duplicateButton = nullptr;
+    QToolButton* m_deleteButton = nullptr;
+    QMenu* m_addMenu = nullptr;
+
+    std::optional<Uuid> m_anchor;
+    std::optional<Uuid> m_cursor;
+    std::optional<Uuid> m_renamingID;
+    std::optional<Uuid> m_dropTargetID;
+    std::function<bool()> m_isCommandTarget;
+    int m_lastPreferredHeight = -1;
+};
+
+} // namespace knt
