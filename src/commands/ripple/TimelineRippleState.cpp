@@ -128,6 +128,8 @@ void TimelineRippleState::apply(double dt, TweenScene& scene)
         furthest = std::max(furthest, shifted(k.time, dt));
     for (const RecordedVideoClip& c : snap.videoClips)
         furthest = std::max(furthest, shifted(c.sceneStart, dt) + (c.sceneEnd - c.sceneStart));
+    if (!std::isfinite(furthest))
+        return;  // a shift so large that times overflow: nothing is written
     if (std::abs(furthest - scene.duration) > kShiftEpsilon)
         scene.duration = furthest;
     const double D = scene.duration;
