@@ -1,14 +1,6 @@
 #include "export/core/AudioMixer.h"
 
-#include "render/media/FfmpegOpen.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
+#include "render/media/AudioFileReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,8 +9,6 @@ extern "C" {
 namespace knt::exporter {
 
 namespace {
-
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 std::int64_t toSamples(double seconds)
 {
@@ -34,204 +24,20 @@ double finiteOr(double value, double fallback)
 
 } // namespace
 
-// One audio source: a file's first audio stream decoded front to back from a start position,
-// resampled to the mix format.
+// One audio source: the shared file reader and where the source sits in the mix.
 class AudioMixer::Source {
 public:
-    Source() = default;
-    ~Source()
-    {
-        av_frame_free(&m_frame);
-        av_packet_free(&m_packet);
-        swr_free(&m_swr);
-        avcodec_free_context(&m_decoder);
-        avformat_close_input(&m_format);
-    }
-    Source(const Source&) = delete;
-    Source& operator=(const Source&) = delete;
-
-    // Opens the file; false when it cannot be read or has no audio stream.
-    bool open(const std::string& path)
-    {
-        m_format = media::openLocalInput(path);
-        if (!m_format)
-            return false;
-        if (avformat_find_stream_info(m_format, nullptr) < 0)
-            return false;
-        const AVCodec* codec = nullptr;
-        m_stream = av_find_best_stream(m_format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-        if (m_stream < 0 || !codec)
-            return false;
-        AVStream* stream = m_format->streams[m_stream];
-        m_decoder = avcodec_alloc_context3(codec);
-        if (!m_decoder || avcodec_parameters_to_context(m_decoder, stream->codecpar) < 0)
-            return false;
-        m_decoder->pkt_timebase = stream->time_base;
-        if (avcodec_open2(m_decoder, codec, nullptr) < 0)
-            return false;
-        if (m_decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_default(&m_decoder->ch_layout, std::max(m_decoder->ch_layout.nb_channels, 1));
-        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        if (swr_alloc_set_opts2(&m_swr, &stereo, AV_SAMPLE_FMT_FLT, kSampleRate, &m_decoder->ch_layout,
-                                m_decoder->sample_fmt, m_decoder->sample_rate, 0, nullptr) < 0)
-            return false;
-        // A mono source plays at full level on both sides (not 3 dB down).
-        if (m_decoder->ch_layout.nb_channels == 1) {
-            const double both[2] = {1.0, 1.0};  // [output channel][input channel]
-            swr_set_matrix(m_swr, both, 1);
-        }
-        if (swr_init(m_swr) < 0)
-            return false;
-        m_frame = av_frame_alloc();
-        m_packet = av_packet_alloc();
-        if (!m_frame || !m_packet)
-            return false;
-
-        if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-            m_duration = stream->duration * av_q2d(stream->time_base);
-        else if (m_format->duration != AV_NOPTS_VALUE && m_format->duration > 0)
-            m_duration = m_format->duration / double(AV_TIME_BASE);
-        else
-            m_duration = kInfinity;
-        return true;
-    }
-
-    double duration() const { return m_duration; }
-
+    bool open(const std::string& path) { return m_reader.open(path); }
+    double duration() const { return m_reader.duration(); }
     // Positions the reader at `seconds` into the file.
-    void start(double seconds)
-    {
-        m_startSeconds = std::max(seconds, 0.0);
-        if (m_startSeconds > 0.0) {
-            auto ts = static_cast<std::int64_t>(m_startSeconds * AV_TIME_BASE);
-            if (av_seek_frame(m_format, -1, ts, AVSEEK_FLAG_BACKWARD) >= 0)
-                avcodec_flush_buffers(m_decoder);
-        }
-    }
-
+    void start(double seconds) { m_reader.start(seconds); }
     // Reads `frames` stereo sample frames into `out` (silence past the end of the file).
-    void read(float* out, int frames)
-    {
-        int done = 0;
-        while (done < frames) {
-            if (m_readIndex >= m_buffer.size()) {
-                m_buffer.clear();
-                m_readIndex = 0;
-                if (!decodeMore()) {
-                    std::fill(out + done * kChannels, out + frames * kChannels, 0.0f);
-                    return;
-                }
-                continue;
-            }
-            std::size_t available = (m_buffer.size() - m_readIndex) / kChannels;
-            int take = static_cast<int>(std::min<std::size_t>(available, std::size_t(frames - done)));
-            std::copy_n(m_buffer.begin() + std::ptrdiff_t(m_readIndex), take * kChannels, out + done * kChannels);
-            m_readIndex += std::size_t(take) * kChannels;
-            done += take;
-        }
-    }
+    void read(float* out, int frames) { m_reader.read(out, frames); }
 
     Placement placement;
 
 private:
-    // Appends resampled samples to the buffer; false at the end of the stream.
-    bool decodeMore()
-    {
-        while (m_buffer.empty()) {
-            if (m_finished)
-                return false;
-            int got = avcodec_receive_frame(m_decoder, m_frame);
-            if (got == 0) {
-                appendFrame(m_frame);
-                av_frame_unref(m_frame);
-                continue;
-            }
-            if (got == AVERROR_EOF) {
-                flushResampler();
-                m_finished = true;
-                continue;
-            }
-            if (got != AVERROR(EAGAIN)) {
-                m_finished = true;
-                continue;
-            }
-            if (m_inputEnded) {
-                m_finished = true;
-                continue;
-            }
-            int read = av_read_frame(m_format, m_packet);
-            if (read < 0) {
-                m_inputEnded = true;
-                avcodec_send_packet(m_decoder, nullptr);
-                continue;
-            }
-            if (m_packet->stream_index == m_stream)
-                avcodec_send_packet(m_decoder, m_packet); // a bad packet is skipped
-            av_packet_unref(m_packet);
-        }
-        return true;
-    }
-
-    void appendFrame(AVFrame* frame)
-    {
-        if (!m_positioned) {
-            // Line the first decoded samples up with the start position: drop what lies before it
-            // (the seek lands on an earlier packet) or pad a late-starting stream with silence.
-            m_positioned = true;
-            std::int64_t pts = frame->best_effort_timestamp;
-            if (pts != AV_NOPTS_VALUE) {
-                double at = pts * av_q2d(m_format->streams[m_stream]->time_base);
-                std::int64_t offset = toSamples(m_startSeconds - at);
-                if (offset > 0)
-                    m_drop = offset;
-                else if (offset < 0)
-                    m_buffer.resize(std::size_t(-offset) * kChannels, 0.0f);
-            } else {
-                m_drop = toSamples(m_startSeconds);
-            }
-        }
-        int capacity = swr_get_out_samples(m_swr, frame->nb_samples);
-        if (capacity <= 0)
-            return;
-        resample(const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples, capacity);
-    }
-
-    void flushResampler()
-    {
-        int capacity = swr_get_out_samples(m_swr, 0);
-        if (capacity > 0)
-            resample(nullptr, 0, capacity);
-    }
-
-    void resample(const std::uint8_t** input, int inputSamples, int capacity)
-    {
-        std::size_t old = m_buffer.size();
-        m_buffer.resize(old + std::size_t(capacity) * kChannels);
-        auto* target = reinterpret_cast<std::uint8_t*>(m_buffer.data() + old);
-        int produced = swr_convert(m_swr, &target, capacity, input, inputSamples);
-        m_buffer.resize(old + std::size_t(std::max(produced, 0)) * kChannels);
-        if (m_drop > 0) {
-            std::int64_t fresh = std::max(produced, 0);
-            std::int64_t drop = std::min(m_drop, fresh);
-            m_buffer.erase(m_buffer.begin() + std::ptrdiff_t(old), m_buffer.begin() + std::ptrdiff_t(old + drop * kChannels));
-            m_drop -= drop;
-        }
-    }
-
-    AVFormatContext* m_format = nullptr;
-    AVCodecContext* m_decoder = nullptr;
-    SwrContext* m_swr = nullptr;
-    AVFrame* m_frame = nullptr;
-    AVPacket* m_packet = nullptr;
-    int m_stream = -1;
-    double m_duration = 0.0;
-    double m_startSeconds = 0.0;
-    bool m_positioned = false;
-    bool m_inputEnded = false;
-    bool m_finished = false;
-    std::int64_t m_drop = 0;
-    std::vector<float> m_buffer;
-    std::size_t m_readIndex = 0;
+    media::AudioFileReader m_reader;
 };
 
 AudioMixer::AudioMixer(const std::optional<ExportAudio>& soundtrack, const std::vector<VideoAudioClip>& clips,

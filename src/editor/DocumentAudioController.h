@@ -1,0 +1,79 @@
+#pragma once
+
+// The music bed player of one editor window. load() only probes the file (its length, or failure);
+// playing decodes it as it goes, a little ahead of the output. Times are seconds in the file, which
+// is document time.
+
+#include "editor/AudioOutput.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace knt {
+
+namespace media {
+class AudioFileReader;
+}
+
+class DocumentAudioController : public QObject {
+    Q_OBJECT
+
+public:
+    // Without an output: the default device, or the null output when there is none.
+    explicit DocumentAudioController(std::unique_ptr<AudioOutput> output = nullptr, QObject* parent = nullptr);
+    ~DocumentAudioController() override;  // stops and mutes what plays
+
+    // The loaded file; nullopt when nothing is loaded.
+    const std::optional<std::string>& loadedPath() const { return m_loadedPath; }
+    bool isLoaded() const { return m_loadedPath.has_value(); }
+    // Length of the loaded file in seconds; 0 when none.
+    double duration() const { return m_duration; }
+
+    // Loads a file, unless it is the one already loaded (then nothing changes, not even the play
+    // state). The old music stops even when the new file fails; a failure leaves nothing loaded.
+    // True when the file is loaded afterwards.
+    bool load(const std::string& path);
+    // Stops and forgets the music.
+    void unload();
+    void pause();
+    // Plays from `time`, kept inside 0 … duration − 0.01.
+    void play(double time);
+    // Moves to `time` (kept inside 0 … duration); keeps playing when it was, unless at the end.
+    void seek(double time);
+    // Gain, clamped to 0 … 1.
+    void setVolume(double volume);
+    double volume() const;
+    bool isPlaying() const;
+    // Position in the file: where the last play or seek put it plus the frames the output took.
+    double currentTime() const;
+
+    AudioOutput& output() { return *m_output; }
+
+Q_SIGNALS:
+    void loadedChanged();
+    void playingChanged(bool playing);
+
+private:
+    std::int64_t pull(float* out, std::int64_t frames);
+    void positionAt(double time);
+    void reachedEnd();
+
+    std::unique_ptr<AudioOutput> m_output;
+    std::optional<std::string> m_loadedPath;
+    double m_duration = 0;
+    // The reader is opened on the first play or seek. The output may pull on its own thread, so the
+    // reader and the counters it moves are guarded.
+    std::mutex m_readerMutex;
+    std::unique_ptr<media::AudioFileReader> m_reader;
+    double m_base = 0;                       // file time of the last play or seek
+    std::atomic<std::int64_t> m_consumed{0}; // frames taken by the output since then
+    bool m_endPending = false;
+};
+
+} // namespace knt

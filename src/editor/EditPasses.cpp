@@ -1,0 +1,67 @@
+#include "editor/EditPasses.h"
+
+#include <algorithm>
+#include <cmath>
+#include <variant>
+
+namespace knt {
+
+namespace {
+
+double clampInside(double value, double upper)
+{
+    value = std::min(value, upper);
+    return value < 0 ? 0.0 : value;
+}
+
+} // namespace
+
+bool normalizeZoomLayers(TweenScene& scene)
+{
+    const double W = scene.width;
+    const double H = scene.height;
+    if (!(W > 0) || !(H > 0))
+        return false;
+    bool changed = false;
+    auto assign = [&changed](double& field, double value) {
+        if (field != value) {
+            field = value;
+            changed = true;
+        }
+    };
+    for (Layer& layer : scene.layers) {
+        if (layer.kind != LayerKind::zoom || layer.zoomType != ZoomType::fullScreen)
+            continue;
+        const double w = std::max(layer.size.width, 1.0);
+        const double h = std::max(std::round(H / W * w), 1.0);  // halves away from zero
+        assign(layer.size.width, w);
+        assign(layer.size.height, h);
+        assign(layer.transform.x, clampInside(layer.transform.x, W - w));
+        assign(layer.transform.y, clampInside(layer.transform.y, H - h));
+        for (Keyframe& key : layer.keyframes) {
+            if (key.property != AnimatableProperty::x && key.property != AnimatableProperty::y)
+                continue;
+            auto* number = std::get_if<0>(&key.value.value);
+            if (!number)
+                continue;
+            const double upper = key.property == AnimatableProperty::x ? W - w : H - h;
+            assign(*number, clampInside(*number, upper));
+        }
+    }
+    return changed;
+}
+
+std::optional<Layer> ownerLayer(const std::vector<Layer>& layers, const Uuid& keyframeID)
+{
+    for (const Layer& layer : layers) {
+        for (const Keyframe& key : layer.keyframes) {
+            if (key.id == keyframeID)
+                return layer;
+        }
+        if (auto found = ownerLayer(layer.children, keyframeID))
+            return found;
+    }
+    return std::nullopt;
+}
+
+} // namespace knt

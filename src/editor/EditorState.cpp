@@ -1,0 +1,766 @@
+#include "editor/EditorState.h"
+
+#include "editor/DocumentAudioController.h"
+#include "editor/EditPasses.h"
+#include "model/Interpolation.h"
+#include "model/PreferenceStore.h"
+
+#include <QGuiApplication>
+#include <QTimer>
+#include <QVariant>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace knt {
+
+namespace {
+
+constexpr double kTick = 1.0 / 60.0;
+constexpr double kTickMs = 1000.0 / 60.0;
+
+double monotonicMs()
+{
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool sameOrder(const auto& a, const auto& b)
+{
+    return a.items() == b.items();
+}
+
+double clamp01(double v)
+{
+    if (!(v > 0))
+        return 0;
+    return v > 1 ? 1 : v;
+}
+
+} // namespace
+
+std::optional<PlayMode> playModeFromRaw(std::string_view raw)
+{
+    if (raw == "once")
+        return PlayMode::once;
+    if (raw == "loop")
+        return PlayMode::loop;
+    if (raw == "allScenes")
+        return PlayMode::allScenes;
+    return std::nullopt;
+}
+
+std::string_view rawValue(PlayMode mode)
+{
+    switch (mode) {
+    case PlayMode::loop:
+        return "loop";
+    case PlayMode::allScenes:
+        return "allScenes";
+    case PlayMode::once:
+        break;
+    }
+    return "once";
+}
+
+double globalPlayheadTime(const TweenDocument& document, double playhead)
+{
+    return playhead + document.sceneStartTime(document.activeSceneIndex);
+}
+
+double audioFadeVolume(const TweenDocument& document, double globalTime)
+{
+    const double remaining = document.totalDuration() - globalTime;
+    double factor = 0;
+    if (remaining >= 1)
+        factor = 1;
+    else if (remaining > 0)
+        factor = remaining;
+    const double volume = document.audio ? document.audio->volume : 1.0;
+    return factor * volume;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+EditorState::EditorState(TweenDocument document, PreferenceStore& prefs, QObject* parent)
+    : QObject(parent),
+      m_document(std::move(document)),
+      m_prefs(prefs),
+      m_editorId(Uuid::random()),
+      m_audio(std::make_unique<DocumentAudioController>()),
+      m_random(std::random_device{}())
+{
+    m_undo.bindDocument([this] { return &m_document; }, [this](const Uuid&) { documentDidChange(); });
+    m_syncedAudio = m_document.audio;
+}
+
+EditorState::~EditorState()
+{
+    if (m_focusConnection)
+        disconnect(m_focusConnection);
+    tearDownAudioAndPlayback();
+}
+
+// ---- document ----
+
+const TweenScene& EditorState::activeScene() const
+{
+    static const TweenScene empty;
+    if (m_document.scenes.empty())
+        return empty;
+    return m_document.scenes[m_document.clampedActiveIndex()];
+}
+
+void EditorState::replaceDocument(TweenDocument document)
+{
+    setPlaying(false);
+    m_gateScene.reset();
+    m_gateActionName.clear();
+    m_document = std::move(document);
+    m_undoStack.clear();
+    m_undo.closeGroup();
+    Interpolation::invalidate();
+    setSelectedLayerIDs({});
+    setTimelineSelection({});
+    setSelectedSpanID(std::nullopt);
+    setSelectedKeyframeID(std::nullopt);
+    setPlayhead(0);
+    documentDidChange();
+    Q_EMIT activeSceneChanged(activeSceneIndex());
+    Q_EMIT gateChanged(false);
+}
+
+void EditorState::setActiveSceneIndex(std::int64_t index)
+{
+    if (m_document.scenes.empty())
+        return;
+    index = std::clamp<std::int64_t>(index, 0, std::int64_t(m_document.scenes.size()) - 1);
+    if (index == m_document.activeSceneIndex)
+        return;
+    m_document.activeSceneIndex = index;
+    Interpolation::invalidate();
+    documentDidChange();
+    Q_EMIT activeSceneChanged(index);
+    musicFollowsScene();
+}
+
+void EditorState::switchSceneNoStep(std::int64_t index)
+{
+    m_document.activeSceneIndex = index;
+    Interpolation::invalidate();
+    documentDidChange(false);
+    Q_EMIT activeSceneChanged(index);
+    musicFollowsScene();
+}
+
+void EditorState::documentDidChange(bool countChange)
+{
+    if (countChange)
+        ++m_changeCount;
+    Q_EMIT documentChanged();
+    if (!(m_document.audio == m_syncedAudio))
+        syncDocumentAudio();
+}
+
+void EditorState::mutate(const QString& actionName, const std::function<void(TweenDocument&)>& edit)
+{
+    mutate(actionName.toStdString(), edit);
+}
+
+void EditorState::mutate(const std::string& actionName, const std::function<void(TweenDocument&)>& edit)
+{
+    if (m_inMutate) {
+        // An edit that mutates again joins the outer edit and its one step.
+        if (edit)
+            edit(m_document);
+        return;
+    }
+    const std::int64_t indexBefore = activeSceneIndex();
+    TweenScene before = m_document.scene();
+    m_inMutate = true;
+    try {
+        if (edit)
+            edit(m_document);
+    } catch (...) {
+        m_inMutate = false;
+        throw;
+    }
+    m_inMutate = false;
+    runTidyPasses();
+    Interpolation::invalidate();
+    registerOrGate(before, QString::fromStdString(actionName));
+    documentDidChange();
+    if (activeSceneIndex() != indexBefore) {
+        Q_EMIT activeSceneChanged(activeSceneIndex());
+        musicFollowsScene();
+    }
+}
+
+void EditorState::liveWrite(const std::function<void(TweenDocument&)>& edit)
+{
+    if (edit)
+        edit(m_document);
+    Interpolation::invalidate();
+    documentDidChange();
+}
+
+void EditorState::liveWriteScene(const std::function<void(TweenScene&)>& edit)
+{
+    liveWrite([&](TweenDocument& doc) { doc.modifyScene(edit); });
+}
+
+void EditorState::commit(const std::string& actionName, const TweenScene& before)
+{
+    commit(QString::fromStdString(actionName), before);
+}
+
+void EditorState::commit(const QString& actionName, const TweenScene& before)
+{
+    runTidyPasses();
+    Interpolation::invalidate();
+    m_undo.registerStep(&m_undoStack, before, actionName);
+    documentDidChange();
+}
+
+void EditorState::runTidyPasses()
+{
+    normalizeZoomLayers();
+    refitTextLayers();
+}
+
+void EditorState::normalizeZoomLayers()
+{
+    m_document.modifyScene([](TweenScene& scene) { knt::normalizeZoomLayers(scene); });
+}
+
+void EditorState::refitTextLayers()
+{
+    if (!m_textRefit)
+        return;
+    for (TweenScene& scene : m_document.scenes)
+        m_textRefit(scene.layers);
+}
+
+void EditorState::setTextRefit(TextRefit refit)
+{
+    m_textRefit = std::move(refit);
+}
+
+void EditorState::registerOrGate(const TweenScene& before, const QString& actionName)
+{
+    if (m_gateScene) {
+        m_gateActionName = actionName.toStdString();
+        return;
+    }
+    m_undo.registerStep(&m_undoStack, before, actionName);
+}
+
+// ---- undo ----
+
+bool EditorState::undo()
+{
+    if (gateOpen() || !m_undoStack.canUndo())
+        return false;
+    m_undo.closeGroup();
+    m_undoStack.undo();
+    return true;
+}
+
+bool EditorState::redo()
+{
+    if (gateOpen() || !m_undoStack.canRedo())
+        return false;
+    m_undo.closeGroup();
+    m_undoStack.redo();
+    return true;
+}
+
+// ---- gate ----
+
+void EditorState::openNumericUndoGate()
+{
+    confirmNumericUndoGate();
+    m_gateScene = m_document.scene();
+    m_gateActionName.clear();
+    Q_EMIT gateChanged(true);
+}
+
+void EditorState::confirmNumericUndoGate()
+{
+    if (!m_gateScene)
+        return;
+    TweenScene held = std::move(*m_gateScene);
+    m_gateScene.reset();
+    if (!m_gateActionName.empty()) {
+        const QString name = QString::fromStdString(m_gateActionName);
+        m_gateActionName.clear();
+        // The held scene carries its id: the step restores that scene even after a scene switch.
+        m_undo.registerStep(&m_undoStack, held, name);
+    }
+    Q_EMIT gateChanged(false);
+}
+
+void EditorState::cancelNumericUndoGate()
+{
+    if (!m_gateScene)
+        return;
+    TweenScene held = std::move(*m_gateScene);
+    m_gateScene.reset();
+    // Written back to the scene it was taken from, whichever scene is active now.
+    if (TweenScene* target = m_document.findScene(held.id)) {
+        *target = std::move(held);
+        Interpolation::invalidate();
+        documentDidChange();
+    }
+    Q_EMIT gateChanged(false);
+}
+
+void EditorState::followTextFocus(QObject* window)
+{
+    if (m_focusConnection)
+        disconnect(m_focusConnection);
+    m_focusConnection = {};
+    m_gateWindow = window;
+    m_gateField = nullptr;
+    if (window && qGuiApp) {
+        m_focusConnection = connect(qGuiApp, &QGuiApplication::focusObjectChanged, this,
+                                    &EditorState::onFocusObjectChanged);
+    }
+}
+
+bool EditorState::isOwnGateField(QObject* object) const
+{
+    if (!object || !m_gateWindow)
+        return false;
+    const bool field = object->property("kntGateField").toBool() ||
+                       ((object->inherits("QLineEdit") || object->inherits("QAbstractSpinBox") ||
+                         object->inherits("QTextEdit") || object->inherits("QPlainTextEdit")) &&
+                        !object->property("readOnly").toBool());
+    if (!field)
+        return false;
+    for (QObject* p = object; p; p = p->parent()) {
+        if (p == m_gateWindow)
+            return true;
+    }
+    return false;
+}
+
+void EditorState::onFocusObjectChanged(QObject* object)
+{
+    if (object && object == m_gateField)
+        return;
+    if (m_gateField) {
+        m_gateField = nullptr;
+        confirmNumericUndoGate();
+    }
+    if (isOwnGateField(object)) {
+        m_gateField = object;
+        openNumericUndoGate();
+    }
+}
+
+// ---- selections ----
+
+void EditorState::setSelectedLayerIDs(const OrderedSet<Uuid>& ids)
+{
+    if (sameOrder(ids, m_selectedLayerIDs))
+        return;
+    const bool membershipChanged = !(ids == m_selectedLayerIDs);
+    m_selectedLayerIDs = ids;
+    Q_EMIT selectionChanged();
+    if (membershipChanged) {
+        setSelectedSpanID(std::nullopt);
+        setSelectedKeyframeID(std::nullopt);
+        setTimelineSelection({});
+    }
+}
+
+std::optional<Uuid> EditorState::primaryLayerID() const
+{
+    if (m_selectedLayerIDs.empty())
+        return std::nullopt;
+    return m_selectedLayerIDs.first();
+}
+
+void EditorState::setTimelineSelection(const OrderedSet<TimelineItemRef>& items)
+{
+    if (sameOrder(items, m_timelineSelection))
+        return;
+    const bool membershipChanged = !(items == m_timelineSelection);
+    m_timelineSelection = items;
+    Q_EMIT timelineSelectionChanged();
+    if (!membershipChanged)
+        return;
+    auto holds = [&](TimelineItemRef::Kind kind, const Uuid& id) {
+        return std::any_of(items.begin(), items.end(),
+                           [&](const TimelineItemRef& r) { return r.kind == kind && r.itemID == id; });
+    };
+    if (m_selectedSpanID && !holds(TimelineItemRef::Kind::span, *m_selectedSpanID))
+        setSelectedSpanID(std::nullopt);
+    if (m_selectedKeyframeID && !holds(TimelineItemRef::Kind::keyframe, *m_selectedKeyframeID))
+        setSelectedKeyframeID(std::nullopt);
+}
+
+void EditorState::setSelectedKeyframeID(std::optional<Uuid> id)
+{
+    if (id == m_selectedKeyframeID)
+        return;
+    m_selectedKeyframeID = id;
+    Q_EMIT inspectedItemChanged();
+}
+
+void EditorState::setSelectedSpanID(std::optional<Uuid> id)
+{
+    if (id == m_selectedSpanID)
+        return;
+    m_selectedSpanID = id;
+    Q_EMIT inspectedItemChanged();
+}
+
+int EditorState::currentSelectedSpanCount() const
+{
+    return int(std::count_if(m_timelineSelection.begin(), m_timelineSelection.end(),
+                             [](const TimelineItemRef& r) { return r.kind == TimelineItemRef::Kind::span; }));
+}
+
+void EditorState::setTimelinePinnedLayerIDs(const OrderedSet<Uuid>& ids)
+{
+    if (sameOrder(ids, m_pinnedLayerIDs))
+        return;
+    m_pinnedLayerIDs = ids;
+    Q_EMIT pinnedLayersChanged();
+}
+
+void EditorState::setExpandedLayerGroups(const std::set<Uuid>& ids)
+{
+    if (ids == m_expandedGroups)
+        return;
+    m_expandedGroups = ids;
+    Q_EMIT expandedLayerGroupsChanged();
+}
+
+void EditorState::setRenamingSceneID(std::optional<Uuid> id)
+{
+    if (id == m_renamingSceneID)
+        return;
+    m_renamingSceneID = id;
+    Q_EMIT renamingSceneChanged();
+}
+
+void EditorState::setLayersFocused(bool focused)
+{
+    if (focused == m_layersFocused)
+        return;
+    m_layersFocused = focused;
+    Q_EMIT layersFocusedChanged(focused);
+}
+
+void EditorState::setCropEditor(std::optional<Uuid> layerID, std::optional<TweenScene> snapshot,
+                                bool openedFromFreshToggle)
+{
+    m_cropEditorLayerID = layerID;
+    m_cropOpenSnapshot = std::move(snapshot);
+    m_cropFreshToggle = openedFromFreshToggle;
+    Q_EMIT cropEditorChanged();
+}
+
+void EditorState::setVideoTrimOverlay(std::optional<VideoTrimOverlayState> overlay)
+{
+    if (overlay == m_videoTrimOverlay)
+        return;
+    m_videoTrimOverlay = std::move(overlay);
+    Q_EMIT videoTrimOverlayChanged();
+}
+
+void EditorState::setInspectorTab(InspectorTab tab)
+{
+    if (tab == m_inspectorTab)
+        return;
+    m_inspectorTab = tab;
+    Q_EMIT inspectorTabChanged(tab);
+}
+
+// ---- time and playback ----
+
+void EditorState::setPlayhead(double seconds)
+{
+    if (!std::isfinite(seconds) || seconds == m_playhead)
+        return;
+    m_playhead = seconds;
+    Q_EMIT playheadChanged(seconds);
+}
+
+double EditorState::globalPlayheadTime() const
+{
+    return knt::globalPlayheadTime(m_document, m_playhead);
+}
+
+void EditorState::setPlaying(bool playing)
+{
+    if (playing == m_isPlaying)
+        return;
+    m_isPlaying = playing;
+    stopClock();
+    if (playing) {
+        m_runningMode = playMode();
+        startClock();
+    }
+    musicFollowsPlayState();
+    Q_EMIT playStateChanged(playing);
+}
+
+void EditorState::togglePlay()
+{
+    if (m_isPlaying) {
+        setPlaying(false);
+        return;
+    }
+    if (m_playhead >= activeScene().duration - 0.0005)
+        setPlayhead(0);
+    setPlaying(true);
+}
+
+PlayMode EditorState::playMode() const
+{
+    return playModeFromRaw(m_prefs.stringValue(editorprefs::playMode, "once")).value_or(PlayMode::once);
+}
+
+void EditorState::setPlayMode(PlayMode mode)
+{
+    const std::string raw(rawValue(mode));
+    if (m_prefs.stringValue(editorprefs::playMode, "once") == raw && m_prefs.contains(editorprefs::playMode))
+        return;
+    m_prefs.setValue(editorprefs::playMode, raw);
+    Q_EMIT playModeChanged(mode);
+}
+
+void EditorState::stepFrame(int frames)
+{
+    const TweenScene& scene = activeScene();
+    const double dt = double(frames) / double(std::max<std::int64_t>(scene.fps, 1));
+    setPlayhead(std::max(std::min(m_playhead + dt, scene.duration), 0.0));
+}
+
+void EditorState::startClock()
+{
+    if (!m_playTimer) {
+        m_playTimer = new QTimer(this);
+        m_playTimer->setSingleShot(true);
+        m_playTimer->setTimerType(Qt::PreciseTimer);
+        connect(m_playTimer, &QTimer::timeout, this, &EditorState::onTimer);
+    }
+    m_clockStartMs = monotonicMs();
+    m_clockTicks = 0;
+    scheduleTick();
+}
+
+void EditorState::stopClock()
+{
+    if (m_playTimer) {
+        m_playTimer->stop();
+        delete m_playTimer;
+        m_playTimer = nullptr;
+    }
+}
+
+bool EditorState::hasPlayTimer() const
+{
+    return m_playTimer && m_playTimer->isActive();
+}
+
+void EditorState::scheduleTick()
+{
+    // Aim at start + k/60 s from one base, so rounding to whole milliseconds never accumulates.
+    const double target = m_clockStartMs + double(m_clockTicks + 1) * kTickMs;
+    const double delay = std::max(0.0, target - monotonicMs());
+    m_playTimer->start(int(std::lround(delay)));
+}
+
+void EditorState::onTimer()
+{
+    if (!m_isPlaying || !m_playTimer)
+        return;
+    ++m_clockTicks;
+    const double now = monotonicMs();
+    const double target = m_clockStartMs + double(m_clockTicks) * kTickMs;
+    if (now - target > kTickMs) {
+        // More than a frame late (a busy main thread): start counting again from now rather than
+        // catching up in a burst.
+        m_clockStartMs = now - double(m_clockTicks) * kTickMs;
+    }
+    tick();
+    if (m_isPlaying && m_playTimer)
+        scheduleTick();
+}
+
+void EditorState::tick()
+{
+    if (!m_isPlaying)
+        return;  // a tick that arrives after a pause does nothing
+    const double next = m_playhead + kTick;
+    const TweenScene& scene = activeScene();
+    if (scene.duration > next) {
+        setPlayhead(next);
+    } else {
+        const std::int64_t index = activeSceneIndex();
+        const std::int64_t count = std::int64_t(m_document.scenes.size());
+        switch (m_runningMode) {
+        case PlayMode::loop:
+            setPlayhead(0);
+            if (m_audio->isLoaded())
+                m_audio->play(m_document.sceneStartTime(index));
+            break;
+        case PlayMode::allScenes:
+            if (index < count - 1) {
+                setPlayhead(0);
+                switchSceneNoStep(index + 1);
+                break;
+            }
+            [[fallthrough]];
+        case PlayMode::once:
+            setPlayhead(scene.duration);
+            setPlaying(false);
+            break;
+        }
+    }
+    applyMusicVolume();
+}
+
+void EditorState::tearDownAudioAndPlayback()
+{
+    stopClock();
+    if (m_isPlaying) {
+        m_isPlaying = false;
+        Q_EMIT playStateChanged(false);
+    }
+    if (m_audio)
+        m_audio->unload();
+}
+
+// ---- music ----
+
+void EditorState::setMusicResolver(MusicResolver resolver)
+{
+    m_musicResolver = std::move(resolver);
+}
+
+void EditorState::syncDocumentAudio()
+{
+    m_syncedAudio = m_document.audio;
+    if (!m_document.audio) {
+        m_audio->unload();
+        return;
+    }
+    std::optional<std::string> path;
+    if (m_musicResolver)
+        path = m_musicResolver(*m_document.audio);
+    else if (!m_document.audio->urlString.empty())
+        path = m_document.audio->urlString;
+    if (!path) {
+        m_audio->unload();
+        return;
+    }
+    if (m_audio->load(*path))
+        applyMusicVolume();
+}
+
+void EditorState::applyMusicVolume()
+{
+    if (m_audio->isLoaded())
+        m_audio->setVolume(clamp01(audioFadeVolume(m_document, globalPlayheadTime())));
+}
+
+void EditorState::musicFollowsPlayState()
+{
+    if (!m_isPlaying) {
+        m_audio->pause();
+        return;
+    }
+    applyMusicVolume();
+    m_audio->play(globalPlayheadTime());
+}
+
+void EditorState::musicFollowsScene()
+{
+    applyMusicVolume();
+    if (m_isPlaying)
+        m_audio->play(globalPlayheadTime());
+    else
+        m_audio->seek(globalPlayheadTime());
+}
+
+// ---- opening ----
+
+void EditorState::runOpenSequence(std::function<void()> afterSettled)
+{
+    if (m_openStarted)
+        return;
+    m_openStarted = true;
+    m_undo.setRegistrationEnabled(false);
+    syncDocumentAudio();
+    QTimer::singleShot(300, this, [this, afterSettled = std::move(afterSettled)] {
+        m_undo.setRegistrationEnabled(true);
+        m_undo.closeGroup();
+        m_undoStack.clear();
+        m_openSettled = true;
+        if (afterSettled)
+            afterSettled();
+    });
+}
+
+// ---- preferences and services ----
+
+bool EditorState::keyframeAtPlayhead() const
+{
+    return m_prefs.boolValue(editorprefs::keyframeAtPlayhead, true);
+}
+
+bool EditorState::ripplePushBefore() const
+{
+    return m_prefs.boolValue(editorprefs::ripplePushBefore, false);
+}
+
+bool EditorState::ripplePushAfter() const
+{
+    return m_prefs.boolValue(editorprefs::ripplePushAfter, false);
+}
+
+std::optional<std::set<Uuid>> EditorState::rippleScopeLayerIDs() const
+{
+    if (m_prefs.stringValue(editorprefs::rippleScope, "all") != "current")
+        return std::nullopt;
+    std::set<Uuid> ids(m_selectedLayerIDs.begin(), m_selectedLayerIDs.end());
+    ids.insert(m_pinnedLayerIDs.begin(), m_pinnedLayerIDs.end());
+    if (ids.empty())
+        return std::nullopt;
+    std::function<void(const Layer&)> addAll = [&](const Layer& layer) {
+        for (const Layer& child : layer.children) {
+            ids.insert(child.id);
+            addAll(child);
+        }
+    };
+    std::function<void(const std::vector<Layer>&)> walk = [&](const std::vector<Layer>& layers) {
+        for (const Layer& layer : layers) {
+            if (layer.kind == LayerKind::group && ids.count(layer.id))
+                addAll(layer);
+            walk(layer.children);
+        }
+    };
+    walk(activeScene().layers);
+    return ids;
+}
+
+void EditorState::beep()
+{
+    if (m_beep)
+        m_beep();
+}
+
+void EditorState::post(const QString& name, const QVariantMap& userInfo)
+{
+    if (m_post)
+        m_post(name, userInfo);
+}
+
+} // namespace knt
