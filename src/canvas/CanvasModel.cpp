@@ -1,0 +1,7 @@
+#include "canvas/CanvasModel.h"
+
+namespace knt {
+
+CanvasModel::~CanvasModel() = default;
+
+} // namespace knt

@@ -1,0 +1,49 @@
+#pragma once
+
+// What the canvas reaches of its editor: the active scene, a live write and a closing commit for
+// drags, the layer selection, the playhead and play state, the preferences it reads and the alert
+// sound. The editor window hands the canvas an adapter over its EditorState (EditorCanvasModel);
+// tests use a small fake over a QUndoStack.
+
+#include "model/OrderedSet.h"
+#include "model/Scene.h"
+#include "model/Uuid.h"
+#include "render/eval/Resolver.h"
+
+#include <functional>
+#include <string>
+
+namespace knt {
+
+class CanvasModel {
+public:
+    virtual ~CanvasModel();
+
+    // The active scene as it stands (valid until the next write).
+    virtual const TweenScene& activeScene() const = 0;
+    // In place, interpolation cache invalidated, one change signal, no undo step.
+    virtual void liveWriteScene(const std::function<void(TweenScene&)>& edit) = 0;
+    // One undo step named `actionName` that restores `before` (a scene of this document, by id).
+    virtual void commit(const std::string& actionName, const TweenScene& before) = 0;
+
+    virtual const OrderedSet<Uuid>& selectedLayerIDs() const = 0;
+    virtual void setSelectedLayerIDs(const OrderedSet<Uuid>& ids) = 0;
+
+    virtual double playhead() const = 0;
+    virtual bool isPlaying() const = 0;
+
+    // A Boolean preference ("kntKeyframeAtPlayhead", "kntSizeAspectLocked", "kntHideOffCanvas").
+    virtual bool boolPreference(const char* key, bool fallback) const = 0;
+    virtual void beep() = 0;
+
+    // How layers are resolved at a time: the cached resolver of the active scene by default.
+    virtual LayerResolver resolver() const { return cachedResolver(activeScene().id); }
+};
+
+namespace canvasprefs {
+inline constexpr const char* keyframeAtPlayhead = "kntKeyframeAtPlayhead";  // true
+inline constexpr const char* sizeAspectLocked = "kntSizeAspectLocked";      // false
+inline constexpr const char* hideOffCanvas = "kntHideOffCanvas";            // false
+} // namespace canvasprefs
+
+} // namespace knt

@@ -1,0 +1,400 @@
+#include "canvas/InteractionOverlay.h"
+
+#include "canvas/CanvasGestures.h"
+#include "commands/LayerTree.h"
+#include "model/LayerLookup.h"
+#include "model/LayerQueries.h"
+
+#include <cmath>
+
+namespace knt::canvas {
+
+namespace {
+
+double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+bool sameLayers(const TweenScene& a, const TweenScene& b)
+{
+    return a.layers == b.layers && a.width == b.width && a.height == b.height;
+}
+
+// Copies the layers named in `ids` in place (each copy directly in front of its source), the copy of
+// a selected group carrying its selected descendants.
+void cloneInTree(std::vector<Layer>& layers, const OrderedSet<Uuid>& ids, const Uuid& hitID,
+                 OrderedSet<Uuid>& newIDs, std::optional<Uuid>& hitClone)
+{
+    for (std::size_t i = 0; i < layers.size();) {
+        if (ids.contains(layers[i].id)) {
+            Layer copy = regenerateIDs(layers[i]);
+            copy.name = layers[i].name + " Copy";
+            const Uuid copyID = copy.id;
+            const bool isHit = layers[i].id == hitID;
+            layers.insert(layers.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(copy));
+            newIDs.insert(copyID);
+            if (isHit)
+                hitClone = copyID;
+            i += 2;
+        } else {
+            if (!layers[i].children.empty())
+                cloneInTree(layers[i].children, ids, hitID, newIDs, hitClone);
+            i += 1;
+        }
+    }
+}
+
+bool hasNoHandles(const Layer& layer)
+{
+    if (layer.kind == LayerKind::group && layer.groupSizeMode == GroupSizeMode::dynamic)
+        return true;
+    return layer.kind == LayerKind::line &&
+           (layer.lineShape == LineShape::freeform || layer.lineShape == LineShape::arc ||
+            layer.lineShape == LineShape::wave);
+}
+
+bool inRect(const NullableRect& r, Point p)
+{
+    return r && p.x >= minX(*r) && p.x <= maxX(*r) && p.y >= minY(*r) && p.y <= maxY(*r);
+}
+
+} // namespace
+
+CanvasCursor cursorForHandle(Handle handle)
+{
+    switch (handle) {
+    case Handle::nw: return CanvasCursor::resizeNW;
+    case Handle::n: return CanvasCursor::resizeN;
+    case Handle::ne: return CanvasCursor::resizeNE;
+    case Handle::e: return CanvasCursor::resizeE;
+    case Handle::se: return CanvasCursor::resizeSE;
+    case Handle::s: return CanvasCursor::resizeS;
+    case Handle::sw: return CanvasCursor::resizeSW;
+    case Handle::w: return CanvasCursor::resizeW;
+    }
+    return CanvasCursor::arrow;
+}
+
+InteractionOverlay::InteractionOverlay(CanvasModel& model) : m_model(model) {}
+
+InteractionOverlay::~InteractionOverlay() = default;
+
+void InteractionOverlay::setPanAccess(std::function<Point()> get, std::function<void(Point)> set)
+{
+    m_getPan = std::move(get);
+    m_setPan = std::move(set);
+}
+
+std::optional<Layer> InteractionOverlay::handleLayer() const
+{
+    const OrderedSet<Uuid>& selection = m_model.selectedLayerIDs();
+    if (selection.size() != 1)
+        return std::nullopt;
+    const TweenScene& scene = m_model.activeScene();
+    const Layer* stored = findLayerPtr(scene.layers, selection.first());
+    if (!stored || hasNoHandles(*stored))
+        return std::nullopt;
+    const LayerResolver resolve = m_model.resolver();
+    return placedLayer(SceneAt{scene, m_model.playhead(), resolve}, stored->id);
+}
+
+// ---- press ----------------------------------------------------------------------------------------
+
+void InteractionOverlay::press(Point view, const Modifiers& modifiers)
+{
+    if (m_state.mode)
+        return;
+    if (m_onMouseDown)
+        m_onMouseDown();
+    beginDrag(view, modifiers);
+    m_state.baseScene = m_model.activeScene();
+    m_gesture = m_state.mode ? makeGesture(*m_state.mode) : nullptr;
+    move(view, modifiers);
+}
+
+void InteractionOverlay::beginDrag(Point view, const Modifiers& modifiers)
+{
+    DragState fresh;
+    fresh.dragStartScene = sceneFromView(view);
+    fresh.dragStartView = view;
+    fresh.preDragScene = m_model.activeScene();
+    fresh.preDragSelection = m_model.selectedLayerIDs();
+    m_state = std::move(fresh);
+
+    if (modifiers.option) {
+        const LayerResolver resolve = m_model.resolver();
+        const auto hit = topmostHitLayerID(SceneAt{m_model.activeScene(), m_model.playhead(), resolve},
+                                           m_state.dragStartScene);
+        if (!hit) {
+            m_state.mode = DragMode{DragKind::pan};
+            m_state.panAtDragStart = pan();
+            return;
+        }
+        duplicateForOptionDrag(*hit);
+    }
+    if (beginHandleDrag(view))
+        return;
+    if (runPressPasses(modifiers))
+        return;
+    m_state.marqueeBaseSelection = m_model.selectedLayerIDs();
+    m_state.marqueeRect = Rect{m_state.dragStartScene.x, m_state.dragStartScene.y, 0, 0};
+    m_state.mode = DragMode{DragKind::marquee};
+}
+
+bool InteractionOverlay::beginHandleDrag(Point view)
+{
+    const std::optional<Layer> placed = handleLayer();
+    if (!placed)
+        return false;
+    const Layer* stored = findLayerPtr(m_model.activeScene().layers, placed->id);
+    if (!stored)
+        return false;
+    const std::optional<Rect> sub = mediaCropSubRect(*placed);
+    if (placed->kind != LayerKind::zoom && distance(view, rotateHandleViewPoint(m_fit, *placed, sub)) <= kHandleHitRadius) {
+        m_state.mode = DragMode{DragKind::rotate};
+        m_state.initialLayer = *stored;
+        m_state.rotatePivot = {placed->transform.x + placed->transform.anchorX * placed->size.width,
+                               placed->transform.y + placed->transform.anchorY * placed->size.height};
+        m_state.rotateStartAngle = std::atan2(m_state.dragStartScene.y - m_state.rotatePivot.y,
+                                              m_state.dragStartScene.x - m_state.rotatePivot.x);
+        return true;
+    }
+    for (Handle handle : kAllHandles) {
+        if (distance(view, handleViewPoint(m_fit, handle, *placed, sub)) <= kHandleHitRadius) {
+            m_state.mode = DragMode{DragKind::resize, handle};
+            m_state.initialLayer = *stored;
+            return true;
+        }
+    }
+    return false;
+}
+
+void InteractionOverlay::duplicateForOptionDrag(const Uuid& hitID)
+{
+    const OrderedSet<Uuid>& selection = m_model.selectedLayerIDs();
+    const OrderedSet<Uuid> ids = selection.contains(hitID) ? selection : OrderedSet<Uuid>{hitID};
+    OrderedSet<Uuid> newIDs;
+    std::optional<Uuid> hitClone;
+    TweenScene scene = m_model.activeScene();
+    cloneInTree(scene.layers, ids, hitID, newIDs, hitClone);
+    if (newIDs.empty())
+        return;
+    m_model.liveWriteScene([&](TweenScene& s) { s.layers = std::move(scene.layers); });
+    m_state.duplicated = true;
+    m_model.setSelectedLayerIDs(newIDs);
+    if (hitClone)
+        for (const Layer& layer : m_model.activeScene().layers)
+            if (layer.id == *hitClone)
+                m_state.initialLayer = layer;
+}
+
+bool InteractionOverlay::runPressPasses(const Modifiers& modifiers)
+{
+    const TweenScene& scene = m_model.activeScene();
+    const double t = m_model.playhead();
+    const LayerResolver resolve = m_model.resolver();
+    const SceneAt at{scene, t, resolve};
+    const Point p = m_state.dragStartScene;
+    OrderedSet<Uuid> selection = m_model.selectedLayerIDs();
+    const auto& layers = scene.layers;
+
+    // Pass 1: children of picture-in-picture zoom layers.
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+        if (it->kind != LayerKind::zoom || it->zoomType != ZoomType::pictureInPicture || it->isHidden ||
+            !isVisible(*it, t))
+            continue;
+        for (auto c = it->children.rbegin(); c != it->children.rend(); ++c) {
+            if (!isPickable(*c, t) || !pointIsInside(p, resolve(*c, t)))
+                continue;
+            if (modifiers.shift)
+                selection.toggle(c->id);
+            else if (!selection.contains(c->id))
+                selection = OrderedSet<Uuid>{c->id};
+            const Layer child = *c;
+            m_model.setSelectedLayerIDs(selection);
+            startBody(child, child.id);
+            return true;
+        }
+    }
+
+    // Pass 2: a selected layer under the pointer.
+    if (!modifiers.shift) {
+        for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+            if (!selection.contains(it->id) || it->kind == LayerKind::group || !isPickable(*it, t))
+                continue;
+            if (!pointIsInside(p, resolve(*it, t)))
+                continue;
+            const Layer layer = *it;
+            startBody(layer, layer.id);
+            m_state.clickFallbackTopID = topmostHitLayerID(at, p);
+            return true;
+        }
+    }
+
+    // Pass 3: the front-most layer.
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+        if (!isPickable(*it, t))
+            continue;
+        const bool isGroup = it->kind == LayerKind::group;
+        const bool hit = isGroup ? inRect(groupHitRect(*it, at), p) : pointIsInside(p, resolve(*it, t));
+        if (!hit)
+            continue;
+        const Layer layer = *it;
+        if (!modifiers.shift && isGroup) {
+            if (const auto c = topmostChildHit(at, layer, p)) {
+                if (selection.contains(layer.id)) {
+                    m_state.pendingDrillChildID = *c;
+                    startBody(layer, layer.id);
+                    return true;
+                }
+                if (selectionContainsDescendant(layer, selection)) {
+                    m_model.setSelectedLayerIDs(OrderedSet<Uuid>{*c});
+                    if (const Layer* child = findLayerPtr(m_model.activeScene().layers, *c)) {
+                        const Layer copy = *child;
+                        startBody(copy, copy.id);
+                    } else {
+                        m_state.mode = DragMode{DragKind::body};
+                    }
+                    return true;
+                }
+            }
+        }
+        if (modifiers.shift)
+            selection.toggle(layer.id);
+        else if (!selection.contains(layer.id))
+            selection = OrderedSet<Uuid>{layer.id};
+        m_model.setSelectedLayerIDs(selection);
+        startBody(layer, layer.id);
+        return true;
+    }
+
+    if (!modifiers.shift)
+        m_model.setSelectedLayerIDs({});
+    return false;
+}
+
+void InteractionOverlay::startBody(const Layer& layer, const Uuid& snapExclusion)
+{
+    m_state.initialLayer = layer;
+    m_state.mode = DragMode{DragKind::body};
+    const LayerResolver resolve = m_model.resolver();
+    const SceneAt at{m_model.activeScene(), m_model.playhead(), resolve};
+    m_state.snap = collectSnapTargets(at, snapExclusion);
+    m_state.draggedAncestorOffset = ancestorOffset(at, layer.id);
+    snapshotInitialTransforms();
+}
+
+void InteractionOverlay::snapshotInitialTransforms()
+{
+    m_state.initialMultiTransforms.clear();
+    m_state.initialKeyframeValues.clear();
+    const TweenScene& scene = m_model.activeScene();
+    const LayerResolver resolve = m_model.resolver();
+    const double t = m_model.playhead();
+    for (const Uuid& id : m_model.selectedLayerIDs()) {
+        const Layer* layer = findLayerPtr(scene.layers, id);
+        if (!layer)
+            continue;
+        m_state.initialMultiTransforms[id] = resolve(*layer, t).transform;
+        std::map<Uuid, double> values;
+        for (const Keyframe& k : layer->keyframes)
+            if (k.property == AnimatableProperty::x || k.property == AnimatableProperty::y)
+                if (const double* v = k.value.asNumber())
+                    values[k.id] = *v;
+        if (!values.empty())
+            m_state.initialKeyframeValues[id] = std::move(values);
+    }
+}
+
+// ---- move, release, cancel ------------------------------------------------------------------------
+
+void InteractionOverlay::move(Point view, const Modifiers& modifiers)
+{
+    if (!m_state.mode || !m_gesture)
+        return;
+    m_gesture->apply(*this, view, modifiers);
+}
+
+void InteractionOverlay::release()
+{
+    if (!m_state.mode)
+        return;
+    const bool click = !m_state.waitGhostActive && !m_state.dragMutated;
+    if (click && m_state.clickFallbackTopID && !m_model.selectedLayerIDs().contains(*m_state.clickFallbackTopID))
+        m_model.setSelectedLayerIDs(OrderedSet<Uuid>{*m_state.clickFallbackTopID});
+    if (click && m_state.pendingDrillChildID)
+        m_model.setSelectedLayerIDs(OrderedSet<Uuid>{*m_state.pendingDrillChildID});
+    if (m_state.preDragScene && !sameLayers(*m_state.preDragScene, m_model.activeScene())) {
+        const std::string name = m_state.dragMutated || !m_state.duplicated ? m_gesture ? m_gesture->undoName()
+                                                                                        : std::string("Canvas Edit")
+                                                                          : std::string("Duplicate");
+        m_model.commit(name, *m_state.preDragScene);
+    }
+    resetAfterGesture();
+}
+
+void InteractionOverlay::cancel()
+{
+    if (!m_state.mode)
+        return;
+    if (m_state.preDragScene && !sameLayers(*m_state.preDragScene, m_model.activeScene())) {
+        const TweenScene before = *m_state.preDragScene;
+        m_model.liveWriteScene([&](TweenScene& s) { s = before; });
+    }
+    if (m_state.mode->kind == DragKind::pan)
+        setPan(m_state.panAtDragStart);
+    m_model.setSelectedLayerIDs(m_state.preDragSelection);
+    resetAfterGesture();
+}
+
+void InteractionOverlay::resetAfterGesture()
+{
+    m_gesture.reset();
+    m_state.mode.reset();
+    m_state.initialLayer.reset();
+    m_state.preDragScene.reset();
+    m_state.baseScene.reset();
+    m_state.dragMutated = false;
+    m_state.duplicated = false;
+    m_state.clickFallbackTopID.reset();
+    m_state.pendingDrillChildID.reset();
+    m_state.guideX.reset();
+    m_state.guideY.reset();
+    m_state.snap.x.clear();
+    m_state.snap.y.clear();
+    m_state.initialMultiTransforms.clear();
+    m_state.marqueeRect.reset();
+    m_state.marqueeBaseSelection.clear();
+    m_state.waitGhostRect.reset();
+    m_state.waitGhostActive = false;
+}
+
+// ---- cursor ---------------------------------------------------------------------------------------
+
+std::optional<CanvasCursor> InteractionOverlay::cursorFor(Point view, const Modifiers& modifiers) const
+{
+    if (m_state.mode)
+        return std::nullopt;
+    if (modifiers.option)
+        return CanvasCursor::openHand;
+    if (const std::optional<Layer> placed = handleLayer()) {
+        const std::optional<Rect> sub = mediaCropSubRect(*placed);
+        if (placed->kind != LayerKind::zoom &&
+            distance(view, rotateHandleViewPoint(m_fit, *placed, sub)) <= kHandleHitRadius)
+            return CanvasCursor::closedHand;
+        for (Handle handle : kAllHandles)
+            if (distance(view, handleViewPoint(m_fit, handle, *placed, sub)) <= kHandleHitRadius)
+                return cursorForHandle(handle);
+    }
+    const TweenScene& scene = m_model.activeScene();
+    const double t = m_model.playhead();
+    const LayerResolver resolve = m_model.resolver();
+    const Point p = sceneFromView(view);
+    for (auto it = scene.layers.rbegin(); it != scene.layers.rend(); ++it) {
+        if (!isPickable(*it, t))
+            continue;
+        if (pointIsInside(p, resolve(*it, t)))
+            return CanvasCursor::openHand;
+    }
+    return CanvasCursor::arrow;
+}
+
+} // namespace knt::canvas
