@@ -1,0 +1,177 @@
+#pragma once
+
+// The scene strip under the canvas: a capsule bar with one chip per scene (click to switch,
+// double-click to rename, menu to duplicate or delete, drag to reorder live), a transition button
+// between neighbouring chips, the add-scene chip and the music chip. Strip edits record no undo
+// step but are document changes (they go through the editor state's live write).
+
+#include "model/Document.h"
+#include "model/Layer.h"
+#include "model/Scene.h"
+#include "model/Uuid.h"
+
+#include <QFrame>
+#include <QLineEdit>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class QDoubleSpinBox;
+class QMenu;
+class QScrollArea;
+class QToolButton;
+
+namespace knt {
+
+class EditorState;
+class SceneStrip;
+
+// The in-place scene name field: stores the trimmed text on every keystroke; Return and focus
+// loss end renaming.
+class SceneNameField : public QLineEdit {
+    Q_OBJECT
+public:
+    using QLineEdit::QLineEdit;
+Q_SIGNALS:
+    void commitRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+};
+
+// The painted row of chips inside the strip's scroll area.
+class SceneChipRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit SceneChipRow(SceneStrip& strip);
+
+    enum class PartKind { chip, transition, addChip };
+    struct Part {
+        PartKind kind;
+        int index;  // scene index (chip, transition); -1 for the add chip
+        QRect rect;
+    };
+    // Laid out from the current document.
+    std::vector<Part> parts() const;
+    QRect chipRect(int index) const;
+    QRect transitionRect(int index) const;
+    QRect addChipRect() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    std::optional<Part> partAt(QPoint pos) const;
+
+    SceneStrip& m_strip;
+    std::optional<int> m_pressChip;
+    QPoint m_pressPos;
+};
+
+// The transition popover of one scene index.
+class TransitionPopover : public QFrame {
+    Q_OBJECT
+public:
+    TransitionPopover(SceneStrip& strip, std::int64_t index, QWidget* parent = nullptr);
+    QLineEdit* durationField() const { return m_duration; }
+    // The rows: "None" then the five kinds.
+    QToolButton* row(int i) const { return m_rows.at(static_cast<std::size_t>(i)); }
+    void refresh();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void commitDuration();
+
+    SceneStrip& m_strip;
+    std::int64_t m_index;
+    std::vector<QToolButton*> m_rows;
+    QWidget* m_durationRow = nullptr;
+    QLineEdit* m_duration = nullptr;
+};
+
+class SceneStrip : public QWidget {
+    Q_OBJECT
+public:
+    explicit SceneStrip(EditorState& state, QWidget* parent = nullptr);
+
+    EditorState& state() { return m_state; }
+    int preferredHeight() const;
+    QSize sizeHint() const override;
+
+    // Picks a music file (nullopt when cancelled). By default a file dialog.
+    void setAudioFileChooser(std::function<std::optional<QString>()> chooser) { m_chooseAudio = std::move(chooser); }
+    // Makes the bookmark stored with a music bed (none by default).
+    void setBookmarkMaker(std::function<SharedBytes(const std::string& path)> maker) { m_makeBookmark = std::move(maker); }
+
+    // ---- actions (the chips, menus and popovers call these) ----
+    void selectScene(std::int64_t index);
+    void beginRename(std::int64_t index);
+    void endRename();
+    void duplicateScene(std::int64_t index);
+    void deleteScene(std::int64_t index);
+    void addNewScene();
+    void duplicateCurrentScene();
+    void setTransitionKind(std::int64_t index, std::optional<SceneTransitionKind> kind);
+    void setTransitionDuration(std::int64_t index, double seconds);
+    void stepTransitionDuration(std::int64_t index, int step);
+    void pickAudioFile();
+    void removeMusic();
+
+    // ---- drag of chips ----
+    void beginChipDrag(const Uuid& sceneID) { m_draggingSceneID = sceneID; }
+    void endChipDrag() { m_draggingSceneID.reset(); }
+    const std::optional<Uuid>& draggingSceneID() const { return m_draggingSceneID; }
+    // A drag entering the chip of scene `index` (live reorder) and a release over it.
+    void chipDragEntered(std::int64_t index);
+    bool chipDropped(std::int64_t index);
+
+    // ---- pieces, for the window and tests ----
+    SceneChipRow* chipRow() const { return m_row; }
+    SceneNameField* nameField() const { return m_nameField; }
+    QToolButton* musicButton() const { return m_music; }
+    QMenu* chipMenu(std::int64_t index, QWidget* parent);
+    QMenu* addSceneMenu(QWidget* parent);
+    // Opens the transition popover of `index` (closing another one).
+    TransitionPopover* openTransitionPopover(std::int64_t index);
+    TransitionPopover* transitionPopover() const { return m_popover; }
+
+    void refresh();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    friend class SceneChipRow;
+    void resetSelectionAfterSwitch();
+    void write(const std::function<void(TweenDocument&)>& change);
+    void updateMusicChip();
+    void positionNameField();
+
+    EditorState& m_state;
+    QScrollArea* m_scroll = nullptr;
+    SceneChipRow* m_row = nullptr;
+    SceneNameField* m_nameField = nullptr;
+    QToolButton* m_music = nullptr;
+    QPointer<TransitionPopover> m_popover;
+    std::optional<Uuid> m_draggingSceneID;
+    std::optional<std::int64_t> m_renamingIndex;
+    std::function<std::optional<QString>()> m_chooseAudio;
+    std::function<SharedBytes(const std::string&)> m_makeBookmark;
+};
+
+} // namespace knt
