@@ -1,5 +1,6 @@
 #include "editor/EditorState.h"
 
+#include "commands/TextFit.h"
 #include "editor/DocumentAudioController.h"
 #include "editor/EditPasses.h"
 #include "model/Interpolation.h"
@@ -40,30 +41,6 @@ double clamp01(double v)
 
 } // namespace
 
-std::optional<PlayMode> playModeFromRaw(std::string_view raw)
-{
-    if (raw == "once")
-        return PlayMode::once;
-    if (raw == "loop")
-        return PlayMode::loop;
-    if (raw == "allScenes")
-        return PlayMode::allScenes;
-    return std::nullopt;
-}
-
-std::string_view rawValue(PlayMode mode)
-{
-    switch (mode) {
-    case PlayMode::loop:
-        return "loop";
-    case PlayMode::allScenes:
-        return "allScenes";
-    case PlayMode::once:
-        break;
-    }
-    return "once";
-}
-
 double globalPlayheadTime(const TweenDocument& document, double playhead)
 {
     return playhead + document.sceneStartTime(document.activeSceneIndex);
@@ -88,6 +65,7 @@ EditorState::EditorState(TweenDocument document, PreferenceStore& prefs, QObject
       m_document(std::move(document)),
       m_prefs(prefs),
       m_editorId(Uuid::random()),
+      m_textRefit([](std::vector<Layer>& layers) { refitTextHelper(layers); }),
       m_audio(std::make_unique<DocumentAudioController>()),
       m_random(std::random_device{}())
 {
@@ -523,12 +501,12 @@ void EditorState::togglePlay()
 
 PlayMode EditorState::playMode() const
 {
-    return playModeFromRaw(m_prefs.stringValue(editorprefs::playMode, "once")).value_or(PlayMode::once);
+    return readPlayMode(m_prefs);
 }
 
 void EditorState::setPlayMode(PlayMode mode)
 {
-    const std::string raw(rawValue(mode));
+    const std::string raw(toRaw(mode));
     if (m_prefs.stringValue(editorprefs::playMode, "once") == raw && m_prefs.contains(editorprefs::playMode))
         return;
     m_prefs.setValue(editorprefs::playMode, raw);
@@ -726,29 +704,15 @@ bool EditorState::ripplePushAfter() const
     return m_prefs.boolValue(editorprefs::ripplePushAfter, false);
 }
 
+TimelineRippleMode EditorState::rippleMode() const
+{
+    return readRippleMode(m_prefs);
+}
+
 std::optional<std::set<Uuid>> EditorState::rippleScopeLayerIDs() const
 {
-    if (m_prefs.stringValue(editorprefs::rippleScope, "all") != "current")
-        return std::nullopt;
-    std::set<Uuid> ids(m_selectedLayerIDs.begin(), m_selectedLayerIDs.end());
-    ids.insert(m_pinnedLayerIDs.begin(), m_pinnedLayerIDs.end());
-    if (ids.empty())
-        return std::nullopt;
-    std::function<void(const Layer&)> addAll = [&](const Layer& layer) {
-        for (const Layer& child : layer.children) {
-            ids.insert(child.id);
-            addAll(child);
-        }
-    };
-    std::function<void(const std::vector<Layer>&)> walk = [&](const std::vector<Layer>& layers) {
-        for (const Layer& layer : layers) {
-            if (layer.kind == LayerKind::group && ids.count(layer.id))
-                addAll(layer);
-            walk(layer.children);
-        }
-    };
-    walk(activeScene().layers);
-    return ids;
+    return knt::rippleScopeLayerIDs(readRippleScope(m_prefs), m_selectedLayerIDs.items(), m_pinnedLayerIDs.items(),
+                                    activeScene().layers);
 }
 
 void EditorState::beep()

@@ -14,11 +14,13 @@
 // - commit(name, before): ... and close with one step from the scene they kept at the start.
 
 #include "commands/EditContext.h"
+#include "commands/sheets/SheetNumbers.h"  // SpanSheetInputs (a plain struct)
 #include "editor/UndoCoordinator.h"
 #include "model/Document.h"
 #include "model/OrderedSet.h"
 #include "model/Scene.h"
 #include "model/TimedItems.h"
+#include "model/TimelineModes.h"
 #include "model/Uuid.h"
 
 #include <QObject>
@@ -47,11 +49,8 @@ class PreferenceStore;
 // The tab chosen in the inspector panel.
 enum class InspectorTab { properties, assistant };
 
-// What playback does at the end of a scene; stored under "kntPlayMode" as "once", "loop",
-// "allScenes". Any other string plays once.
-enum class PlayMode { once, loop, allScenes };
-std::optional<PlayMode> playModeFromRaw(std::string_view raw);  // exact, case-sensitive
-std::string_view rawValue(PlayMode mode);
+// PlayMode (what playback does at the end of a scene, "kntPlayMode") is the timeline's, in
+// model/TimelineModes.h: one enumeration for the clock and the timeline's picker.
 
 // Readout shown while a video clip's edge is trimmed (set by the video track, drawn by the window).
 struct VideoTrimOverlayState {
@@ -66,11 +65,8 @@ struct VideoTrimOverlayState {
 // Texts and choices of the span sheets and the Mix & Match sheet, kept while the window is open.
 // (Whether a sheet is shown is the dialog's own business.)
 struct SheetInputs {
-    std::string distributeSpansGapInput = "0.0";
-    std::string staggerSpansAmountInput = "0.5";
-    std::string staggerSpansCurveInput = "0";
-    // Raw value of the stagger order: "layerTopDown", "layerBottomUp", "earliestFirst", "random".
-    std::string staggerSpansOrder = "earliestFirst";
+    // Distribute gap "0.0", stagger amount "0.5", curve "0", order earliestFirst.
+    SpanSheetInputs spanSheets;
     std::string mixMatchTextPool;
 };
 
@@ -129,7 +125,8 @@ public:
     // The two tidy passes mutate and commit run (exposed for the inspector's label scrub).
     void normalizeZoomLayers();
     void refitTextLayers();
-    // Installs the text refit used by refitTextLayers() (the layer commands' helper by default).
+    // Replaces the text refit of refitTextLayers() (refitTextHelper by default; tests and benchmarks
+    // may count or skip it).
     void setTextRefit(TextRefit refit);
 
     // Grows with every change of the document (edits, live writes, undo, redo, scene switches,
@@ -215,8 +212,8 @@ public:
     void setPlaying(bool playing);
     // Pauses when playing; otherwise starts, from 0 when the playhead sits at the scene's end.
     void togglePlay();
-    // The "kntPlayMode" preference (any unknown string reads as once). A change applies from the
-    // next start of playback.
+    // The "kntPlayMode" preference (any string but "once", "loop", "allScenes" reads as once). A
+    // change applies from the next start of playback.
     PlayMode playMode() const;
     void setPlayMode(PlayMode mode);
     // Moves the playhead by n frames of the active scene (1 s per frame at fps 0), kept inside the
@@ -249,6 +246,8 @@ public:
     bool keyframeAtPlayhead() const;
     bool ripplePushBefore() const;
     bool ripplePushAfter() const;
+    // The ripple mode the timeline commands apply ("kntRipplePushBefore", "kntRipplePushAfter").
+    TimelineRippleMode rippleMode() const;
     std::optional<std::set<Uuid>> rippleScopeLayerIDs() const override;
     void beep() override;
     void post(const QString& name, const QVariantMap& userInfo = {}) override;
@@ -350,4 +349,3 @@ double audioFadeVolume(const TweenDocument& document, double globalTime);
 } // namespace knt
 
 Q_DECLARE_METATYPE(knt::InspectorTab)
-Q_DECLARE_METATYPE(knt::PlayMode)
