@@ -1,0 +1,336 @@
+#include "timeline/TimelinePanel.h"
+
+#include "app/core/CommandHub.h"
+#include "app/core/CommandNames.h"
+#include "app/core/Preferences.h"
+#include "commands/EditContext.h"
+#include "timeline/TimelineHost.h"
+#include "timeline/TimelineRowsView.h"
+#include "timeline/TimelineWidgets.h"
+#include "timeline/ZoomMaths.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace knt {
+
+namespace {
+
+const TweenScene* activeScene(const TweenDocument& doc)
+{
+    return doc.scenes.empty() ? nullptr : &doc.scenes[doc.clampedActiveIndex()];
+}
+
+QToolButton* transportButton(QWidget* parent, const char* iconName, const QString& help)
+{
+    auto* b = new QToolButton(parent);
+    b->setIcon(QIcon::fromTheme(QString::fromLatin1(iconName)));
+    b->setIconSize(QSize(14, 14));
+    b->setFixedSize(22, 22);
+    b->setAutoRaise(true);
+    b->setToolTip(help);
+    b->setAccessibleName(help);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+} // namespace
+
+TimelinePanel::TimelinePanel(TimelineHost& host, QWidget* parent) : QWidget(parent), m_host(host)
+{
+    m_ripple.setReport([](int count) {
+        CommandHub::shared()->post(QString::fromLatin1(cmd::rippleApplied), {{QStringLiteral("count"), count}});
+    });
+    buildUi();
+
+    connect(&m_host, &TimelineHost::documentChanged, this, &TimelinePanel::documentChanged);
+    connect(&m_host, &TimelineHost::playheadChanged, this, &TimelinePanel::playheadChanged);
+    connect(&m_host, &TimelineHost::playingChanged, this, &TimelinePanel::playingChanged);
+    connect(&m_host, &TimelineHost::selectionChanged, this, [this] {
+        syncRippleScope();
+        if (m_minimapRow->isVisible())
+            m_minimap->update();
+        m_rows->update();
+    });
+    connect(&Preferences::shared(), &Preferences::changed, this, [this](const QString& key) {
+        if (key == QLatin1String(timelinekeys::rippleScope))
+            syncRippleScope();
+        m_rows->update();
+    });
+    CommandHub::shared()->subscribe(this, QString::fromLatin1(cmd::toggleTimelineZoom), [this](const QVariantMap&) {
+        if (actsOnFocusedCommand())
+            toggleZoom();
+    });
+    syncRippleScope();
+}
+
+TimelinePanel::~TimelinePanel() = default;
+
+void TimelinePanel::buildUi()
+{
+    setMouseTracking(true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 6, 0, 6);
+    column->setSpacing(4);
+
+    // Transport row: buttons in the gutter, then the scrubber on the axis column.
+    auto* transport = new QWidget(this);
+    auto* row = new QHBoxLayout(transport);
+    row->setContentsMargins(static_cast<int>(kPadding), 0, static_cast<int>(kPadding), 0);
+    row->setSpacing(0);
+    auto* buttons = new QWidget(transport);
+    buttons->setFixedSize(static_cast<int>(kLeftGutter), 22);
+    auto* buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->setSpacing(4);
+    m_rewind = transportButton(buttons, "media-skip-backward", tr("Rewind to Start"));
+    m_stepBack = transportButton(buttons, "media-seek-backward", tr("Step Back One Frame (Ctrl+\u2190)"));
+    m_play = transportButton(buttons, "media-playback-start", tr("Play / Pause (Space)"));
+    m_stepForward = transportButton(buttons, "media-seek-forward", tr("Step Forward One Frame (Ctrl+\u2192)"));
+    for (QToolButton* b : {m_rewind, m_stepBack, m_play, m_stepForward})
+        buttonRow->addWidget(b);
+    buttonRow->addStretch(1);
+    row->addWidget(buttons);
+    row->addSpacing(static_cast<int>(kPadding));
+    m_scrubber = new PlayheadScrubber(*this, transport);
+    row->addWidget(m_scrubber, 1);
+    column->addWidget(transport);
+
+    connect(m_rewind, &QToolButton::clicked, this, [this] { setPlayhead(0); });
+    connect(m_stepBack, &QToolButton::clicked, this, [] { postCommand(QString::fromLatin1(cmd::stepBack)); });
+    connect(m_play, &QToolButton::clicked, this, [this] { m_host.togglePlay(); });
+    connect(m_stepForward, &QToolButton::clicked, this, [] { postCommand(QString::fromLatin1(cmd::stepForward)); });
+
+    // Ruler row: full width; it paints the readout in the gutter and the ticks on the axis.
+    m_ruler = new TimeRuler(*this, this);
+    column->addWidget(m_ruler);
+
+    // Minimap row, while zoomed in: across the axis column.
+    m_minimapRow = new QWidget(this);
+    auto* mini = new QHBoxLayout(m_minimapRow);
+    mini->setContentsMargins(static_cast<int>(kAxisLeft), 0, static_cast<int>(kPadding), 0);
+    mini->setSpacing(0);
+    m_minimap = new TimelineMinimap(*this, m_minimapRow);
+    mini->addWidget(m_minimap);
+    m_minimapRow->setVisible(false);
+    column->addWidget(m_minimapRow);
+
+    // Track area.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_rows = new TimelineRowsView(*this);
+    m_rows->showPlaceholder();
+    m_scroll->setWidget(m_rows);
+    column->addWidget(m_scroll, 1);
+    // A vertical scroll bar narrows the axis: ruler and scrubber follow.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        m_ruler->update();
+        m_scrubber->update();
+    });
+    playingChanged();
+}
+
+// ---- scene values -----------------------------------------------------------------------------
+
+double TimelinePanel::duration() const
+{
+    const TweenScene* s = activeScene(m_host.edit().document());
+    return s ? s->duration : 0.0;
+}
+
+std::int64_t TimelinePanel::fps() const
+{
+    const TweenScene* s = activeScene(m_host.edit().document());
+    return s ? s->fps : 0;
+}
+
+double TimelinePanel::playhead() const { return m_host.edit().playhead(); }
+
+void TimelinePanel::setPlayhead(double seconds) { m_host.edit().setPlayhead(seconds); }
+
+const std::vector<double>& TimelinePanel::allKeyframeTimes() const
+{
+    if (!m_keyframeTimes) {
+        std::vector<double> times;
+        if (const TweenScene* s = activeScene(m_host.edit().document())) {
+            for (const Layer& layer : s->layers)
+                for (const Keyframe& k : layer.keyframes)
+                    times.push_back(k.time);
+        }
+        m_keyframeTimes = std::move(times);
+    }
+    return *m_keyframeTimes;
+}
+
+TimelinePrefs TimelinePanel::prefs() const
+{
+    return TimelinePrefs::read(m_host.edit().preferences());
+}
+
+// ---- zoom -------------------------------------------------------------------------------------
+
+void TimelinePanel::setViewportStart(double start)
+{
+    const double clamped = clampedViewportStart(start, duration());
+    if (clamped == m_viewportStart)
+        return;
+    m_viewportStart = clamped;
+    viewportMoved();
+}
+
+std::optional<TimelineViewport> TimelinePanel::activeViewport() const
+{
+    return knt::activeViewport(m_zoomedIn, m_viewportStart, duration());
+}
+
+void TimelinePanel::toggleZoom()
+{
+    if (!m_zoomedIn) {
+        m_viewportStart = zoomInStart(playhead(), duration());
+        m_zoomedIn = true;
+    } else {
+        m_zoomedIn = false;
+    }
+    m_minimapRow->setVisible(m_zoomedIn);
+    updateWheelFilter();
+    viewportMoved();
+}
+
+void TimelinePanel::viewportMoved()
+{
+    m_ruler->update();
+    m_scrubber->update();
+    m_rows->update();
+    if (m_minimapRow->isVisible())
+        m_minimap->update();
+    emit viewportChanged();
+}
+
+void TimelinePanel::updateWheelFilter()
+{
+    if (m_zoomedIn == m_wheelFilterInstalled)
+        return;
+    if (m_zoomedIn) {
+        installEventFilter(this);
+        m_scroll->viewport()->installEventFilter(this);
+    } else {
+        removeEventFilter(this);
+        m_scroll->viewport()->removeEventFilter(this);
+    }
+    m_wheelFilterInstalled = m_zoomedIn;
+}
+
+bool TimelinePanel::wheelPans(double dx, double dy, Qt::KeyboardModifiers modifiers)
+{
+    const WheelPan pan = wheelPan(m_zoomedIn, true, m_viewportStart, duration(), dx, dy,
+                                  modifiers.testFlag(Qt::ShiftModifier));
+    if (!pan.consumed)
+        return false;
+    setViewportStart(pan.start);
+    return true;
+}
+
+bool TimelinePanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Wheel && (watched == this || watched == m_scroll->viewport())) {
+        auto* w = static_cast<QWheelEvent*>(event);
+        const double dx = wheelPoints(w->pixelDelta().x(), w->angleDelta().x());
+        const double dy = wheelPoints(w->pixelDelta().y(), w->angleDelta().y());
+        if (wheelPans(dx, dy, w->modifiers())) {
+            w->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TimelinePanel::actsOnFocusedCommand() const
+{
+    if (auto decided = m_host.actsOnFocusedCommand())
+        return *decided;
+    return isActiveWindow();
+}
+
+TimeAxis TimelinePanel::axis() const
+{
+    const double trackWidth = m_scroll ? m_scroll->viewport()->width() : width();
+    return TimeAxis::make(activeViewport(), duration(), kAxisLeft, std::max(0.0, trackWidth - kAxisLeft - kPadding));
+}
+
+void TimelinePanel::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+}
+
+// ---- shared with rows -------------------------------------------------------------------------
+
+TimelineContext TimelinePanel::context() const
+{
+    TimelineContext ctx;
+    ctx.edit = &m_host.edit();
+    ctx.viewport = activeViewport();
+    ctx.playing = m_host.isPlaying();
+    TimelineHost* host = &m_host;
+    ctx.trimOverlay = [host](const VideoTrimOverlayState* s) { host->setTrimOverlay(s); };
+    ctx.snap = const_cast<TimelineSnapState*>(&m_snap);
+    ctx.ripple = const_cast<TimelineRippleState*>(&m_ripple);
+    ctx.preferenceStore = &m_host.edit().preferences();
+    ctx.prefs = TimelinePrefs::read(*ctx.preferenceStore);
+    ctx.undo = m_host.undoCoordinator();
+    ctx.undoStack = m_host.undoStack();
+    return ctx;
+}
+
+std::optional<std::set<Uuid>> TimelinePanel::currentTimelineLayerIDs() const
+{
+    const TweenScene* s = activeScene(m_host.edit().document());
+    if (!s)
+        return std::nullopt;
+    return knt::currentTimelineLayerIDs(m_host.edit().selectedLayerIDs().items(),
+                                        m_host.timelinePinnedLayerIDs().items(), s->layers);
+}
+
+void TimelinePanel::syncRippleScope()
+{
+    if (prefs().rippleScope() == RippleScope::current)
+        m_ripple.setScopeLayerIDs(currentTimelineLayerIDs());
+    else
+        m_ripple.setScopeLayerIDs(std::nullopt);
+}
+
+// ---- editor changes ---------------------------------------------------------------------------
+
+void TimelinePanel::documentChanged()
+{
+    m_keyframeTimes.reset();
+    syncRippleScope();
+    m_ruler->update();
+    m_scrubber->update();
+    m_rows->update();
+    if (m_minimapRow->isVisible())
+        m_minimap->update();
+}
+
+void TimelinePanel::playheadChanged()
+{
+    m_scrubber->playheadMoved();
+    m_ruler->update(m_ruler->readoutRect());
+    if (m_minimapRow->isVisible())
+        m_minimap->playheadMoved();
+}
+
+void TimelinePanel::playingChanged()
+{
+    m_play->setIcon(QIcon::fromTheme(m_host.isPlaying() ? QStringLiteral("media-playback-pause")
+                                                        : QStringLiteral("media-playback-start")));
+}
+
+} // namespace knt

@@ -1,0 +1,123 @@
+#pragma once
+
+// The timeline panel of a document window: transport row (rewind, step back, play/pause, step
+// forward, then the scrubber), ruler row with the playhead readout, the minimap while zoomed in,
+// and the track area. It owns the view state (zoom, viewport start), the snap state and ripple
+// engine its rows share, and the one time axis every strip and row maps through.
+
+#include "commands/ripple/TimelineRippleState.h"
+#include "model/TimelineModes.h"
+#include "timeline/TimeAxis.h"
+#include "timeline/TimelineContext.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+class QScrollArea;
+class QToolButton;
+
+namespace knt {
+
+class TimelineHost;
+class PlayheadScrubber;
+class TimeRuler;
+class TimelineMinimap;
+class TimelineRowsView;
+
+class TimelinePanel : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double kLeftGutter = 122;
+    static constexpr double kPadding = 16;  // outer padding, and the gap between gutter and axis
+    static constexpr double kAxisLeft = kPadding + kLeftGutter + kPadding;
+
+    explicit TimelinePanel(TimelineHost& host, QWidget* parent = nullptr);
+    ~TimelinePanel() override;
+
+    TimelineHost& host() { return m_host; }
+
+    // ---- scene values, read at the moment ----
+    double duration() const;
+    std::int64_t fps() const;
+    double playhead() const;
+    void setPlayhead(double seconds);
+    // Keyframe times of the top-level layers, in order (kept until the document changes).
+    const std::vector<double>& allKeyframeTimes() const;
+    TimelinePrefs prefs() const;
+
+    // ---- zoom and viewport ----
+    bool zoomedIn() const { return m_zoomedIn; }
+    double viewportStart() const { return m_viewportStart; }
+    // Clamped to 0 … the latest start of the moment.
+    void setViewportStart(double start);
+    std::optional<TimelineViewport> activeViewport() const;
+    void toggleZoom();
+    // A wheel event over the panel (delta in points, Qt's sign: positive = up / left); true when it
+    // panned the window and must be swallowed.
+    bool wheelPans(double dx, double dy, Qt::KeyboardModifiers modifiers);
+
+    // The time axis in the panel's coordinates: from the gutter's end to 16 points before the
+    // track area's right edge (a vertical scroll bar narrows it for ruler and rows alike).
+    TimeAxis axis() const;
+
+    // ---- what rows share ----
+    TimelineContext context() const;
+    TimelineRippleState& rippleState() { return m_ripple; }
+    TimelineSnapState& snapState() { return m_snap; }
+    // Selected and pinned layers with every descendant of the groups among them; none: all layers.
+    std::optional<std::set<Uuid>> currentTimelineLayerIDs() const;
+    void syncRippleScope();
+
+    // ---- parts (for the track area, the window and tests) ----
+    PlayheadScrubber* scrubber() const { return m_scrubber; }
+    TimeRuler* ruler() const { return m_ruler; }
+    TimelineMinimap* minimap() const { return m_minimap; }
+    TimelineRowsView* rowsView() const { return m_rows; }
+    QScrollArea* trackArea() const { return m_scroll; }
+    QToolButton* rewindButton() const { return m_rewind; }
+    QToolButton* stepBackButton() const { return m_stepBack; }
+    QToolButton* playButton() const { return m_play; }
+    QToolButton* stepForwardButton() const { return m_stepForward; }
+
+signals:
+    void viewportChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void buildUi();
+    void documentChanged();
+    void playheadChanged();
+    void playingChanged();
+    void updateWheelFilter();
+    void viewportMoved();
+    bool actsOnFocusedCommand() const;
+
+    TimelineHost& m_host;
+    TimelineSnapState m_snap;
+    TimelineRippleState m_ripple;
+    bool m_zoomedIn = false;
+    double m_viewportStart = 0;
+    bool m_wheelFilterInstalled = false;
+    mutable std::optional<std::vector<double>> m_keyframeTimes;
+
+    QToolButton* m_rewind = nullptr;
+    QToolButton* m_stepBack = nullptr;
+    QToolButton* m_play = nullptr;
+    QToolButton* m_stepForward = nullptr;
+    PlayheadScrubber* m_scrubber = nullptr;
+    TimeRuler* m_ruler = nullptr;
+    TimelineMinimap* m_minimap = nullptr;
+    QWidget* m_minimapRow = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    TimelineRowsView* m_rows = nullptr;
+};
+
+} // namespace knt

@@ -1,0 +1,185 @@
+#include "timeline/TimelineRow.h"
+
+#include "timeline/TimelinePaint.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace knt {
+
+TimelineRow::TimelineRow(double leftGutter, double timecodeWidth, double rowHeight, double horizontalBleed)
+    : m_leftGutter(leftGutter), m_timecodeWidth(timecodeWidth), m_rowHeight(rowHeight), m_bleed(horizontalBleed)
+{
+}
+
+TimelineRow::~TimelineRow() = default;
+
+QRectF TimelineRow::gutterRect(const QRectF& row) const
+{
+    return QRectF(row.left(), row.top(), m_leftGutter, m_rowHeight);
+}
+
+QRectF TimelineRow::accessoryRect(const QRectF& row) const
+{
+    return QRectF(row.left() + m_leftGutter + kGap, row.top(), m_timecodeWidth, m_rowHeight);
+}
+
+QRectF TimelineRow::contentRect(const QRectF& row) const
+{
+    const double left = row.left() + m_leftGutter + kGap + m_timecodeWidth + kGap;
+    return QRectF(left, row.top(), std::max(0.0, row.right() - left), m_rowHeight);
+}
+
+QRectF TimelineRow::clipRect(const QRectF& row) const
+{
+    return contentRect(row).adjusted(-m_bleed, -kVerticalBleed, m_bleed, kVerticalBleed);
+}
+
+TimeAxis TimelineRow::contentAxis(const QRectF& row, const TimelineContext& ctx) const
+{
+    return TimeAxis::make(ctx.viewport, ctx.sceneDuration(), 0, contentRect(row).width());
+}
+
+InlineRipplePills TimelineRow::pillsFor(const QRectF& row, const TimelineContext& ctx) const
+{
+    const TimeAxis axis = contentAxis(row, ctx);
+    InlineRipplePills pills;
+    pills.bounds = selectedBounds(ctx);
+    pills.visStart = axis.windowStart;
+    pills.visDur = axis.visibleDuration;
+    pills.geoWidth = axis.width;
+    pills.rowHeight = m_rowHeight;
+    pills.gap = pillGap();
+    pills.pushBefore = ctx.prefs.pushBefore;
+    pills.pushAfter = ctx.prefs.pushAfter;
+    return pills;
+}
+
+std::optional<QRectF> TimelineRow::infoIconRect(const QRectF& row) const
+{
+    if (infoTipText().isEmpty())
+        return std::nullopt;
+    const QRectF g = gutterRect(row);
+    QFont f;
+    f.setPointSizeF(10);
+    const double labelWidth = QFontMetricsF(f).horizontalAdvance(title());
+    return QRectF(g.left() + labelWidth + 4, g.center().y() - 7, 14, 14);
+}
+
+void TimelineRow::paintGutter(QPainter& p, const QRectF& gutter, const TimelineContext&)
+{
+    const QString t = title();
+    if (t.isEmpty())
+        return;
+    const QPalette pal = timelinePalette();
+    QFont f = p.font();
+    f.setPointSizeF(10);
+    p.setFont(f);
+    p.setPen(pal.color(QPalette::WindowText));
+    p.drawText(gutter, Qt::AlignLeft | Qt::AlignVCenter, t);
+    if (auto icon = infoIconRect(QRectF(gutter.topLeft(), QSizeF(gutter.width(), m_rowHeight))))
+        paintInfoIcon(p, *icon, pal);
+}
+
+void TimelineRow::paint(QPainter& p, const QRectF& row, const TimelineContext& ctx)
+{
+    paintGutter(p, gutterRect(row), ctx);
+    if (m_timecodeWidth > 0)
+        paintAccessory(p, accessoryRect(row), ctx);
+    const QRectF content = contentRect(row);
+    p.save();
+    p.setClipRect(clipRect(row), Qt::IntersectClip);
+    p.translate(content.topLeft());
+    paintContent(p, content.size(), contentAxis(row, ctx), ctx);
+    pillsFor(row, ctx).paint(p);
+    p.restore();
+}
+
+TimelineRowEvent TimelineRow::eventAt(const QPointF& pos, const QRectF& row, const TimelineContext& ctx) const
+{
+    TimelineRowEvent e;
+    e.sectionPos = pos;
+    e.pos = pos - contentRect(row).topLeft();
+    e.time = contentAxis(row, ctx).time(e.pos.x());
+    return e;
+}
+
+bool TimelineRow::press(const QPointF& pos, const QRectF& row, const TimelineContext& ctx, Qt::MouseButton button,
+                        Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int clickCount)
+{
+    m_grab = Grab::none;
+    TimelineRowEvent e = eventAt(pos, row, ctx);
+    e.button = button;
+    e.buttons = buttons;
+    e.modifiers = modifiers;
+    e.clickCount = clickCount;
+    if (button == Qt::LeftButton) {
+        const InlineRipplePills pills = pillsFor(row, ctx);
+        switch (pills.hitTest(e.pos)) {
+        case InlineRipplePills::Hit::before:
+            ctx.setPreference(timelinekeys::ripplePushBefore, !pills.pushBefore);
+            m_grab = Grab::pill;
+            return true;
+        case InlineRipplePills::Hit::after:
+            ctx.setPreference(timelinekeys::ripplePushAfter, !pills.pushAfter);
+            m_grab = Grab::pill;
+            return true;
+        case InlineRipplePills::Hit::none:
+            break;
+        }
+    }
+    if (gutterRect(row).contains(pos)) {
+        if (pressGutter(e, ctx)) {
+            m_grab = Grab::gutter;
+            return true;
+        }
+        return false;
+    }
+    if (contentRect(row).contains(pos) && pressContent(e, contentAxis(row, ctx), ctx)) {
+        m_grab = Grab::content;
+        return true;
+    }
+    return false;
+}
+
+void TimelineRow::move(const QPointF& pos, const QRectF& row, const TimelineContext& ctx, Qt::MouseButtons buttons,
+                       Qt::KeyboardModifiers modifiers)
+{
+    if (m_grab != Grab::content)
+        return;
+    TimelineRowEvent e = eventAt(pos, row, ctx);
+    e.buttons = buttons;
+    e.modifiers = modifiers;
+    moveContent(e, contentAxis(row, ctx), ctx);
+}
+
+void TimelineRow::release(const QPointF& pos, const QRectF& row, const TimelineContext& ctx, Qt::MouseButton button,
+                          Qt::KeyboardModifiers modifiers)
+{
+    const Grab grab = m_grab;
+    m_grab = Grab::none;
+    if (grab != Grab::content)
+        return;
+    TimelineRowEvent e = eventAt(pos, row, ctx);
+    e.button = button;
+    e.modifiers = modifiers;
+    releaseContent(e, contentAxis(row, ctx), ctx);
+}
+
+QString TimelineRow::toolTipAt(const QPointF& pos, const QRectF& row, const TimelineContext& ctx) const
+{
+    const QPointF local = pos - contentRect(row).topLeft();
+    const QString pill = InlineRipplePills::helpText(pillsFor(row, ctx).hitTest(local));
+    if (!pill.isEmpty())
+        return pill;
+    return {};
+}
+
+void PlaceholderRow::paintContent(QPainter& p, const QSizeF& size, const TimeAxis&, const TimelineContext&)
+{
+    QColor lane = timelinePalette().color(QPalette::PlaceholderText);
+    lane.setAlphaF(0.08);
+    p.fillRect(QRectF(0, 2, size.width(), size.height() - 4), lane);
+}
+
+} // namespace knt

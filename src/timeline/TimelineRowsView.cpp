@@ -1,0 +1,184 @@
+#include "timeline/TimelineRowsView.h"
+
+#include "timeline/TimelineInfoTip.h"
+#include "timeline/TimelinePaint.h"
+#include "timeline/TimelinePanel.h"
+
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QToolTip>
+
+namespace knt {
+
+TimelineRowsView::TimelineRowsView(TimelinePanel& panel, QWidget* parent)
+    : QWidget(parent), m_panel(panel), m_infoTip(std::make_unique<TimelineInfoTip>(TimelineInfoTip::Kind::info))
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+TimelineRowsView::~TimelineRowsView() = default;
+
+void TimelineRowsView::setEntries(std::vector<Entry> entries, double bottomPadding)
+{
+    m_grabbed.reset();
+    m_backgroundGrab = false;
+    m_infoRow = nullptr;
+    m_infoTip->leave();
+    m_entries = std::move(entries);
+    double bottom = 0;
+    for (const Entry& e : m_entries)
+        bottom = std::max(bottom, e.top + e.height);
+    setMinimumHeight(static_cast<int>(std::ceil(bottom + bottomPadding)));
+    update();
+}
+
+void TimelineRowsView::showPlaceholder()
+{
+    std::vector<Entry> list;
+    double y = 4;
+    list.push_back({nullptr, tr("ALL LAYERS"), y, 16});
+    y += 20;
+    for (const char* title : {"Visibility", "Video", "Keyframes", "Pulses"}) {
+        auto row = std::make_shared<PlaceholderRow>(tr(title), TimelinePanel::kLeftGutter);
+        list.push_back({row, {}, y, row->rowHeight()});
+        y += row->rowHeight() + 4;
+    }
+    setEntries(std::move(list));
+}
+
+QRectF TimelineRowsView::rowRect(const Entry& entry) const
+{
+    return QRectF(TimelinePanel::kPadding, entry.top, std::max(0.0, width() - 2 * TimelinePanel::kPadding),
+                  entry.height);
+}
+
+const TimelineRowsView::Entry* TimelineRowsView::entryAt(const QPointF& pos) const
+{
+    for (const Entry& e : m_entries) {
+        if (e.row && pos.y() >= e.top && pos.y() < e.top + e.height)
+            return &e;
+    }
+    return nullptr;
+}
+
+void TimelineRowsView::paintEvent(QPaintEvent* event)
+{
+    QPainter p(this);
+    const QRect dirty = event->rect();
+    if (paintUnder)
+        paintUnder(p, dirty);
+    const TimelineContext ctx = m_panel.context();
+    const QPalette pal = timelinePalette();
+    int painted = 0;
+    for (const Entry& e : m_entries) {
+        const QRectF r = rowRect(e);
+        const QRectF reach = e.row ? r.adjusted(0, -TimelineRow::kVerticalBleed, 0, TimelineRow::kVerticalBleed) : r;
+        if (!reach.intersects(dirty))
+            continue;
+        if (!e.row) {
+            QFont f = font();
+            f.setPointSizeF(9);
+            f.setBold(true);
+            p.setFont(f);
+            p.setPen(pal.color(QPalette::PlaceholderText));
+            p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, e.title);
+            continue;
+        }
+        e.row->paint(p, r, ctx);
+        ++painted;
+    }
+    m_lastPainted = painted;
+    if (paintOver)
+        paintOver(p, dirty);
+}
+
+void TimelineRowsView::press(QMouseEvent* e, int clickCount)
+{
+    m_infoTip->leave();
+    const QPointF pos = e->position();
+    if (const Entry* entry = entryAt(pos)) {
+        const TimelineContext ctx = m_panel.context();
+        const QRectF r = rowRect(*entry);
+        if (entry->row->press(pos, r, ctx, e->button(), e->buttons(), e->modifiers(), clickCount)) {
+            m_grabbed = entry->row;
+            m_grabbedRect = r;
+            update();
+            return;
+        }
+    }
+    m_backgroundGrab = true;
+    emit backgroundPressed(pos, e->modifiers());
+}
+
+void TimelineRowsView::mousePressEvent(QMouseEvent* e) { press(e, 1); }
+
+void TimelineRowsView::mouseDoubleClickEvent(QMouseEvent* e) { press(e, 2); }
+
+void TimelineRowsView::mouseMoveEvent(QMouseEvent* e)
+{
+    const QPointF pos = e->position();
+    if (m_grabbed) {
+        m_grabbed->move(pos, m_grabbedRect, m_panel.context(), e->buttons(), e->modifiers());
+        return;
+    }
+    if (m_backgroundGrab) {
+        emit backgroundMoved(pos, e->modifiers());
+        return;
+    }
+    // Hover: the info tip of the row header under the pointer.
+    const Entry* entry = entryAt(pos);
+    const TimelineRow* hit = nullptr;
+    if (entry) {
+        if (auto icon = entry->row->infoIconRect(rowRect(*entry)); icon && icon->contains(pos)) {
+            hit = entry->row.get();
+            if (hit != m_infoRow)
+                m_infoTip->enter(this, icon->toAlignedRect(), entry->row->infoTipText());
+        }
+    }
+    if (!hit && m_infoRow)
+        m_infoTip->leave();
+    m_infoRow = hit;
+}
+
+void TimelineRowsView::mouseReleaseEvent(QMouseEvent* e)
+{
+    const QPointF pos = e->position();
+    if (m_grabbed) {
+        auto row = std::move(m_grabbed);
+        row->release(pos, m_grabbedRect, m_panel.context(), e->button(), e->modifiers());
+        update();
+        return;
+    }
+    if (m_backgroundGrab) {
+        m_backgroundGrab = false;
+        emit backgroundReleased(pos, e->modifiers());
+    }
+}
+
+void TimelineRowsView::leaveEvent(QEvent*)
+{
+    m_infoRow = nullptr;
+    m_infoTip->leave();
+}
+
+bool TimelineRowsView::event(QEvent* e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(e);
+        const QPointF pos = help->pos();
+        QString text;
+        if (const Entry* entry = entryAt(pos))
+            text = entry->row->toolTipAt(pos, rowRect(*entry), m_panel.context());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, this);
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+} // namespace knt

@@ -1,0 +1,80 @@
+#pragma once
+
+// The painted content of the track area: a vertical list of rows (and section titles), each
+// spanning from 16 points after the left edge to 16 points before the right edge, so a row's
+// content starts on the panel's time axis. Only rows meeting the dirty rectangle are painted. A
+// press goes to the row under it first; what no row takes is reported as a background press for
+// the section (clear, marquee).
+
+#include "timeline/TimelineRow.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace knt {
+
+class TimelinePanel;
+class TimelineInfoTip;
+
+class TimelineRowsView : public QWidget {
+    Q_OBJECT
+public:
+    struct Entry {
+        std::shared_ptr<TimelineRow> row;  // null: a section title
+        QString title;                     // section title text (row == nullptr)
+        double top = 0;
+        double height = 18;
+    };
+
+    explicit TimelineRowsView(TimelinePanel& panel, QWidget* parent = nullptr);
+    ~TimelineRowsView() override;
+
+    // Replaces the list; `bottomPadding` below the last entry.
+    void setEntries(std::vector<Entry> entries, double bottomPadding = 8);
+    const std::vector<Entry>& entries() const { return m_entries; }
+    // The default list until sections are built: "ALL LAYERS" and four placeholder rows.
+    void showPlaceholder();
+
+    QRectF rowRect(const Entry& entry) const;
+    const Entry* entryAt(const QPointF& pos) const;
+
+    // Painting hooks of the section that owns the list (playhead line, marquee): under and over the
+    // rows, in this widget's coordinates.
+    std::function<void(QPainter&, const QRect& dirty)> paintUnder;
+    std::function<void(QPainter&, const QRect& dirty)> paintOver;
+
+    int lastPaintedRowCount() const { return m_lastPainted; }
+    TimelineInfoTip& infoTip() { return *m_infoTip; }
+
+signals:
+    // A press, move or release that no row took (section coordinates = this widget's).
+    void backgroundPressed(QPointF pos, Qt::KeyboardModifiers modifiers);
+    void backgroundMoved(QPointF pos, Qt::KeyboardModifiers modifiers);
+    void backgroundReleased(QPointF pos, Qt::KeyboardModifiers modifiers);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void leaveEvent(QEvent*) override;
+    bool event(QEvent*) override;
+
+private:
+    void press(QMouseEvent* e, int clickCount);
+
+    TimelinePanel& m_panel;
+    std::vector<Entry> m_entries;
+    std::shared_ptr<TimelineRow> m_grabbed;
+    QRectF m_grabbedRect;
+    bool m_backgroundGrab = false;
+    int m_lastPainted = 0;
+    std::unique_ptr<TimelineInfoTip> m_infoTip;
+    const TimelineRow* m_infoRow = nullptr;
+};
+
+} // namespace knt
