@@ -1,0 +1,320 @@
+#include "app/menus/AppMenus.h"
+
+#include "app/core/CommandHub.h"
+#include "app/core/PreferenceKeys.h"
+#include "app/core/Preferences.h"
+#include "app/menus/MenuStateHub.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QStandardPaths>
+#include <QTextEdit>
+#include <QUndoGroup>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace knt {
+
+namespace {
+
+QIcon iconFor(const QString& symbol)
+{
+    const QString name = themeIconName(symbol);
+    return name.isEmpty() ? QIcon() : QIcon::fromTheme(name);
+}
+
+QLineEdit* lineEditOf(QWidget* w)
+{
+    if (auto* le = qobject_cast<QLineEdit*>(w))
+        return le;
+    if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->isEditable())
+        return combo->lineEdit();
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(w))
+        return spin->findChild<QLineEdit*>();
+    return nullptr;
+}
+
+void openHelp()
+{
+    // The documentation shipped with the program, else the README of a source tree.
+    const QString appDir = QCoreApplication::applicationDirPath();
+    const QStringList candidates{appDir + QStringLiteral("/../share/doc/kinetrope/README.md"),
+                                 QStringLiteral("/usr/share/doc/kinetrope/README.md"),
+                                 QStringLiteral("/usr/local/share/doc/kinetrope/README.md")};
+    for (const QString& path : candidates) {
+        if (QFileInfo::exists(path)) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).canonicalFilePath()));
+            return;
+        }
+    }
+}
+
+} // namespace
+
+bool forwardToTextWidget(MenuSpecial action)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return false;
+    if (QLineEdit* le = lineEditOf(focus)) {
+        switch (action) {
+        case MenuSpecial::cut: le->cut(); return true;
+        case MenuSpecial::copy: le->copy(); return true;
+        case MenuSpecial::paste: le->paste(); return true;
+        case MenuSpecial::selectAll: le->selectAll(); return true;
+        default: return false;
+        }
+    }
+    auto apply = [action](auto* edit) {
+        switch (action) {
+        case MenuSpecial::cut: edit->cut(); return true;
+        case MenuSpecial::copy: edit->copy(); return true;
+        case MenuSpecial::paste: edit->paste(); return true;
+        case MenuSpecial::selectAll: edit->selectAll(); return true;
+        default: return false;
+        }
+    };
+    if (auto* te = qobject_cast<QTextEdit*>(focus); te && !te->isReadOnly())
+        return apply(te);
+    if (auto* pe = qobject_cast<QPlainTextEdit*>(focus); pe && !pe->isReadOnly())
+        return apply(pe);
+    return false;
+}
+
+AppMenus& AppMenus::shared()
+{
+    static AppMenus* menus = new AppMenus;  // lives as long as the process
+    return *menus;
+}
+
+AppMenus::AppMenus()
+{
+    const auto& table = menuBarTable();
+    m_byRow.assign(table.size(), nullptr);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const MenuEntry& e = table[i];
+        if (e.type != MenuEntry::Type::action || e.special == MenuSpecial::openRecent)
+            continue;
+        auto* a = new QAction(e.title, this);
+        a->setIcon(iconFor(e.symbol));
+        a->setShortcuts(e.shortcuts);
+        a->setShortcutContext(Qt::WindowShortcut);
+        a->setToolTip(e.toolTip.isEmpty() ? e.title : e.toolTip);
+        if (!e.toolTip.isEmpty())
+            a->setStatusTip(e.toolTip);
+        if (e.special == MenuSpecial::hideOffCanvas) {
+            a->setCheckable(true);
+            a->setChecked(Preferences::shared().boolValue(QString::fromLatin1(prefkeys::hideOffCanvas)));
+        }
+        if (e.special == MenuSpecial::checkForUpdates) {
+            a->setEnabled(false);
+            a->setToolTip(QStringLiteral("Updates come from your package manager."));
+        }
+        connect(a, &QAction::triggered, this, [this, i] { trigger(i); });
+        m_byRow[i] = a;
+        m_all.push_back(a);
+    }
+    connect(&Preferences::shared(), &Preferences::changed, this, [this](const QString& key) {
+        if (key == QLatin1String(prefkeys::hideOffCanvas))
+            if (QAction* a = specialAction(MenuSpecial::hideOffCanvas))
+                a->setChecked(Preferences::shared().boolValue(key));
+    });
+    auto& hub = MenuStateHub::shared();
+    connect(&hub, &MenuStateHub::stateChanged, this, &AppMenus::refresh);
+    connect(&hub.undoGroup(), &QUndoGroup::canUndoChanged, this, &AppMenus::refresh);
+    connect(&hub.undoGroup(), &QUndoGroup::canRedoChanged, this, &AppMenus::refresh);
+    connect(&hub.undoGroup(), &QUndoGroup::undoTextChanged, this, &AppMenus::refresh);
+    connect(&hub.undoGroup(), &QUndoGroup::redoTextChanged, this, &AppMenus::refresh);
+    refresh();
+}
+
+void AppMenus::refresh()
+{
+    const auto& table = menuBarTable();
+    auto& hub = MenuStateHub::shared();
+    const MenuState& state = hub.state();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        QAction* a = m_byRow[i];
+        if (!a)
+            continue;
+        const MenuEntry& e = table[i];
+        if (e.item) {
+            const MenuItemView v = evaluate(*e.item, state);
+            const QString title = QString::fromStdString(v.title);
+            if (a->text() != title) {
+                a->setText(title);
+                a->setIcon(iconFor(QString::fromStdString(v.symbol)));
+            }
+            if (a->isEnabled() != v.enabled)
+                a->setEnabled(v.enabled);
+        }
+    }
+    QUndoGroup& group = hub.undoGroup();
+    const bool held = hub.undoHeldBack();
+    if (QAction* u = specialAction(MenuSpecial::undo)) {
+        u->setEnabled(group.canUndo() && !held);
+        u->setText(group.canUndo() ? QStringLiteral("Undo ") + group.undoText() : QStringLiteral("Undo"));
+    }
+    if (QAction* r = specialAction(MenuSpecial::redo)) {
+        r->setEnabled(group.canRedo() && !held);
+        r->setText(group.canRedo() ? QStringLiteral("Redo ") + group.redoText() : QStringLiteral("Redo"));
+    }
+}
+
+void AppMenus::trigger(std::size_t index)
+{
+    const MenuEntry& e = menuBarTable()[index];
+    auto& hub = MenuStateHub::shared();
+    switch (e.special) {
+    case MenuSpecial::none:
+        CommandHub::shared()->post(e.postName, e.userInfo);
+        return;
+    case MenuSpecial::cut:
+    case MenuSpecial::copy:
+    case MenuSpecial::paste:
+    case MenuSpecial::selectAll:
+        if (!forwardToTextWidget(e.special))
+            CommandHub::shared()->post(e.postName);
+        return;
+    case MenuSpecial::undo:
+        if (!hub.undoHeldBack())
+            hub.undoGroup().undo();
+        return;
+    case MenuSpecial::redo:
+        if (!hub.undoHeldBack())
+            hub.undoGroup().redo();
+        return;
+    case MenuSpecial::exportMP4:
+        if (hub.state().exportAction)
+            hub.state().exportAction();
+        return;
+    case MenuSpecial::quickRender:
+        if (hub.state().quickRenderAction)
+            hub.state().quickRenderAction();
+        return;
+    case MenuSpecial::quickRenderFromPlayhead:
+        if (hub.state().quickRenderFromPlayheadAction)
+            hub.state().quickRenderFromPlayheadAction();
+        return;
+    case MenuSpecial::hideOffCanvas:
+        Preferences::shared().setValue(QString::fromLatin1(prefkeys::hideOffCanvas), m_byRow[index]->isChecked());
+        return;
+    case MenuSpecial::help:
+        if (auto it = m_handlers.find(e.special); it != m_handlers.end() && it->second)
+            it->second();
+        else
+            openHelp();
+        return;
+    default:
+        if (auto it = m_handlers.find(e.special); it != m_handlers.end() && it->second)
+            it->second();
+        return;
+    }
+}
+
+void AppMenus::setSpecialHandler(MenuSpecial special, std::function<void()> handler)
+{
+    m_handlers[special] = std::move(handler);
+}
+
+QMenuBar* AppMenus::createMenuBar(QWidget* window)
+{
+    auto* bar = new QMenuBar(window);
+    const auto& table = menuBarTable();
+    std::map<QString, QMenu*> menus;
+    for (const QString& title : menuTitles())
+        menus[title] = bar->addMenu(title);
+    std::vector<QMenu*> stack;
+    QString currentMenu;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const MenuEntry& e = table[i];
+        if (e.menu != currentMenu) {
+            currentMenu = e.menu;
+            stack.assign(1, menus[e.menu]);
+        }
+        QMenu* into = stack.back();
+        switch (e.type) {
+        case MenuEntry::Type::separator:
+            into->addSeparator();
+            break;
+        case MenuEntry::Type::submenu: {
+            QMenu* sub = into->addMenu(iconFor(e.symbol), e.title);
+            stack.push_back(sub);
+            break;
+        }
+        case MenuEntry::Type::endSubmenu:
+            if (stack.size() > 1)
+                stack.pop_back();
+            break;
+        case MenuEntry::Type::action:
+            if (e.special == MenuSpecial::openRecent) {
+                QMenu* recent = into->addMenu(e.title);
+                connect(recent, &QMenu::aboutToShow, this, [this, recent] {
+                    recent->clear();
+                    if (m_recentFiller)
+                        m_recentFiller(recent);
+                    if (recent->isEmpty())
+                        recent->addAction(QStringLiteral("No Recent Documents"))->setEnabled(false);
+                });
+            } else if (m_byRow[i]) {
+                into->addAction(m_byRow[i]);
+            }
+            break;
+        }
+    }
+    return bar;
+}
+
+void AppMenus::install(QWidget* window)
+{
+    QMenuBar* bar = createMenuBar(window);
+    if (auto* main = qobject_cast<QMainWindow*>(window)) {
+        main->setMenuBar(bar);
+        return;
+    }
+    if (QLayout* layout = window->layout())
+        layout->setMenuBar(bar);
+}
+
+QAction* AppMenus::action(std::size_t index) const
+{
+    return index < m_byRow.size() ? m_byRow[index] : nullptr;
+}
+
+QAction* AppMenus::action(MenuItemId item) const
+{
+    const auto& table = menuBarTable();
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (table[i].item == item)
+            return m_byRow[i];
+    return nullptr;
+}
+
+QAction* AppMenus::actionPosting(const QString& name, const QVariantMap& userInfo) const
+{
+    const auto& table = menuBarTable();
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (table[i].postName == name && table[i].userInfo == userInfo && m_byRow[i])
+            return m_byRow[i];
+    return nullptr;
+}
+
+QAction* AppMenus::specialAction(MenuSpecial special) const
+{
+    const auto& table = menuBarTable();
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (table[i].special == special && m_byRow[i])
+            return m_byRow[i];
+    return nullptr;
+}
+
+} // namespace knt

@@ -1,0 +1,138 @@
+#include "app/menus/MenuItemRules.h"
+#include "app/menus/MenuState.h"
+
+#include <gtest/gtest.h>
+
+namespace knt {
+namespace {
+
+Layer layer(LayerKind kind = LayerKind::rectangle)
+{
+    Layer l;
+    l.kind = kind;
+    return l;
+}
+
+struct Fixture {
+    TweenScene scene;
+    Layer a = layer(), b = layer(), c = layer(), g = layer(LayerKind::group);
+    Fixture()
+    {
+        g.children = {layer(), layer(), layer()};
+        scene.layers = {a, b, c, g};
+    }
+    MenuState state(OrderedSet<Uuid> ids, int timeline = 0, int spans = 0, bool clip = false) const
+    {
+        MenuStateInput in;
+        in.scene = &scene;
+        in.selectedLayerIDs = &ids;
+        in.timelineSelectionCount = timeline;
+        in.selectedSpanCount = spans;
+        in.hasPropertiesClipboard = clip;
+        return computeMenuState(in);
+    }
+};
+
+TEST(MenuState, StackingOrder)
+{
+    TweenScene three;
+    three.layers = {layer(), layer(), layer()};
+    const auto& t = three.layers;
+    using Z = ZOrderAvailability;
+    // {forward, backward, front, back}
+    EXPECT_EQ(zOrderAvailability(t[0].id, t), (Z{true, false, true, false}));
+    EXPECT_EQ(zOrderAvailability(t[1].id, t), (Z{true, true, true, true}));
+    EXPECT_EQ(zOrderAvailability(t[2].id, t), (Z{false, true, false, true}));
+    Fixture f;
+    const auto& kids = f.scene.layers[3].children;
+    EXPECT_EQ(zOrderAvailability(kids[0].id, f.scene.layers), (Z{true, false, false, false}));
+    EXPECT_EQ(zOrderAvailability(kids[1].id, f.scene.layers), (Z{true, true, false, false}));
+    EXPECT_EQ(zOrderAvailability(std::nullopt, f.scene.layers), Z{});
+}
+
+TEST(MenuState, GroupUngroupResetNameAndCounts)
+{
+    Fixture f;
+    const Uuid child = f.scene.layers[3].children[0].id;
+    EXPECT_TRUE(*f.state({f.a.id, f.b.id}).canGroupSelection);
+    EXPECT_FALSE(*f.state({f.a.id, child}).canGroupSelection);
+    EXPECT_FALSE(*f.state({f.a.id, Uuid::random()}).canGroupSelection);
+    EXPECT_FALSE(*f.state({}).canGroupSelection);
+    EXPECT_TRUE(*f.state({f.g.id, child}).canUngroupSelection);
+    EXPECT_FALSE(*f.state({f.a.id}).canUngroupSelection);
+
+    TweenScene media;
+    media.layers = {layer(LayerKind::text), layer(LayerKind::image), layer(LayerKind::video)};
+    auto reset = [&](OrderedSet<Uuid> ids) { return contextActionAvailability(ids, media, false).canResetName; };
+    EXPECT_TRUE(reset({media.layers[1].id, media.layers[0].id}));
+    EXPECT_FALSE(reset({media.layers[1].id, media.layers[2].id}));
+
+    const MenuState s = f.state({f.a.id}, 3, 2);
+    EXPECT_EQ(s.timelineSelectionCount, 3);
+    EXPECT_EQ(s.selectedSpanCount, 2);
+    EXPECT_EQ(s.selectedLayerCount, 1);
+}
+
+TEST(MenuState, ContextRecordEquality)
+{
+    ContextActionAvailability one;
+    one.selectedCount = 1;
+    EXPECT_NE(one, ContextActionAvailability{});
+    EXPECT_EQ(ContextActionAvailability{}, ContextActionAvailability{});
+    Fixture f;
+    // Nothing selected: the empty record, except the clipboard flag.
+    ContextActionAvailability expected;
+    expected.hasPropertiesClipboard = true;
+    EXPECT_EQ(*f.state({}, 0, 0, true).contextActionAvailability, expected);
+    // The first selected layer is the earliest selected.
+    f.scene.layers[1].isHidden = true;
+    EXPECT_EQ(f.state({f.b.id, f.a.id}).contextActionAvailability->firstIsHidden, true);
+    EXPECT_EQ(f.state({f.a.id, f.b.id}).contextActionAvailability->firstIsHidden, false);
+}
+
+TEST(MenuItemRules, FollowTheState)
+{
+    const MenuState absent;
+    for (int i = 0; i < kMenuItemIdCount; ++i) {
+        const auto id = MenuItemId(i);
+        const bool align = id >= MenuItemId::alignLeft && id <= MenuItemId::alignBottom;
+        const bool always = align || id == MenuItemId::replaceFont;
+        EXPECT_EQ(evaluate(id, absent).enabled, always) << i;
+    }
+    EXPECT_EQ(evaluate(MenuItemId::alignLeft, absent).title, "Align Left");
+    EXPECT_EQ(evaluate(MenuItemId::hideToggle, absent).title, "Hide");
+    EXPECT_EQ(evaluate(MenuItemId::lockToggle, absent).title, "Lock");
+
+    Fixture f;
+    MenuState one = f.state({f.a.id});
+    EXPECT_EQ(evaluate(MenuItemId::alignLeft, one).title, "Align Left to Canvas");
+    EXPECT_EQ(evaluate(MenuItemId::alignHCenter, one).title, "Align Horizontal Centers to Canvas");
+    EXPECT_TRUE(evaluate(MenuItemId::copyProperties, one).enabled);
+    EXPECT_FALSE(evaluate(MenuItemId::pasteProperties, one).enabled);
+    EXPECT_FALSE(evaluate(MenuItemId::pastePropertiesPositioned, one).enabled);
+    EXPECT_TRUE(evaluate(MenuItemId::pasteProperties, f.state({f.a.id}, 0, 0, true)).enabled);
+
+    f.scene.layers[0].isHidden = true;
+    const MenuItemView hide = evaluate(MenuItemId::hideToggle, f.state({f.a.id, f.b.id}));
+    EXPECT_EQ(hide.title, "Show");
+    EXPECT_EQ(hide.symbol, "eye");
+
+    const MenuState item = f.state({}, 1);
+    EXPECT_TRUE(evaluate(MenuItemId::moveToPlayhead, item).enabled);
+    EXPECT_TRUE(evaluate(MenuItemId::moveItems, item).enabled);
+    EXPECT_FALSE(evaluate(MenuItemId::dilateItems, item).enabled);
+    EXPECT_TRUE(evaluate(MenuItemId::dilateItems, f.state({}, 2)).enabled);
+
+    const MenuState span = f.state({}, 1, 1);
+    EXPECT_FALSE(evaluate(MenuItemId::distributeSpans, span).enabled);
+    EXPECT_FALSE(evaluate(MenuItemId::staggerSpans, span).enabled);
+
+    const MenuState two = f.state({f.a.id, f.b.id});
+    EXPECT_FALSE(evaluate(MenuItemId::copyProperties, two).enabled);
+    EXPECT_FALSE(evaluate(MenuItemId::renameLayer, two).enabled);
+    EXPECT_TRUE(evaluate(MenuItemId::mixMatch, two).enabled);
+    EXPECT_EQ(evaluate(MenuItemId::alignLeft, two).title, "Align Left");
+}
+
+} // namespace
+} // namespace knt
