@@ -92,6 +92,7 @@ struct ExportJobSpec {
     std::vector<TweenScene> scenes;  // all of them, or the one exported
     bool allScenes = false;
     std::string destination;
+    double startTime = 0;  // single scene: the scene time of the first frame
     std::optional<exporter::ExportAudio> audio;
     std::vector<exporter::VideoAudioClip> videoAudioClips;
     int motionBlurSamples = 1;

@@ -15,7 +15,7 @@ ExportRunner defaultExportRunner()
 {
     return [](const ExportJobSpec& job, const exporter::ExportCallbacks& callbacks, const exporter::CancelToken& cancel) {
         exporter::ExportOptions options;
-        options.startTime = 0;
+        options.startTime = job.startTime;
         options.audio = job.audio;
         options.videoAudioClips = job.videoAudioClips;
         options.motionBlurSamples = job.motionBlurSamples;
