@@ -184,8 +184,25 @@ std::unique_ptr<AudioOutput> makeNullAudioOutput()
     return std::make_unique<NullAudioOutput>();
 }
 
+namespace {
+std::function<std::unique_ptr<AudioOutput>()>& outputFactory()
+{
+    static std::function<std::unique_ptr<AudioOutput>()> factory;
+    return factory;
+}
+} // namespace
+
+void setAudioOutputFactory(std::function<std::unique_ptr<AudioOutput>()> factory)
+{
+    outputFactory() = std::move(factory);
+}
+
 std::unique_ptr<AudioOutput> makeDefaultAudioOutput()
 {
+    if (outputFactory()) {
+        if (auto output = outputFactory()())
+            return output;
+    }
 #ifdef KNT_HAVE_QT_MULTIMEDIA
     if (qEnvironmentVariableIsSet("KNT_NO_AUDIO_DEVICE"))
         return makeNullAudioOutput();

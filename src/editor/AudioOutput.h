@@ -38,8 +38,11 @@ public:
 // and drops them.
 std::unique_ptr<AudioOutput> makeNullAudioOutput();
 
-// The default audio device through Qt Multimedia; the null output when there is no device or the
-// build has no Qt Multimedia.
+// The default audio device through Qt Multimedia; the null output when there is no device, the
+// build has no Qt Multimedia, or KNT_NO_AUDIO_DEVICE is set. An installed factory replaces it.
 std::unique_ptr<AudioOutput> makeDefaultAudioOutput();
+
+// Replaces what makeDefaultAudioOutput() makes (tests, benchmarks); an empty function restores it.
+void setAudioOutputFactory(std::function<std::unique_ptr<AudioOutput>()> factory);
 
 } // namespace knt

@@ -114,6 +114,10 @@ public:
     // The undoable edit core (see the top of this file). Main thread only.
     void mutate(const std::string& actionName, const std::function<void(TweenDocument&)>& edit) override;
     void mutate(const QString& actionName, const std::function<void(TweenDocument&)>& edit);
+    void mutate(const char* actionName, const std::function<void(TweenDocument&)>& edit)
+    {
+        mutate(std::string(actionName ? actionName : ""), edit);
+    }
     // In-place write for drags: no snapshot, no tidy passes, no step.
     void liveWrite(const std::function<void(TweenDocument&)>& edit);
     void liveWriteScene(const std::function<void(TweenScene&)>& edit);
@@ -121,6 +125,10 @@ public:
     // this document, addressed by its id). Not held back by the gate.
     void commit(const QString& actionName, const TweenScene& before);
     void commit(const std::string& actionName, const TweenScene& before);
+    void commit(const char* actionName, const TweenScene& before)
+    {
+        commit(QString::fromUtf8(actionName ? actionName : ""), before);
+    }
 
     // The two tidy passes mutate and commit run (exposed for the inspector's label scrub).
     void normalizeZoomLayers();

@@ -1,0 +1,378 @@
+#include "EditorTestSupport.h"
+
+#include "editor/EditPasses.h"
+#include "editor/EditorState.h"
+#include "model/Interpolation.h"
+#include "model/PreferenceStore.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace knt {
+namespace {
+
+using test::endTurn;
+
+Layer zoomLayer(double x, double y, double w, double h, ZoomType type = ZoomType::fullScreen)
+{
+    Layer layer;
+    layer.kind = LayerKind::zoom;
+    layer.zoomType = type;
+    layer.transform.x = x;
+    layer.transform.y = y;
+    layer.size = {w, h};
+    return layer;
+}
+
+Layer autoFitText(const std::string& text, double padX)
+{
+    Layer layer;
+    layer.kind = LayerKind::text;
+    layer.text = text;
+    layer.textAutoFit = true;
+    layer.textPadX = padX;
+    return layer;
+}
+
+// ---- zoom frames ----
+
+struct ZoomCase {
+    const char* name;
+    double W, H;
+    Layer layer;
+    Size size;
+    double x, y;
+};
+
+TEST(ZoomNormalising, FullScreenFramesTakeTheSceneAspectAndStayInside)
+{
+    Layer withKeys = zoomLayer(0, 0, 960, 100);
+    withKeys.keyframes = {Keyframe(AnimatableProperty::x, 0, KeyValue::number(1500)),
+                          Keyframe(AnimatableProperty::y, 1, KeyValue::number(-20)),
+                          Keyframe(AnimatableProperty::width, 1, KeyValue::number(5000))};
+    const ZoomCase cases[] = {
+        {"wide frame", 1920, 1080, zoomLayer(100, 40, 1920, 500), {1920, 1080}, 0, 0},
+        {"tiny width", 1280, 720, zoomLayer(3, 3, 0.4, 9), {1, 1}, 3, 3},
+        {"half width", 1920, 1080, withKeys, {960, 540}, 0, 0},
+        {"wider than the scene", 1920, 1080, zoomLayer(-50, 10, 4000, 10), {4000, 2250}, 0, 0},
+    };
+    for (const ZoomCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TweenScene scene;
+        scene.width = c.W;
+        scene.height = c.H;
+        scene.layers = {c.layer};
+        normalizeZoomLayers(scene);
+        const Layer& out = scene.layers[0];
+        EXPECT_EQ(out.size, c.size);
+        EXPECT_EQ(out.transform.x, c.x);
+        EXPECT_EQ(out.transform.y, c.y);
+    }
+    TweenScene scene;
+    scene.layers = {withKeys};
+    normalizeZoomLayers(scene);
+    EXPECT_EQ(std::get<0>(scene.layers[0].keyframes[0].value.value), 960);
+    EXPECT_EQ(std::get<0>(scene.layers[0].keyframes[1].value.value), 0);
+    EXPECT_EQ(std::get<0>(scene.layers[0].keyframes[2].value.value), 5000);  // width keys untouched
+}
+
+TEST(ZoomNormalising, PictureInPictureGroupedAndDegenerateScenesAreLeftAlone)
+{
+    TweenScene scene;
+    Layer group;
+    group.kind = LayerKind::group;
+    group.children = {zoomLayer(100, 40, 1920, 500)};
+    scene.layers = {zoomLayer(100, 40, 1920, 500, ZoomType::pictureInPicture), group};
+    const TweenScene before = scene;
+    EXPECT_FALSE(normalizeZoomLayers(scene));
+    EXPECT_EQ(scene.toJson(), before.toJson());
+
+    TweenScene flat;
+    flat.height = 0;
+    flat.layers = {zoomLayer(100, 40, 1920, 500)};
+    EXPECT_FALSE(normalizeZoomLayers(flat));
+}
+
+TEST(OwnerLayer, FindsTheLayerHoldingAKeyframeAtAnyDepth)
+{
+    Layer child;
+    child.keyframes = {Keyframe(AnimatableProperty::x, 0, KeyValue::number(1))};
+    Layer group;
+    group.kind = LayerKind::group;
+    group.children = {child};
+    const std::vector<Layer> layers = {Layer{}, group};
+    ASSERT_TRUE(ownerLayer(layers, child.keyframes[0].id));
+    EXPECT_EQ(ownerLayer(layers, child.keyframes[0].id)->id, child.id);
+    EXPECT_FALSE(ownerLayer(layers, Uuid::random()));
+}
+
+// ---- the edit core ----
+
+class EditorFixture : public ::testing::Test {
+protected:
+    EditorFixture() : state(test::documentWithScenes({5, 5}), prefs) {}
+
+    void edit(const std::string& name, const std::function<void(TweenScene&)>& change)
+    {
+        state.mutateScene(name, change);
+        endTurn();
+    }
+
+    test::FakeAudioDevice device;
+    MemoryPreferenceStore prefs;
+    EditorState state;
+};
+
+TEST_F(EditorFixture, EachMutateIsOneStepAndUndoRedoRestoreEqualScenes)
+{
+    const Json original = state.activeScene().toJson();
+    edit("Add Layer", [](TweenScene& s) { s.layers.push_back(Layer{}); });
+    const Json afterFirst = state.activeScene().toJson();
+    edit("   ", [](TweenScene& s) { s.layers[0].transform.x = 42; });
+    const Json afterSecond = state.activeScene().toJson();
+
+    ASSERT_EQ(state.undoStack().count(), 2);
+    EXPECT_EQ(state.undoStack().undoText(), "Edit");  // a blank name
+    EXPECT_TRUE(state.undo());
+    EXPECT_EQ(state.activeScene().toJson(), afterFirst);
+    EXPECT_TRUE(state.undo());
+    EXPECT_EQ(state.activeScene().toJson(), original);
+    EXPECT_TRUE(state.redo());
+    EXPECT_TRUE(state.redo());
+    EXPECT_EQ(state.activeScene().toJson(), afterSecond);
+    EXPECT_EQ(state.undoStack().undoText(), "Edit");
+}
+
+TEST_F(EditorFixture, MutateRunsTheTidyPassesInvalidatesAndSignalsOnce)
+{
+    QSignalSpy changed(&state, &EditorState::documentChanged);
+    const auto generation = Interpolation::generation();
+    const auto count = state.changeCount();
+    int edits = 0;
+    state.mutateScene("Add Zoom", [&](TweenScene& s) {
+        ++edits;
+        s.layers.push_back(zoomLayer(100, 40, 1920, 500));
+    });
+    EXPECT_EQ(edits, 1);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(state.changeCount(), count + 1);
+    EXPECT_GT(Interpolation::generation(), generation);
+    EXPECT_EQ(state.activeScene().layers[0].size, (Size{1920, 1080}));
+
+    // An edit that changes nothing still records a step.
+    endTurn();
+    state.mutate("Nothing", [](TweenDocument&) {});
+    EXPECT_EQ(state.undoStack().count(), 2);
+}
+
+TEST_F(EditorFixture, NestedMutateJoinsTheOuterStep)
+{
+    state.mutateScene("Outer", [&](TweenScene& s) {
+        s.layers.push_back(Layer{});
+        state.mutateScene("Inner", [](TweenScene& inner) { inner.layers.push_back(Layer{}); });
+    });
+    endTurn();
+    EXPECT_EQ(state.activeScene().layers.size(), 2u);
+    ASSERT_EQ(state.undoStack().count(), 1);
+    EXPECT_EQ(state.undoStack().undoText(), "Outer");
+}
+
+TEST_F(EditorFixture, UndoAfterASceneSwitchRestoresOnlyTheEditedScene)
+{
+    edit("Add Layer", [](TweenScene& s) { s.layers.push_back(Layer{}); });
+    state.setActiveSceneIndex(1);
+    edit("Rename", [](TweenScene& s) { s.name = "Second"; });
+    state.setActiveSceneIndex(0);
+    state.undo();  // "Rename" belongs to scene 1
+    EXPECT_EQ(state.activeSceneIndex(), 0);
+    EXPECT_EQ(state.document().scenes[0].layers.size(), 1u);
+    EXPECT_FALSE(state.document().scenes[1].name);
+    state.undo();
+    EXPECT_TRUE(state.document().scenes[0].layers.empty());
+}
+
+TEST_F(EditorFixture, TextLayersOfEverySceneAreRefitted)
+{
+    Layer empty = autoFitText("", 6);
+    empty.size = {999, 999};
+    Layer plain = autoFitText("Hello", 0);
+    Layer blinking = plain;
+    blinking.id = Uuid::random();
+    TimeSpan span;
+    span.end = 5;
+    span.cursorBlinkRanges = {BlinkRange(0, 1)};
+    blinking.spans = {span};
+    Layer other = autoFitText("Other scene", 0);
+    other.size = {1, 1};
+    state.liveWrite([&](TweenDocument& doc) {
+        doc.scenes[0].layers = {empty, plain, blinking};
+        doc.scenes[1].layers = {other};
+    });
+
+    state.mutate("Edit", [](TweenDocument&) {});
+    const auto& layers = state.document().scenes[0].layers;
+    EXPECT_EQ(layers[0].size.width, 8 + 2 * 6);
+    EXPECT_GT(layers[2].size.width, layers[1].size.width);  // the trailing "|"
+    EXPECT_GT(state.document().scenes[1].layers[0].size.width, 1);
+}
+
+TEST_F(EditorFixture, LiveWritesRecordNothingAndCommitRecordsOneStepFromTheKeptScene)
+{
+    const TweenScene before = state.activeScene();
+    state.liveWriteScene([](TweenScene& s) { s.layers.push_back(zoomLayer(0, 0, 960, 10)); });
+    state.liveWriteScene([](TweenScene& s) { s.layers[0].transform.x = 500; });
+    EXPECT_EQ(state.undoStack().count(), 0);
+    state.openNumericUndoGate();  // the commit is not held back by the gate
+    state.commit(QStringLiteral("Move"), before);
+    EXPECT_EQ(state.undoStack().count(), 1);
+    EXPECT_EQ(state.activeScene().layers[0].size, (Size{960, 540}));  // tidied at the commit
+    state.confirmNumericUndoGate();
+    endTurn();
+    state.undo();
+    EXPECT_TRUE(state.activeScene().layers.empty());
+}
+
+TEST_F(EditorFixture, SignalsFireOnlyOnRealChange)
+{
+    QSignalSpy selection(&state, &EditorState::selectionChanged);
+    QSignalSpy playhead(&state, &EditorState::playheadChanged);
+    QSignalSpy scene(&state, &EditorState::activeSceneChanged);
+    QSignalSpy tab(&state, &EditorState::inspectorTabChanged);
+    const Uuid a = Uuid::random();
+    state.setSelectedLayerIDs({a});
+    state.setSelectedLayerIDs({a});
+    state.setPlayhead(1.5);
+    state.setPlayhead(1.5);
+    state.setPlayhead(std::nan(""));
+    state.setActiveSceneIndex(1);
+    state.setActiveSceneIndex(1);
+    state.setActiveSceneIndex(7);  // clamped to the last scene: no change
+    state.setInspectorTab(InspectorTab::properties);
+    EXPECT_EQ(selection.count(), 1);
+    EXPECT_EQ(playhead.count(), 1);
+    EXPECT_EQ(scene.count(), 1);
+    EXPECT_EQ(tab.count(), 0);
+    EXPECT_EQ(state.playhead(), 1.5);
+}
+
+TEST(EditorStateBasics, NewEditorsStartEmptyWithTheirOwnIds)
+{
+    MemoryPreferenceStore prefs;
+    test::FakeAudioDevice device;
+    EditorState one(TweenDocument{}, prefs);
+    EditorState two(TweenDocument{}, prefs);
+    EXPECT_NE(one.editorId(), two.editorId());
+    EXPECT_TRUE(one.selectedLayerIDs().empty());
+    EXPECT_TRUE(one.timelineSelection().empty());
+    EXPECT_EQ(one.playhead(), 0);
+    EXPECT_FALSE(one.isPlaying());
+    EXPECT_EQ(one.inspectorTab(), InspectorTab::properties);
+    EXPECT_FALSE(one.gateOpen());
+    EXPECT_TRUE(one.keyframeAtPlayhead());
+    EXPECT_EQ(one.rippleMode(), TimelineRippleMode::none);
+    EXPECT_EQ(one.playMode(), PlayMode::once);
+    EXPECT_EQ(one.sheetInputs().spanSheets.distributeGap, "0.0");
+    EXPECT_EQ(one.sheetInputs().spanSheets.staggerAmount, "0.5");
+    EXPECT_EQ(one.sheetInputs().spanSheets.staggerCurve, "0");
+    EXPECT_EQ(one.sheetInputs().spanSheets.staggerOrder, StaggerOrder::earliestFirst);
+    EXPECT_EQ(one.sheetInputs().mixMatchTextPool, "");
+}
+
+// ---- opening ----
+
+TEST_F(EditorFixture, EditsDuringTheOpenSequenceAreNotUndoableAndTheRelinkCheckRunsAfterTheClear)
+{
+    int stepsSeenByRelink = -1;
+    state.runOpenSequence([&] { stepsSeenByRelink = state.undoStack().count(); });
+    edit("Early", [](TweenScene& s) { s.layers.push_back(Layer{}); });
+    EXPECT_EQ(state.undoStack().count(), 0);
+    EXPECT_FALSE(state.openSequenceDone());
+    QTest::qWait(200);
+    EXPECT_EQ(stepsSeenByRelink, -1);  // nothing at 0.2 s
+    QTRY_VERIFY_WITH_TIMEOUT(state.openSequenceDone(), 2000);
+    EXPECT_EQ(stepsSeenByRelink, 0);
+    edit("Later", [](TweenScene& s) { s.layers.push_back(Layer{}); });
+    EXPECT_EQ(state.undoStack().count(), 1);
+
+    // A second showing (a restored window) changes nothing.
+    state.runOpenSequence([&] { stepsSeenByRelink = 99; });
+    QTest::qWait(400);
+    EXPECT_EQ(state.undoStack().count(), 1);
+    EXPECT_EQ(stepsSeenByRelink, 0);
+}
+
+// ---- selection reset ----
+
+TEST_F(EditorFixture, ANewLayerSelectionDropsEveryItemSelection)
+{
+    const Uuid layer = Uuid::random(), span = Uuid::random(), key = Uuid::random();
+    state.setTimelineSelection({TimelineItemRef::span(layer, span), TimelineItemRef::keyframe(layer, key)});
+    state.setSelectedSpanID(span);
+    state.setSelectedKeyframeID(key);
+    QSignalSpy timeline(&state, &EditorState::timelineSelectionChanged);
+    state.setSelectedLayerIDs({layer});
+    EXPECT_TRUE(state.timelineSelection().empty());
+    EXPECT_FALSE(state.selectedSpanID());
+    EXPECT_FALSE(state.selectedKeyframeID());
+    EXPECT_EQ(timeline.count(), 1);
+    EXPECT_EQ(state.primaryLayerID(), layer);
+}
+
+TEST_F(EditorFixture, ATimelineSelectionKeepsOnlyTheSpanAndKeyframeItStillHolds)
+{
+    const Uuid a = Uuid::random(), s = Uuid::random(), k = Uuid::random(), p = Uuid::random();
+    const auto spanS = TimelineItemRef::span(a, s);
+    const auto keyK = TimelineItemRef::keyframe(a, k);
+    state.setTimelineSelection({spanS, keyK});
+    state.setSelectedSpanID(s);
+    state.setSelectedKeyframeID(k);
+
+    state.setTimelineSelection({spanS, keyK, TimelineItemRef::pulse(a, p)});  // only adds a pulse
+    EXPECT_EQ(state.selectedSpanID(), s);
+    EXPECT_EQ(state.selectedKeyframeID(), k);
+    state.setTimelineSelection({spanS});
+    EXPECT_EQ(state.selectedSpanID(), s);
+    EXPECT_FALSE(state.selectedKeyframeID());
+    state.setTimelineSelection({});
+    EXPECT_FALSE(state.selectedSpanID());
+
+    // K's wait tail alone does not hold K.
+    state.setTimelineSelection({keyK});
+    state.setSelectedKeyframeID(k);
+    state.setTimelineSelection({TimelineItemRef::waitTail(a, k)});
+    EXPECT_FALSE(state.selectedKeyframeID());
+    EXPECT_EQ(state.currentSelectedSpanCount(), 0);
+    state.setTimelineSelection({spanS, TimelineItemRef::span(a, Uuid::random()), keyK, TimelineItemRef::pulse(a, p)});
+    EXPECT_EQ(state.currentSelectedSpanCount(), 2);
+}
+
+// ---- ripple scope ----
+
+TEST_F(EditorFixture, RippleScopeTakesSelectedAndPinnedLayersWithTheirDescendants)
+{
+    Layer grandchild, plain;
+    Layer inner;
+    inner.kind = LayerKind::group;
+    inner.children = {grandchild};
+    Layer leaf;
+    Layer outer;
+    outer.kind = LayerKind::group;
+    outer.children = {leaf, inner};
+    state.liveWriteScene([&](TweenScene& s) { s.layers = {outer, plain}; });
+
+    state.setSelectedLayerIDs({outer.id});
+    EXPECT_FALSE(state.rippleScopeLayerIDs());  // scope "all"
+    prefs.setValue("kntRippleScope", std::string("Current"));
+    EXPECT_FALSE(state.rippleScopeLayerIDs());
+    prefs.setValue("kntRippleScope", std::string("current"));
+    EXPECT_EQ(state.rippleScopeLayerIDs(), (std::set<Uuid>{outer.id, leaf.id, inner.id, grandchild.id}));
+    state.setSelectedLayerIDs({});
+    EXPECT_FALSE(state.rippleScopeLayerIDs());
+    state.setTimelinePinnedLayerIDs({plain.id});
+    EXPECT_EQ(state.rippleScopeLayerIDs(), (std::set<Uuid>{plain.id}));
+}
+
+} // namespace
+} // namespace knt
