@@ -1,0 +1,45 @@
+#include "canvas/EditorCanvasModel.h"
+
+#include "canvas/SceneCanvas.h"
+#include "editor/EditorState.h"
+#include "model/PreferenceStore.h"
+
+namespace knt {
+
+const TweenScene& EditorCanvasModel::activeScene() const { return m_state.activeScene(); }
+
+void EditorCanvasModel::liveWriteScene(const std::function<void(TweenScene&)>& edit)
+{
+    m_state.liveWriteScene(edit);
+}
+
+void EditorCanvasModel::commit(const std::string& actionName, const TweenScene& before)
+{
+    m_state.commit(actionName, before);
+}
+
+const OrderedSet<Uuid>& EditorCanvasModel::selectedLayerIDs() const { return m_state.selectedLayerIDs(); }
+
+void EditorCanvasModel::setSelectedLayerIDs(const OrderedSet<Uuid>& ids) { m_state.setSelectedLayerIDs(ids); }
+
+double EditorCanvasModel::playhead() const { return m_state.playhead(); }
+
+bool EditorCanvasModel::isPlaying() const { return m_state.isPlaying(); }
+
+bool EditorCanvasModel::boolPreference(const char* key, bool fallback) const
+{
+    return m_state.preferences().boolValue(key, fallback);
+}
+
+void EditorCanvasModel::beep() { m_state.beep(); }
+
+void followEditor(SceneCanvas* canvas, EditorState& state)
+{
+    QObject::connect(&state, &EditorState::documentChanged, canvas, &SceneCanvas::refresh);
+    QObject::connect(&state, &EditorState::selectionChanged, canvas, &SceneCanvas::refresh);
+    QObject::connect(&state, &EditorState::playheadChanged, canvas, &SceneCanvas::refresh);
+    QObject::connect(&state, &EditorState::playStateChanged, canvas, &SceneCanvas::refresh);
+    QObject::connect(&state, &EditorState::activeSceneChanged, canvas, &SceneCanvas::refresh);
+}
+
+} // namespace knt

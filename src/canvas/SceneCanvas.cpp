@@ -1,0 +1,646 @@
+#include "canvas/SceneCanvas.h"
+
+#include "app/core/CommandHub.h"
+#include "app/core/CommandNames.h"
+#include "canvas/ViewportCenterPublisher.h"
+#include "model/LayerLookup.h"
+#include "render/eval/SceneEvaluator.h"
+#include "render/paint/ScenePainter.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFocusEvent>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace knt {
+
+using canvas::CanvasCursor;
+using canvas::DragKind;
+using canvas::Handle;
+using canvas::Modifiers;
+
+namespace {
+
+constexpr double kReadoutSeconds = 1.5;
+const QColor kGuidePink(255, 45, 85);
+const QColor kGuideOrange(255, 149, 0);
+constexpr const char* kPalettePrefix = "knt-palette:";
+
+Modifiers modifiersOf(Qt::KeyboardModifiers m)
+{
+    return Modifiers{m.testFlag(Qt::ShiftModifier), m.testFlag(Qt::AltModifier), m.testFlag(Qt::ControlModifier)};
+}
+
+Point pointOf(const QPointF& p) { return {p.x(), p.y()}; }
+QPointF qpoint(Point p) { return {p.x, p.y}; }
+
+QColor withAlpha(QColor c, double alpha)
+{
+    c.setAlphaF(static_cast<float>(alpha));
+    return c;
+}
+
+// A pen of `width` view points with a dash pattern given in view points.
+QPen dashedPen(const QColor& color, double width, double on, double off)
+{
+    QPen pen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    if (on > 0)
+        pen.setDashPattern({on / width, off / width});
+    return pen;
+}
+
+QRectF viewRect(const SceneFit& fit, const Rect& r)
+{
+    const double x0 = fit.originX + minX(r) * fit.scale;
+    const double y0 = fit.originY + minY(r) * fit.scale;
+    const double x1 = fit.originX + maxX(r) * fit.scale;
+    const double y1 = fit.originY + maxY(r) * fit.scale;
+    return QRectF(x0, y0, std::max(x1 - x0, 0.0), std::max(y1 - y0, 0.0));
+}
+
+Qt::CursorShape shapeOf(CanvasCursor c)
+{
+    switch (c) {
+    case CanvasCursor::arrow: return Qt::ArrowCursor;
+    case CanvasCursor::openHand: return Qt::OpenHandCursor;
+    case CanvasCursor::closedHand: return Qt::ClosedHandCursor;
+    case CanvasCursor::resizeNW:
+    case CanvasCursor::resizeSE: return Qt::SizeFDiagCursor;
+    case CanvasCursor::resizeNE:
+    case CanvasCursor::resizeSW: return Qt::SizeBDiagCursor;
+    case CanvasCursor::resizeN:
+    case CanvasCursor::resizeS: return Qt::SizeVerCursor;
+    case CanvasCursor::resizeE:
+    case CanvasCursor::resizeW: return Qt::SizeHorCursor;
+    }
+    return Qt::ArrowCursor;
+}
+
+void paintGuideLabel(QPainter& painter, const QString& text, const QColor& color, QPointF centre)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(10);
+    painter.setFont(font);
+    const QFontMetricsF fm(font);
+    const QSizeF size(fm.horizontalAdvance(text) + 12, fm.height() + 4);
+    const QRectF box(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(color, 0.9));
+    painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    painter.setPen(Qt::white);
+    painter.drawText(box, Qt::AlignCenter, text);
+}
+
+void paintHourglass(QPainter& painter, QPointF centre, const QColor& accent)
+{
+    const double r = 10;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(accent, 0.9));
+    painter.drawEllipse(centre, r, r);
+    QPainterPath glass;
+    const double w = 4.5, h = 6;
+    glass.moveTo(centre.x() - w, centre.y() - h);
+    glass.lineTo(centre.x() + w, centre.y() - h);
+    glass.lineTo(centre.x() - w, centre.y() + h);
+    glass.lineTo(centre.x() + w, centre.y() + h);
+    glass.closeSubpath();
+    painter.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(glass);
+}
+
+} // namespace
+
+SceneCanvas::SceneCanvas(CanvasModel& model, QWidget* parent)
+    : QWidget(parent), m_model(model), m_overlay(model)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAcceptDrops(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_AcceptTouchEvents, false);
+    m_post = [](const QString& name) { CommandHub::shared()->post(name); };
+    m_overlay.setPanAccess([this] { return m_viewport.pan; },
+                           [this](Point p) {
+                               m_viewport.pan = p;
+                               update();
+                           });
+    m_overlay.setOnMouseDown([this] { setFocus(Qt::MouseFocusReason); });
+    m_hudTimer.setSingleShot(true);
+    m_hudTimer.setInterval(static_cast<int>(kReadoutSeconds * 1000));
+    connect(&m_hudTimer, &QTimer::timeout, this, [this] {
+        m_hudVisible = false;
+        update();
+    });
+    m_videoFrames.setOnChange([this] { update(); });
+}
+
+SceneCanvas::~SceneCanvas() = default;
+
+void SceneCanvas::subscribeToHub()
+{
+    CommandHub* hub = CommandHub::shared();
+    hub->subscribe(this, cmd::zoomIn, [this](const QVariantMap&) { zoomIn(); });
+    hub->subscribe(this, cmd::zoomOut, [this](const QVariantMap&) { zoomOut(); });
+    hub->subscribe(this, cmd::zoomReset, [this](const QVariantMap&) { fitSelection(true); });
+    hub->subscribe(this, cmd::fitSelection, [this](const QVariantMap&) { fitSelection(false); });
+}
+
+Size SceneCanvas::sceneSize() const
+{
+    const TweenScene& s = m_model.activeScene();
+    return {s.width, s.height};
+}
+
+SceneFit SceneCanvas::currentFit() const
+{
+    return m_viewport.fit(viewSize(), sceneSize());
+}
+
+void SceneCanvas::setViewport(const Viewport& viewport)
+{
+    m_viewport = viewport;
+    update();
+}
+
+// ---- zoom and fit ---------------------------------------------------------------------------------
+
+void SceneCanvas::zoomTo(double level, std::optional<Point> anchor, Point baselinePan, double baselineZoom)
+{
+    m_viewport.zoomTo(level, anchor, baselinePan, baselineZoom, viewSize(), sceneSize());
+    flashZoomReadout();
+    update();
+}
+
+void SceneCanvas::zoomIn()
+{
+    zoomTo(m_viewport.zoom * Viewport::kStep, zoomAnchor(), m_viewport.pan, m_viewport.zoom);
+}
+
+void SceneCanvas::zoomOut()
+{
+    zoomTo(m_viewport.zoom / Viewport::kStep, zoomAnchor(), m_viewport.pan, m_viewport.zoom);
+}
+
+std::optional<Point> SceneCanvas::selectedLayerPivot() const
+{
+    const OrderedSet<Uuid>& selection = m_model.selectedLayerIDs();
+    if (selection.empty() || width() <= 0 || height() <= 0)
+        return std::nullopt;
+    const TweenScene& scene = m_model.activeScene();
+    for (const Layer& layer : scene.layers) {
+        if (layer.id != selection.first())
+            continue;
+        const Layer r = m_model.resolver()(layer, m_model.playhead());
+        const Point pivot{r.transform.x + r.transform.anchorX * r.size.width,
+                          r.transform.y + r.transform.anchorY * r.size.height};
+        return currentFit().map(pivot);
+    }
+    return std::nullopt;
+}
+
+std::optional<Point> SceneCanvas::zoomAnchor() const
+{
+    if (auto pivot = selectedLayerPivot())
+        return pivot;
+    return m_lastHoverPoint;
+}
+
+void SceneCanvas::fitSelection(bool ignoringSelection)
+{
+    const TweenScene& scene = m_model.activeScene();
+    const Size view = viewSize();
+    if (!(view.width > 0 && view.height > 0 && scene.width > 0 && scene.height > 0))
+        return;
+    Rect target{0, 0, scene.width, scene.height};
+    const OrderedSet<Uuid>& selection = m_model.selectedLayerIDs();
+    if (!ignoringSelection && !selection.empty()) {
+        const LayerResolver resolve = m_model.resolver();
+        const double t = m_model.playhead();
+        const canvas::SceneAt at{scene, t, resolve};
+        if (const Layer* layer = findLayerPtr(scene.layers, selection.first())) {
+            const Point o = canvas::ancestorOffset(at, layer->id);
+            bool done = false;
+            if (layer->kind == LayerKind::group) {
+                if (const NullableRect g = canvas::groupHitRect(*layer, at)) {
+                    target = offsetBy(*g, o.x, o.y);
+                    done = true;
+                }
+            }
+            if (!done) {
+                const Layer r = resolve(*layer, t);
+                const Transform& tr = r.transform;
+                const double w = r.size.width, h = r.size.height;
+                target = Rect{o.x + tr.x + w * tr.anchorX - w * tr.scaleX * tr.anchorX,
+                              o.y + tr.y + h * tr.anchorY - h * tr.scaleY * tr.anchorY, w * tr.scaleX, h * tr.scaleY};
+            }
+        }
+    }
+    if (m_viewport.fitRect(target, view, sceneSize(), m_insets)) {
+        flashZoomReadout();
+        update();
+    }
+}
+
+void SceneCanvas::scrollBy(Point delta)
+{
+    m_viewport.pan = {m_viewport.pan.x + delta.x, m_viewport.pan.y + delta.y};
+    update();
+}
+
+QString SceneCanvas::zoomReadoutText() const
+{
+    return QString::number(zoomPercent(m_viewport.zoom)) + QStringLiteral("%");
+}
+
+void SceneCanvas::flashZoomReadout()
+{
+    m_hudVisible = true;
+    m_hudTimer.start();
+    update();
+}
+
+// ---- painting -------------------------------------------------------------------------------------
+
+void SceneCanvas::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window).darker(104));
+    const TweenScene& scene = m_model.activeScene();
+    const SceneFit fit = currentFit();
+    m_overlay.setFit(fit);
+    ViewportCenterPublisher::shared().sceneCenter = m_viewport.sceneCenter(viewSize(), sceneSize());
+
+    const double t = m_model.playhead();
+    const bool playing = m_model.isPlaying();
+    const LayerResolver resolve = m_model.resolver();
+    EvaluateOptions evalOptions;
+    evalOptions.playing = playing;
+    const DrawList list = evaluateScene(scene, t, evalOptions, resolve);
+    PaintOptions options = PaintOptions::canvas(fit, QSizeF(width(), height()), t, playing);
+    options.hideOffCanvas = m_model.boolPreference(canvasprefs::hideOffCanvas, false);
+    options.videoFrames = &m_videoFrames;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    paintScene(painter, list, options);
+    m_videoFrames.dropUnused();
+
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintChrome(painter, fit);
+    if (m_hudVisible)
+        paintReadout(painter);
+}
+
+void SceneCanvas::paintChrome(QPainter& painter, const SceneFit& fit)
+{
+    const QColor accent = palette().color(QPalette::Highlight);
+    const canvas::DragState& st = m_overlay.state();
+    const TweenScene& scene = m_model.activeScene();
+    const double t = m_model.playhead();
+    const LayerResolver resolve = m_model.resolver();
+    const canvas::SceneAt at{scene, t, resolve};
+    const OrderedSet<Uuid>& selection = m_model.selectedLayerIDs();
+
+    // Guides and their labels.
+    if (st.guideX) {
+        const QColor c = st.guideX->fromLayer ? kGuideOrange : kGuidePink;
+        const double gx = fit.originX + st.guideX->value * fit.scale;
+        painter.fillRect(QRectF(gx - 0.5, 0, 1, height()), withAlpha(c, 0.85));
+        if (!st.guideX->label.empty())
+            paintGuideLabel(painter, QString::fromStdString(st.guideX->label), c, {gx, 16});
+    }
+    if (st.guideY) {
+        const QColor c = st.guideY->fromLayer ? kGuideOrange : kGuidePink;
+        const double gy = fit.originY + st.guideY->value * fit.scale;
+        painter.fillRect(QRectF(0, gy - 0.5, width(), 1), withAlpha(c, 0.85));
+        if (!st.guideY->label.empty())
+            paintGuideLabel(painter, QString::fromStdString(st.guideY->label), c, {80, gy});
+    }
+
+    // Marquee.
+    if (st.marqueeRect) {
+        const QRectF r = viewRect(fit, *st.marqueeRect);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(accent, 0.12));
+        painter.drawRect(r);
+        painter.setPen(dashedPen(accent, 1, 3, 3));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(r);
+    }
+
+    // Wait ghost.
+    if (st.waitGhostRect) {
+        const QRectF r = viewRect(fit, *st.waitGhostRect);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(accent, 0.10));
+        painter.drawRect(r);
+        painter.setPen(dashedPen(accent, 1.5, 5, 4));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(r);
+        paintHourglass(painter, r.center(), accent);
+    }
+
+    // Several layers: one dashed box around them.
+    if (selection.size() >= 2) {
+        if (const NullableRect u = canvas::unionAABBOfSelected(at, selection)) {
+            painter.setPen(dashedPen(accent, 1.5, 4, 4));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(viewRect(fit, *u));
+        }
+        return;
+    }
+    if (selection.size() != 1)
+        return;
+    const Layer* stored = findLayerPtr(scene.layers, selection.first());
+    if (!stored)
+        return;
+
+    if (stored->kind == LayerKind::group && stored->groupSizeMode == GroupSizeMode::dynamic) {
+        if (const NullableRect b = canvas::groupHitRect(*stored, at)) {
+            const Point o = canvas::ancestorOffset(at, stored->id);
+            painter.setPen(dashedPen(accent, 1.5, 4, 4));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(viewRect(fit, offsetBy(*b, o.x, o.y)));
+        }
+        return;
+    }
+    const std::optional<Layer> placed = m_overlay.handleLayer();
+    if (!placed)
+        return;
+    const std::optional<Rect> sub = canvas::mediaCropSubRect(*placed);
+    QPointF corners[4];
+    const Handle order[4] = {Handle::nw, Handle::ne, Handle::se, Handle::sw};
+    for (int i = 0; i < 4; ++i)
+        corners[i] = qpoint(canvas::handleViewPoint(fit, order[i], *placed, sub));
+    painter.setPen(dashedPen(accent, 1.5, 4, 4));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolygon(corners, 4);
+
+    if (stored->kind != LayerKind::zoom) {
+        const QPointF top = qpoint(canvas::handleViewPoint(fit, Handle::n, *placed, sub));
+        const QPointF knob = qpoint(canvas::rotateHandleViewPoint(fit, *placed, sub));
+        painter.setPen(dashedPen(accent, 1, 2, 2));
+        painter.drawLine(top, knob);
+        painter.setPen(QPen(accent, 1));
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(knob, 5, 5);
+    }
+    painter.setPen(QPen(accent, 1));
+    painter.setBrush(Qt::white);
+    for (Handle h : canvas::kAllHandles) {
+        const QPointF c = qpoint(canvas::handleViewPoint(fit, h, *placed, sub));
+        painter.drawRect(QRectF(c.x() - 4, c.y() - 4, 8, 8));
+    }
+}
+
+void SceneCanvas::paintReadout(QPainter& painter)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(std::max(font.pointSizeF() * 0.9, 8.0));
+    painter.setFont(font);
+    const QString text = zoomReadoutText();
+    const QFontMetricsF fm(font);
+    const QSizeF size(fm.horizontalAdvance(text) + 16, fm.height() + 8);
+    const QRectF box(width() - 8 - size.width(), 8, size.width(), size.height());
+    painter.setPen(QPen(QColor(0, 0, 0, 30), 0.5));
+    painter.setBrush(QColor(250, 250, 250, 225));
+    painter.drawRoundedRect(box, 6, 6);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(box, Qt::AlignCenter, text);
+}
+
+// ---- mouse ----------------------------------------------------------------------------------------
+
+void SceneCanvas::mousePressEvent(QMouseEvent* event)
+{
+    const Point p = pointOf(event->position());
+    if (event->button() == Qt::MiddleButton) {
+        m_middlePanning = true;
+        m_middleStart = p;
+        m_middlePanStart = m_viewport.pan;
+        setCursor(Qt::ClosedHandCursor);
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    m_overlay.setFit(currentFit());
+    m_overlay.press(p, modifiersOf(event->modifiers()));
+    update();
+}
+
+void SceneCanvas::mouseMoveEvent(QMouseEvent* event)
+{
+    const Point p = pointOf(event->position());
+    m_lastHoverPoint = p;
+    const SceneFit fit = currentFit();
+    m_lastHoverScene = Point{(p.x - fit.originX) / fit.scale, (p.y - fit.originY) / fit.scale};
+    if (m_middlePanning) {
+        m_viewport.pan = {m_middlePanStart.x + p.x - m_middleStart.x, m_middlePanStart.y + p.y - m_middleStart.y};
+        update();
+        return;
+    }
+    const Modifiers modifiers = modifiersOf(event->modifiers());
+    if (m_overlay.isDragging()) {
+        m_overlay.setFit(fit);
+        m_overlay.move(p, modifiers);
+        update();
+        return;
+    }
+    updateCursor(p, modifiers);
+}
+
+void SceneCanvas::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::MiddleButton && m_middlePanning) {
+        m_middlePanning = false;
+        m_lastCursor.reset();
+        updateCursor(pointOf(event->position()), modifiersOf(event->modifiers()));
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mouseReleaseEvent(event);
+    m_overlay.release();
+    m_lastCursor.reset();
+    updateCursor(pointOf(event->position()), modifiersOf(event->modifiers()));
+    update();
+}
+
+void SceneCanvas::updateCursor(Point view, const Modifiers& modifiers)
+{
+    m_overlay.setFit(currentFit());
+    const auto c = m_overlay.cursorFor(view, modifiers);
+    if (!c || c == m_lastCursor)
+        return;
+    m_lastCursor = c;
+    setCursor(shapeOf(*c));
+}
+
+void SceneCanvas::leaveEvent(QEvent* event)
+{
+    if (!m_overlay.isDragging()) {
+        m_lastCursor = CanvasCursor::arrow;
+        setCursor(Qt::ArrowCursor);
+    }
+    QWidget::leaveEvent(event);
+}
+
+void SceneCanvas::endGestureIfRunning()
+{
+    m_middlePanning = false;
+    if (m_overlay.isDragging()) {
+        m_overlay.release();
+        update();
+    }
+}
+
+void SceneCanvas::focusOutEvent(QFocusEvent* event)
+{
+    // A menu popping up or a window switch mid-drag ends the drag as a release would.
+    endGestureIfRunning();
+    QWidget::focusOutEvent(event);
+}
+
+bool SceneCanvas::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::UngrabMouse:
+        endGestureIfRunning();
+        break;
+    case QEvent::NativeGesture: {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+            const double magnification =
+                (m_viewport.pinchStart ? m_viewport.zoom / m_viewport.pinchStart->zoom : 1.0) * (1 + gesture->value());
+            m_viewport.pinch(magnification, zoomAnchor(), viewSize(), sceneSize());
+            flashZoomReadout();
+            return true;
+        }
+        if (gesture->gestureType() == Qt::EndNativeGesture) {
+            m_viewport.endPinch();
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+// ---- keys and wheel -------------------------------------------------------------------------------
+
+void SceneCanvas::keyPressEvent(QKeyEvent* event)
+{
+    const double step = event->modifiers().testFlag(Qt::ShiftModifier) ? 10 : 1;
+    auto nudge = [&](double dx, double dy) {
+        if (m_callbacks.onNudge)
+            m_callbacks.onNudge(dx, dy);
+    };
+    switch (event->key()) {
+    case Qt::Key_Left: nudge(-step, 0); return;
+    case Qt::Key_Right: nudge(step, 0); return;
+    case Qt::Key_Up: nudge(0, -step); return;
+    case Qt::Key_Down: nudge(0, step); return;
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        if (m_callbacks.onDeleteKey)
+            m_callbacks.onDeleteKey();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_callbacks.onReturnKey)
+            m_callbacks.onReturnKey();
+        return;
+    case Qt::Key_Escape:
+        if (m_overlay.isDragging()) {
+            m_overlay.cancel();
+            update();
+            return;
+        }
+        break;
+    case Qt::Key_A:
+        if (event->modifiers().testFlag(Qt::ControlModifier)) {
+            if (m_post)
+                m_post(QString::fromLatin1(cmd::selectAll));
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SceneCanvas::wheelEvent(QWheelEvent* event)
+{
+    if (event->modifiers().testFlag(Qt::ControlModifier)) {
+        const double notches = event->angleDelta().y() / 120.0;
+        if (notches != 0)
+            zoomTo(m_viewport.zoom * std::pow(Viewport::kStep, notches), zoomAnchor(), m_viewport.pan,
+                   m_viewport.zoom);
+        event->accept();
+        return;
+    }
+    const QPoint pixels = event->pixelDelta();
+    const QPointF delta = !pixels.isNull() ? QPointF(pixels) : QPointF(event->angleDelta()) / 8.0;
+    scrollBy({delta.x(), delta.y()});
+    event->accept();
+}
+
+// ---- palette drops --------------------------------------------------------------------------------
+
+void SceneCanvas::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasText())
+        event->acceptProposedAction();
+}
+
+void SceneCanvas::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->mimeData()->hasText())
+        event->acceptProposedAction();
+}
+
+void SceneCanvas::dropEvent(QDropEvent* event)
+{
+    if (!event->mimeData()->hasText())
+        return;
+    event->acceptProposedAction();
+    const QString text = event->mimeData()->text();
+    if (!text.startsWith(QLatin1String(kPalettePrefix)))
+        return;
+    const std::string raw = text.mid(static_cast<int>(std::strlen(kPalettePrefix))).toStdString();
+    const std::optional<LayerKind> kind = fromRaw<LayerKind>(raw);
+    if (!kind || !m_callbacks.onInsertLayer)
+        return;
+    const SceneFit fit = currentFit();
+    const Point p = pointOf(event->position());
+    m_callbacks.onInsertLayer(*kind, Point{(p.x - fit.originX) / fit.scale, (p.y - fit.originY) / fit.scale});
+}
+
+// ---- showing --------------------------------------------------------------------------------------
+
+void SceneCanvas::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_didInitialFit)
+        return;
+    m_didInitialFit = true;
+    QTimer::singleShot(0, this, [this] {
+        setFocus(Qt::OtherFocusReason);
+        if (width() > 0 && height() > 0)
+            fitSelection(false);
+    });
+}
+
+} // namespace knt

@@ -1,0 +1,119 @@
+#pragma once
+
+// The editing canvas of a document window: paints the active scene at the playhead through the
+// shared scene painter, the selection chrome over it and the zoom readout; keeps zoom and pan;
+// turns mouse, wheel, pinch, keys and palette drops into the controller's gestures, the host's
+// callbacks and hub commands. It edits nothing itself.
+
+#include "canvas/CanvasModel.h"
+#include "canvas/InteractionOverlay.h"
+#include "canvas/Viewport.h"
+#include "model/Enums.h"
+#include "render/media/MediaBodies.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace knt {
+
+class SceneCanvas : public QWidget {
+    Q_OBJECT
+
+public:
+    // What the canvas calls on its host.
+    struct Callbacks {
+        std::function<void(double dx, double dy)> onNudge;
+        std::function<void()> onDeleteKey;
+        std::function<void()> onDuplicateKey;  // kept for the host; bound to no key
+        std::function<void()> onReturnKey;
+        std::function<void(LayerKind kind, Point scenePoint)> onInsertLayer;
+        std::function<void(CursorVariant variant, Point scenePoint)> onInsertCursor;
+    };
+
+    explicit SceneCanvas(CanvasModel& model, QWidget* parent = nullptr);
+    ~SceneCanvas() override;
+
+    void setCallbacks(Callbacks callbacks) { m_callbacks = std::move(callbacks); }
+    const Callbacks& callbacks() const { return m_callbacks; }
+    // Margins the floating panels cover; fits centre in what is left.
+    void setPanelInsets(const PanelInsets& insets) { m_insets = insets; }
+    // Where commands go ("KNTSelectAll"); the shared command hub by default.
+    void setPostCommand(std::function<void(const QString&)> post) { m_post = std::move(post); }
+    // Follows "KNTZoomIn", "KNTZoomOut", "KNTZoomReset", "KNTFitSelection" on the shared hub.
+    void subscribeToHub();
+
+    // ---- viewport ----
+    const Viewport& viewport() const { return m_viewport; }
+    void setViewport(const Viewport& viewport);
+    SceneFit currentFit() const;
+    void zoomIn();
+    void zoomOut();
+    void zoomTo(double level, std::optional<Point> anchor, Point baselinePan, double baselineZoom);
+    // Fits the first selected layer (or the whole scene) into the free area.
+    void fitSelection(bool ignoringSelection);
+    // The view position of the first selected top-level layer's pivot.
+    std::optional<Point> selectedLayerPivot() const;
+    // The zoom anchor: the selected pivot, else the last hover point (the view centre when none).
+    std::optional<Point> zoomAnchor() const;
+    // Pans by a scroll delta in view points.
+    void scrollBy(Point delta);
+
+    // ---- readout ----
+    bool zoomReadoutVisible() const { return m_hudVisible; }
+    QString zoomReadoutText() const;
+    void flashZoomReadout();
+
+    std::optional<Point> lastHoverScene() const { return m_lastHoverScene; }
+    canvas::InteractionOverlay& overlay() { return m_overlay; }
+
+    // Repaints after a change of the document, the selection, the playhead or a preference.
+    void refresh() { update(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void paintChrome(QPainter& painter, const SceneFit& fit);
+    void paintReadout(QPainter& painter);
+    void updateCursor(Point view, const canvas::Modifiers& modifiers);
+    void endGestureIfRunning();
+    Size viewSize() const { return {static_cast<double>(width()), static_cast<double>(height())}; }
+    Size sceneSize() const;
+
+    CanvasModel& m_model;
+    canvas::InteractionOverlay m_overlay;
+    Viewport m_viewport;
+    PanelInsets m_insets;
+    Callbacks m_callbacks;
+    std::function<void(const QString&)> m_post;
+    media::CanvasVideoFrames m_videoFrames;
+
+    std::optional<Point> m_lastHoverPoint;
+    std::optional<Point> m_lastHoverScene;
+    bool m_didInitialFit = false;
+    bool m_hudVisible = false;
+    QTimer m_hudTimer;
+    bool m_middlePanning = false;
+    Point m_middleStart;
+    Point m_middlePanStart;
+    std::optional<canvas::CanvasCursor> m_lastCursor;
+};
+
+} // namespace knt

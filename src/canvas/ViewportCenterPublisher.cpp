@@ -1,0 +1,11 @@
+#include "canvas/ViewportCenterPublisher.h"
+
+namespace knt {
+
+ViewportCenterPublisher& ViewportCenterPublisher::shared()
+{
+    static ViewportCenterPublisher instance;
+    return instance;
+}
+
+} // namespace knt
