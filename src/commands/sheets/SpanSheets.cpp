@@ -118,7 +118,7 @@ DistributeSpansSheet::DistributeSpansSheet(SpanSheetInputs& inputs, std::vector<
     m_preview = new SpansArrangePreview(m_resolved, sceneDuration, this);
     column->addWidget(m_preview);
     column->addLayout(buttonRow(this, QStringLiteral("Distribute"), m_confirm));
-    column->setSizeConstraint(QLayout::SetFixedSize);
+    adjustSize();
 
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_inputs.distributeGap = text;
@@ -230,7 +230,7 @@ StaggerSpansSheet::StaggerSpansSheet(SpanSheetInputs& inputs, std::vector<Resolv
     m_preview = new SpansArrangePreview(m_resolved, sceneDuration, this);
     column->addWidget(m_preview);
     column->addLayout(buttonRow(this, QStringLiteral("Stagger"), m_confirm));
-    column->setSizeConstraint(QLayout::SetFixedSize);
+    adjustSize();
 
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_inputs.staggerAmount = text;

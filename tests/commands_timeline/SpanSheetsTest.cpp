@@ -1,0 +1,195 @@
+#include "TimelineFixtures.h"
+
+#include "app/core/CommandHub.h"
+#include "app/core/CommandInfo.h"
+#include "commands/sheets/SpanSheets.h"
+#include "commands/sheets/SpansArrangePreview.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace knt;
+using namespace knt::test;
+
+TEST(SheetNumbers, ParseBumpAndDescribe)
+{
+    EXPECT_EQ(parseSheetNumber(" 0.5 "), 0.5);
+    EXPECT_EQ(parseSheetNumber("\n+2e-1\t"), 0.2);
+    EXPECT_EQ(parseSheetNumber("-1.5"), -1.5);
+    for (const char* zero : {"0,5", "", "abc", "1.5s", "inf", "-infinity", "nan", "1e400", "+-1", "--1", "+"})
+        EXPECT_EQ(parseSheetNumber(QString::fromLatin1(zero)), 0) << zero;
+
+    QString gap = QStringLiteral("0.0");
+    for (const char* expected : {"0.10", "0.20", "0.30"}) {
+        gap = bumpGapText(gap, arrowStep(true, false));
+        EXPECT_EQ(gap, QLatin1String(expected));
+    }
+    EXPECT_EQ(bumpGapText(gap, arrowStep(true, true)), "1.30");
+    EXPECT_EQ(bumpGapText("0.00", arrowStep(false, false)), "0.00");
+    EXPECT_EQ(bumpGapText("-3", arrowStep(false, false)), "0.00");
+    EXPECT_EQ(bumpGapText("0.05", arrowStep(false, false)), "0.00");
+    EXPECT_EQ(bumpGapText("abc", arrowStep(true, false)), "0.10");
+    EXPECT_EQ(bumpAmountText("0.05", arrowStep(false, true)), "-0.95");
+    EXPECT_EQ(bumpAmountText(bumpAmountText("0.50", -1), -1), "-1.50");
+
+    EXPECT_EQ(spacingDescription(parseSheetNumber(curveTextForSlider(25))), "Each gap grows by 25% (spread)");
+    EXPECT_EQ(spacingDescription(parseSheetNumber(curveTextForSlider(-90))), "Each gap shrinks by 90% (compress)");
+    EXPECT_EQ(curveTextForSlider(0), "0.00");
+    EXPECT_EQ(spacingDescription(parseSheetNumber("0.004")), "Even spacing");
+    EXPECT_EQ(spacingDescription(0.35), "Each gap grows by 35% (spread)");
+    EXPECT_EQ(curveSliderPosition("0.25"), 25);
+    EXPECT_EQ(curveSliderPosition("9"), kCurveSliderMax);
+}
+
+namespace {
+
+std::vector<ResolvedSpanRef> resolvedAt(std::vector<std::pair<double, double>> times)
+{
+    std::vector<ResolvedSpanRef> out;
+    const Uuid layer = Uuid::random();
+    for (auto [s, e] : times) {
+        TimeSpan span(s, e);
+        out.push_back({layer, span.id, span});
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(ArrangePreview, Geometry)
+{
+    const auto one = resolvedAt({{1, 2}});
+    auto g = arrangePreviewGeometry(one, 4, {}, 246);
+    EXPECT_EQ(g.laneHeight, 18);
+    EXPECT_EQ(g.areaHeight, 46);
+    EXPECT_EQ(g.trackWidth, 200);
+    EXPECT_EQ(g.markerX, 200);  // everything inside the scene: the marker at the right edge
+    EXPECT_EQ(g.nowBars[0], QRectF(50, 2, 50, 6));
+
+    const auto five = resolvedAt({{0, 0}, {1, 1.0001}, {2, 3}, {3, 3}, {3.5, 4}});
+    const SpanPlan overflow{{five[4].layerID, five[4].spanID, 6, 8}};
+    g = arrangePreviewGeometry(five, 4, overflow, 246);
+    EXPECT_EQ(g.laneHeight, 42);
+    EXPECT_EQ(g.areaHeight, 94);
+    EXPECT_EQ(g.displayDuration, 8);
+    EXPECT_EQ(g.markerX, 100);  // left of the edge: the plan runs past the scene
+    EXPECT_EQ(g.nowBars[0].width(), 1);
+    EXPECT_EQ(g.nowBars[1].width(), 1);
+    EXPECT_EQ(g.nowBars[4].top(), 34);
+    EXPECT_EQ(g.afterBars[0], QRectF(150, 2, 50, 6));
+    EXPECT_EQ(g.summary, QStringLiteral("5 selected \u2022 4.00s scene"));
+
+    g = arrangePreviewGeometry(resolvedAt({{0, 0}}), 0, {}, 100);
+    EXPECT_EQ(g.displayDuration, 0.001);
+    EXPECT_EQ(g.markerX, 0);
+    EXPECT_EQ(arrangePreviewGeometry(resolvedAt({{0, 1}, {1, 2}, {2, 3}}), 4, {}, 300).summary,
+              QStringLiteral("3 selected \u2022 4.00s scene"));
+}
+
+namespace {
+
+struct SheetScene {
+    Layer a = layerNamed("a");
+    TimelineContext ctx;
+    SpanSheetInputs inputs;
+    QWidget window;
+
+    SheetScene()
+    {
+        a.spans = {TimeSpan(0, 1), TimeSpan(2, 3), TimeSpan(1, 1.5)};
+        ctx.load({a}, 4);
+        ctx.select({TimelineItemRef::span(a.id, a.spans[0].id), TimelineItemRef::span(a.id, a.spans[1].id),
+                    TimelineItemRef::span(a.id, a.spans[2].id)});
+        window.resize(600, 500);
+        window.show();
+    }
+};
+
+void postArrow(bool up, bool shift = false)
+{
+    CommandHub::shared()->post(QString::fromLatin1(up ? cmd::arrowStepUp : cmd::arrowStepDown), cmd::arrowStepInfo(shift));
+}
+
+} // namespace
+
+TEST(SpanSheets, DistributeFocusArrowsCancelAndApply)
+{
+    SheetScene s;
+    DistributeSpansSheet* sheet = presentDistributeSpansSheet(&s.window, s.ctx, s.inputs);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->width(), 460);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));
+    EXPECT_TRUE(sheet->gapField()->hasFocus());
+
+    postArrow(true);
+    postArrow(true, true);
+    EXPECT_EQ(sheet->gapField()->text(), "1.10");
+    EXPECT_EQ(s.inputs.distributeGap, "1.10");
+    EXPECT_EQ(sheet->preview()->plan().back().start, 1 + 1.1 + 0.5 + 1.1);
+
+    sheet->confirmButton()->setFocus();  // the field has lost focus: arrows change nothing
+    postArrow(true);
+    EXPECT_EQ(s.inputs.distributeGap, "1.10");
+
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_EQ(s.ctx.stack.count(), 0);
+    EXPECT_EQ(s.inputs.distributeGap, "1.10");  // kept for the next opening
+
+    sheet = presentDistributeSpansSheet(&s.window, s.ctx, s.inputs);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->gapField()->text(), "1.10");
+    EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));
+    sheet->gapField()->selectAll();
+    QTest::keyClicks(sheet->gapField(), " 0.5 ");
+    QTest::keyClick(sheet->gapField(), Qt::Key_Return);
+    EXPECT_EQ(s.ctx.undoTitle(), "Distribute Spans");
+    EXPECT_DOUBLE_EQ(s.ctx.at(s.a.id).spans[2].start, 1.5);
+    EXPECT_DOUBLE_EQ(s.ctx.at(s.a.id).spans[1].start, 2.5);
+}
+
+TEST(SpanSheets, StaggerSliderResetOrderAndApply)
+{
+    SheetScene s;
+    StaggerSpansSheet* sheet = presentStaggerSpansSheet(&s.window, s.ctx, s.inputs);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->width(), 540);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));
+    EXPECT_TRUE(sheet->amountField()->hasFocus());
+    EXPECT_EQ(sheet->orderPicker()->currentText(), "By start time");
+    EXPECT_EQ(sheet->descriptionLabel()->text(), "Even spacing");
+
+    sheet->curveSlider()->setValue(25);
+    EXPECT_EQ(s.inputs.staggerCurve, "0.25");
+    EXPECT_EQ(sheet->descriptionLabel()->text(), "Each gap grows by 25% (spread)");
+    sheet->resetButton()->click();
+    EXPECT_EQ(s.inputs.staggerCurve, "0");
+    EXPECT_EQ(sheet->curveSlider()->value(), 0);
+    EXPECT_EQ(sheet->descriptionLabel()->text(), "Even spacing");
+
+    postArrow(false, true);
+    EXPECT_EQ(sheet->amountField()->text(), "-0.50");
+    sheet->amountField()->selectAll();
+    QTest::keyClicks(sheet->amountField(), "0.3");
+    EXPECT_EQ(sheet->preview()->plan().size(), 3u);
+    sheet->confirmButton()->click();
+    EXPECT_EQ(s.ctx.undoTitle(), "Stagger Spans");
+    const Layer& a = s.ctx.at(s.a.id);
+    EXPECT_DOUBLE_EQ(a.spans[0].start, 0);
+    EXPECT_DOUBLE_EQ(a.spans[2].start, 0.3);
+    EXPECT_DOUBLE_EQ(a.spans[1].start, 0.6);
+}
+
+TEST(SpanSheets, FewerThanTwoSpansOpenNothing)
+{
+    SheetScene s;
+    s.ctx.select({TimelineItemRef::span(s.a.id, s.a.spans[0].id)});
+    EXPECT_EQ(presentDistributeSpansSheet(&s.window, s.ctx, s.inputs), nullptr);
+    EXPECT_EQ(presentStaggerSpansSheet(&s.window, s.ctx, s.inputs), nullptr);
+}
