@@ -1,0 +1,494 @@
+#include "app/DocumentController.h"
+
+#include "app/DocumentPrompts.h"
+#include "app/PlaceholderWindow.h"
+#include "app/core/Preferences.h"
+#include "editor/EditorState.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace knt {
+
+namespace {
+
+// A document file larger than this is refused before it is read into memory.
+constexpr qint64 kMaxDocumentBytes = qint64(1) << 30;
+
+std::optional<Json> contentOf(const TweenDocument& document)
+{
+    try {
+        Json json = document.toJson();
+        json.erase("activeSceneIndex");
+        return json;
+    } catch (const std::exception&) {
+        return std::nullopt; // not encodable: never equal to what was saved
+    }
+}
+
+struct ReadResult {
+    std::optional<DecodedDocument> decoded;
+    QString error;
+};
+
+ReadResult readDocumentFile(const QString& path)
+{
+    ReadResult result;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        result.error = QStringLiteral("The file does not exist.");
+        return result;
+    }
+    if (!info.isFile()) {
+        result.error = QStringLiteral("It is not a regular file.");
+        return result;
+    }
+    if (info.size() > kMaxDocumentBytes) {
+        result.error = QStringLiteral("The file is too large to be a document.");
+        return result;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = file.errorString();
+        return result;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        result.error = file.errorString();
+        return result;
+    }
+    try {
+        result.decoded = TweenDocument::decode(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    } catch (const std::exception& e) {
+        result.error = QString::fromUtf8(e.what());
+    }
+    return result;
+}
+
+} // namespace
+
+QString canonicalDocumentPath(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+// ---- DocumentHandle ----------------------------------------------------------------------------
+
+DocumentHandle::DocumentHandle(std::unique_ptr<EditorState> state, QString path, DecodeReport report, int untitledNumber)
+    : m_state(std::move(state)), m_path(std::move(path)), m_report(std::move(report)), m_untitledNumber(untitledNumber)
+{
+    markSaved();
+    connect(m_state.get(), &EditorState::documentChanged, this, &DocumentHandle::refreshModified);
+}
+
+DocumentHandle::~DocumentHandle() = default;
+
+QString DocumentHandle::displayName() const
+{
+    if (!m_path.isEmpty())
+        return QFileInfo(m_path).completeBaseName();
+    return m_untitledNumber <= 1 ? QStringLiteral("Untitled") : QStringLiteral("Untitled %1").arg(m_untitledNumber);
+}
+
+const TweenDocument& DocumentHandle::document() const
+{
+    return m_state->document();
+}
+
+bool DocumentHandle::isModified() const
+{
+    const std::uint64_t count = m_state->changeCount();
+    if (count == m_savedChangeCount)
+        return false;
+    if (count != m_checkedChangeCount) {
+        const std::optional<Json> now = contentOf(m_state->document());
+        m_checkedModified = !now || !m_savedContent || *now != *m_savedContent;
+        m_checkedChangeCount = count;
+    }
+    return m_checkedModified;
+}
+
+void DocumentHandle::markSaved()
+{
+    m_savedChangeCount = m_state->changeCount();
+    m_savedContent = contentOf(m_state->document());
+    m_checkedChangeCount = m_savedChangeCount;
+    m_checkedModified = false;
+    refreshModified();
+}
+
+void DocumentHandle::refreshModified()
+{
+    const bool modified = isModified();
+    if (modified != m_lastModified) {
+        m_lastModified = modified;
+        emit modifiedChanged(modified);
+    }
+}
+
+// ---- DocumentController ------------------------------------------------------------------------
+
+DocumentController::DocumentController(Preferences& prefs, DocumentPrompts& prompts, QObject* parent)
+    : QObject(parent), m_prefs(prefs), m_prompts(prompts)
+{
+    m_factory = [this](DocumentHandle& document) { return makePlaceholderWindow(document); };
+}
+
+DocumentController::~DocumentController()
+{
+    for (DocumentHandle* document : m_documents) {
+        delete document->m_window.data();
+        delete document;
+    }
+}
+
+void DocumentController::setWindowFactory(WindowFactory factory)
+{
+    m_factory = std::move(factory);
+}
+
+QWidget* DocumentController::makePlaceholderWindow(DocumentHandle& document)
+{
+    return new PlaceholderWindow(document);
+}
+
+int DocumentController::nextUntitledNumber() const
+{
+    int number = 1;
+    for (;;) {
+        const bool taken = std::any_of(m_documents.begin(), m_documents.end(), [&](DocumentHandle* d) {
+            return d->m_path.isEmpty() && d->m_untitledNumber == number;
+        });
+        if (!taken)
+            return number;
+        ++number;
+    }
+}
+
+DocumentHandle* DocumentController::adopt(TweenDocument document, QString path, DecodeReport report)
+{
+    auto state = std::make_unique<EditorState>(std::move(document), m_prefs.store());
+    auto* handle = new DocumentHandle(std::move(state), std::move(path), std::move(report),
+                                      nextUntitledNumber());
+    m_documents.push_back(handle);
+    m_lastActive = handle;
+
+    QWidget* window = m_factory(*handle);
+    handle->m_window = window;
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->setMinimumSize(window->minimumSize().expandedTo(kMinimumWindowSize));
+    window->resize(kDefaultWindowSize);
+    window->installEventFilter(this);
+    connect(handle, &DocumentHandle::modifiedChanged, this, [this, handle] { updateTitle(*handle); });
+    connect(handle, &DocumentHandle::pathChanged, this, [this, handle] { updateTitle(*handle); });
+    updateTitle(*handle);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    emit documentOpened(handle);
+    return handle;
+}
+
+void DocumentController::updateTitle(DocumentHandle& document)
+{
+    if (!document.m_window)
+        return;
+    document.m_window->setWindowTitle(document.displayName() + QStringLiteral("[*] \u2014 Kinetrope"));
+    document.m_window->setWindowModified(document.isModified());
+    if (!document.m_path.isEmpty())
+        document.m_window->setWindowFilePath(document.m_path);
+}
+
+DocumentHandle* DocumentController::newDocument()
+{
+    return adopt(TweenDocument(m_prefs.store()), QString(), DecodeReport());
+}
+
+DocumentHandle* DocumentController::findByPath(const QString& path) const
+{
+    const QString wanted = canonicalDocumentPath(path);
+    for (DocumentHandle* document : m_documents) {
+        if (!document->m_path.isEmpty() && canonicalDocumentPath(document->m_path) == wanted)
+            return document;
+    }
+    return nullptr;
+}
+
+DocumentHandle* DocumentController::openDocument(const QString& rawPath)
+{
+    const QString path = QFileInfo(rawPath).absoluteFilePath();
+    if (DocumentHandle* open = findByPath(path)) {
+        if (open->m_window) {
+            open->m_window->show();
+            open->m_window->raise();
+            open->m_window->activateWindow();
+        }
+        m_lastActive = open;
+        return open;
+    }
+    ReadResult read = readDocumentFile(path);
+    const QString name = QFileInfo(path).fileName();
+    if (!read.decoded) {
+        removeRecent(path);
+        m_prompts.showError(QApplication::activeWindow(), documenttext::couldNotOpen(name), read.error);
+        return nullptr;
+    }
+    // Any document made takes a pending canvas size away, so it cannot surprise a later one.
+    (void)TweenDocument::defaultStartingScenes(m_prefs.store());
+
+    DecodeReport report = std::move(read.decoded->report);
+    const bool dropped = !report.empty();
+    const QString details = QString::fromStdString(report.toString());
+    DocumentHandle* handle = adopt(std::move(read.decoded->document), canonicalDocumentPath(path), std::move(report));
+    addRecent(handle->m_path);
+    if (dropped)
+        m_prompts.warnDroppedParts(handle->m_window, handle->displayName(), details);
+    return handle;
+}
+
+DocumentHandle* DocumentController::openDocumentWithDialog(QWidget* parent)
+{
+    const std::optional<QString> path = m_prompts.askOpenPath(parent);
+    if (!path)
+        return nullptr;
+    return openDocument(*path);
+}
+
+bool DocumentController::save(DocumentHandle& document)
+{
+    if (document.m_path.isEmpty())
+        return saveAs(document);
+    if (!document.m_report.empty() && !document.m_droppedPartsConfirmed) {
+        switch (m_prompts.askSaveOverDroppedParts(document.m_window, document.displayName())) {
+        case DocumentPrompts::DroppedPartsChoice::saveAs:
+            return saveAs(document);
+        case DocumentPrompts::DroppedPartsChoice::replace:
+            document.m_droppedPartsConfirmed = true;
+            break;
+        case DocumentPrompts::DroppedPartsChoice::cancel:
+            return false;
+        }
+    }
+    return saveTo(document, document.m_path);
+}
+
+bool DocumentController::saveAs(DocumentHandle& document)
+{
+    QString suggested = document.m_path;
+    if (suggested.isEmpty())
+        suggested = QDir::home().filePath(document.displayName() + QStringLiteral(".knt"));
+    const std::optional<QString> path = m_prompts.askSavePath(document.m_window, suggested);
+    if (!path)
+        return false;
+    QString target = *path;
+    if (QFileInfo(target).suffix().isEmpty())
+        target += QStringLiteral(".knt");
+    if (DocumentHandle* other = findByPath(target); other && other != &document) {
+        m_prompts.showError(document.m_window, documenttext::couldNotSave(document.displayName()),
+                            QStringLiteral("Another open window shows that file. Close it first."));
+        return false;
+    }
+    return saveTo(document, target);
+}
+
+bool DocumentController::saveTo(DocumentHandle& document, const QString& path)
+{
+    const QString name = document.displayName();
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = document.document().encodedData();
+    } catch (const std::exception& e) {
+        m_prompts.showError(document.m_window, documenttext::couldNotSave(name), QString::fromUtf8(e.what()));
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        m_prompts.showError(document.m_window, documenttext::couldNotSave(name), file.errorString());
+        return false;
+    }
+    const qint64 written = file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    if (written != qint64(bytes.size()) || !file.commit()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        m_prompts.showError(document.m_window, documenttext::couldNotSave(name), reason);
+        return false;
+    }
+    const QString canonical = canonicalDocumentPath(path);
+    const bool moved = canonical != document.m_path;
+    // What was left out at open time is gone from this file now; later saves need not ask.
+    document.m_report = DecodeReport();
+    document.m_droppedPartsConfirmed = false;
+    document.m_path = canonical;
+    document.markSaved();
+    addRecent(canonical);
+    if (moved)
+        emit document.pathChanged(canonical);
+    updateTitle(document);
+    return true;
+}
+
+bool DocumentController::revert(DocumentHandle& document)
+{
+    if (document.m_path.isEmpty() || !document.isModified())
+        return false;
+    if (!m_prompts.askRevert(document.m_window, document.displayName()))
+        return false;
+    ReadResult read = readDocumentFile(document.m_path);
+    if (!read.decoded) {
+        m_prompts.showError(document.m_window, documenttext::couldNotOpen(document.displayName()), read.error);
+        return false;
+    }
+    const bool dropped = !read.decoded->report.empty();
+    const QString details = QString::fromStdString(read.decoded->report.toString());
+    document.m_report = std::move(read.decoded->report);
+    document.m_droppedPartsConfirmed = false;
+    document.m_state->replaceDocument(std::move(read.decoded->document));
+    document.markSaved();
+    updateTitle(document);
+    if (dropped)
+        m_prompts.warnDroppedParts(document.m_window, document.displayName(), details);
+    return true;
+}
+
+bool DocumentController::confirmClose(DocumentHandle& document)
+{
+    if (!document.isModified())
+        return true;
+    if (document.m_window) {
+        document.m_window->show();
+        document.m_window->raise();
+    }
+    switch (m_prompts.askSaveChanges(document.m_window, document.displayName())) {
+    case DocumentPrompts::SaveChoice::save:
+        return save(document);
+    case DocumentPrompts::SaveChoice::dontSave:
+        return true;
+    case DocumentPrompts::SaveChoice::cancel:
+        return false;
+    }
+    return false;
+}
+
+bool DocumentController::close(DocumentHandle& document)
+{
+    if (!confirmClose(document))
+        return false;
+    finishClose(document, true);
+    return true;
+}
+
+void DocumentController::finishClose(DocumentHandle& document, bool closeWindow)
+{
+    m_documents.erase(std::remove(m_documents.begin(), m_documents.end(), &document), m_documents.end());
+    document.m_closing = true;
+    if (QWidget* window = document.m_window) {
+        window->removeEventFilter(this);
+        if (closeWindow)
+            window->close(); // a real close, so the last window closing ends the application
+        window->deleteLater(); // before the state it shows, which goes with the handle below
+    }
+    document.deleteLater();
+    emit documentClosed();
+}
+
+bool DocumentController::closeAll()
+{
+    // The active window first, then the others in the order they opened.
+    std::vector<DocumentHandle*> order = m_documents;
+    if (DocumentHandle* active = activeDocument()) {
+        order.erase(std::remove(order.begin(), order.end(), active), order.end());
+        order.insert(order.begin(), active);
+    }
+    for (DocumentHandle* document : order) {
+        if (!close(*document))
+            return false;
+    }
+    return true;
+}
+
+std::vector<DocumentHandle*> DocumentController::documents() const
+{
+    return m_documents;
+}
+
+DocumentHandle* DocumentController::activeDocument() const
+{
+    if (QWidget* active = QApplication::activeWindow()) {
+        for (DocumentHandle* document : m_documents) {
+            if (document->m_window && document->m_window->window() == active->window())
+                return document;
+        }
+    }
+    if (m_lastActive && std::find(m_documents.begin(), m_documents.end(), m_lastActive.data()) != m_documents.end())
+        return m_lastActive;
+    return nullptr;
+}
+
+bool DocumentController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Close && event->type() != QEvent::WindowActivate)
+        return QObject::eventFilter(watched, event);
+    for (DocumentHandle* document : m_documents) {
+        if (document->m_window != watched)
+            continue;
+        if (event->type() == QEvent::WindowActivate) {
+            m_lastActive = document;
+            return false;
+        }
+        // The window's close button or Ctrl+W: ask first; the window goes only with its document.
+        if (document->m_closing)
+            return false;
+        if (!confirmClose(*document)) {
+            event->ignore();
+            return true;
+        }
+        finishClose(*document, false);
+        return false; // the window goes on closing
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QStringList DocumentController::recentDocuments() const
+{
+    return m_prefs.stringList(prefkeys::recentDocuments);
+}
+
+void DocumentController::clearRecentDocuments()
+{
+    m_prefs.remove(prefkeys::recentDocuments);
+    emit recentDocumentsChanged();
+}
+
+void DocumentController::addRecent(const QString& path)
+{
+    QStringList list = recentDocuments();
+    list.removeAll(path);
+    list.prepend(path);
+    while (list.size() > kMaxRecentDocuments)
+        list.removeLast();
+    m_prefs.setStringList(prefkeys::recentDocuments, list);
+    emit recentDocumentsChanged();
+}
+
+void DocumentController::removeRecent(const QString& path)
+{
+    QStringList list = recentDocuments();
+    const qsizetype before = list.size();
+    list.removeAll(path);
+    list.removeAll(canonicalDocumentPath(path));
+    if (list.size() == before)
+        return;
+    m_prefs.setStringList(prefkeys::recentDocuments, list);
+    emit recentDocumentsChanged();
+}
+
+} // namespace knt

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace knt {
+
+// The questions and messages of document handling. The application shows dialogs; tests answer
+// from a script.
+class DocumentPrompts {
+public:
+    enum class SaveChoice { save, dontSave, cancel };
+    enum class DroppedPartsChoice { saveAs, replace, cancel };
+
+    virtual ~DocumentPrompts();
+
+    // "Do you want to save the changes made to the document “X”?"
+    virtual SaveChoice askSaveChanges(QWidget* parent, const QString& documentName) = 0;
+    // A file to open; nullopt when cancelled.
+    virtual std::optional<QString> askOpenPath(QWidget* parent) = 0;
+    // Where to save; nullopt when cancelled.
+    virtual std::optional<QString> askSavePath(QWidget* parent, const QString& suggestedPath) = 0;
+    // The first save of a document that opened with parts left out.
+    virtual DroppedPartsChoice askSaveOverDroppedParts(QWidget* parent, const QString& documentName) = 0;
+    // Revert loses the changes: true to go on.
+    virtual bool askRevert(QWidget* parent, const QString& documentName) = 0;
+    // Shown after opening a document that had parts left out; `details` lists them.
+    virtual void warnDroppedParts(QWidget* parent, const QString& documentName, const QString& details) = 0;
+    virtual void showError(QWidget* parent, const QString& message, const QString& reason) = 0;
+};
+
+// Window-modal message boxes and file dialogs.
+class DialogPrompts final : public DocumentPrompts {
+public:
+    SaveChoice askSaveChanges(QWidget* parent, const QString& documentName) override;
+    std::optional<QString> askOpenPath(QWidget* parent) override;
+    std::optional<QString> askSavePath(QWidget* parent, const QString& suggestedPath) override;
+    DroppedPartsChoice askSaveOverDroppedParts(QWidget* parent, const QString& documentName) override;
+    bool askRevert(QWidget* parent, const QString& documentName) override;
+    void warnDroppedParts(QWidget* parent, const QString& documentName, const QString& details) override;
+    void showError(QWidget* parent, const QString& message, const QString& reason) override;
+};
+
+// Texts shared by the prompts and the tests.
+namespace documenttext {
+QString couldNotOpen(const QString& name);    // The document “X” could not be opened.
+QString couldNotSave(const QString& name);    // The document “X” could not be saved.
+QString droppedParts(const QString& name);    // Some parts of “X” could not be read and were left out.
+} // namespace documenttext
+
+} // namespace knt

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "app/core/SecretStore.h"
+
+namespace knt {
+
+// Secrets in the desktop keyring (Secret Service or KWallet) through QtKeychain, under the service
+// "Kinetrope". Never falls back to a plain file. Whether a keyring answers is found out once, on
+// first use.
+class KeychainSecretStore final : public SecretStore {
+public:
+    bool isAvailable() const override;
+    std::optional<QString> read(const QString& name) const override;
+    bool write(const QString& name, const QString& value) override;
+    bool remove(const QString& name) override;
+
+private:
+    mutable std::optional<bool> m_available;
+};
+
+} // namespace knt

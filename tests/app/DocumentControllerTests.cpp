@@ -1,0 +1,271 @@
+#include "AppTestSupport.h"
+
+#include "editor/EditorState.h"
+#include "model/Document.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <QWidget>
+
+#include <cmath>
+#include <unistd.h>
+
+using namespace knt;
+using namespace knt::test;
+
+namespace {
+
+QByteArray bytesOf(const std::vector<std::uint8_t>& v)
+{
+    return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size()));
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+TweenDocument twoSceneDocument()
+{
+    TweenDocument doc;
+    doc.addScene();
+    doc.activeSceneIndex = 0;
+    Layer box;
+    box.kind = LayerKind::rectangle;
+    box.name = "Box";
+    box.size = {40, 30};
+    doc.scenes[0].layers.push_back(box);
+    return doc;
+}
+
+// A document file whose first scene holds one unreadable layer next to a good one.
+QByteArray fileWithDroppedLayer()
+{
+    Json json = twoSceneDocument().toJson();
+    json["scenes"][0]["layers"].push_back(5);
+    const std::string text = json.dump(2);
+    return QByteArray("KNT\0", 4) + QByteArray::fromStdString(text);
+}
+
+struct Fixture : ::testing::Test {
+    ScopedMemoryPreferences prefs;
+    ScriptedPrompts prompts;
+    QTemporaryDir dir;
+    std::unique_ptr<DocumentController> controller =
+        std::make_unique<DocumentController>(prefs.prefs(), prompts);
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+    void TearDown() override
+    {
+        controller.reset();
+        flushDeletes();
+    }
+};
+
+using Documents = Fixture;
+
+} // namespace
+
+TEST_F(Documents, NewDocumentWindowSizeAndPendingPreset)
+{
+    prefs.prefs().setValue(prefkeys::pendingPresetWidth, 430.0);
+    prefs.prefs().setValue(prefkeys::pendingPresetHeight, 932.0);
+    DocumentHandle* doc = controller->newDocument();
+    ASSERT_TRUE(doc && doc->window());
+    EXPECT_EQ(doc->document().scene().width, 430);
+    EXPECT_EQ(doc->document().scene().height, 932);
+    EXPECT_FALSE(prefs.prefs().contains(prefkeys::pendingPresetWidth));
+    EXPECT_EQ(doc->window()->size(), QSize(1500, 950));
+    EXPECT_EQ(doc->window()->minimumSize(), QSize(1100, 720));
+    EXPECT_EQ(doc->displayName(), "Untitled");
+    EXPECT_EQ(controller->newDocument()->displayName(), "Untitled 2");
+}
+
+TEST_F(Documents, SaveWritesTheEncodedDocumentAndRemembersIt)
+{
+    DocumentHandle* doc = controller->newDocument();
+    doc->state().mutate(std::string("Add Scene"), [](TweenDocument& d) { d.addScene(); });
+    ASSERT_TRUE(doc->isModified());
+
+    // Untitled: Save asks where; ".knt" is added.
+    prompts.savePaths.push_back(path("First"));
+    ASSERT_TRUE(controller->save(*doc));
+    EXPECT_EQ(prompts.log, QStringList{"savePath"});
+    EXPECT_EQ(doc->path(), QFileInfo(path("First.knt")).canonicalFilePath());
+    EXPECT_EQ(readAll(doc->path()), bytesOf(doc->document().encodedData()));
+    EXPECT_FALSE(doc->isModified());
+    EXPECT_TRUE(doc->window()->windowTitle().startsWith("First"));
+    EXPECT_EQ(controller->recentDocuments(), QStringList{doc->path()});
+
+    // Titled: Save writes in place without asking.
+    doc->state().mutate(std::string("Add Scene"), [](TweenDocument& d) { d.addScene(); });
+    ASSERT_TRUE(controller->save(*doc));
+    EXPECT_EQ(prompts.log, QStringList{"savePath"});
+    EXPECT_EQ(TweenDocument::decode(readAll(doc->path()).toStdString()).document.scenes.size(), 3u);
+}
+
+TEST_F(Documents, FailedSaveKeepsTheOldFile)
+{
+    const QString file = path("keep.knt");
+    const QByteArray original = bytesOf(twoSceneDocument().encodedData());
+    writeAll(file, original);
+    DocumentHandle* doc = controller->openDocument(file);
+    ASSERT_TRUE(doc);
+
+    // A value that cannot be written: nothing is produced, the error is shown.
+    doc->state().mutate(std::string("Break"), [](TweenDocument& d) { d.scenes[0].layers[0].transform.x = NAN; });
+    EXPECT_FALSE(controller->save(*doc));
+    EXPECT_EQ(prompts.log.last(), "error:The document \u201Ckeep\u201D could not be saved.");
+    EXPECT_EQ(readAll(file), original);
+    EXPECT_TRUE(doc->isModified());
+
+    // A folder that cannot be written (not testable as root, who writes anywhere).
+    doc->state().mutate(std::string("Fix"), [](TweenDocument& d) { d.scenes[0].layers[0].transform.x = 1; });
+    if (geteuid() != 0) {
+        ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        EXPECT_FALSE(controller->save(*doc));
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        EXPECT_EQ(readAll(file), original);
+    }
+    // A target that is a folder.
+    QDir(dir.path()).mkdir("folder.knt");
+    prompts.savePaths.push_back(path("folder.knt"));
+    EXPECT_FALSE(controller->saveAs(*doc));
+    EXPECT_TRUE(prompts.log.last().startsWith("error:"));
+    EXPECT_EQ(doc->path(), QFileInfo(file).canonicalFilePath());
+}
+
+TEST_F(Documents, CloseAsksOnlyWhenTheDocumentChanged)
+{
+    // An edit straight after opening (before undo registration starts) still counts.
+    DocumentHandle* doc = controller->newDocument();
+    QPointer<QWidget> window = doc->window();
+    doc->state().mutate(std::string("Add Scene"), [](TweenDocument& d) { d.addScene(); });
+    prompts.saveChoices = {DocumentPrompts::SaveChoice::cancel};
+    EXPECT_FALSE(controller->close(*doc));
+    EXPECT_EQ(prompts.log, QStringList{"saveChanges:Untitled"});
+    EXPECT_EQ(controller->documents().size(), 1u);
+
+    // The window's own close goes through the same question.
+    prompts.saveChoices = {DocumentPrompts::SaveChoice::cancel};
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    prompts.saveChoices = {DocumentPrompts::SaveChoice::dontSave};
+    EXPECT_TRUE(window->close());
+    flushDeletes();
+    EXPECT_TRUE(controller->documents().empty());
+    EXPECT_TRUE(window.isNull());
+
+    // Switching scenes alone is no change worth saving.
+    const QString file = path("two.knt");
+    writeAll(file, bytesOf(twoSceneDocument().encodedData()));
+    prompts.log.clear();
+    DocumentHandle* two = controller->openDocument(file);
+    ASSERT_TRUE(two);
+    two->state().setActiveSceneIndex(1);
+    EXPECT_FALSE(two->isModified());
+    EXPECT_TRUE(controller->close(*two));
+    EXPECT_TRUE(prompts.log.isEmpty());
+
+    // Save from the question: a save that is cancelled keeps the window.
+    DocumentHandle* third = controller->newDocument();
+    third->state().mutate(std::string("Add Scene"), [](TweenDocument& d) { d.addScene(); });
+    prompts.saveChoices = {DocumentPrompts::SaveChoice::save};
+    EXPECT_FALSE(controller->close(*third)); // no save path given
+    prompts.saveChoices = {DocumentPrompts::SaveChoice::save};
+    prompts.savePaths.push_back(path("third.knt"));
+    EXPECT_TRUE(controller->close(*third));
+    EXPECT_TRUE(QFileInfo::exists(path("third.knt")));
+}
+
+TEST_F(Documents, DroppedPartsWarnOnOpenAndSaveAsksFirst)
+{
+    const QString file = path("damaged.knt");
+    const QByteArray original = fileWithDroppedLayer();
+    writeAll(file, original);
+    DocumentHandle* doc = controller->openDocument(file);
+    ASSERT_TRUE(doc);
+    EXPECT_FALSE(doc->report().empty());
+    EXPECT_EQ(prompts.log, QStringList{"warn:damaged"});
+    EXPECT_EQ(doc->document().scenes[0].layers.size(), 1u);
+
+    prompts.droppedChoices = {DocumentPrompts::DroppedPartsChoice::cancel};
+    EXPECT_FALSE(controller->save(*doc));
+    EXPECT_EQ(readAll(file), original);
+
+    // Save As… (the default answer) writes elsewhere and leaves the damaged file alone.
+    prompts.droppedChoices = {DocumentPrompts::DroppedPartsChoice::saveAs};
+    prompts.savePaths.push_back(path("copy.knt"));
+    EXPECT_TRUE(controller->save(*doc));
+    EXPECT_EQ(readAll(file), original);
+    EXPECT_EQ(QFileInfo(doc->path()).fileName(), "copy.knt");
+
+    // Replace overwrites, after asking once.
+    DocumentHandle* again = controller->openDocument(file);
+    prompts.droppedChoices = {DocumentPrompts::DroppedPartsChoice::replace};
+    EXPECT_TRUE(controller->save(*again));
+    EXPECT_NE(readAll(file), original);
+    const qsizetype asked = prompts.log.count("dropped:damaged");
+    EXPECT_TRUE(controller->save(*again));
+    EXPECT_EQ(prompts.log.count("dropped:damaged"), asked);
+}
+
+TEST_F(Documents, OpenFailuresAndRecents)
+{
+    const QString good = path("good.knt");
+    writeAll(good, bytesOf(twoSceneDocument().encodedData()));
+    const QString garbage = path("garbage.knt");
+    writeAll(garbage, QByteArray("KNT\0{ not json", 14));
+    const QString missing = path("missing.knt");
+    prefs.prefs().setStringList(prefkeys::recentDocuments, {missing, garbage});
+
+    for (const QString& bad : {missing, garbage}) {
+        EXPECT_EQ(controller->openDocument(bad), nullptr);
+        EXPECT_EQ(prompts.log.last(), "error:The document \u201C" + QFileInfo(bad).fileName() + "\u201D could not be opened.");
+        EXPECT_FALSE(prompts.errorReasons.last().isEmpty());
+        EXPECT_FALSE(controller->recentDocuments().contains(bad));
+    }
+    EXPECT_TRUE(controller->documents().empty());
+
+    // Opening an open file raises its window instead of opening it twice.
+    DocumentHandle* doc = controller->openDocument(good);
+    EXPECT_EQ(controller->openDocument(dir.path() + "/./good.knt"), doc);
+    EXPECT_EQ(controller->documents().size(), 1u);
+
+    // The list keeps ten, newest first.
+    for (int i = 0; i < 12; ++i) {
+        const QString p = path(QString("d%1.knt").arg(i));
+        writeAll(p, bytesOf(TweenDocument().encodedData()));
+        ASSERT_TRUE(controller->openDocument(p));
+    }
+    const QStringList recents = controller->recentDocuments();
+    EXPECT_EQ(recents.size(), 10);
+    EXPECT_TRUE(recents.front().endsWith("d11.knt"));
+}
+
+TEST_F(Documents, RevertReadsTheFileAgain)
+{
+    const QString file = path("revert.knt");
+    writeAll(file, bytesOf(twoSceneDocument().encodedData()));
+    DocumentHandle* doc = controller->openDocument(file);
+    doc->state().mutate(std::string("Add Scene"), [](TweenDocument& d) { d.addScene(); });
+    prompts.revertAnswer = false;
+    EXPECT_FALSE(controller->revert(*doc));
+    EXPECT_EQ(doc->document().scenes.size(), 3u);
+    prompts.revertAnswer = true;
+    EXPECT_TRUE(controller->revert(*doc));
+    EXPECT_EQ(doc->document().scenes.size(), 2u);
+    EXPECT_FALSE(doc->isModified());
+}
