@@ -9,8 +9,10 @@
 #include <QClipboard>
 #include <QImage>
 #include <QMimeData>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <future>
 #include <string_view>
 
 namespace knt {
@@ -21,7 +23,8 @@ std::optional<QByteArray> encodeClipboardLayers(const std::vector<Layer>& layers
         Json array = Json::array();
         for (const Layer& layer : layers)
             array.push_back(layer.toJson());
-        const std::string text = dumpSorted(array);
+        // Every number went through the model's writer, which refuses non-finite ones.
+        const std::string text = array.dump();
         return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
     } catch (const std::exception&) {
         return std::nullopt;
@@ -52,6 +55,19 @@ std::optional<std::vector<Layer>> decodeClipboardLayers(const QByteArray& payloa
 }
 
 namespace {
+
+// The last payload this process wrote, with what reading it gives, read on a worker thread right
+// after the copy. Reading a large payload takes far longer than comparing its bytes, and a paste
+// usually follows a copy in the same process, after a person's pause.
+struct CopiedPayload {
+    QByteArray payload;
+    std::shared_future<std::optional<std::vector<Layer>>> layers;
+};
+std::optional<CopiedPayload>& lastCopied()
+{
+    static std::optional<CopiedPayload> copied;  // main thread
+    return copied;
+}
 
 void collectTopmostSelected(const std::vector<Layer>& layers, const IdSet& ids, std::vector<Layer>& out)
 {
@@ -131,6 +147,14 @@ void copySelection(EditContext& ctx)
     std::optional<QByteArray> payload = encodeClipboardLayers(layers);
     if (!payload)
         return;
+    // Read by the same reader as any other payload, so a paste of these bytes gets exactly what it
+    // would get from another process.
+    // The pool outlives no application: QCoreApplication waits for its tasks when it ends.
+    auto promise = std::make_shared<std::promise<std::optional<std::vector<Layer>>>>();
+    lastCopied() = CopiedPayload{*payload, promise->get_future().share()};
+    QThreadPool::globalInstance()->start([promise, bytes = *payload] {
+        promise->set_value(decodeClipboardLayers(bytes));
+    });
     auto* mime = new QMimeData;
     mime->setData(QString::fromLatin1(kLayersMimeType), *payload);
     clipboard->setMimeData(mime);
@@ -151,8 +175,13 @@ void pasteSelection(EditContext& ctx)
     if (!mime)
         return;
     std::optional<std::vector<Layer>> layers;
-    if (mime->hasFormat(QString::fromLatin1(kLayersMimeType)))
-        layers = decodeClipboardLayers(mime->data(QString::fromLatin1(kLayersMimeType)));
+    if (mime->hasFormat(QString::fromLatin1(kLayersMimeType))) {
+        const QByteArray payload = mime->data(QString::fromLatin1(kLayersMimeType));
+        if (lastCopied() && lastCopied()->payload == payload)
+            layers = lastCopied()->layers.get();
+        else
+            layers = decodeClipboardLayers(payload);
+    }
     if (layers && !layers->empty()) {
         OrderedSet<Uuid> newIDs;
         for (Layer& layer : *layers) {

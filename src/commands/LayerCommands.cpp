@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 namespace knt {
 
@@ -28,30 +29,40 @@ std::string pluralName(std::size_t count, const char* singular, const char* plur
 void duplicateInTree(std::vector<Layer>& layers, const IdSet& ids, bool offset, OrderedSet<Uuid>& newIDs)
 {
     const double d = offset ? 20 : 0;
-    std::size_t i = 0;
-    while (i < layers.size()) {
-        if (ids.count(layers[i].id)) {
-            Layer copy = regenerateIDs(layers[i]);
-            copy.name += " Copy";
-            copy.transform.x += d;
-            copy.transform.y += d;
-            if (d != 0) {
-                for (Keyframe& k : copy.keyframes) {
-                    if (k.property != AnimatableProperty::x && k.property != AnimatableProperty::y)
-                        continue;
-                    if (const double* v = k.value.asNumber())
-                        k.value = KeyValue::number(*v + d);
-                }
-            }
-            newIDs.insert(copy.id);
-            layers.insert(layers.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(copy));
-            i += 2;
+    // Rebuilt rather than inserted into, so copying many siblings stays linear.
+    std::vector<Layer> result;
+    bool copied = false;
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        if (!ids.count(layers[i].id)) {
+            if (!layers[i].children.empty())
+                duplicateInTree(layers[i].children, ids, offset, newIDs);
+            if (copied)
+                result.push_back(std::move(layers[i]));
             continue;
         }
-        if (!layers[i].children.empty())
-            duplicateInTree(layers[i].children, ids, offset, newIDs);
-        ++i;
+        if (!copied) {
+            result.reserve(layers.size() * 2);
+            std::move(layers.begin(), layers.begin() + static_cast<std::ptrdiff_t>(i), std::back_inserter(result));
+            copied = true;
+        }
+        Layer copy = regenerateIDs(layers[i]);
+        copy.name += " Copy";
+        copy.transform.x += d;
+        copy.transform.y += d;
+        if (d != 0) {
+            for (Keyframe& k : copy.keyframes) {
+                if (k.property != AnimatableProperty::x && k.property != AnimatableProperty::y)
+                    continue;
+                if (const double* v = k.value.asNumber())
+                    k.value = KeyValue::number(*v + d);
+            }
+        }
+        newIDs.insert(copy.id);
+        result.push_back(std::move(layers[i]));
+        result.push_back(std::move(copy));
     }
+    if (copied)
+        layers = std::move(result);
 }
 
 void duplicateSelected(EditContext& ctx, bool offset)
