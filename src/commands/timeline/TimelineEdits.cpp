@@ -87,9 +87,9 @@ void deleteWalk(const ItemsByLayer& byLayer, std::vector<Layer>& layers)
     }
 }
 
-Layer* mutableOwnerLayer(std::vector<Layer>& layers, const Uuid& keyframeID)
+Layer* mutableKeyframeOwner(std::vector<Layer>& layers, const Uuid& keyframeID)
 {
-    return const_cast<Layer*>(ownerLayer(layers, keyframeID));
+    return const_cast<Layer*>(keyframeOwnerLayer(layers, keyframeID));
 }
 
 Layer* spanHolder(std::vector<Layer>& layers, const Uuid& spanID)
@@ -132,10 +132,10 @@ bool deleteSelectedKeyframe(EditContext& ctx)
     if (!kf)
         return false;
     // The keyframe's owner anywhere in the tree, groups included.
-    if (!ownerLayer(activeScene(ctx).layers, *kf))
+    if (!keyframeOwnerLayer(activeScene(ctx).layers, *kf))
         return false;
     ctx.mutateScene("Delete Keyframe", [&](TweenScene& scene) {
-        if (Layer* owner = mutableOwnerLayer(scene.layers, *kf))
+        if (Layer* owner = mutableKeyframeOwner(scene.layers, *kf))
             std::erase_if(owner->keyframes, [&](const Keyframe& k) { return k.id == *kf; });
     });
     ctx.setSelectedKeyframeID(std::nullopt);

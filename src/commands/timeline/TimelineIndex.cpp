@@ -55,12 +55,12 @@ bool mutateSpan(std::vector<Layer>& layers, const Uuid& layerID, const Uuid& spa
     return mutateSpanWalk(layers, layerID, spanID, work) == 1;
 }
 
-const Layer* ownerLayer(const std::vector<Layer>& layers, const Uuid& keyframeID)
+const Layer* keyframeOwnerLayer(const std::vector<Layer>& layers, const Uuid& keyframeID)
 {
     for (const Layer& layer : layers) {
         if (firstWithId(layer.keyframes, keyframeID))
             return &layer;
-        if (const Layer* found = ownerLayer(layer.children, keyframeID))
+        if (const Layer* found = keyframeOwnerLayer(layer.children, keyframeID))
             return found;
     }
     return nullptr;

@@ -35,7 +35,7 @@ bool mutateSpan(std::vector<Layer>& layers, const Uuid& layerID, const Uuid& spa
                 const std::function<void(TimeSpan&)>& work);
 
 // The first layer in pre-order whose own keyframes hold `keyframeID`, or nullptr.
-const Layer* ownerLayer(const std::vector<Layer>& layers, const Uuid& keyframeID);
+const Layer* keyframeOwnerLayer(const std::vector<Layer>& layers, const Uuid& keyframeID);
 
 class TimelineIndex {
 public:
