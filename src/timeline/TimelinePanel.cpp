@@ -82,7 +82,7 @@ void TimelinePanel::buildUi()
     // Transport row: buttons in the gutter, then the scrubber on the axis column.
     auto* transport = new QWidget(this);
     auto* row = new QHBoxLayout(transport);
-    row->setContentsMargins(static_cast<int>(kPadding), 0, static_cast<int>(kPadding), 0);
+    row->setContentsMargins(static_cast<int>(kPadding), 0, static_cast<int>(kPadding) - PlayheadScrubber::kOverhang, 0);
     row->setSpacing(0);
     auto* buttons = new QWidget(transport);
     buttons->setFixedSize(static_cast<int>(kLeftGutter), 22);
@@ -97,7 +97,7 @@ void TimelinePanel::buildUi()
         buttonRow->addWidget(b);
     buttonRow->addStretch(1);
     row->addWidget(buttons);
-    row->addSpacing(static_cast<int>(kPadding));
+    row->addSpacing(static_cast<int>(kPadding) - PlayheadScrubber::kOverhang);
     m_scrubber = new PlayheadScrubber(*this, transport);
     row->addWidget(m_scrubber, 1);
     column->addWidget(transport);

@@ -50,9 +50,19 @@ PlayheadScrubber::PlayheadScrubber(TimelinePanel& panel, QWidget* parent) : QWid
     setAccessibleName(tr("Playhead"));
 }
 
+double PlayheadScrubber::trackWidth() const
+{
+    return std::max(0, width() - 2 * kOverhang);
+}
+
+TimeAxis PlayheadScrubber::trackAxis() const
+{
+    return m_panel.axis().shifted(x() + kOverhang);
+}
+
 double PlayheadScrubber::knobX() const
 {
-    const TimeAxis a = m_panel.axis().shifted(x());
+    const TimeAxis a = trackAxis();
     return scrubberKnobX(m_panel.playhead(), a.left, a.width, a.windowStart, a.visibleDuration);
 }
 
@@ -61,7 +71,7 @@ QRect PlayheadScrubber::dirtyRect() const
     // Everything left of the knob's right edge changes colour; the readout may sit left or right.
     const double k = knobX();
     if (!m_dragging)
-        return QRect(0, 0, static_cast<int>(std::ceil(std::clamp(k + 8, 0.0, 1e6))), height());
+        return QRect(0, 0, static_cast<int>(std::ceil(std::clamp(k + kOverhang + 8, 0.0, 1e6))), height());
     return rect();
 }
 
@@ -77,10 +87,11 @@ void PlayheadScrubber::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QPalette pal = timelinePalette();
+    p.translate(kOverhang, 0);
     const double cy = height() / 2.0;
     const double k = knobX();
     QPainterPath track;
-    track.addRoundedRect(QRectF(0, cy - 2, width(), 4), 2, 2);
+    track.addRoundedRect(QRectF(0, cy - 2, trackWidth(), 4), 2, 2);
     p.fillPath(track, withAlpha(pal.color(QPalette::PlaceholderText), 0.22));
     if (k > 0) {
         QPainterPath progress;
@@ -95,7 +106,7 @@ void PlayheadScrubber::paintEvent(QPaintEvent*)
     p.drawEllipse(QPointF(k, cy), 5, 5);
     if (m_dragging) {
         const QSizeF size = timecodeBubbleSize(m_panel.playhead(), m_panel.fps());
-        timecodeBubble(p, QPointF(scrubberReadoutX(k, width()), cy - size.height() / 2), m_panel.playhead(),
+        timecodeBubble(p, QPointF(scrubberReadoutX(k, trackWidth()), cy - size.height() / 2), m_panel.playhead(),
                        m_panel.fps());
     }
     m_lastDirty = dirtyRect();
@@ -105,9 +116,10 @@ void PlayheadScrubber::scrub(double pointerX, Qt::KeyboardModifiers modifiers)
 {
     m_dragging = true;
     PlayheadDragState::shared().setDragging(true);
-    const double f = std::clamp(pointerX / std::max<double>(width(), 1), 0.0, 1.0);
-    const TimeAxis a = m_panel.axis().shifted(x());
-    const double fraction = scrubberAxisFraction(f * width(), a.left, a.width);
+    const double w = trackWidth();
+    const double f = std::clamp((pointerX - kOverhang) / std::max(w, 1.0), 0.0, 1.0);
+    const TimeAxis a = trackAxis();
+    const double fraction = scrubberAxisFraction(f * w, a.left, a.width);
     m_panel.setPlayhead(scrubTime(fraction, scrubSettings(m_panel, a, modifiers)));
     update();
 }

@@ -4,6 +4,8 @@
 // ruler with the playhead readout, and the minimap shown while zoomed in. Each only paints and
 // turns the mouse into a time through the panel's one TimeAxis; the panel owns every value.
 
+#include "timeline/TimeAxis.h"
+
 #include <QWidget>
 
 #include <optional>
@@ -12,13 +14,18 @@ namespace knt {
 
 class TimelinePanel;
 
+// The track runs between kOverhang points of margin on either side, so the knob (and its shadow)
+// is whole at both ends of the axis; positions below are measured from the track's left end.
 class PlayheadScrubber : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kOverhang = 8;
+
     explicit PlayheadScrubber(TimelinePanel& panel, QWidget* parent = nullptr);
     bool isDragging() const { return m_dragging; }
-    // The knob's centre in the scrubber's coordinates.
+    // The knob's centre, from the track's left end.
     double knobX() const;
+    double trackWidth() const;
     // Repaints what a playhead move changes (knob, progress and readout).
     void playheadMoved();
 
@@ -31,6 +38,7 @@ protected:
 private:
     void scrub(double pointerX, Qt::KeyboardModifiers modifiers);
     QRect dirtyRect() const;
+    TimeAxis trackAxis() const;
 
     TimelinePanel& m_panel;
     bool m_dragging = false;
