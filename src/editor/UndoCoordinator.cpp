@@ -18,19 +18,19 @@ std::uint64_t g_nextSerial = 1;  // main thread only
 // both swap each snapshot with the current state of its scene, so the two alternate without end.
 class SceneSnapshotCommand final : public QUndoCommand {
 public:
-    SceneSnapshotCommand(std::weak_ptr<UndoCoordinator::Access> access, const TweenScene& before,
+    SceneSnapshotCommand(const std::shared_ptr<UndoCoordinator::Access>& access, const TweenScene& before,
                          const QString& title)
-        : m_access(std::move(access)), m_serial(g_nextSerial++)
+        : m_access(access), m_serial(g_nextSerial++)
     {
         setText(title);
-        m_snapshots.push_back(before);
+        m_snapshots.push_back(access->store(before));
     }
 
     std::uint64_t serial() const { return m_serial; }
 
-    void append(const TweenScene& before, const QString& title)
+    void append(UndoCoordinator::Access& access, const TweenScene& before, const QString& title)
     {
-        m_snapshots.push_back(before);
+        m_snapshots.push_back(access.store(before));
         setText(title);
     }
 
@@ -47,35 +47,75 @@ public:
             m_firstRedo = false;  // push() runs redo; the edit is already in the document
             return;
         }
-        for (TweenScene& snapshot : m_snapshots) {
+        for (UndoCoordinator::StoredScene& snapshot : m_snapshots) {
             swap(snapshot);
         }
     }
 
 private:
-    void swap(TweenScene& snapshot)
+    void swap(UndoCoordinator::StoredScene& snapshot)
     {
         const std::shared_ptr<UndoCoordinator::Access> access = m_access.lock();
         if (!access) {
             return;
         }
-        std::optional<TweenScene> current = access->read ? access->read(snapshot.id) : std::nullopt;
+        const Uuid id = snapshot.header.id;
+        std::optional<TweenScene> current = access->read ? access->read(id) : std::nullopt;
         if (!current) {
             return;  // the scene is gone; keep the snapshot
         }
         if (access->write) {
-            access->write(snapshot);
+            access->write(snapshot.expanded());
         }
-        const Uuid id = snapshot.id;
-        snapshot = std::move(*current);
-        snapshot.id = id;  // the step stays with its own scene
+        current->id = id;  // the step stays with its own scene
+        snapshot = access->store(*current);
     }
 
     std::weak_ptr<UndoCoordinator::Access> m_access;
-    std::vector<TweenScene> m_snapshots;
+    std::vector<UndoCoordinator::StoredScene> m_snapshots;
     std::uint64_t m_serial;
     bool m_firstRedo = true;
 };
+
+UndoCoordinator::StoredScene UndoCoordinator::Access::store(const TweenScene& scene)
+{
+    StoredScene out;
+    // Every field of the scene but its layers.
+    out.header.id = scene.id;
+    out.header.name = scene.name;
+    out.header.width = scene.width;
+    out.header.height = scene.height;
+    out.header.fps = scene.fps;
+    out.header.duration = scene.duration;
+    out.header.endPause = scene.endPause;
+    out.header.background = scene.background;
+    out.header.transition = scene.transition;
+
+    std::unordered_map<Uuid, std::shared_ptr<const Layer>>& previous = recent[scene.id];
+    std::unordered_map<Uuid, std::shared_ptr<const Layer>> next;
+    next.reserve(scene.layers.size());
+    out.layers.reserve(scene.layers.size());
+    for (const Layer& layer : scene.layers) {
+        std::shared_ptr<const Layer> held;
+        if (auto it = previous.find(layer.id); it != previous.end() && *it->second == layer)
+            held = it->second;
+        else
+            held = std::make_shared<const Layer>(layer);
+        out.layers.push_back(held);
+        next.emplace(layer.id, std::move(held));
+    }
+    previous = std::move(next);
+    return out;
+}
+
+TweenScene UndoCoordinator::StoredScene::expanded() const
+{
+    TweenScene scene = header;
+    scene.layers.reserve(layers.size());
+    for (const auto& layer : layers)
+        scene.layers.push_back(*layer);
+    return scene;
+}
 
 UndoCoordinator::UndoCoordinator()
     : m_access(std::make_shared<Access>(Access{
@@ -152,7 +192,7 @@ void UndoCoordinator::registerStep(QUndoStack* stack, const TweenScene& before, 
     if (m_openCommand && m_openStack == stack && stack->count() > 0 && stack->index() == stack->count()) {
         const auto* top = dynamic_cast<const SceneSnapshotCommand*>(stack->command(stack->count() - 1));
         if (top && top == m_openCommand && top->serial() == m_openSerial) {
-            const_cast<SceneSnapshotCommand*>(top)->append(before, title);
+            const_cast<SceneSnapshotCommand*>(top)->append(*m_access, before, title);
             // Menus built with createUndoAction() follow this signal.
             Q_EMIT stack->undoTextChanged(title);
             return;

@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace knt {
 
@@ -61,10 +63,22 @@ public:
     // translation exists.
     static QString stepTitle(const QString& actionName);
 
-    // The closures, shared with the steps (a step outliving its coordinator does nothing).
+    // A scene as a step keeps it: the scene's own fields, and its top-level layers each held once
+    // and shared with the step before when unchanged, so a long history of small edits costs little
+    // more than the layers that changed.
+    struct StoredScene {
+        TweenScene header;  // every field but `layers`
+        std::vector<std::shared_ptr<const Layer>> layers;
+        TweenScene expanded() const;
+    };
+
+    // The closures, shared with the steps (a step outliving its coordinator does nothing), and the
+    // layers stored last for each scene, by layer id, for sharing.
     struct Access {
         ReadScene read;
         WriteScene write;
+        std::unordered_map<Uuid, std::unordered_map<Uuid, std::shared_ptr<const Layer>>> recent;
+        StoredScene store(const TweenScene& scene);
     };
 
 private:

@@ -170,3 +170,50 @@ TEST(UndoCoordinatorDefaults, UninstalledClosuresChangeNothing)
 
 } // namespace
 } // namespace knt
+
+namespace knt {
+namespace {
+
+// Steps share unchanged layers with the step before; what comes back must still be the exact
+// scene, its own fields included.
+TEST_F(UndoFixture, StepsKeepEverySceneFieldAndEveryLayerExactly)
+{
+    edit("Setup", [](TweenScene& s) {
+        s.name = "Intro";
+        s.endPause = 0.75;
+        s.fps = 24;
+        s.transition = SceneTransition{SceneTransitionKind::push, 0.4};
+        s.background = ColorRGBA{0.1, 0.2, 0.3, 1};
+        for (int i = 0; i < 5; ++i) {
+            Layer layer;
+            layer.transform.x = i;
+            s.layers.push_back(layer);
+        }
+        s.layers[4].children = {Layer{}, Layer{}};
+    });
+    std::vector<Json> states{doc.scenes[0].toJson()};
+    edit("Move", [](TweenScene& s) { s.layers[1].transform.x = 100; });
+    states.push_back(doc.scenes[0].toJson());
+    edit("Header", [](TweenScene& s) {
+        s.name = "Renamed";
+        s.transition.reset();
+        s.width = 640;
+    });
+    states.push_back(doc.scenes[0].toJson());
+    edit("Child", [](TweenScene& s) { s.layers[4].children[1].opacity = 0.5; });
+    states.push_back(doc.scenes[0].toJson());
+    edit("Remove", [](TweenScene& s) { s.layers.erase(s.layers.begin()); });
+    states.push_back(doc.scenes[0].toJson());
+
+    for (int i = int(states.size()) - 2; i >= 0; --i) {
+        stack.undo();
+        EXPECT_EQ(doc.scenes[0].toJson(), states[std::size_t(i)]) << "after undoing to state " << i;
+    }
+    for (std::size_t i = 1; i < states.size(); ++i) {
+        stack.redo();
+        EXPECT_EQ(doc.scenes[0].toJson(), states[i]) << "after redoing to state " << i;
+    }
+}
+
+} // namespace
+} // namespace knt
