@@ -72,7 +72,6 @@ PreferencesWindow::PreferencesWindow(Preferences& prefs, SecretStore& secrets, Q
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(20, 20, 20, 20);
     root->setSpacing(14);
-    root->setSizeConstraint(QLayout::SetFixedSize);
 
     // Launch
     auto* launch = section(QStringLiteral("Launch"), this);
@@ -148,6 +147,15 @@ PreferencesWindow::PreferencesWindow(Preferences& prefs, SecretStore& secrets, Q
     connect(&m_prefs, &Preferences::changed, this, &PreferencesWindow::sync);
 }
 
+void PreferencesWindow::fitHeight()
+{
+    // The width is fixed; the height follows the form.
+    QLayout* root = layout();
+    root->invalidate();
+    root->activate();
+    setFixedHeight(root->hasHeightForWidth() ? root->totalHeightForWidth(kWidth) : root->totalSizeHint().height());
+}
+
 void PreferencesWindow::sync(const QString& key)
 {
     if (key == QLatin1String(prefkeys::suppressWelcomeAtLaunch)) {
@@ -161,6 +169,7 @@ void PreferencesWindow::sync(const QString& key)
         const bool on = m_prefs.boolValue(key);
         m_assistant->setChecked(on);
         m_assistantRows->setVisible(on);
+        fitHeight();
     } else if (key == QLatin1String(prefkeys::assistantModel)) {
         const QSignalBlocker block(m_model);
         m_model->setCurrentIndex(m_model->findData(m_prefs.stringValue(key)));

@@ -36,6 +36,7 @@ public:
 
 private:
     void sync(const QString& key);
+    void fitHeight();
 
     Preferences& m_prefs;
     SecretStore& m_secrets;
