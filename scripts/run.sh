@@ -11,6 +11,6 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$build/app/kinetrope" "$input"
 fi
 echo "No display found (neither DISPLAY nor WAYLAND_DISPLAY is set): exporting the example headlessly."
-output="${2:-$build/showcase.mp4}"
+output="${2:-$root/build/showcase.mp4}"
 KINETROPE_HEADLESS_EXPORT="$input" KINETROPE_HEADLESS_OUTPUT="$output" "$build/app/kinetrope"
 echo "Movie: $output"
