@@ -175,6 +175,60 @@ void EditorState::mutate(const std::string& actionName, const std::function<void
     }
 }
 
+namespace {
+
+bool sameScene(const TweenScene& a, const TweenScene& b)
+{
+    return a.name == b.name && a.width == b.width && a.height == b.height && a.fps == b.fps &&
+           a.duration == b.duration && a.endPause == b.endPause && a.background == b.background &&
+           a.transition == b.transition && a.layers.size() == b.layers.size() &&
+           std::equal(a.layers.begin(), a.layers.end(), b.layers.begin(),
+                      [](const Layer& l, const Layer& r) { return l == r; });
+}
+
+} // namespace
+
+void EditorState::mutateEveryScene(const std::string& actionName, const std::function<void(TweenDocument&)>& edit)
+{
+    if (m_inMutate) {
+        if (edit)
+            edit(m_document);
+        return;
+    }
+    confirmNumericUndoGate();
+    const std::int64_t indexBefore = activeSceneIndex();
+    const std::vector<TweenScene> before = m_document.scenes;
+    const TweenScene activeBefore = m_document.scene();
+    m_inMutate = true;
+    try {
+        if (edit)
+            edit(m_document);
+    } catch (...) {
+        m_inMutate = false;
+        throw;
+    }
+    m_inMutate = false;
+    runTidyPasses();
+    Interpolation::invalidate();
+    const QString name = QString::fromStdString(actionName);
+    bool recorded = false;
+    for (const TweenScene& old : before) {
+        const TweenScene* now = m_document.findScene(old.id);
+        if (!now || sameScene(old, *now))
+            continue;
+        // Registered in one turn, the snapshots form one step.
+        m_undo.registerStep(&m_undoStack, old, name);
+        recorded = true;
+    }
+    if (!recorded)
+        m_undo.registerStep(&m_undoStack, activeBefore, name);  // an edit that changes nothing still records a step
+    documentDidChange();
+    if (activeSceneIndex() != indexBefore) {
+        Q_EMIT activeSceneChanged(activeSceneIndex());
+        musicFollowsScene();
+    }
+}
+
 void EditorState::liveWrite(const std::function<void(TweenDocument&)>& edit)
 {
     if (edit)

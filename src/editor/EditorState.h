@@ -118,8 +118,14 @@ public:
     {
         mutate(std::string(actionName ? actionName : ""), edit);
     }
+    // An edit that may change several scenes (Replace Font): like mutate, but the one step restores
+    // every scene the edit changed (scenes it added or removed are not tracked). An open gate is
+    // confirmed first, so its pending step stays separate.
+    void mutateEveryScene(const std::string& actionName, const std::function<void(TweenDocument&)>& edit);
     // In-place write for drags: no snapshot, no tidy passes, no step.
     void liveWrite(const std::function<void(TweenDocument&)>& edit);
+    // Repairs found by looking (moved media found again): the same as liveWrite.
+    void writeWithoutUndo(const std::function<void(TweenDocument&)>& edit) override { liveWrite(edit); }
     void liveWriteScene(const std::function<void(TweenScene&)>& edit);
     // Closes a drag, scrub or colour batch: tidy passes, then one step holding `before` (a scene of
     // this document, addressed by its id). Not held back by the gate.

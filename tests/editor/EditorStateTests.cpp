@@ -193,6 +193,32 @@ TEST_F(EditorFixture, UndoAfterASceneSwitchRestoresOnlyTheEditedScene)
     EXPECT_TRUE(state.document().scenes[0].layers.empty());
 }
 
+TEST_F(EditorFixture, AnEditOfEverySceneIsOneStepThatRestoresEachChangedScene)
+{
+    TweenDocument extra = test::documentWithScenes({5, 5, 5});
+    state.replaceDocument(extra);
+    state.liveWrite([](TweenDocument& doc) {
+        for (TweenScene& scene : doc.scenes)
+            scene.layers = {Layer{}};
+        doc.scenes[2].layers[0].name = "Keep";
+    });
+    const std::vector<TweenScene> before = state.document().scenes;
+    state.setActiveSceneIndex(1);
+    state.mutateEveryScene("Replace Font", [](TweenDocument& doc) {
+        doc.scenes[0].layers[0].name = "Changed";
+        doc.scenes[1].layers[0].name = "Changed";
+    });
+    endTurn();
+    ASSERT_EQ(state.undoStack().count(), 1);
+    state.liveWrite([](TweenDocument& doc) { doc.scenes[2].layers[0].opacity = 0.5; });
+    state.undo();
+    EXPECT_EQ(state.document().scenes[0].toJson(), before[0].toJson());
+    EXPECT_EQ(state.document().scenes[1].toJson(), before[1].toJson());
+    EXPECT_EQ(state.document().scenes[2].layers[0].opacity, 0.5);  // unchanged by the edit: not restored
+    state.redo();
+    EXPECT_EQ(state.document().scenes[0].layers[0].name, "Changed");
+}
+
 TEST_F(EditorFixture, TextLayersOfEverySceneAreRefitted)
 {
     Layer empty = autoFitText("", 6);
