@@ -21,4 +21,16 @@ void EditContext::importMediaFiles(const QStringList&, Point, int) {}
 
 void EditContext::insertVideoLayer(Point) {}
 
+void EditContext::liveWrite(const std::function<void(TweenDocument&)>& edit)
+{
+    mutate("Edit", edit);
+}
+
+void EditContext::commit(const std::string&, const TweenScene&) {}
+
+void EditContext::mutateEveryScene(const std::string& actionName, const std::function<void(TweenDocument&)>& edit)
+{
+    mutate(actionName, edit);
+}
+
 } // namespace knt

@@ -77,6 +77,16 @@ public:
     virtual void writeWithoutUndo(const std::function<void(TweenDocument&)>& edit) { mutate("", edit); }
 
     // ---- layer commands' services (defaults serve a context without a window) ----
+    // An edit that may change every scene (Replace Font): runs `edit` once, tidies, and records one
+    // undo step that restores every scene the edit changed. The default records through mutate(),
+    // whose step restores the active scene only; the editor state overrides it.
+    virtual void mutateEveryScene(const std::string& actionName, const std::function<void(TweenDocument&)>& edit);
+    // A write in place without tidy passes or an undo step (drags, the crop editor); views repaint.
+    // The default goes through mutate() and so records a step.
+    virtual void liveWrite(const std::function<void(TweenDocument&)>& edit);
+    // Records one undo step holding `before` (a scene of this document, by its id) for changes
+    // already written with liveWrite(). The default records nothing.
+    virtual void commit(const std::string& actionName, const TweenScene& before);
     // The system clipboard that Cut, Copy and Paste use; by default the application's clipboard
     // (nullptr without a QGuiApplication).
     virtual QClipboard* clipboard();

@@ -4,7 +4,8 @@
 // UndoCoordinator, recorded beeps and posts, a seeded random engine. Every mutate() runs the edit,
 // refits text in every scene, invalidates the interpolation cache and registers one step that
 // restores the active scene as it was; each step is closed at once so tests see one entry per
-// command. Link knt_commands and knt_editor.
+// command. mutateEveryScene() registers every scene in one entry; liveWrite() writes in place;
+// commit() records one step. Link knt_commands and knt_editor.
 
 #include "commands/EditContext.h"
 #include "commands/TextFit.h"
@@ -39,6 +40,7 @@ public:
     std::optional<std::set<Uuid>> rippleScope;
     int beeps = 0;
     int mutateCount = 0;
+    int liveWrites = 0;
     std::vector<std::pair<QString, QVariantMap>> posts;
     std::mt19937_64 rng{12345};
     // Media hand-off: the files chooseImageFiles answers with, and what reached the stubs.
@@ -60,6 +62,29 @@ public:
         edit(doc);
         refitTextLayers(doc);
         Interpolation::invalidate();
+        undo.registerStep(&stack, before, actionName);
+        undo.closeGroup();
+    }
+    void mutateEveryScene(const std::string& actionName, const std::function<void(TweenDocument&)>& edit) override
+    {
+        ++mutateCount;
+        const std::vector<TweenScene> before = doc.scenes;
+        edit(doc);
+        refitTextLayers(doc);
+        Interpolation::invalidate();
+        // Steps registered in one turn of the event loop form one undo entry.
+        for (const TweenScene& scene : before)
+            undo.registerStep(&stack, scene, actionName);
+        undo.closeGroup();
+    }
+    void liveWrite(const std::function<void(TweenDocument&)>& edit) override
+    {
+        ++liveWrites;
+        edit(doc);
+        Interpolation::invalidate();
+    }
+    void commit(const std::string& actionName, const TweenScene& before) override
+    {
         undo.registerStep(&stack, before, actionName);
         undo.closeGroup();
     }
