@@ -277,3 +277,35 @@ TEST(DilateSelection, AfterPushNeverCutsWhatTheBeforePushLengthened)
     EXPECT_DOUBLE_EQ(c2.at(o2.id).pulses[0].time, 5.5);
     EXPECT_DOUBLE_EQ(c2.scene().duration, 10.4);
 }
+
+TEST(DilateSelection, SingleSpanStaysButPushesTheAfterSide)
+{
+    Layer a = layerNamed("a"), other = layerNamed("other");
+    a.spans = {TimeSpan(2, 5)};
+    other.pulses = {Pulse(5), Pulse(4.9)};
+    TimelineContext ctx({a, other}, 10);
+    ctx.select({TimelineItemRef::span(a.id, a.spans[0].id)});
+    applyDilate(ctx, 2, DilateAnchor::start, TimelineRippleMode::after, "Dilate Selection");
+    EXPECT_DOUBLE_EQ(ctx.at(a.id).spans[0].start, 2);
+    EXPECT_DOUBLE_EQ(ctx.at(a.id).spans[0].end, 5);
+    EXPECT_DOUBLE_EQ(ctx.at(other.id).pulses[0].time, 8);
+    EXPECT_DOUBLE_EQ(ctx.at(other.id).pulses[1].time, 4.9);
+    EXPECT_EQ(ctx.rippleReports(), 1);
+}
+
+// A keyframe selected only through its wait is not kept out of the ripple: the engine writes it
+// again from its time at capture, past the old end, with its wait unchanged.
+TEST(MoveSelection, WaitTailMovesItsKeyframeAndRipplesWithIt)
+{
+    Layer a = layerNamed("a");
+    a.keyframes = {key(AnimatableProperty::x, 9, 0, 0.5)};
+    a.pulses = {Pulse(9.5)};
+    TimelineContext ctx({a}, 10);
+    ctx.select({TimelineItemRef::waitTail(a.id, a.keyframes[0].id)});
+    applyMoveDelta(ctx, 2, TimelineRippleMode::after, "Move Selection");
+    EXPECT_DOUBLE_EQ(ctx.at(a.id).keyframes[0].time, 11);
+    EXPECT_DOUBLE_EQ(ctx.at(a.id).keyframes[0].wait, 0.5);
+    EXPECT_DOUBLE_EQ(ctx.at(a.id).pulses[0].time, 11.5);
+    EXPECT_DOUBLE_EQ(ctx.scene().duration, 11.5);
+    EXPECT_EQ(ctx.posts.at(0).second.value("count").toLongLong(), 2);
+}
