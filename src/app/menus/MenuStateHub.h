@@ -47,6 +47,9 @@ public:
     // Tests: treat `window` as the active window (nullptr: none), without a window system.
     void setActiveWindowOverride(QWidget* window, bool enabled = true);
 
+    // The active window as routing sees it (the override in tests, else the application's).
+    QWidget* activeWindowForRouting() const { return activeWindow(); }
+
     // How many times the state was computed (benchmarks, tests).
     int computeCount() const { return m_computeCount; }
 

@@ -4,6 +4,7 @@
 // operations of the layer and timeline commands. The document window implements it over its
 // EditorState; tests use a recording double.
 
+#include "commands/Align.h"
 #include "model/Enums.h"
 #include "model/Geometry.h"
 
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace knt {
-
-enum class AlignEdge { left, hCenter, right, top, vCenter, bottom };
 
 // The timeline selection's items as Move to Playhead needs them.
 struct MoveTargetsSummary {

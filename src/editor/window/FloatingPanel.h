@@ -1,0 +1,55 @@
+#pragma once
+
+// The floating card the layers, inspector and timeline panels share: a rounded rectangle of
+// radius 12 filled with the window colour at 0.85 under a white tint at 0.55, a thin outline and
+// a soft shadow (black 0.32, blur 14, 6 down) drawn from a cached image. The widget reaches past
+// the card by the shadow's margin; bodyGeometry() is the card itself.
+
+#include <QImage>
+#include <QMargins>
+#include <QWidget>
+
+namespace knt {
+
+class FloatingPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit FloatingPanel(QWidget* parent = nullptr);
+
+    // The content fills the card (the card keeps no inner margin of its own).
+    void setContent(QWidget* content);
+    QWidget* content() const { return m_content; }
+
+    // Places the card at `body` (parent coordinates), the shadow around it.
+    void setBodyGeometry(const QRect& body);
+    QRect bodyGeometry() const { return geometry() - shadowMargins(); }
+    static QMargins shadowMargins() { return {18, 14, 18, 24}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* m_content = nullptr;
+    QImage m_shadow;  // for the current size
+};
+
+// Stands in for a view that is not built yet: a title and a line of text, at a given height.
+class PanelPlaceholder : public QWidget {
+    Q_OBJECT
+public:
+    PanelPlaceholder(QString title, QString text, int preferredHeight, QWidget* parent = nullptr);
+    void setText(const QString& text);
+    QString text() const { return m_text; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_title;
+    QString m_text;
+    int m_height;
+};
+
+} // namespace knt

@@ -1,0 +1,200 @@
+#include "app/core/CommandHub.h"
+#include "app/core/CommandInfo.h"
+#include "app/core/PreferenceKeys.h"
+#include "app/core/Preferences.h"
+#include "app/menus/MenuStateHub.h"
+#include "editor/EditorState.h"
+#include "editor/window/CommandRouting.h"
+#include "editor/window/EditorWindow.h"
+#include "editor/window/FloatingPanel.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTest>
+#include <QUndoStack>
+#include <gtest/gtest.h>
+
+namespace knt {
+namespace {
+
+Layer rect(double x, double y)
+{
+    Layer l;
+    l.kind = LayerKind::rectangle;
+    l.transform.x = x;
+    l.transform.y = y;
+    return l;
+}
+
+TweenDocument threeLayers()
+{
+    TweenDocument doc;
+    doc.scenes.front().layers = {rect(100, 100), rect(300, 100), rect(500, 100)};
+    return doc;
+}
+
+// Fresh in-memory preferences for each test.
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        prefs = std::make_unique<Preferences>(std::make_unique<MemoryPreferenceStore>());
+        previous = Preferences::setShared(prefs.get());
+        PrimaryEditorRegistry::shared().resetForTesting();
+    }
+    void TearDown() override
+    {
+        windows.clear();
+        states.clear();
+        MenuStateHub::shared().setActiveWindowOverride(nullptr, false);
+        Preferences::setShared(previous);
+    }
+    EditorWindow* open(TweenDocument doc = threeLayers())
+    {
+        states.push_back(std::make_unique<EditorState>(std::move(doc), prefs->store()));
+        windows.push_back(std::make_unique<EditorWindow>(*states.back()));
+        EditorWindow* w = windows.back().get();
+        w->resize(1500, 900 + w->menuBar()->sizeHint().height());
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+        return w;
+    }
+    void activate(EditorWindow* w)
+    {
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        MenuStateHub::shared().setActiveWindowOverride(w);
+    }
+    std::unique_ptr<Preferences> prefs;
+    Preferences* previous = nullptr;
+    std::vector<std::unique_ptr<EditorState>> states;
+    std::vector<std::unique_ptr<EditorWindow>> windows;
+};
+
+TEST_F(WindowTest, PanelsTakeTheirPlaces)
+{
+    EditorWindow* w = open();
+    const QWidget* root = w->centralWidget();
+    ASSERT_EQ(root->width(), 1500);
+    EXPECT_EQ(w->layersPanel()->bodyGeometry().topLeft(), QPoint(12, 12));
+    EXPECT_EQ(w->layersPanel()->bodyGeometry().width(), 240);
+    EXPECT_EQ(w->inspectorPanel()->bodyGeometry().right() + 1, root->width() - 12);
+    EXPECT_EQ(w->inspectorPanel()->bodyGeometry().width(), 280);
+    EXPECT_FALSE(w->inspectorTabRow()->isVisibleTo(w));  // assistant off
+    EXPECT_EQ(w->timelinePanel()->bodyGeometry().bottom() + 1, root->height() - 12);
+    EXPECT_LE(w->sceneStrip()->geometry().bottom() + 1, w->timelinePanel()->bodyGeometry().top() - 12);
+
+    prefs->setValue(QString::fromLatin1(prefkeys::assistantEnabled), true);
+    EXPECT_TRUE(w->inspectorTabRow()->isVisibleTo(w));
+
+    activate(w);
+    CommandHub::shared()->post(QStringLiteral("KNTToggleAllChrome"));
+    for (QWidget* part : {static_cast<QWidget*>(w->layersPanel()), static_cast<QWidget*>(w->inspectorPanel()),
+                          static_cast<QWidget*>(w->timelinePanel()), w->sceneStrip()})
+        EXPECT_FALSE(part->isVisibleTo(w));
+    CommandHub::shared()->post(QStringLiteral("KNTToggleAllChrome"));
+    for (QWidget* part : {static_cast<QWidget*>(w->layersPanel()), static_cast<QWidget*>(w->inspectorPanel()),
+                          static_cast<QWidget*>(w->timelinePanel()), w->sceneStrip()})
+        EXPECT_TRUE(part->isVisibleTo(w));
+}
+
+TEST_F(WindowTest, CommandsActInTheKeyEditor)
+{
+    EditorWindow* a = open();
+    EditorWindow* b = open();
+    for (auto* w : {a, b}) {
+        const auto& layers = w->state().activeScene().layers;
+        w->state().setSelectedLayerIDs({layers[0].id, layers[1].id});
+    }
+    activate(a);
+    CommandHub::shared()->post(QStringLiteral("KNTGroup"));
+    EXPECT_EQ(a->state().activeScene().layers.size(), 2u);
+    EXPECT_EQ(b->state().activeScene().layers.size(), 3u);
+
+    // A, B, A: the primary follows.
+    activate(b);
+    EXPECT_EQ(PrimaryEditorRegistry::shared().primaryID(), b->state().editorId());
+    activate(a);
+    EXPECT_EQ(PrimaryEditorRegistry::shared().primaryID(), a->state().editorId());
+
+    // No document window key: the ripple toast shows in the primary only, "KNTGroup" nowhere.
+    MenuStateHub::shared().setActiveWindowOverride(nullptr);
+    int toasts = 0;
+    a->setToastScheduler([&](int, std::function<void()>) { ++toasts; });
+    b->setToastScheduler([&](int, std::function<void()>) { ++toasts; });
+    CommandHub::shared()->post(QStringLiteral("KNTRippleApplied"), cmd::rippleAppliedInfo(2));
+    EXPECT_EQ(a->rippleToastText(), QStringLiteral("Ripple moved 2 other items"));
+    EXPECT_TRUE(b->rippleToastText().isEmpty());
+    EXPECT_EQ(toasts, 1);
+    CommandHub::shared()->post(QStringLiteral("KNTGroup"));
+    EXPECT_EQ(b->state().activeScene().layers.size(), 3u);
+}
+
+TEST_F(WindowTest, RippleToastHidesAfterTheLatestPost)
+{
+    EditorWindow* w = open();
+    activate(w);
+    std::vector<std::function<void()>> pending;
+    w->setToastScheduler([&](int ms, std::function<void()> f) {
+        EXPECT_EQ(ms, 1600);
+        pending.push_back(std::move(f));
+    });
+    CommandHub::shared()->post(QStringLiteral("KNTRippleApplied"), cmd::rippleAppliedInfo(1));
+    CommandHub::shared()->post(QStringLiteral("KNTRippleApplied"), cmd::rippleAppliedInfo(12));  // 1 s later
+    EXPECT_EQ(w->rippleToastText(), QStringLiteral("Ripple moved 12 other items"));
+    pending[0]();  // the first timer: a newer toast is showing
+    EXPECT_EQ(w->rippleToastText(), QStringLiteral("Ripple moved 12 other items"));
+    pending[1]();
+    EXPECT_TRUE(w->rippleToastText().isEmpty());
+}
+
+TEST_F(WindowTest, ArrowNudgesInItsOwnWindowAndUndoes)
+{
+    EditorWindow* a = open();
+    EditorWindow* b = open();
+    QTest::qWait(350);  // the open sequence turns undo recording on
+    const Uuid id = a->state().activeScene().layers[0].id;
+    a->state().setSelectedLayerIDs({id});
+    b->state().setSelectedLayerIDs({b->state().activeScene().layers[0].id});
+
+    activate(a);
+    a->canvas()->setFocus();
+    QTest::keyClick(a->canvas(), Qt::Key_Left);
+    EXPECT_EQ(a->state().activeScene().layers[0].transform.x, 99);
+    EXPECT_EQ(a->state().undoStack().undoText(), QStringLiteral("Nudge"));
+    EXPECT_EQ(b->state().activeScene().layers[0].transform.x, 100);
+
+    activate(b);
+    b->canvas()->setFocus();
+    QTest::keyClick(b->canvas(), Qt::Key_Left);
+    EXPECT_EQ(a->state().activeScene().layers[0].transform.x, 99);  // A left alone
+    EXPECT_EQ(b->state().activeScene().layers[0].transform.x, 99);
+
+    activate(a);
+    a->canvas()->setFocus();
+    QTest::keyClick(a->canvas(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(a->state().activeScene().layers[0].transform.x, 100);
+}
+
+TEST_F(WindowTest, UndoHeldBackWhileTheGateIsOpen)
+{
+    EditorWindow* w = open();
+    QTest::qWait(350);
+    const Uuid id = w->state().activeScene().layers[0].id;
+    w->state().setSelectedLayerIDs({id});
+    activate(w);
+    w->canvas()->setFocus();
+    QTest::keyClick(w->canvas(), Qt::Key_Right);
+    ASSERT_EQ(w->state().activeScene().layers[0].transform.x, 101);
+    w->state().openNumericUndoGate();
+    ASSERT_TRUE(w->state().gateOpen());
+    QTest::keyClick(w->canvas(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(w->canvas(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(w->state().activeScene().layers[0].transform.x, 101);
+    w->state().cancelNumericUndoGate();
+}
+
+} // namespace
+} // namespace knt
