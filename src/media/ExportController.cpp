@@ -26,6 +26,16 @@ ExportController::~ExportController()
     delete m_sheet;
 }
 
+ExportConfigSheet* ExportController::configSheet() const
+{
+    return m_config.data();
+}
+
+ExportProgressSheet* ExportController::progressSheet() const
+{
+    return m_sheet.data();
+}
+
 void ExportController::startExport()
 {
     if (m_job || m_config)

@@ -50,8 +50,8 @@ public:
     std::optional<double> progress() const { return m_progress; }
     const std::optional<std::string>& error() const { return m_error; }
     const QImage& liveFrame() const { return m_liveFrame; }
-    ExportConfigSheet* configSheet() const { return m_config; }
-    ExportProgressSheet* progressSheet() const { return m_sheet; }
+    ExportConfigSheet* configSheet() const;
+    ExportProgressSheet* progressSheet() const;
 
     // Tests replace the engine.
     void setRunner(ExportRunner runner) { m_runner = std::move(runner); }

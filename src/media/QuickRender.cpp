@@ -77,6 +77,11 @@ QuickRenderController::QuickRenderController(QWidget* window, QObject* parent)
 {
 }
 
+QuickRenderSheet* QuickRenderController::sheet() const
+{
+    return m_sheet.data();
+}
+
 QuickRenderController::~QuickRenderController()
 {
     if (m_job) {

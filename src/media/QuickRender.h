@@ -58,7 +58,7 @@ public:
 
     const std::optional<QuickRenderState>& state() const { return m_state; }
     bool isRendering() const { return m_job != nullptr; }
-    QuickRenderSheet* sheet() const { return m_sheet; }
+    QuickRenderSheet* sheet() const;
     // Tests replace the engine.
     void setRunner(ExportRunner runner) { m_runner = std::move(runner); }
     // Whether the sheet is shown (tests run without a window).
