@@ -1,0 +1,210 @@
+// The scene strip on a real editor state: chips, rename, chip menu, add menu, transitions and the
+// music chip. No strip action records an undo step; each one is a change of the document.
+
+#include "Fixtures.h"
+#include "editor/EditorState.h"
+#include "model/PreferenceStore.h"
+#include "panels/SceneStrip.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+#include <QUndoStack>
+#include <gtest/gtest.h>
+
+using namespace knt;
+using namespace knt::paneltest;
+
+namespace {
+
+struct StripHarness {
+    MemoryPreferenceStore prefs;
+    std::unique_ptr<EditorState> state;
+    std::unique_ptr<SceneStrip> strip;
+    QStringList posted;
+
+    explicit StripHarness(int scenes, std::int64_t active = 0)
+    {
+        TweenDocument doc;
+        doc.scenes.clear();
+        for (int i = 0; i < scenes; ++i) {
+            TweenScene s;
+            s.layers.push_back(named("L" + std::to_string(i)));
+            doc.scenes.push_back(s);
+        }
+        doc.activeSceneIndex = active;
+        state = std::make_unique<EditorState>(doc, prefs);
+        state->setPostHandler([this](const QString& name, const QVariantMap&) { posted << name; });
+        strip = std::make_unique<SceneStrip>(*state);
+        strip->resize(900, strip->preferredHeight());
+        strip->show();
+        QApplication::processEvents();
+    }
+    const TweenDocument& doc() const { return state->document(); }
+    QPoint chip(int i) const { return strip->chipRow()->chipRect(i).center(); }
+};
+
+} // namespace
+
+TEST(SceneStripWidget, ClickingAChipSwitchesAndResets)
+{
+    StripHarness h(3);
+    h.state->setSelectedLayerIDs(OrderedSet<Uuid>{h.doc().scenes[0].layers[0].id});
+    h.state->setPlayhead(1.5);
+    h.state->setPlaying(true);
+    const auto changes = h.state->changeCount();
+    QTest::mouseClick(h.strip->chipRow(), Qt::LeftButton, {}, h.chip(1));
+    EXPECT_EQ(h.doc().activeSceneIndex, 1);
+    EXPECT_EQ(h.state->playhead(), 0);
+    EXPECT_FALSE(h.state->isPlaying());
+    EXPECT_TRUE(h.state->selectedLayerIDs().empty());
+    EXPECT_GT(h.state->changeCount(), changes);
+    // The active chip: nothing, the playhead keeps its time.
+    h.state->setPlayhead(2);
+    QTest::mouseClick(h.strip->chipRow(), Qt::LeftButton, {}, h.chip(1));
+    EXPECT_EQ(h.state->playhead(), 2);
+    EXPECT_EQ(h.state->undoStack().count(), 0);
+}
+
+TEST(SceneStripWidget, RenameKeepsWhatIsTyped)
+{
+    StripHarness h(2);
+    QTest::mouseDClick(h.strip->chipRow(), Qt::LeftButton, {}, h.chip(1));
+    auto* field = h.strip->nameField();
+    ASSERT_TRUE(field->isVisible());
+    EXPECT_EQ(field->text(), QStringLiteral("Scene 2"));
+    EXPECT_EQ(field->selectedText(), QStringLiteral("Scene 2"));
+    QTest::keyClicks(field, QStringLiteral("My Scene"));
+    EXPECT_EQ(h.doc().scenes[1].name, "My Scene");
+    EXPECT_EQ(field->text(), QStringLiteral("My Scene"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(h.state->renamingSceneID());
+    EXPECT_FALSE(field->isVisible());
+
+    h.strip->beginRename(0);
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("  Intro  "));
+    EXPECT_EQ(h.doc().scenes[0].name, "Intro");
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_FALSE(h.doc().scenes[0].name);
+    h.strip->endRename();
+    EXPECT_EQ(h.state->undoStack().count(), 0);
+}
+
+TEST(SceneStripWidget, ChipMenuAndAddMenu)
+{
+    StripHarness h(3, 1);
+    std::unique_ptr<QMenu> menu(h.strip->chipMenu(1, nullptr));
+    ASSERT_EQ(menu->actions().size(), 4);
+    EXPECT_EQ(menu->actions()[3]->text(), QStringLiteral("Delete"));
+    EXPECT_TRUE(menu->actions()[3]->isEnabled());
+    // Duplicate posts "KNTSceneCreated" before it returns.
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(h.posted, QStringList{QStringLiteral("KNTSceneCreated")});
+    EXPECT_EQ(h.doc().scenes.size(), 4u);
+    EXPECT_EQ(h.doc().scenes[2].name, "Scene 2 Copy");
+    EXPECT_EQ(h.doc().activeSceneIndex, 2);
+
+    // New Scene from the add menu: its command comes after the change, on the next turn.
+    h.posted.clear();
+    h.state->setActiveSceneIndex(1);
+    std::unique_ptr<QMenu> add(h.strip->addSceneMenu(nullptr));
+    add->actions()[0]->trigger();
+    EXPECT_TRUE(h.posted.isEmpty());
+    EXPECT_EQ(h.doc().activeSceneIndex, 4);
+    QApplication::processEvents();
+    EXPECT_EQ(h.posted, QStringList{QStringLiteral("KNTSceneCreated")});
+    add->actions()[1]->trigger();  // Duplicate Current Scene
+    EXPECT_EQ(h.doc().activeSceneIndex, 5);
+    EXPECT_EQ(h.state->undoStack().count(), 0);
+
+    StripHarness one(1);
+    std::unique_ptr<QMenu> single(one.strip->chipMenu(0, nullptr));
+    EXPECT_FALSE(single->actions()[3]->isEnabled());
+}
+
+TEST(SceneStripWidget, DragMarkerReordersAndIsClearedAfterTheDrag)
+{
+    StripHarness h(4);
+    const Uuid a = h.doc().scenes[0].id;
+    h.strip->beginChipDrag(a);
+    h.strip->chipDragEntered(2);
+    EXPECT_EQ(h.doc().scenes[2].id, a);
+    EXPECT_TRUE(h.strip->chipDropped(2));
+    EXPECT_FALSE(h.strip->draggingSceneID());
+    // A drag that ended outside the strip leaves no marker: outside text moves nothing.
+    h.strip->beginChipDrag(a);
+    h.strip->endChipDrag();
+    h.strip->chipDragEntered(0);
+    EXPECT_FALSE(h.strip->chipDropped(0));
+    EXPECT_EQ(h.doc().scenes[2].id, a);
+}
+
+TEST(SceneStripWidget, TransitionPopover)
+{
+    StripHarness h(2);
+    ASSERT_FALSE(h.strip->chipRow()->transitionRect(0).isNull());
+    EXPECT_TRUE(h.strip->chipRow()->transitionRect(1).isNull());
+    TransitionPopover* pop = h.strip->openTransitionPopover(0);
+    ASSERT_TRUE(pop);
+    QTest::mouseClick(pop->row(4), Qt::LeftButton);  // Push
+    ASSERT_TRUE(h.doc().scenes[0].transition);
+    EXPECT_EQ(h.doc().scenes[0].transition->kind, SceneTransitionKind::push);
+    QLineEdit* field = pop->durationField();
+    ASSERT_TRUE(field->isVisibleTo(pop));
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QLocale().toString(1.234, 'f', 3));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(h.doc().scenes[0].transition->duration, 1.2);
+    QTest::keyClick(field, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(h.doc().scenes[0].transition->duration, 1.3);
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("abc"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(h.doc().scenes[0].transition->duration, 1.3);
+    QTest::mouseClick(pop->row(0), Qt::LeftButton);  // None
+    EXPECT_FALSE(h.doc().scenes[0].transition);
+    EXPECT_EQ(h.state->undoStack().count(), 0);
+    pop->close();
+}
+
+TEST(SceneStripWidget, MusicChip)
+{
+    StripHarness h(1);
+    std::optional<QString> answer = QStringLiteral("/tmp/music/Bed.mp3");
+    h.strip->setAudioFileChooser([&] { return answer; });
+    EXPECT_EQ(h.strip->musicButton()->text(), QStringLiteral("+ Music"));
+    h.strip->pickAudioFile();
+    ASSERT_TRUE(h.doc().audio);
+    EXPECT_EQ(h.doc().audio->urlString, "/tmp/music/Bed.mp3");
+    EXPECT_EQ(h.doc().audio->displayName, "Bed.mp3");
+    EXPECT_EQ(h.doc().audio->volume, 1.0);
+    EXPECT_EQ(h.strip->musicButton()->text(), QStringLiteral("Bed.mp3"));
+    ASSERT_TRUE(h.strip->musicButton()->menu());
+
+    h.state->liveWrite([](TweenDocument& d) { d.audio->volume = 0.4; });
+    answer = QStringLiteral("/tmp/music/Other.wav");
+    h.strip->pickAudioFile();
+    EXPECT_EQ(h.doc().audio->volume, 1.0);
+    answer = std::nullopt;  // cancelled: keeps the old
+    h.strip->pickAudioFile();
+    EXPECT_EQ(h.doc().audio->urlString, "/tmp/music/Other.wav");
+    h.strip->removeMusic();
+    EXPECT_FALSE(h.doc().audio);
+    EXPECT_EQ(h.state->undoStack().count(), 0);
+}
+
+TEST(SceneStripWidget, UndoAfterASwitchRestoresTheEditedScene)
+{
+    StripHarness h(2);
+    h.state->mutate(std::string("Rename"), [](TweenDocument& d) { d.modifyScene([](TweenScene& s) { s.layers[0].name = "X"; }); });
+    QTest::mouseClick(h.strip->chipRow(), Qt::LeftButton, {}, h.chip(1));
+    ASSERT_EQ(h.doc().activeSceneIndex, 1);
+    h.state->undo();
+    EXPECT_EQ(h.doc().scenes[0].layers[0].name, "L0");
+    EXPECT_EQ(h.doc().scenes[1].layers[0].name, "L1");
+}
