@@ -1,5 +1,6 @@
 #include "editor/EditorState.h"
 
+#include "app/core/CommandHub.h"
 #include "commands/TextFit.h"
 #include "editor/DocumentAudioController.h"
 #include "editor/EditPasses.h"
@@ -779,6 +780,8 @@ void EditorState::post(const QString& name, const QVariantMap& userInfo)
 {
     if (m_post)
         m_post(name, userInfo);
+    else
+        CommandHub::shared()->post(name, userInfo);
 }
 
 } // namespace knt

@@ -83,7 +83,7 @@ class EditorState : public QObject, public EditContext {
     Q_OBJECT
 
 public:
-    // Posts a command to the application's command hub (wired by the window; nothing by default).
+    // Posts a command (the application's command hub unless a handler is installed).
     using PostHandler = std::function<void(const QString& name, const QVariantMap& userInfo)>;
     // Refits the text layers of one layer array in place (children included).
     using TextRefit = std::function<void(std::vector<Layer>& layers)>;

@@ -1,5 +1,6 @@
 #include "EditorTestSupport.h"
 
+#include "app/core/CommandHub.h"
 #include "editor/EditPasses.h"
 #include "editor/EditorState.h"
 #include "model/Interpolation.h"
@@ -304,6 +305,21 @@ TEST(EditorStateBasics, NewEditorsStartEmptyWithTheirOwnIds)
     EXPECT_EQ(one.sheetInputs().spanSheets.staggerCurve, "0");
     EXPECT_EQ(one.sheetInputs().spanSheets.staggerOrder, StaggerOrder::earliestFirst);
     EXPECT_EQ(one.sheetInputs().mixMatchTextPool, "");
+}
+
+TEST_F(EditorFixture, CommandsGoToTheHubUnlessAHandlerIsInstalled)
+{
+    QObject context;
+    QVariantMap seen;
+    CommandHub::shared()->subscribe(&context, "KNTEditorTestCommand", [&](const QVariantMap& info) { seen = info; });
+    state.post("KNTEditorTestCommand", {{"n", 3}});
+    EXPECT_EQ(seen.value("n").toInt(), 3);
+    QString handled;
+    state.setPostHandler([&](const QString& name, const QVariantMap&) { handled = name; });
+    seen.clear();
+    state.post("KNTEditorTestCommand");
+    EXPECT_EQ(handled, "KNTEditorTestCommand");
+    EXPECT_TRUE(seen.isEmpty());
 }
 
 // ---- opening ----
