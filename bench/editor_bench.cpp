@@ -21,6 +21,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace knt;
@@ -172,6 +173,20 @@ int main(int argc, char** argv)
         state.togglePlay();
         std::printf("clock: 600 ticks in %.3f s, playhead %.6f s (goal: 10.00 s ± 0.05 s)\n", seconds,
                     state.playhead());
+
+        // A stalled main thread: the clock starts counting again instead of catching up in a burst.
+        state.togglePlay();
+        QTimer::singleShot(100, [] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); });
+        QEventLoop wait;
+        QTimer::singleShot(300, &wait, &QEventLoop::quit);  // the stall ends at about 300 ms
+        wait.exec();
+        ticks = 0;
+        QObject::disconnect(&state, &EditorState::playheadChanged, nullptr, nullptr);
+        QObject::connect(&state, &EditorState::playheadChanged, [&] { ++ticks; });
+        QTimer::singleShot(50, &wait, &QEventLoop::quit);
+        wait.exec();
+        state.togglePlay();
+        std::printf("clock: %d ticks in the 50 ms after a 200 ms stall (goal: 2 to 4, no burst)\n", ticks);
     }
     return 0;
 }
