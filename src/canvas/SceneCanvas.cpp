@@ -2,12 +2,16 @@
 
 #include "app/core/CommandHub.h"
 #include "app/core/CommandNames.h"
+#include "canvas/CanvasContextMenu.h"
 #include "canvas/ViewportCenterPublisher.h"
+#include "commands/LayerStyleClipboard.h"
 #include "model/LayerLookup.h"
 #include "render/eval/SceneEvaluator.h"
 #include "render/paint/ScenePainter.h"
 
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
+#include <QMenu>
 #include <QDropEvent>
 #include <QFocusEvent>
 #include <QFontDatabase>
@@ -492,6 +496,18 @@ void SceneCanvas::leaveEvent(QEvent* event)
         setCursor(Qt::ArrowCursor);
     }
     QWidget::leaveEvent(event);
+}
+
+void SceneCanvas::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (m_overlay.isDragging())
+        return;
+    CanvasMenuInput input{m_model.activeScene(), m_model.selectedLayerIDs(), m_lastHoverScene,
+                          LayerStyleClipboard::shared().hasSnapshot(), m_post, m_callbacks.onInsertLayer,
+                          m_callbacks.onInsertCursor};
+    QMenu* menu = buildMenu(canvasMenuEntries(input), this);
+    menu->popup(event->globalPos());
+    event->accept();
 }
 
 void SceneCanvas::endGestureIfRunning()
