@@ -4,8 +4,10 @@
 #include "app/PreferencesWindow.h"
 #include "app/WelcomeWindow.h"
 #include "app/core/Preferences.h"
+#include "editor/window/EditorWindow.h"
 
 #include <QApplication>
+#include <QScreen>
 
 namespace knt {
 
@@ -13,8 +15,8 @@ Shell::Shell(Preferences& prefs, SecretStore& secrets, DocumentPrompts& prompts,
     : QObject(parent), m_prefs(prefs), m_secrets(secrets),
       m_documents(std::make_unique<DocumentController>(prefs, prompts))
 {
-    // The document window. Until the editor window takes over, the controller's own still view.
-    // m_documents->setWindowFactory([](DocumentHandle& document) { return new EditorWindow(document.state()); });
+    // The document window.
+    m_documents->setWindowFactory([](DocumentHandle& document) { return makeEditorWindow(document.state()); });
     AppActions::setShared(this);
 }
 
@@ -111,8 +113,15 @@ void Shell::closeWindow()
 
 void Shell::showWelcome()
 {
-    if (!m_welcome)
+    if (!m_welcome) {
         m_welcome = new WelcomeWindow(*m_documents, m_prefs);
+        m_welcome->adjustSize();
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame = m_welcome->frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            m_welcome->move(frame.topLeft());
+        }
+    }
     m_welcome->show();
     m_welcome->raise();
     m_welcome->activateWindow();

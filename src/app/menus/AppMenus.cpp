@@ -1,5 +1,6 @@
 #include "app/menus/AppMenus.h"
 
+#include "app/core/AppActions.h"
 #include "app/core/CommandHub.h"
 #include "app/core/PreferenceKeys.h"
 #include "app/core/Preferences.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
 #include <QTextEdit>
@@ -217,7 +219,33 @@ void AppMenus::trigger(std::size_t index)
     default:
         if (auto it = m_handlers.find(e.special); it != m_handlers.end() && it->second)
             it->second();
+        else
+            runShellAction(e.special);
         return;
+    }
+}
+
+void AppMenus::runShellAction(MenuSpecial special)
+{
+    AppActions* app = AppActions::shared();
+    if (!app)
+        return;
+    switch (special) {
+    case MenuSpecial::newDocument: app->newDocument(); break;
+    case MenuSpecial::open: app->openDocument(); break;
+    case MenuSpecial::close: app->closeWindow(); break;
+    case MenuSpecial::save: if (app->hasActiveDocument()) app->saveDocument(); break;
+    case MenuSpecial::saveAs: if (app->hasActiveDocument()) app->saveDocumentAs(); break;
+    case MenuSpecial::revert: if (app->hasActiveDocument()) app->revertDocument(); break;
+    case MenuSpecial::quit: app->quit(); break;
+    case MenuSpecial::preferences: app->showPreferences(); break;
+    case MenuSpecial::showWelcome: app->showWelcome(); break;
+    case MenuSpecial::about:
+        QMessageBox::about(QApplication::activeWindow(), QStringLiteral("About Kinetrope"),
+                           QStringLiteral("Kinetrope %1\nMotion graphics for product interfaces.")
+                               .arg(QCoreApplication::applicationVersion()));
+        break;
+    default: break;
     }
 }
 
@@ -260,8 +288,23 @@ QMenuBar* AppMenus::createMenuBar(QWidget* window)
                 QMenu* recent = into->addMenu(e.title);
                 connect(recent, &QMenu::aboutToShow, this, [this, recent] {
                     recent->clear();
-                    if (m_recentFiller)
+                    if (m_recentFiller) {
                         m_recentFiller(recent);
+                    } else if (AppActions* app = AppActions::shared()) {
+                        for (const QString& path : app->recentDocuments())
+                            connect(recent->addAction(QFileInfo(path).fileName()), &QAction::triggered, this,
+                                    [path] {
+                                        if (AppActions* a = AppActions::shared())
+                                            a->openRecentDocument(path);
+                                    });
+                        if (!recent->isEmpty()) {
+                            recent->addSeparator();
+                            connect(recent->addAction(QStringLiteral("Clear Menu")), &QAction::triggered, this, [] {
+                                if (AppActions* a = AppActions::shared())
+                                    a->clearRecentDocuments();
+                            });
+                        }
+                    }
                     if (recent->isEmpty())
                         recent->addAction(QStringLiteral("No Recent Documents"))->setEnabled(false);
                 });

@@ -46,6 +46,7 @@ public:
 private:
     AppMenus();
     void trigger(std::size_t index);
+    void runShellAction(MenuSpecial special);
 
     std::vector<QAction*> m_byRow;  // one per table row (nullptr for structure rows)
     std::vector<QAction*> m_all;

@@ -340,7 +340,8 @@ void EditorWindow::buildViews()
     cb.onInsertLayer = [this](LayerKind k, Point p) { m_target->insertLayer(k, p); };
     cb.onInsertCursor = [this](CursorVariant v, Point p) { m_target->insertCursorLayer(v, p); };
     canvas->setCallbacks(std::move(cb));
-    // The window's backdrop shows around the scene.
+    // The window's hatched backdrop shows around the scene: the canvas paints over it.
+    canvas->setAttribute(Qt::WA_OpaquePaintEvent, false);
     QPalette pal = canvas->palette();
     pal.setColor(QPalette::Window, Qt::transparent);
     canvas->setPalette(pal);
