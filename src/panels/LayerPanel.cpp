@@ -870,7 +870,7 @@ QMenu* LayerPanel::buildRowMenu(const Uuid& rowID, QWidget* parent)
     for (const MenuItem& item : model.items) {
         if (item.separatorBefore)
             menu->addSeparator();
-        QAction* action = menu->addAction(qs(item.title));
+        QAction* action = menu->addAction(qs(item.title).replace(QLatin1Char('&'), QStringLiteral("&&")));
         action->setEnabled(item.enabled);
         const MenuAction what = item.action;
         QPointer<LayerPanel> self(this);

@@ -395,6 +395,14 @@ void TransitionPopover::refresh()
         m_duration->setText(QLocale().toString(t ? t->duration : 0.5, 'f', 2));
     m_duration->setModified(false);
     adjustSize();
+    if (m_anchor)
+        move(std::max(0, m_anchor->x() - width() / 2), std::max(0, m_anchor->y() - height() - 4));
+}
+
+void TransitionPopover::setAnchor(QPoint globalTopCentre)
+{
+    m_anchor = globalTopCentre;
+    refresh();
 }
 
 void TransitionPopover::commitDuration()
@@ -720,9 +728,7 @@ TransitionPopover* SceneStrip::openTransitionPopover(std::int64_t index)
     auto* popover = new TransitionPopover(*this, index, this);
     m_popover = popover;
     const QRect anchor = m_row->transitionRect(static_cast<int>(index));
-    QPoint at = m_row->mapToGlobal(QPoint(anchor.center().x() - popover->width() / 2, anchor.top()));
-    at.ry() -= popover->sizeHint().height() + 4;
-    popover->move(at);
+    popover->setAnchor(m_row->mapToGlobal(QPoint(anchor.center().x(), anchor.top())));
     popover->show();
     return popover;
 }

@@ -90,6 +90,8 @@ public:
     // The rows: "None" then the five kinds.
     QToolButton* row(int i) const { return m_rows.at(static_cast<std::size_t>(i)); }
     void refresh();
+    // Keeps the popover's bottom edge just above this global point, centred on it.
+    void setAnchor(QPoint globalTopCentre);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -102,6 +104,7 @@ private:
     std::vector<QToolButton*> m_rows;
     QWidget* m_durationRow = nullptr;
     QLineEdit* m_duration = nullptr;
+    std::optional<QPoint> m_anchor;
 };
 
 class SceneStrip : public QWidget {

@@ -212,9 +212,10 @@ TEST(LayerPanelWidget, RowMenuActions)
     QStringList titles;
     for (QAction* a : qmenu->actions())
         if (!a->isSeparator())
-            titles << a->text();
+            titles << a->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
     EXPECT_TRUE(titles.contains(QStringLiteral("Lock 2 Layers")) || titles.contains(QStringLiteral("Unlock 2 Layers")));
     EXPECT_TRUE(titles.contains(QStringLiteral("Reset Timeline for 2 Layers")));
+    EXPECT_TRUE(titles.contains(QStringLiteral("Paste Properties + Position & Size")));
 }
 
 TEST(LayerPanelWidget, PastePropertiesFollowsACopyInAnotherWindow)
