@@ -6,6 +6,7 @@
 #include "commands/EditContext.h"
 #include "timeline/TimelineHost.h"
 #include "timeline/TimelineRowsView.h"
+#include "timeline/TimelineTrackArea.h"
 #include "timeline/TimelineWidgets.h"
 #include "timeline/ZoomMaths.h"
 
@@ -54,6 +55,7 @@ TimelinePanel::TimelinePanel(TimelineHost& host, QWidget* parent) : QWidget(pare
     connect(&m_host, &TimelineHost::playingChanged, this, &TimelinePanel::playingChanged);
     connect(&m_host, &TimelineHost::selectionChanged, this, [this] {
         syncRippleScope();
+        m_tracks->refresh();
         if (m_minimapRow->isVisible())
             m_minimap->update();
         m_rows->update();
@@ -127,13 +129,15 @@ void TimelinePanel::buildUi()
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_rows = new TimelineRowsView(*this);
-    m_rows->showPlaceholder();
     m_scroll->setWidget(m_rows);
+    m_tracks = new TimelineTrackArea(*this, *m_rows);
+    m_tracks->refresh();
     column->addWidget(m_scroll, 1);
     // A vertical scroll bar narrows the axis: ruler and scrubber follow.
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
         m_ruler->update();
         m_scrubber->update();
+        m_tracks->refresh();
     });
     playingChanged();
 }
@@ -208,7 +212,7 @@ void TimelinePanel::viewportMoved()
 {
     m_ruler->update();
     m_scrubber->update();
-    m_rows->update();
+    m_tracks->refresh();
     if (m_minimapRow->isVisible())
         m_minimap->update();
     emit viewportChanged();
@@ -268,6 +272,12 @@ TimeAxis TimelinePanel::axis() const
 void TimelinePanel::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
+    m_tracks->refresh();
+}
+
+void TimelinePanel::setRowFactory(std::shared_ptr<TimelineRowFactory> factory)
+{
+    m_tracks->setRowFactory(std::move(factory));
 }
 
 // ---- shared with rows -------------------------------------------------------------------------
@@ -314,7 +324,7 @@ void TimelinePanel::documentChanged()
     syncRippleScope();
     m_ruler->update();
     m_scrubber->update();
-    m_rows->update();
+    m_tracks->refresh();
     if (m_minimapRow->isVisible())
         m_minimap->update();
 }
@@ -323,6 +333,7 @@ void TimelinePanel::playheadChanged()
 {
     m_scrubber->playheadMoved();
     m_ruler->update(m_ruler->readoutRect());
+    m_tracks->playheadMoved();
     if (m_minimapRow->isVisible())
         m_minimap->playheadMoved();
 }

@@ -28,6 +28,8 @@ class PlayheadScrubber;
 class TimeRuler;
 class TimelineMinimap;
 class TimelineRowsView;
+class TimelineTrackArea;
+class TimelineRowFactory;
 
 class TimelinePanel : public QWidget {
     Q_OBJECT
@@ -78,6 +80,9 @@ public:
     TimeRuler* ruler() const { return m_ruler; }
     TimelineMinimap* minimap() const { return m_minimap; }
     TimelineRowsView* rowsView() const { return m_rows; }
+    TimelineTrackArea* tracks() const { return m_tracks; }
+    // The track rows' factory (default: placeholders).
+    void setRowFactory(std::shared_ptr<TimelineRowFactory> factory);
     QScrollArea* trackArea() const { return m_scroll; }
     QToolButton* rewindButton() const { return m_rewind; }
     QToolButton* stepBackButton() const { return m_stepBack; }
@@ -118,6 +123,7 @@ private:
     QWidget* m_minimapRow = nullptr;
     QScrollArea* m_scroll = nullptr;
     TimelineRowsView* m_rows = nullptr;
+    TimelineTrackArea* m_tracks = nullptr;
 };
 
 } // namespace knt

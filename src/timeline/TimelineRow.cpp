@@ -16,18 +16,18 @@ TimelineRow::~TimelineRow() = default;
 
 QRectF TimelineRow::gutterRect(const QRectF& row) const
 {
-    return QRectF(row.left(), row.top(), m_leftGutter, m_rowHeight);
+    return QRectF(row.left(), row.top(), m_leftGutter, rowHeight());
 }
 
 QRectF TimelineRow::accessoryRect(const QRectF& row) const
 {
-    return QRectF(row.left() + m_leftGutter + kGap, row.top(), m_timecodeWidth, m_rowHeight);
+    return QRectF(row.left() + m_leftGutter + kGap, row.top(), m_timecodeWidth, rowHeight());
 }
 
 QRectF TimelineRow::contentRect(const QRectF& row) const
 {
     const double left = row.left() + m_leftGutter + kGap + m_timecodeWidth + kGap;
-    return QRectF(left, row.top(), std::max(0.0, row.right() - left), m_rowHeight);
+    return QRectF(left, row.top(), std::max(0.0, row.right() - left), rowHeight());
 }
 
 QRectF TimelineRow::clipRect(const QRectF& row) const
@@ -77,7 +77,7 @@ void TimelineRow::paintGutter(QPainter& p, const QRectF& gutter, const TimelineC
     p.setFont(f);
     p.setPen(pal.color(QPalette::WindowText));
     p.drawText(gutter, Qt::AlignLeft | Qt::AlignVCenter, t);
-    if (auto icon = infoIconRect(QRectF(gutter.topLeft(), QSizeF(gutter.width(), m_rowHeight))))
+    if (auto icon = infoIconRect(QRectF(gutter.topLeft(), QSizeF(gutter.width(), rowHeight()))))
         paintInfoIcon(p, *icon, pal);
 }
 

@@ -48,7 +48,8 @@ public:
 
     double leftGutter() const { return m_leftGutter; }
     double timecodeWidth() const { return m_timecodeWidth; }
-    double rowHeight() const { return m_rowHeight; }
+    // Fixed for most rows; a block of rows (one per animated property) may size itself.
+    virtual double rowHeight() const { return m_rowHeight; }
     double horizontalBleed() const { return m_bleed; }
 
     // Cells of a row placed at `row` (only its left, top and width count; height is rowHeight()).
@@ -110,7 +111,10 @@ private:
 // Stands in where a row is not built yet: its title in the gutter and an empty lane.
 class PlaceholderRow final : public TimelineRow {
 public:
-    explicit PlaceholderRow(QString title, double leftGutter = 122) : TimelineRow(leftGutter), m_title(std::move(title)) {}
+    explicit PlaceholderRow(QString title, double leftGutter = 122, double rowHeight = 18)
+        : TimelineRow(leftGutter, 0, rowHeight), m_title(std::move(title))
+    {
+    }
     QString title() const override { return m_title; }
 
 protected:

@@ -1,0 +1,114 @@
+#pragma once
+
+// The track area's sections: "ALL LAYERS" with its four aggregate rows while no layer is selected
+// or pinned, else one section per shown layer (name, "+", its rows) and, for one shown layer not
+// zoomed in, the scene summary row. Rows come from a TimelineRowFactory and are kept per layer, so
+// a row's drag or popover survives selecting another layer; the list is rebuilt only when the
+// shown layers or a layer's row set change. What no row takes is the section's: a click clears
+// the timeline selection, a drag of 4 points draws the marquee. Over the rows: the playhead line
+// with its select-at-playhead button.
+
+#include "timeline/TimelineRow.h"
+#include "timeline/TrackAreaRules.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QPainter;
+class QToolButton;
+
+namespace knt {
+
+class TimelinePanel;
+class TimelineRowsView;
+
+// Makes the rows the sections place. The default makes placeholders; the track rows' factory
+// replaces it (TimelinePanel::setRowFactory).
+class TimelineRowFactory {
+public:
+    enum class AllLayersRow { spans, video, keyframes, pulses };
+    virtual ~TimelineRowFactory();
+    // One row of a layer's section (for the group aggregate kinds, over the group's children).
+    virtual std::shared_ptr<TimelineRow> makeLayerRow(SectionRow kind, const Uuid& layerID, TimelinePanel& panel);
+    // One of the four rows of the all-layers section (the whole scene).
+    virtual std::shared_ptr<TimelineRow> makeAllLayersRow(AllLayersRow kind, TimelinePanel& panel);
+    // The scene summary row (14 points high).
+    virtual std::shared_ptr<TimelineRow> makeSceneSummaryRow(TimelinePanel& panel);
+};
+
+class TimelineTrackArea : public QObject {
+    Q_OBJECT
+public:
+    TimelineTrackArea(TimelinePanel& panel, TimelineRowsView& view);
+    ~TimelineTrackArea() override;
+
+    void setRowFactory(std::shared_ptr<TimelineRowFactory> factory);
+
+    // Re-reads the document, the selection and the zoom; rebuilds the list only when needed.
+    void refresh();
+    // Repaints the playhead line's strip and moves its button.
+    void playheadMoved();
+
+    bool showsAllLayers() const { return m_allLayers; }
+    const std::vector<PerLayerTrackBand>& perLayerBands() const { return m_bands; }
+    std::shared_ptr<TimelineRow> rowFor(const Uuid& layerID, SectionRow kind) const;
+    std::optional<QRectF> marqueeRect() const;
+    QToolButton* selectAtPlayheadButton() const { return m_scope; }
+    bool autoScrolling() const { return m_autoScroll.isActive(); }
+
+    // Selects every item at the playhead (the scope button's action).
+    void selectAllAtPlayhead();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Signature {
+        bool allLayers = true;
+        std::vector<std::pair<Uuid, std::vector<SectionRow>>> sections;
+        std::vector<double> heights;
+        bool summary = false;
+        bool operator==(const Signature&) const = default;
+    };
+    Signature currentSignature() const;
+    void rebuild(const Signature& sig);
+    void backgroundPressed(QPointF pos, Qt::KeyboardModifiers modifiers);
+    void backgroundMoved(QPointF pos, Qt::KeyboardModifiers modifiers);
+    void backgroundReleased(QPointF pos, Qt::KeyboardModifiers modifiers);
+    void stopAutoScroll();
+    void autoScrollTick();
+    void paintOver(QPainter& p, const QRect& dirty);
+    double playheadX() const;
+    void placeScope();
+
+    TimelinePanel& m_panel;
+    TimelineRowsView& m_view;
+    std::shared_ptr<TimelineRowFactory> m_factory;
+    Signature m_signature;
+    bool m_built = false;
+    bool m_allLayers = true;
+    std::map<std::pair<Uuid, SectionRow>, std::shared_ptr<TimelineRow>> m_layerRows;
+    std::vector<std::shared_ptr<TimelineRow>> m_allLayersRows;
+    std::shared_ptr<TimelineRow> m_summaryRow;
+    std::vector<PerLayerTrackBand> m_bands;
+    AggregateBands m_aggregateBands;
+    std::vector<QToolButton*> m_addButtons;
+
+    // Background gesture.
+    std::optional<QPointF> m_pressAt;
+    std::optional<QPointF> m_marqueeStart;
+    std::optional<QPointF> m_marqueeCurrent;
+    QTimer m_autoScroll;
+    double m_autoScrollSpeed = 0;
+
+    QToolButton* m_scope = nullptr;
+    double m_lastLineX = -1;
+};
+
+} // namespace knt
