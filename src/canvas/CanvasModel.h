@@ -34,6 +34,8 @@ public:
 
     // A Boolean preference ("kntKeyframeAtPlayhead", "kntSizeAspectLocked", "kntHideOffCanvas").
     virtual bool boolPreference(const char* key, bool fallback) const = 0;
+    // Writes a Boolean preference (the drag-mode pill); every view bound to it follows.
+    virtual void setBoolPreference(const char* key, bool value) = 0;
     virtual void beep() = 0;
 
     // How layers are resolved at a time: the cached resolver of the active scene by default.

@@ -1,5 +1,6 @@
 #include "canvas/EditorCanvasModel.h"
 
+#include "app/core/Preferences.h"
 #include "canvas/SceneCanvas.h"
 #include "editor/EditorState.h"
 #include "model/PreferenceStore.h"
@@ -31,6 +32,11 @@ bool EditorCanvasModel::boolPreference(const char* key, bool fallback) const
     return m_state.preferences().boolValue(key, fallback);
 }
 
+void EditorCanvasModel::setBoolPreference(const char* key, bool value)
+{
+    m_state.preferences().setValue(key, value);
+}
+
 void EditorCanvasModel::beep() { m_state.beep(); }
 
 void followEditor(SceneCanvas* canvas, EditorState& state)
@@ -40,6 +46,15 @@ void followEditor(SceneCanvas* canvas, EditorState& state)
     QObject::connect(&state, &EditorState::playheadChanged, canvas, &SceneCanvas::refresh);
     QObject::connect(&state, &EditorState::playStateChanged, canvas, &SceneCanvas::refresh);
     QObject::connect(&state, &EditorState::activeSceneChanged, canvas, &SceneCanvas::refresh);
+}
+
+} // namespace knt
+
+namespace knt {
+
+void followPreferences(SceneCanvas* canvas)
+{
+    QObject::connect(&Preferences::shared(), &Preferences::changed, canvas, &SceneCanvas::refresh);
 }
 
 } // namespace knt

@@ -24,6 +24,7 @@ public:
     double playhead() const override;
     bool isPlaying() const override;
     bool boolPreference(const char* key, bool fallback) const override;
+    void setBoolPreference(const char* key, bool value) override;
     void beep() override;
 
     EditorState& state() { return m_state; }
@@ -34,5 +35,7 @@ private:
 
 // Repaints `canvas` whenever the editor's document, selection, playhead or play state changes.
 void followEditor(SceneCanvas* canvas, EditorState& state);
+// Repaints `canvas` (pills included) whenever a shared preference changes.
+void followPreferences(SceneCanvas* canvas);
 
 } // namespace knt

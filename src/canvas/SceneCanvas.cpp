@@ -3,6 +3,7 @@
 #include "app/core/CommandHub.h"
 #include "app/core/CommandNames.h"
 #include "canvas/CanvasContextMenu.h"
+#include "canvas/Pills.h"
 #include "canvas/ViewportCenterPublisher.h"
 #include "commands/LayerStyleClipboard.h"
 #include "model/LayerLookup.h"
@@ -147,6 +148,44 @@ SceneCanvas::SceneCanvas(CanvasModel& model, QWidget* parent)
         update();
     });
     m_videoFrames.setOnChange([this] { update(); });
+    m_dragPill = new canvas::DragModePill(m_model, this);
+    m_dragPill->hide();
+    m_lockPill = new canvas::LockPill(m_model, this);
+    m_lockPill->hide();
+}
+
+void SceneCanvas::refresh()
+{
+    m_dragPill->sync();
+    update();
+}
+
+void SceneCanvas::layoutPills()
+{
+    const TweenScene& scene = m_model.activeScene();
+    const LayerResolver resolve = m_model.resolver();
+    const canvas::SceneAt at{scene, m_model.playhead(), resolve};
+    const SceneFit fit = currentFit();
+    const OrderedSet<Uuid>& selection = m_model.selectedLayerIDs();
+    auto place = [](QWidget* w, std::optional<Point> centre) {
+        if (!centre) {
+            if (w->isVisible())
+                w->hide();
+            return;
+        }
+        const QPoint topLeft(static_cast<int>(std::lround(centre->x - w->width() / 2.0)),
+                             static_cast<int>(std::lround(centre->y - w->height() / 2.0)));
+        if (w->pos() != topLeft)
+            w->move(topLeft);
+        if (!w->isVisible())
+            w->show();
+    };
+    place(m_dragPill, canvas::dragModePillAnchor(at, selection, fit));
+    const std::optional<Point> lock = canvas::lockPillCenter(at, selection, fit);
+    if (lock)
+        if (const Layer* g = findLayerPtr(scene.layers, selection.first()))
+            m_lockPill->setGroup(g->id, g->groupFixedLocked);
+    place(m_lockPill, lock);
 }
 
 SceneCanvas::~SceneCanvas() = default;
@@ -285,6 +324,7 @@ void SceneCanvas::paintEvent(QPaintEvent*)
     m_overlay.setFit(fit);
     ViewportCenterPublisher::shared().sceneCenter = m_viewport.sceneCenter(viewSize(), sceneSize());
 
+    layoutPills();
     const double t = m_model.playhead();
     const bool playing = m_model.isPlaying();
     const LayerResolver resolve = m_model.resolver();

@@ -21,6 +21,11 @@
 
 namespace knt {
 
+namespace canvas {
+class DragModePill;
+class LockPill;
+} // namespace canvas
+
 class SceneCanvas : public QWidget {
     Q_OBJECT
 
@@ -70,9 +75,13 @@ public:
 
     std::optional<Point> lastHoverScene() const { return m_lastHoverScene; }
     canvas::InteractionOverlay& overlay() { return m_overlay; }
+    canvas::DragModePill* dragModePill() const { return m_dragPill; }
+    canvas::LockPill* lockPill() const { return m_lockPill; }
+    // Places (or hides) the pills for the current selection, document and viewport.
+    void layoutPills();
 
     // Repaints after a change of the document, the selection, the playhead or a preference.
-    void refresh() { update(); }
+    void refresh();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -115,6 +124,8 @@ private:
     Point m_middleStart;
     Point m_middlePanStart;
     std::optional<canvas::CanvasCursor> m_lastCursor;
+    canvas::DragModePill* m_dragPill = nullptr;
+    canvas::LockPill* m_lockPill = nullptr;
 };
 
 } // namespace knt

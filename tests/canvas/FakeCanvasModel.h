@@ -44,6 +44,7 @@ public:
         auto it = prefs.find(key);
         return it == prefs.end() ? fallback : it->second;
     }
+    void setBoolPreference(const char* key, bool value) override { prefs[key] = value; }
     void beep() override { ++beeps; }
     LayerResolver resolver() const override { return pureResolver(); }
 
