@@ -6,9 +6,13 @@
 #include "commands/LayerStyleClipboard.h"
 #include "commands/LayerTree.h"
 #include "editor/EditorState.h"
+#include "media/MediaImport.h"
+#include "media/MediaImportOps.h"
+#include "media/MediaPrompts.h"
 #include "model/LayerLookup.h"
 #include "model/LayerNaming.h"
 #include "panels/LayerTree.h"
+#include "panels/MediaReplace.h"
 #include "panels/PanelIcons.h"
 #include "render/text/TextLayout.h"
 
@@ -503,6 +507,8 @@ LayerPanel::LayerPanel(EditorState& state, QWidget* parent)
     , m_state(state)
 {
     m_isCommandTarget = [this] { return window() && window()->isActiveWindow(); };
+    m_ownPrompts = std::make_unique<WidgetMediaPrompts>(this, state.preferences());
+    m_prompts = m_ownPrompts.get();
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -945,13 +951,11 @@ void LayerPanel::runMenuAction(const layerlist::LayerMenuModel& model, layerlist
         break;
     }
     case MenuAction::replaceMedia: {
-        // Media replacement belongs to media import; the panel hands the request on with the row
-        // selected, as the menu command does.
         const Layer* layer = findLayerPtr(sceneLayers(m_state), row);
-        if (!layer)
-            break;
-        selectIfNeeded();
-        post(layer->kind == LayerKind::image ? cmd::replaceImage : cmd::replaceVideo);
+        if (layer && layer->kind == LayerKind::image)
+            replaceImageMedia(row);
+        else if (layer && layer->kind == LayerKind::video)
+            replaceVideoMedia(row);
         break;
     }
     }
@@ -1091,7 +1095,61 @@ void LayerPanel::addGradientFieldLayer()
 void LayerPanel::addMediaLayer(LayerKind kind)
 {
     const QPointF c = placementCentre();
-    insertLayer(m_state, kind, Point{c.x(), c.y()});
+    if (kind == LayerKind::image)
+        insertImageLayers(m_state, *m_prompts, Point{c.x(), c.y()});
+    else if (kind == LayerKind::video)
+        insertVideoLayer(m_state, *m_prompts, Point{c.x(), c.y()});
+}
+
+// ---- media replacement ----
+
+void LayerPanel::replaceImageMedia(const Uuid& layerID)
+{
+    using namespace mediareplace;
+    const QStringList files = m_prompts->chooseFiles(tr("Choose a replacement image."), imageFileFilter(), false);
+    if (files.isEmpty())
+        return;
+    const ImageFile image = readImageFile(files.first());
+    if (!image.bytes) {
+        // Said out loud rather than ignored; the layer stays as it was.
+        m_prompts->inform(tr("The image could not be used"), image.error);
+        return;
+    }
+    const Layer* layer = findLayerPtr(sceneLayers(m_state), layerID);
+    if (!layer)
+        return;
+    const AspectChoice choice = askAspectChoice(*m_prompts, layer->size, image.size);
+    if (choice == AspectChoice::cancel)
+        return;
+    m_state.mutate(std::string("Replace Image"), [&](TweenDocument& doc) {
+        doc.modifyScene([&](TweenScene& scene) {
+            mutateLayer(scene.layers, layerID, [&](Layer& l) { applyImageReplacement(l, image.bytes, image.size, choice); });
+        });
+    });
+}
+
+void LayerPanel::replaceVideoMedia(const Uuid& layerID)
+{
+    using namespace mediareplace;
+    const QStringList files = m_prompts->chooseFiles(tr("Choose a replacement video."), videoFileFilter(), false);
+    if (files.isEmpty())
+        return;
+    const std::string path = files.first().toStdString();
+    const MediaImport::VideoProbe probe = MediaImport::probeVideo(path);
+    const Size natural = probe.width > 0 && probe.height > 0 ? Size{probe.width, probe.height} : Size{1280, 720};
+    const Layer* layer = findLayerPtr(sceneLayers(m_state), layerID);
+    if (!layer)
+        return;
+    const AspectChoice choice = askAspectChoice(*m_prompts, layer->size, natural);
+    if (choice == AspectChoice::cancel)
+        return;
+    const SharedBytes bookmark = MediaImport::makeBookmark(path);
+    m_state.mutate(std::string("Replace Video"), [&](TweenDocument& doc) {
+        doc.modifyScene([&](TweenScene& scene) {
+            mutateLayer(scene.layers, layerID,
+                        [&](Layer& l) { applyVideoReplacement(l, path, bookmark, probe.duration, natural, choice); });
+        });
+    });
 }
 
 // ---- hub commands ----
@@ -1116,8 +1174,17 @@ void LayerPanel::handleCommand(const QString& name)
                     mutateLayer(scene.layers, id, [](Layer& l) { applyNameReset(l); });
             });
         });
+    } else if (name == QLatin1String(cmd::replaceImage) || name == QLatin1String(cmd::replaceVideo)) {
+        if (sel.empty())
+            return;
+        const Layer* layer = findLayerPtr(sceneLayers(m_state), sel.first());
+        if (!layer)
+            return;
+        if (name == QLatin1String(cmd::replaceImage) && layer->kind == LayerKind::image)
+            replaceImageMedia(layer->id);
+        else if (name == QLatin1String(cmd::replaceVideo) && layer->kind == LayerKind::video)
+            replaceVideoMedia(layer->id);
     }
-    // "KNTReplaceImage" and "KNTReplaceVideo" are answered by media import.
 }
 
 } // namespace knt

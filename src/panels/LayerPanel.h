@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QMenu;
@@ -26,6 +27,7 @@ class QToolButton;
 namespace knt {
 
 class EditorState;
+class MediaPrompts;
 class LayerPanel;
 
 // The in-place name field of a row: Return commits, Escape cancels, losing focus commits.
@@ -163,6 +165,12 @@ public:
     void addGradientFieldLayer();
     void addMediaLayer(LayerKind kind);  // image or video: hands over to media import
 
+    // ---- media replacement ----
+    // The file dialogs and alerts of media work (window-modal dialogs of the panel by default).
+    void setMediaPrompts(MediaPrompts* prompts) { m_prompts = prompts; }
+    void replaceImageMedia(const Uuid& layerID);
+    void replaceVideoMedia(const Uuid& layerID);
+
     // ---- hub commands ----
     void handleCommand(const QString& name);
 
@@ -201,6 +209,8 @@ private:
     std::optional<Uuid> m_renamingID;
     std::optional<Uuid> m_dropTargetID;
     std::function<bool()> m_isCommandTarget;
+    std::unique_ptr<MediaPrompts> m_ownPrompts;
+    MediaPrompts* m_prompts = nullptr;
     int m_lastPreferredHeight = -1;
 };
 

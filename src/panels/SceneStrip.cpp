@@ -3,6 +3,7 @@
 #include "app/core/CommandNames.h"
 #include "editor/DocumentAudioController.h"
 #include "editor/EditorState.h"
+#include "media/MediaImport.h"
 #include "model/Enums.h"
 #include "panels/PanelIcons.h"
 #include "panels/SceneStripOps.h"
@@ -448,6 +449,8 @@ SceneStrip::SceneStrip(EditorState& state, QWidget* parent)
             return std::nullopt;
         return path;
     };
+
+    m_makeBookmark = [](const std::string& path) { return MediaImport::makeBookmark(path); };
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 12, 0);

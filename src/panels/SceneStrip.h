@@ -118,7 +118,7 @@ public:
 
     // Picks a music file (nullopt when cancelled). By default a file dialog.
     void setAudioFileChooser(std::function<std::optional<QString>()> chooser) { m_chooseAudio = std::move(chooser); }
-    // Makes the bookmark stored with a music bed (none by default).
+    // Makes the bookmark stored with a music bed (a file bookmark by default).
     void setBookmarkMaker(std::function<SharedBytes(const std::string& path)> maker) { m_makeBookmark = std::move(maker); }
 
     // ---- actions (the chips, menus and popovers call these) ----
