@@ -1,6 +1,7 @@
 #include "timeline/TimelineTrackArea.h"
 
 #include "commands/EditContext.h"
+#include "timeline/AddAtPlayhead.h"
 #include "timeline/PlayheadDragState.h"
 #include "timeline/TimelineHost.h"
 #include "timeline/TimelinePaint.h"
@@ -8,6 +9,8 @@
 #include "timeline/TimelineRowsView.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
+#include <QMenu>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QToolButton>
@@ -201,7 +204,10 @@ void TimelineTrackArea::rebuild(const Signature& sig)
                 std::vector<const Layer*> found = collectSelectedLayers(scene->layers, {id});
                 layer = found.empty() ? nullptr : found.front();
             }
-            entries.push_back({nullptr, layer ? QString::fromStdString(layer->name) : QString(), y, kHeaderHeight});
+            const QString name = layer ? QString::fromStdString(layer->name) : QString();
+            entries.push_back({nullptr, name, y, kHeaderHeight});
+            if (layer)
+                addHeaderButton(*layer, name, y);
             y += kHeaderHeight + kRowSpacing;
             for (SectionRow r : rows) {
                 auto key = std::make_pair(id, r);
@@ -225,6 +231,28 @@ void TimelineTrackArea::rebuild(const Signature& sig)
     m_view.setEntries(std::move(entries));
     m_signature = currentSignature();
     m_built = true;
+}
+
+void TimelineTrackArea::addHeaderButton(const Layer& layer, const QString& name, double top)
+{
+    QFont f = m_view.font();
+    f.setPointSizeF(9);
+    f.setBold(true);
+    const int nameWidth = static_cast<int>(std::ceil(QFontMetricsF(f).horizontalAdvance(name)));
+    auto* plus = new QToolButton(&m_view);
+    plus->setText(QStringLiteral("+"));
+    plus->setAutoRaise(true);
+    plus->setFocusPolicy(Qt::NoFocus);
+    plus->setPopupMode(QToolButton::InstantPopup);
+    plus->setStyleSheet(QStringLiteral("QToolButton { color: palette(highlight); font-weight: 600; padding: 0 3px; border: none; }"
+                                       "QToolButton::menu-indicator { image: none; width: 0; }"));
+    plus->setToolTip(tr("Add pulse or keyframe at playhead"));
+    plus->setAccessibleName(plus->toolTip());
+    plus->setFixedHeight(14);
+    plus->setMenu(buildAddTrackMenu(m_panel.host().edit(), layer, plus));
+    plus->move(static_cast<int>(TimelinePanel::kPadding) + nameWidth + 4, static_cast<int>(top));
+    plus->show();
+    m_addButtons.push_back(plus);
 }
 
 // ---- background: click and marquee ----------------------------------------------------------------

@@ -78,6 +78,7 @@ private:
     };
     Signature currentSignature() const;
     void rebuild(const Signature& sig);
+    void addHeaderButton(const Layer& layer, const QString& name, double top);
     void backgroundPressed(QPointF pos, Qt::KeyboardModifiers modifiers);
     void backgroundMoved(QPointF pos, Qt::KeyboardModifiers modifiers);
     void backgroundReleased(QPointF pos, Qt::KeyboardModifiers modifiers);
@@ -98,7 +99,12 @@ private:
     std::shared_ptr<TimelineRow> m_summaryRow;
     std::vector<PerLayerTrackBand> m_bands;
     AggregateBands m_aggregateBands;
-    std::vector<QToolButton*> m_addButtons;
+    std::vector<QToolButton*> m_addButtons;  // the sections' "+" buttons, in section order
+
+public:
+    const std::vector<QToolButton*>& addButtons() const { return m_addButtons; }
+
+private:
 
     // Background gesture.
     std::optional<QPointF> m_pressAt;

@@ -32,7 +32,7 @@ struct Fixture {
         panel = std::make_unique<TimelinePanel>(*host);
         panel->resize(1000, 600);
         panel->show();
-        QTest::qWaitForWindowExposed(panel.get());
+        exposed = QTest::qWaitForWindowExposed(panel.get());
     }
     ~Fixture()
     {
@@ -56,6 +56,7 @@ struct Fixture {
 
     Preferences prefs;
     Preferences* previous = nullptr;
+    bool exposed = false;
     std::unique_ptr<EditorState> state;
     std::unique_ptr<EditorTimelineHost> host;
     std::unique_ptr<TimelinePanel> panel;
@@ -111,8 +112,9 @@ TEST(TrackAreaView, PerLayerSectionsKeepRowsAndReportBands)
     ASSERT_EQ(bands.size(), expected.size());
     for (std::size_t i = 0; i < bands.size(); ++i) {
         EXPECT_EQ(std::make_pair(bands[i].layerID, bands[i].kind), expected[i]) << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(bands[i].yMin, bands[i - 1].yMax) << i;
+        }
     }
 
     // Shift-click keeps the selection here; a plain click clears it.
