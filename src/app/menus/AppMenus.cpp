@@ -125,11 +125,7 @@ AppMenus::AppMenus()
         m_byRow[i] = a;
         m_all.push_back(a);
     }
-    connect(&Preferences::shared(), &Preferences::changed, this, [this](const QString& key) {
-        if (key == QLatin1String(prefkeys::hideOffCanvas))
-            if (QAction* a = specialAction(MenuSpecial::hideOffCanvas))
-                a->setChecked(Preferences::shared().boolValue(key));
-    });
+    followPreferences();
     auto& hub = MenuStateHub::shared();
     connect(&hub, &MenuStateHub::stateChanged, this, &AppMenus::refresh);
     connect(&hub.undoGroup(), &QUndoGroup::canUndoChanged, this, &AppMenus::refresh);
@@ -139,8 +135,25 @@ AppMenus::AppMenus()
     refresh();
 }
 
+void AppMenus::followPreferences()
+{
+    Preferences* prefs = &Preferences::shared();
+    if (m_prefs && prefs == m_prefs.data())
+        return;
+    disconnect(m_prefsConnection);
+    m_prefs = prefs;
+    m_prefsConnection = connect(prefs, &Preferences::changed, this, [this](const QString& key) {
+        if (key == QLatin1String(prefkeys::hideOffCanvas))
+            if (QAction* a = specialAction(MenuSpecial::hideOffCanvas))
+                a->setChecked(Preferences::shared().boolValue(key));
+    });
+    if (QAction* a = specialAction(MenuSpecial::hideOffCanvas))
+        a->setChecked(prefs->boolValue(QString::fromLatin1(prefkeys::hideOffCanvas)));
+}
+
 void AppMenus::refresh()
 {
+    followPreferences();
     const auto& table = menuBarTable();
     auto& hub = MenuStateHub::shared();
     const MenuState& state = hub.state();
@@ -176,6 +189,7 @@ void AppMenus::trigger(std::size_t index)
 {
     const MenuEntry& e = menuBarTable()[index];
     auto& hub = MenuStateHub::shared();
+    followPreferences();
     switch (e.special) {
     case MenuSpecial::none:
         CommandHub::shared()->post(e.postName, e.userInfo);

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QMenuBar>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <map>
@@ -47,11 +48,15 @@ private:
     AppMenus();
     void trigger(std::size_t index);
     void runShellAction(MenuSpecial special);
+    // Follows the shared preferences (tests install their own).
+    void followPreferences();
 
     std::vector<QAction*> m_byRow;  // one per table row (nullptr for structure rows)
     std::vector<QAction*> m_all;
     std::map<MenuSpecial, std::function<void()>> m_handlers;
     std::function<void(QMenu*)> m_recentFiller;
+    QPointer<QObject> m_prefs;
+    QMetaObject::Connection m_prefsConnection;
 };
 
 // Offers a standard edit action to the focused text widget; true when one took it.

@@ -1,0 +1,172 @@
+#include "app/core/CommandHub.h"
+#include "app/core/PreferenceKeys.h"
+#include "app/core/Preferences.h"
+#include "app/menus/AppMenus.h"
+#include "app/menus/MenuStateHub.h"
+#include "editor/EditorState.h"
+#include "editor/window/CommandRouting.h"
+#include "editor/window/EditorWindow.h"
+
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace knt {
+namespace {
+
+TweenDocument threeLayers()
+{
+    TweenDocument doc;
+    doc.scenes.front().layers = {Layer{}, Layer{}, Layer{}};
+    return doc;
+}
+
+class MenuWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        prefs = std::make_unique<Preferences>(std::make_unique<MemoryPreferenceStore>());
+        previous = Preferences::setShared(prefs.get());
+        PrimaryEditorRegistry::shared().resetForTesting();
+        connection = QObject::connect(CommandHub::shared(), &CommandHub::posted,
+                                      [this](const QString& name, const QVariantMap&) { posted << name; });
+    }
+    void TearDown() override
+    {
+        QObject::disconnect(connection);
+        windows.clear();
+        states.clear();
+        MenuStateHub::shared().setActiveWindowOverride(nullptr, false);
+        Preferences::setShared(previous);
+    }
+    EditorWindow* open()
+    {
+        states.push_back(std::make_unique<EditorState>(threeLayers(), prefs->store()));
+        windows.push_back(std::make_unique<EditorWindow>(*states.back()));
+        EditorWindow* w = windows.back().get();
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+        return w;
+    }
+    void activate(QWidget* w)
+    {
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        MenuStateHub::shared().setActiveWindowOverride(w);
+        MenuStateHub::shared().recomputeNow();
+    }
+    // A field in the inspector's place.
+    template <class Field>
+    Field* field(EditorWindow* w)
+    {
+        auto* f = new Field(w->centralWidget());
+        f->show();
+        f->setFocus();
+        return f;
+    }
+    std::unique_ptr<Preferences> prefs;
+    Preferences* previous = nullptr;
+    std::vector<std::unique_ptr<EditorState>> states;
+    std::vector<std::unique_ptr<EditorWindow>> windows;
+    QStringList posted;
+    QMetaObject::Connection connection;
+};
+
+TEST_F(MenuWindowTest, TextWidgetsKeepTheirKeys)
+{
+    EditorWindow* w = open();
+    activate(w);
+    auto* edit = field<QLineEdit>(w);
+    edit->setText(QStringLiteral("hello"));
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_TRUE(edit->text().isEmpty());
+    EXPECT_FALSE(posted.contains(QStringLiteral("KNTCut")));
+
+    QTest::keyClick(edit, Qt::Key_I);
+    EXPECT_EQ(edit->text(), QStringLiteral("i"));
+    EXPECT_FALSE(posted.contains(QStringLiteral("KNTSpanIn")));
+
+    w->canvas()->setFocus();
+    QTest::keyClick(w->canvas(), Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(posted.count(QStringLiteral("KNTCut")), 1);
+    QTest::keyClick(w->canvas(), Qt::Key_I);
+    EXPECT_EQ(posted.count(QStringLiteral("KNTSpanIn")), 1);
+
+    // Chosen from the menu, Cut goes to a focused field first.
+    edit->setFocus();
+    edit->setText(QStringLiteral("abc"));
+    edit->selectAll();
+    AppMenus::shared().actionPosting(QStringLiteral("KNTCut"))->trigger();
+    EXPECT_TRUE(edit->text().isEmpty());
+    EXPECT_EQ(posted.count(QStringLiteral("KNTCut")), 1);
+}
+
+TEST_F(MenuWindowTest, EscapeInANumericFieldCancelsTheGateNotTheScene)
+{
+    EditorWindow* w = open();
+    activate(w);
+    w->state().setPlayhead(2);
+    auto* spin = field<QDoubleSpinBox>(w);
+    bool escaped = false;
+    struct EscapeWatch : QObject {
+        bool* seen;
+        explicit EscapeWatch(bool* s) : seen(s) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape)
+                *seen = true;
+            return false;
+        }
+    };
+    spin->installEventFilter(new EscapeWatch(&escaped));
+    QTest::keyClick(spin, Qt::Key_Escape);
+    EXPECT_TRUE(escaped);  // the field received its Escape
+    EXPECT_FALSE(posted.contains(QStringLiteral("KNTRewind")));
+    EXPECT_EQ(w->state().playhead(), 2);
+}
+
+TEST_F(MenuWindowTest, MenusFollowTheActiveWindowAndKeepTheirActions)
+{
+    EditorWindow* a = open();
+    EditorWindow* b = open();
+    const auto& layers = a->state().activeScene().layers;
+    a->state().setSelectedLayerIDs({layers[0].id, layers[1].id, layers[2].id});
+    QAction* mix = AppMenus::shared().action(MenuItemId::mixMatch);
+    ASSERT_NE(mix, nullptr);
+    activate(a);
+    EXPECT_TRUE(mix->isEnabled());
+    activate(b);
+    EXPECT_FALSE(mix->isEnabled());
+    MenuStateHub::shared().setActiveWindowOverride(nullptr);
+    EXPECT_FALSE(mix->isEnabled());
+    EXPECT_TRUE(AppMenus::shared().action(MenuItemId::alignLeft)->isEnabled());
+
+    activate(a);
+    const std::vector<QAction*> before = AppMenus::shared().allActions();
+    const int menusBefore = int(a->findChildren<QMenu*>().size());
+    for (int i = 0; i < 100; ++i)
+        a->state().setSelectedLayerIDs({layers[std::size_t(i % 3)].id});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(AppMenus::shared().allActions(), before);
+    EXPECT_EQ(int(a->findChildren<QMenu*>().size()), menusBefore);
+    EXPECT_EQ(AppMenus::shared().action(MenuItemId::alignLeft)->text(), QStringLiteral("Align Left to Canvas"));
+}
+
+TEST_F(MenuWindowTest, HideOffCanvasFollowsItsPreference)
+{
+    QAction* hide = AppMenus::shared().specialAction(MenuSpecial::hideOffCanvas);
+    ASSERT_NE(hide, nullptr);
+    ASSERT_TRUE(hide->isCheckable());
+    hide->trigger();
+    EXPECT_EQ(prefs->boolValue(QString::fromLatin1(prefkeys::hideOffCanvas)), hide->isChecked());
+    prefs->setValue(QString::fromLatin1(prefkeys::hideOffCanvas), false);
+    EXPECT_FALSE(hide->isChecked());
+}
+
+} // namespace
+} // namespace knt
