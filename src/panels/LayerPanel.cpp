@@ -622,6 +622,9 @@ void LayerPanel::buildToolbar(QWidget* bar)
     m_addMenu->addAction(panels::symbolIcon("dot.square"), tr("Hot Spot"), this, [this] { addHotspotLayer(); });
     m_addMenu->addAction(panels::symbolIcon("circle.hexagongrid.fill"), tr("Gradient Field"), this,
                          [this] { addGradientFieldLayer(); });
+    m_addMenu->addSeparator();
+    m_addMenu->addAction(panels::symbolIcon("rectangle.split.3x1"), tr("Pop Out Palette"), this,
+                         [this] { LayerPaletteWindow::shared().show(paletteCommands()); });
     m_addButton->setMenu(m_addMenu);
 
     m_upButton = makeButton("chevron.up", tr("Move Forward"));
@@ -1099,6 +1102,49 @@ void LayerPanel::addMediaLayer(LayerKind kind)
         insertImageLayers(m_state, *m_prompts, Point{c.x(), c.y()});
     else if (kind == LayerKind::video)
         insertVideoLayer(m_state, *m_prompts, Point{c.x(), c.y()});
+}
+
+LayerPaletteCommands LayerPanel::paletteCommands()
+{
+    QPointer<LayerPanel> self(this);
+    auto call = [self](void (LayerPanel::*f)()) {
+        return [self, f] {
+            if (self)
+                (self.data()->*f)();
+        };
+    };
+    LayerPaletteCommands c;
+    c.addRectangle = [self] {
+        if (self)
+            self->addShapeLayer(LayerKind::rectangle);
+    };
+    c.addEllipse = [self] {
+        if (self)
+            self->addShapeLayer(LayerKind::ellipse);
+    };
+    c.addLine = call(&LayerPanel::addLineLayer);
+    c.addCursor = [self](CursorVariant v) {
+        if (self)
+            self->addCursorLayer(v);
+    };
+    c.addText = call(&LayerPanel::addTextLayer);
+    c.addImage = [self] {
+        if (self)
+            self->addMediaLayer(LayerKind::image);
+    };
+    c.addVideo = [self] {
+        if (self)
+            self->addMediaLayer(LayerKind::video);
+    };
+    c.addZoom = call(&LayerPanel::addZoomLayer);
+    c.addHotspot = call(&LayerPanel::addHotspotLayer);
+    return c;
+}
+
+void LayerPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    LayerPaletteWindow::shared().restoreIfWanted(paletteCommands());
 }
 
 // ---- media replacement ----

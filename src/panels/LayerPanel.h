@@ -9,6 +9,7 @@
 #include "model/Layer.h"
 #include "model/Uuid.h"
 #include "panels/LayerMenu.h"
+#include "panels/LayerPalette.h"
 #include "panels/LayerNavigation.h"
 
 #include <QLineEdit>
@@ -165,6 +166,9 @@ public:
     void addGradientFieldLayer();
     void addMediaLayer(LayerKind kind);  // image or video: hands over to media import
 
+    // The palette's commands, reaching this panel while it lives.
+    LayerPaletteCommands paletteCommands();
+
     // ---- media replacement ----
     // The file dialogs and alerts of media work (window-modal dialogs of the panel by default).
     void setMediaPrompts(MediaPrompts* prompts) { m_prompts = prompts; }
@@ -176,6 +180,9 @@ public:
 
     // The list's rows changed or the state moved: refresh rows, toolbar and size.
     void refresh();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 Q_SIGNALS:
     // The preferred height changed (the hosting frame may resize).

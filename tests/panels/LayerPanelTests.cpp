@@ -7,6 +7,7 @@
 #include "editor/EditorState.h"
 #include "model/PreferenceStore.h"
 #include "panels/LayerPanel.h"
+#include "panels/LayerPalette.h"
 #include "panels/LayerTree.h"
 
 #include <QApplication>
@@ -310,4 +311,41 @@ TEST(LayerPanelWidget, EmptySceneShowsTheEmptyStateAndIgnoresKeys)
     EXPECT_FALSE(h.panel->listView()->isVisible());
     EXPECT_FALSE(h.panel->handleKey(layerlist::NavKey::down, false));
     EXPECT_GT(h.panel->preferredHeight(), 100);
+}
+
+TEST(LayerPalette, RowsReachTheLastPanelAndNothingAfterItCloses)
+{
+    auto& palette = LayerPaletteWindow::shared();
+    ASSERT_EQ(palette.rows().size(), 9u);
+    EXPECT_EQ(palette.rows()[0]->payload(), QStringLiteral("knt-palette:rectangle"));
+    EXPECT_EQ(palette.rows()[3]->payload(), QStringLiteral("knt-palette:cursor"));
+    EXPECT_EQ(palette.rows()[8]->payload(), QStringLiteral("knt-palette:hotspot"));
+    {
+        Harness h({});
+        palette.show(h.panel->paletteCommands());
+        EXPECT_TRUE(palette.userWantsOpen());
+        QTest::mouseClick(palette.rows()[0], Qt::LeftButton);
+        ASSERT_EQ(h.layers().size(), 1u);
+        EXPECT_EQ(h.layers()[0].name, "Blue Rectangle");
+        // The scene grows: the palette's layers follow the live scene.
+        h.state->mutate(std::string("Size"), [](TweenDocument& d) {
+            d.modifyScene([](TweenScene& s) {
+                s.width = 1280;
+                s.height = 720;
+            });
+        });
+        QTest::mouseClick(palette.rows()[0], Qt::LeftButton);
+        EXPECT_EQ(h.layers().back().transform.x, 540);
+        EXPECT_EQ(h.layers().back().transform.y, 260);
+        // The cursor row adds nothing by itself; its menu adds the chosen variant.
+        QTest::mouseClick(palette.rows()[3], Qt::LeftButton);
+        EXPECT_EQ(h.layers().size(), 2u);
+        palette.cursorMenu()->actions()[1]->trigger();
+        EXPECT_EQ(h.layers().back().name, "Pointer");
+        palette.cursorMenu()->hide();
+    }
+    // The panel is gone: a click does nothing.
+    QTest::mouseClick(palette.rows()[0], Qt::LeftButton);
+    palette.close();
+    EXPECT_FALSE(palette.userWantsOpen());
 }

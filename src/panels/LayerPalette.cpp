@@ -1,0 +1,211 @@
+#include "panels/LayerPalette.h"
+
+#include "panels/PanelIcons.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDrag>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace knt {
+
+// ---------------------------------------------------------------------------------------------
+// LayerPaletteRow
+
+LayerPaletteRow::LayerPaletteRow(std::string_view symbol, const QString& label, QString payload, QWidget* parent)
+    : QWidget(parent)
+    , m_icon(panels::symbolIcon(symbol))
+    , m_label(label)
+    , m_payload(std::move(payload))
+{
+    setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
+    setAccessibleName(label);
+}
+
+QSize LayerPaletteRow::sizeHint() const
+{
+    return QSize(180, fontMetrics().height() + 12);
+}
+
+void LayerPaletteRow::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (m_hovered) {
+        QColor fill = palette().color(QPalette::WindowText);
+        fill.setAlphaF(0.1);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()), 5, 5);
+    }
+    const QRect icon(8 + 1, (height() - 16) / 2, 16, 16);
+    m_icon.paint(&p, icon);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(QRect(8 + 18 + 10, 0, width() - 36, height()), Qt::AlignVCenter | Qt::AlignLeft, m_label);
+}
+
+void LayerPaletteRow::enterEvent(QEnterEvent*)
+{
+    m_hovered = true;
+    update();
+}
+
+void LayerPaletteRow::leaveEvent(QEvent*)
+{
+    m_hovered = false;
+    update();
+}
+
+void LayerPaletteRow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = true;
+        m_pressPos = event->position().toPoint();
+    }
+}
+
+void LayerPaletteRow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_pressed || (event->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
+        return;
+    m_pressed = false;
+    auto* mime = new QMimeData;
+    mime->setText(m_payload);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->setPixmap(m_icon.pixmap(24, 24));
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
+
+void LayerPaletteRow::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool click = m_pressed && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    if (click)
+        Q_EMIT clicked();
+}
+
+// ---------------------------------------------------------------------------------------------
+// LayerPaletteWindow
+
+LayerPaletteWindow& LayerPaletteWindow::shared()
+{
+    // Lives until the application object goes: top-level widgets must not outlive it.
+    static QPointer<LayerPaletteWindow> instance;
+    if (!instance) {
+        instance = new LayerPaletteWindow;
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, instance.data(), &QObject::deleteLater);
+    }
+    return *instance;
+}
+
+LayerPaletteWindow::LayerPaletteWindow()
+    : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint
+                           | Qt::CustomizeWindowHint)
+{
+    setWindowTitle(tr("Add Layer"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    setFixedWidth(192);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(6, 6, 6, 6);
+    column->setSpacing(1);
+
+    struct RowSpec {
+        std::string_view symbol;
+        QString label;
+        const char* kind;
+        std::function<void()> LayerPaletteCommands::*command;
+    };
+    const RowSpec specs[] = {
+        {"rectangle", tr("Rectangle"), "rectangle", &LayerPaletteCommands::addRectangle},
+        {"circle", tr("Ellipse"), "ellipse", &LayerPaletteCommands::addEllipse},
+        {"line.diagonal", tr("Line"), "line", &LayerPaletteCommands::addLine},
+        {"cursorarrow", tr("Cursor"), "cursor", nullptr},
+        {"textformat", tr("Text"), "text", &LayerPaletteCommands::addText},
+        {"photo", tr("Image\u2026"), "image", &LayerPaletteCommands::addImage},
+        {"play.rectangle", tr("Video\u2026"), "video", &LayerPaletteCommands::addVideo},
+        {"viewfinder", tr("Zoom"), "zoom", &LayerPaletteCommands::addZoom},
+        {"dot.square", tr("Hot Spot"), "hotspot", &LayerPaletteCommands::addHotspot},
+    };
+    m_cursorMenu = new QMenu(this);
+    for (CursorVariant v : allCases<CursorVariant>()) {
+        const std::string_view text = label(v);
+        m_cursorMenu->addAction(panels::symbolIcon(iconName(v)), QString::fromUtf8(text.data(), int(text.size())), this,
+                                [this, v] {
+                                    if (m_commands.addCursor)
+                                        m_commands.addCursor(v);
+                                });
+    }
+    for (const RowSpec& spec : specs) {
+        auto* row = new LayerPaletteRow(spec.symbol, spec.label, QStringLiteral("knt-palette:") + QLatin1String(spec.kind),
+                                        this);
+        column->addWidget(row);
+        m_rows.push_back(row);
+        if (spec.command) {
+            const auto member = spec.command;
+            connect(row, &LayerPaletteRow::clicked, this, [this, member] { run(m_commands.*member); });
+        } else {
+            connect(row, &LayerPaletteRow::clicked, this, [this, row] {
+                m_cursorMenu->popup(row->mapToGlobal(QPoint(row->width(), 0)));
+            });
+        }
+    }
+    adjustSize();
+
+    // Hidden while the application is inactive, back when it returns.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (!m_userWantsOpen)
+            return;
+        if (state == Qt::ApplicationActive) {
+            if (m_hiddenByDeactivation)
+                QWidget::show();
+            m_hiddenByDeactivation = false;
+        } else if (isVisible() && state == Qt::ApplicationInactive) {
+            m_hiddenByDeactivation = true;
+            hide();
+        }
+    });
+}
+
+void LayerPaletteWindow::run(const std::function<void()>& f) const
+{
+    if (f)
+        f();
+}
+
+void LayerPaletteWindow::show(const LayerPaletteCommands& commands)
+{
+    m_userWantsOpen = true;
+    m_commands = commands;
+    if (!m_placed) {
+        setGeometry(240, 320, 192, sizeHint().height());
+        m_placed = true;
+    }
+    QWidget::show();
+    raise();
+}
+
+void LayerPaletteWindow::restoreIfWanted(const LayerPaletteCommands& commands)
+{
+    if (!m_userWantsOpen)
+        return;
+    m_commands = commands;
+    if (!isVisible())
+        show(commands);
+}
+
+void LayerPaletteWindow::closeEvent(QCloseEvent* event)
+{
+    m_userWantsOpen = false;
+    event->accept();
+}
+
+} // namespace knt
