@@ -129,6 +129,13 @@ std::vector<CanvasMenuEntry> canvasMenuEntries(const CanvasMenuInput& input)
 
 namespace {
 
+// Menu titles are shown as they stand: "&" is not a mnemonic marker here.
+QString menuText(const QString& title)
+{
+    QString text = title;
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 void fill(QMenu* menu, const std::vector<CanvasMenuEntry>& entries, bool icons)
 {
     for (const CanvasMenuEntry& e : entries) {
@@ -137,14 +144,14 @@ void fill(QMenu* menu, const std::vector<CanvasMenuEntry>& entries, bool icons)
             menu->addSeparator();
             break;
         case CanvasMenuEntry::Kind::submenu: {
-            QMenu* sub = menu->addMenu(e.title);
+            QMenu* sub = menu->addMenu(menuText(e.title));
             if (icons && !e.icon.isEmpty())
                 sub->setIcon(QIcon::fromTheme(e.icon));
             fill(sub, e.children, true);
             break;
         }
         case CanvasMenuEntry::Kind::action: {
-            QAction* action = menu->addAction(e.title);
+            QAction* action = menu->addAction(menuText(e.title));
             if (icons && !e.icon.isEmpty())
                 action->setIcon(QIcon::fromTheme(e.icon));
             action->setEnabled(e.enabled);

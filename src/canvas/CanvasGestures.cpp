@@ -497,6 +497,97 @@ void RotateGesture::apply(InteractionOverlay& overlay, Point view, const Modifie
         st.dragMutated = true;
 }
 
+// ---- line points ----------------------------------------------------------------------------------
+
+void LinePointGesture::apply(InteractionOverlay& overlay, Point view, const Modifiers& modifiers)
+{
+    DragState& st = overlay.mutableState();
+    if (!st.initialLayer || !st.baseScene || st.linePointIndex < 0)
+        return;
+    const Point t{view.x - st.dragStartView.x, view.y - st.dragStartView.y};
+    if (!st.linePointMoved) {
+        if (std::hypot(t.x, t.y) < 1)
+            return;
+        st.linePointMoved = true;
+    }
+    CanvasModel& model = overlay.model();
+    const TweenScene& base = *st.baseScene;
+    const Uuid id = st.initialLayer->id;
+    const Layer* cur = findLayerPtr(base.layers, id);
+    if (!cur)
+        return;
+    const double scale = std::max(overlay.fit().scale, 0.001);
+    const Point n{st.linePointInitialScene.x + t.x / scale, st.linePointInitialScene.y + t.y / scale};
+    const LayerResolver resolve = pureResolver();
+    const Point o = ancestorOffset(SceneAt{base, model.playhead(), resolve}, id);
+    const std::size_t i = static_cast<std::size_t>(st.linePointIndex);
+
+    if (cur->lineShape == LineShape::arc || cur->lineShape == LineShape::wave) {
+        const std::vector<Point> pts = linePresetSelectionPoints(*cur);
+        if (pts.size() != 2)
+            return;
+        const Point fixed = st.lineEndpointFixedScene;
+        const bool draggedIsLeft = pts[i].x < pts[i == 0 ? 1 : 0].x;
+        const Point left = draggedIsLeft ? n : fixed;
+        const Point right = draggedIsLeft ? fixed : n;
+        const double len = std::max(std::hypot(right.x - left.x, right.y - left.y), 2.0);
+        const double theta = std::atan2(right.y - left.y, right.x - left.x) * 180 / kPi;
+        const double h = cur->size.height;
+        const Point a{cur->transform.anchorX * len, cur->transform.anchorY * h};
+        const double c = std::cos(theta * kPi / 180);
+        const double s = std::sin(theta * kPi / 180);
+        const Point v{0 - a.x, h / 2 - a.y};
+        const Point rv{c * v.x - s * v.y, s * v.x + c * v.y};
+        const double x = left.x - o.x - a.x - rv.x;
+        const double y = left.y - o.y - a.y - rv.y;
+        model.liveWriteScene([&](TweenScene& scene) {
+            scene = base;
+            mutateLayer(scene.layers, id, [&](Layer& layer) {
+                layer.size.width = len;
+                layer.transform.x = x;
+                layer.transform.y = y;
+                layer.transform.rotation = theta;
+            });
+        });
+        st.dragMutated = true;
+        return;
+    }
+
+    // Freeform: the scene point into the layer's own space through its full placement.
+    const auto inverse = cur->transform.affine(cur->size).inverted();
+    if (!inverse)
+        return;
+    Point q = inverse->map({n.x - o.x, n.y - o.y});
+    const std::vector<Point>& points = cur->linePoints;
+    if (modifiers.shift) {
+        std::optional<Point> reference;
+        if (i >= 1 && i - 1 < points.size())
+            reference = points[i - 1];
+        else if (i == 0 && points.size() >= 2)
+            reference = points[1];
+        if (reference) {
+            const double dx = q.x - reference->x;
+            const double dy = q.y - reference->y;
+            const double dist = std::hypot(dx, dy);
+            if (dist > 0.001) {
+                const double step = kPi / 4;
+                const double angle = nearest(std::atan2(dy, dx) / step) * step;
+                q = {reference->x + dist * std::cos(angle), reference->y + dist * std::sin(angle)};
+            }
+        }
+    }
+    model.liveWriteScene([&](TweenScene& scene) {
+        scene = base;
+        mutateLayer(scene.layers, id, [&](Layer& layer) {
+            if (i < layer.linePoints.size()) {
+                layer.linePoints[i] = q;
+                normalizeLineBounds(layer);
+            }
+        });
+    });
+    st.dragMutated = true;
+}
+
 std::unique_ptr<CanvasGesture> makeGesture(const DragMode& mode)
 {
     switch (mode.kind) {
@@ -505,6 +596,7 @@ std::unique_ptr<CanvasGesture> makeGesture(const DragMode& mode)
     case DragKind::body: return std::make_unique<BodyMoveGesture>();
     case DragKind::resize: return std::make_unique<ResizeGesture>(mode.handle);
     case DragKind::rotate: return std::make_unique<RotateGesture>();
+    case DragKind::linePoint: return std::make_unique<LinePointGesture>();
     }
     return nullptr;
 }

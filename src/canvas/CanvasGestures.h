@@ -67,6 +67,14 @@ public:
     std::string undoName() const override { return "Rotate"; }
 };
 
+// Drags one point of a freeform line (Shift: 45° steps from its neighbour) or one end of an arc or
+// wave (the other end stays), with no keyframes.
+class LinePointGesture final : public CanvasGesture {
+public:
+    void apply(InteractionOverlay& overlay, Point view, const Modifiers& modifiers) override;
+    std::string undoName() const override { return "Move Line Point"; }
+};
+
 std::unique_ptr<CanvasGesture> makeGesture(const DragMode& mode);
 
 // The size and position a resize gives (pure; exposed for tests). `start` is the stored layer at the

@@ -4,6 +4,7 @@
 #include "commands/LayerTree.h"
 #include "model/LayerLookup.h"
 #include "model/LayerQueries.h"
+#include "render/lines/LineGeometry.h"
 
 #include <cmath>
 
@@ -73,6 +74,54 @@ CanvasCursor cursorForHandle(Handle handle)
     return CanvasCursor::arrow;
 }
 
+std::vector<Point> linePresetSelectionPoints(const Layer& line)
+{
+    const double w = line.size.width;
+    const double h = line.size.height;
+    switch (line.lineShape) {
+    case LineShape::freeform:
+        return line.linePoints;
+    case LineShape::arc:
+        if (line.lineArcReversed)
+            return {{w, h / 2}, {0, h / 2}};
+        return {{0, h / 2}, {w, h / 2}};
+    case LineShape::wave: {
+        const std::vector<Point> samples =
+            lines::waveSamples(Rect{0, 0, w, h}, line.lineWaveFrequency, line.lineWaveAmplitude, line.lineArcReversed);
+        if (samples.empty())
+            return {};
+        return {samples.front(), samples.back()};
+    }
+    default:
+        return {};
+    }
+}
+
+std::optional<LinePointHandles> linePointHandles(const TweenScene& scene, const OrderedSet<Uuid>& selection,
+                                                 const SceneAt& at, const SceneFit& fit)
+{
+    if (selection.size() != 1)
+        return std::nullopt;
+    const Layer* line = findLayerPtr(scene.layers, selection.first());
+    if (!line || line->kind != LayerKind::line ||
+        (line->lineShape != LineShape::freeform && line->lineShape != LineShape::arc &&
+         line->lineShape != LineShape::wave))
+        return std::nullopt;
+    LinePointHandles handles;
+    handles.layerID = line->id;
+    handles.local = linePresetSelectionPoints(*line);
+    if (handles.local.size() < 2)
+        return std::nullopt;
+    const Point o = ancestorOffset(at, line->id);
+    const Affine m = line->transform.affine(line->size);
+    for (const Point& p : handles.local) {
+        const Point q = m.map(p);
+        handles.scene.push_back({q.x + o.x, q.y + o.y});
+        handles.view.push_back(fit.map(handles.scene.back()));
+    }
+    return handles;
+}
+
 InteractionOverlay::InteractionOverlay(CanvasModel& model) : m_model(model) {}
 
 InteractionOverlay::~InteractionOverlay() = default;
@@ -104,7 +153,8 @@ void InteractionOverlay::press(Point view, const Modifiers& modifiers)
         return;
     if (m_onMouseDown)
         m_onMouseDown();
-    beginDrag(view, modifiers);
+    if (!beginLinePointDrag(view))
+        beginDrag(view, modifiers);
     m_state.baseScene = m_model.activeScene();
     m_gesture = m_state.mode ? makeGesture(*m_state.mode) : nullptr;
     move(view, modifiers);
@@ -137,6 +187,35 @@ void InteractionOverlay::beginDrag(Point view, const Modifiers& modifiers)
     m_state.marqueeBaseSelection = m_model.selectedLayerIDs();
     m_state.marqueeRect = Rect{m_state.dragStartScene.x, m_state.dragStartScene.y, 0, 0};
     m_state.mode = DragMode{DragKind::marquee};
+}
+
+bool InteractionOverlay::beginLinePointDrag(Point view)
+{
+    const LayerResolver resolve = m_model.resolver();
+    const TweenScene& scene = m_model.activeScene();
+    const auto handles =
+        linePointHandles(scene, m_model.selectedLayerIDs(), SceneAt{scene, m_model.playhead(), resolve}, m_fit);
+    if (!handles)
+        return false;
+    // The front-most (last drawn) handle under the pointer.
+    for (std::size_t k = handles->view.size(); k-- > 0;) {
+        if (distance(view, handles->view[k]) > kLinePointRadius)
+            continue;
+        DragState fresh;
+        fresh.dragStartScene = sceneFromView(view);
+        fresh.dragStartView = view;
+        fresh.preDragScene = scene;
+        fresh.preDragSelection = m_model.selectedLayerIDs();
+        fresh.mode = DragMode{DragKind::linePoint};
+        fresh.initialLayer = *findLayerPtr(scene.layers, handles->layerID);
+        fresh.linePointIndex = static_cast<int>(k);
+        fresh.linePointInitialScene = handles->scene[k];
+        if (handles->scene.size() == 2)
+            fresh.lineEndpointFixedScene = handles->scene[k == 0 ? 1 : 0];
+        m_state = std::move(fresh);
+        return true;
+    }
+    return false;
 }
 
 bool InteractionOverlay::beginHandleDrag(Point view)

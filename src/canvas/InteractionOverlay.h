@@ -28,7 +28,8 @@ struct Modifiers {
     bool command = false;  // Ctrl
 };
 
-enum class DragKind { resize, body, rotate, pan, marquee };
+// linePoint: a point handle of a selected freeform, arc or wave line.
+enum class DragKind { resize, body, rotate, pan, marquee, linePoint };
 
 struct DragMode {
     DragKind kind = DragKind::body;
@@ -79,7 +80,26 @@ struct DragState {
     std::optional<Guide> guideY;
     std::optional<Rect> waitGhostRect;
     bool waitGhostActive = false;
+    // Line point drags.
+    int linePointIndex = -1;
+    Point linePointInitialScene;
+    Point lineEndpointFixedScene;
+    bool linePointMoved = false;
 };
+
+// The point handles of the one selected freeform, arc or wave line: local points, and where they
+// are drawn (scene and view), through the layer's stored transform and its groups' offset.
+struct LinePointHandles {
+    Uuid layerID;
+    std::vector<Point> local;
+    std::vector<Point> scene;
+    std::vector<Point> view;
+};
+std::vector<Point> linePresetSelectionPoints(const Layer& line);
+std::optional<LinePointHandles> linePointHandles(const TweenScene& scene, const OrderedSet<Uuid>& selection,
+                                                 const SceneAt& at, const SceneFit& fit);
+// Radius (view points) of a line point handle.
+inline constexpr double kLinePointRadius = 6;
 
 class CanvasGesture;
 
@@ -136,6 +156,7 @@ public:
 private:
     void beginDrag(Point view, const Modifiers& modifiers);
     bool beginHandleDrag(Point view);
+    bool beginLinePointDrag(Point view);
     void duplicateForOptionDrag(const Uuid& hitID);
     bool runPressPasses(const Modifiers& modifiers);
     void startBody(const Layer& layer, const Uuid& snapExclusion);

@@ -341,6 +341,7 @@ void SceneCanvas::paintEvent(QPaintEvent*)
 
     painter.setRenderHint(QPainter::Antialiasing);
     paintChrome(painter, fit);
+    paintLinePoints(painter, fit);
     if (m_hudVisible)
         paintReadout(painter);
 }
@@ -444,6 +445,42 @@ void SceneCanvas::paintChrome(QPainter& painter, const SceneFit& fit)
     for (Handle h : canvas::kAllHandles) {
         const QPointF c = qpoint(canvas::handleViewPoint(fit, h, *placed, sub));
         painter.drawRect(QRectF(c.x() - 4, c.y() - 4, 8, 8));
+    }
+}
+
+void SceneCanvas::paintLinePoints(QPainter& painter, const SceneFit& fit)
+{
+    const TweenScene& scene = m_model.activeScene();
+    const LayerResolver resolve = m_model.resolver();
+    const auto handles = canvas::linePointHandles(scene, m_model.selectedLayerIDs(),
+                                                  canvas::SceneAt{scene, m_model.playhead(), resolve}, fit);
+    if (!handles)
+        return;
+    const QColor accent = palette().color(QPalette::Highlight);
+    QFont labelFont = font();
+    labelFont.setPointSizeF(std::max(labelFont.pointSizeF() * 0.8, 7.0));
+    labelFont.setWeight(QFont::DemiBold);
+    const QFontMetricsF fm(labelFont);
+    const std::size_t last = handles->view.size() - 1;
+    for (std::size_t i = 0; i < handles->view.size(); ++i) {
+        const QPointF v = qpoint(handles->view[i]);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 46));
+        painter.drawEllipse(v + QPointF(0, 1), 6.5, 6.5);
+        painter.setPen(QPen(accent, 2));
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(v, 5, 5);
+        const QString label = i == 0 ? QStringLiteral("Start") : i == last ? QStringLiteral("End") : QString();
+        if (label.isEmpty())
+            continue;
+        const QSizeF size(fm.horizontalAdvance(label) + 10, fm.height() + 4);
+        const QRectF box(v.x() - size.width() / 2, v.y() - 14 - size.height() / 2, size.width(), size.height());
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(accent, 0.9));
+        painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+        painter.setFont(labelFont);
+        painter.setPen(Qt::white);
+        painter.drawText(box, Qt::AlignCenter, label);
     }
 }
 

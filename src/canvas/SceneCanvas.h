@@ -101,6 +101,7 @@ protected:
 
 private:
     void paintChrome(QPainter& painter, const SceneFit& fit);
+    void paintLinePoints(QPainter& painter, const SceneFit& fit);
     void paintReadout(QPainter& painter);
     void updateCursor(Point view, const canvas::Modifiers& modifiers);
     void endGestureIfRunning();
