@@ -6,6 +6,7 @@
 #include "commands/EditContext.h"
 #include "timeline/TimelineHost.h"
 #include "timeline/TimelineRowsView.h"
+#include "timeline/TimelineSettingsPopover.h"
 #include "timeline/TimelineTrackArea.h"
 #include "timeline/TimelineWidgets.h"
 #include "timeline/ZoomMaths.h"
@@ -87,7 +88,8 @@ void TimelinePanel::buildUi()
     row->setContentsMargins(static_cast<int>(kPadding), 0, static_cast<int>(kPadding) - PlayheadScrubber::kOverhang, 0);
     row->setSpacing(0);
     auto* buttons = new QWidget(transport);
-    buttons->setFixedSize(static_cast<int>(kLeftGutter), 22);
+    // Five 22-point buttons 4 apart take 126 points: a little more than the gutter.
+    buttons->setFixedSize(5 * 22 + 4 * 4, 22);
     auto* buttonRow = new QHBoxLayout(buttons);
     buttonRow->setContentsMargins(0, 0, 0, 0);
     buttonRow->setSpacing(4);
@@ -95,11 +97,18 @@ void TimelinePanel::buildUi()
     m_stepBack = transportButton(buttons, "media-seek-backward", tr("Step Back One Frame (Ctrl+\u2190)"));
     m_play = transportButton(buttons, "media-playback-start", tr("Play / Pause (Space)"));
     m_stepForward = transportButton(buttons, "media-seek-forward", tr("Step Forward One Frame (Ctrl+\u2192)"));
-    for (QToolButton* b : {m_rewind, m_stepBack, m_play, m_stepForward})
+    m_settings = transportButton(buttons, "configure", tr("Timeline snap settings"));
+    for (QToolButton* b : {m_rewind, m_stepBack, m_play, m_stepForward, m_settings})
         buttonRow->addWidget(b);
-    buttonRow->addStretch(1);
+    connect(m_settings, &QToolButton::clicked, this, [this] {
+        TimelineSettingsPopover* popover = settingsPopover();
+        if (popover->isVisible())
+            popover->hide();
+        else
+            popover->popUpAbove(m_settings);
+    });
     row->addWidget(buttons);
-    row->addSpacing(static_cast<int>(kPadding) - PlayheadScrubber::kOverhang);
+    row->addSpacing(static_cast<int>(kAxisLeft - kPadding) - (5 * 22 + 4 * 4) - PlayheadScrubber::kOverhang);
     m_scrubber = new PlayheadScrubber(*this, transport);
     row->addWidget(m_scrubber, 1);
     column->addWidget(transport);
@@ -140,6 +149,15 @@ void TimelinePanel::buildUi()
         m_tracks->refresh();
     });
     playingChanged();
+}
+
+TimelineSettingsPopover* TimelinePanel::settingsPopover()
+{
+    if (!m_popover) {
+        m_popover = new TimelineSettingsPopover(
+            Preferences::shared(), [this] { return static_cast<int>(m_host.edit().document().scenes.size()); }, this);
+    }
+    return m_popover;
 }
 
 // ---- scene values -----------------------------------------------------------------------------

@@ -30,6 +30,7 @@ class TimelineMinimap;
 class TimelineRowsView;
 class TimelineTrackArea;
 class TimelineRowFactory;
+class TimelineSettingsPopover;
 
 class TimelinePanel : public QWidget {
     Q_OBJECT
@@ -88,6 +89,9 @@ public:
     QToolButton* stepBackButton() const { return m_stepBack; }
     QToolButton* playButton() const { return m_play; }
     QToolButton* stepForwardButton() const { return m_stepForward; }
+    QToolButton* settingsButton() const { return m_settings; }
+    // Made on first use.
+    TimelineSettingsPopover* settingsPopover();
 
 signals:
     void viewportChanged();
@@ -117,6 +121,8 @@ private:
     QToolButton* m_stepBack = nullptr;
     QToolButton* m_play = nullptr;
     QToolButton* m_stepForward = nullptr;
+    QToolButton* m_settings = nullptr;
+    TimelineSettingsPopover* m_popover = nullptr;
     PlayheadScrubber* m_scrubber = nullptr;
     TimeRuler* m_ruler = nullptr;
     TimelineMinimap* m_minimap = nullptr;

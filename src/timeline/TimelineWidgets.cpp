@@ -90,12 +90,15 @@ void PlayheadScrubber::paintEvent(QPaintEvent*)
     p.translate(kOverhang, 0);
     const double cy = height() / 2.0;
     const double k = knobX();
+    // The track runs along the axis (the gutter's buttons may push the widget's start a little).
+    const TimeAxis a = trackAxis();
+    const double left = std::max(a.left, -double(kOverhang));
     QPainterPath track;
-    track.addRoundedRect(QRectF(0, cy - 2, trackWidth(), 4), 2, 2);
+    track.addRoundedRect(QRectF(left, cy - 2, std::max(0.0, a.right() - left), 4), 2, 2);
     p.fillPath(track, withAlpha(pal.color(QPalette::PlaceholderText), 0.22));
-    if (k > 0) {
+    if (k > left) {
         QPainterPath progress;
-        progress.addRoundedRect(QRectF(0, cy - 2, k, 4), 2, 2);
+        progress.addRoundedRect(QRectF(left, cy - 2, k - left, 4), 2, 2);
         p.fillPath(progress, pal.color(QPalette::Highlight));
     }
     p.setPen(Qt::NoPen);
