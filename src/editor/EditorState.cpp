@@ -590,11 +590,9 @@ void EditorState::startClock()
 
 void EditorState::stopClock()
 {
-    if (m_playTimer) {
+    // Stopped, never deleted: the end of a scene stops the clock from inside the timer's own signal.
+    if (m_playTimer)
         m_playTimer->stop();
-        delete m_playTimer;
-        m_playTimer = nullptr;
-    }
 }
 
 bool EditorState::hasPlayTimer() const

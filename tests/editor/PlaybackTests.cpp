@@ -162,6 +162,19 @@ TEST_F(ClockFixture, TheTimerDrivesTheClockAndTeardownLeavesNothingRunning)
     EXPECT_EQ(state->playhead(), at);
 }
 
+TEST_F(ClockFixture, TheTimerStopsItselfAtTheEndOfTheLastScene)
+{
+    open({0.05, 0.05}, "allScenes");
+    state->togglePlay();
+    QTRY_VERIFY_WITH_TIMEOUT(!state->isPlaying(), 3000);
+    EXPECT_EQ(state->activeSceneIndex(), 1);
+    EXPECT_EQ(state->playhead(), 0.05);
+    EXPECT_FALSE(state->hasPlayTimer());
+    state->togglePlay();  // and starts again from 0 of the last scene played
+    EXPECT_EQ(state->playhead(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!state->isPlaying(), 3000);
+}
+
 TEST_F(ClockFixture, MusicFollowsStartsAndSceneChangesButNotScrubbing)
 {
     open({4, 6});
