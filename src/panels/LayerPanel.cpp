@@ -31,6 +31,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace knt {
@@ -775,6 +776,11 @@ void LayerPanel::startRename(const Uuid& layerID)
 {
     const Layer* layer = findLayerPtr(sceneLayers(m_state), layerID);
     if (!layer)
+        return;
+    // A layer without a listed row (inside a closed group) gets no field: a rename with nothing
+    // on screen would hold back every key of the list.
+    const auto rows = rowIDs(sceneLayers(m_state), navigationState().expanded);
+    if (std::find(rows.begin(), rows.end(), layerID) == rows.end())
         return;
     m_renamingID = layerID;
     m_renameField->setText(qs(layer->name));

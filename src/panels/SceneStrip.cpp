@@ -566,13 +566,8 @@ void SceneStrip::beginRename(std::int64_t index)
     const TweenDocument& doc = m_state.document();
     if (index < 0 || index >= static_cast<std::int64_t>(doc.scenes.size()))
         return;
-    const auto& scene = doc.scenes[static_cast<std::size_t>(index)];
-    m_state.setRenamingSceneID(scene.id);
-    m_nameField->setText(qs(scenestrip::nameFieldText(scene, index)));
+    m_state.setRenamingSceneID(doc.scenes[static_cast<std::size_t>(index)].id);
     refresh();
-    m_nameField->show();
-    m_nameField->setFocus(Qt::OtherFocusReason);
-    m_nameField->selectAll();
 }
 
 void SceneStrip::endRename()
@@ -580,7 +575,6 @@ void SceneStrip::endRename()
     if (!m_state.renamingSceneID())
         return;
     m_state.setRenamingSceneID(std::nullopt);
-    m_nameField->hide();
     refresh();
 }
 
@@ -590,9 +584,18 @@ void SceneStrip::positionNameField()
     const auto index = id ? m_state.document().indexOfScene(*id) : std::nullopt;
     if (!index) {
         m_nameField->hide();
+        m_fieldSceneID.reset();
         return;
     }
     const TweenDocument& doc = m_state.document();
+    if (m_fieldSceneID != *id) {
+        // Renaming began (here or elsewhere): the field opens on the name, all selected.
+        m_fieldSceneID = *id;
+        m_nameField->setText(qs(scenestrip::nameFieldText(doc.scenes[*index], static_cast<std::int64_t>(*index))));
+        m_nameField->show();
+        m_nameField->setFocus(Qt::OtherFocusReason);
+        m_nameField->selectAll();
+    }
     const bool active = static_cast<std::int64_t>(*index) == doc.activeSceneIndex;
     QPalette pal = m_nameField->palette();
     pal.setColor(QPalette::Text, active ? QColor(Qt::white) : palette().color(QPalette::WindowText));

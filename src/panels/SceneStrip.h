@@ -172,7 +172,7 @@ private:
     QToolButton* m_music = nullptr;
     QPointer<TransitionPopover> m_popover;
     std::optional<Uuid> m_draggingSceneID;
-    std::optional<std::int64_t> m_renamingIndex;
+    std::optional<Uuid> m_fieldSceneID;  // the scene the open name field edits
     std::function<std::optional<QString>()> m_chooseAudio;
     std::function<SharedBytes(const std::string&)> m_makeBookmark;
 };

@@ -349,3 +349,12 @@ TEST(LayerPalette, RowsReachTheLastPanelAndNothingAfterItCloses)
     palette.close();
     EXPECT_FALSE(palette.userWantsOpen());
 }
+
+TEST(LayerPanelWidget, RenameOfAnUnlistedLayerLeavesTheKeysToTheList)
+{
+    Harness h(sample());
+    h.state->setSelectedLayerIDs(h.sel({"c1"}));  // inside the closed group G
+    CommandHub::shared()->post(QStringLiteral("KNTRenameLayer"));
+    EXPECT_FALSE(h.panel->renamingLayerID());
+    EXPECT_TRUE(h.panel->handleKey(layerlist::NavKey::down, false));
+}
