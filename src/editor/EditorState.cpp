@@ -94,6 +94,7 @@ const TweenScene& EditorState::activeScene() const
 void EditorState::replaceDocument(TweenDocument document)
 {
     setPlaying(false);
+    const bool gateWasOpen = gateOpen();
     m_gateScene.reset();
     m_gateActionName.clear();
     m_document = std::move(document);
@@ -107,7 +108,8 @@ void EditorState::replaceDocument(TweenDocument document)
     setPlayhead(0);
     documentDidChange();
     Q_EMIT activeSceneChanged(activeSceneIndex());
-    Q_EMIT gateChanged(false);
+    if (gateWasOpen)
+        Q_EMIT gateChanged(false);
 }
 
 void EditorState::setActiveSceneIndex(std::int64_t index)
@@ -492,6 +494,9 @@ void EditorState::setLayersFocused(bool focused)
 void EditorState::setCropEditor(std::optional<Uuid> layerID, std::optional<TweenScene> snapshot,
                                 bool openedFromFreshToggle)
 {
+    if (layerID == m_cropEditorLayerID && openedFromFreshToggle == m_cropFreshToggle && !snapshot &&
+        !m_cropOpenSnapshot)
+        return;
     m_cropEditorLayerID = layerID;
     m_cropOpenSnapshot = std::move(snapshot);
     m_cropFreshToggle = openedFromFreshToggle;
