@@ -1,6 +1,9 @@
 #include "canvas/EditorCanvasModel.h"
 
+#include "app/core/CommandHub.h"
+#include "app/core/CommandNames.h"
 #include "app/core/Preferences.h"
+#include "app/core/CommandInfo.h"
 #include "canvas/SceneCanvas.h"
 #include "editor/EditorState.h"
 #include "model/PreferenceStore.h"
@@ -46,6 +49,13 @@ void followEditor(SceneCanvas* canvas, EditorState& state)
     QObject::connect(&state, &EditorState::playheadChanged, canvas, &SceneCanvas::refresh);
     QObject::connect(&state, &EditorState::playStateChanged, canvas, &SceneCanvas::refresh);
     QObject::connect(&state, &EditorState::activeSceneChanged, canvas, &SceneCanvas::refresh);
+    // This editor's window closing releases the video decoders of playback.
+    const Uuid editorId = state.editorId();
+    CommandHub::shared()->subscribe(canvas, cmd::editorWindowClosing, [canvas, editorId](const QVariantMap& info) {
+        const QVariant id = info.value(QStringLiteral("editorID"));
+        if (id.canConvert<Uuid>() && id.value<Uuid>() == editorId)
+            canvas->releasePlaybackVideo();
+    });
 }
 
 } // namespace knt

@@ -148,6 +148,7 @@ SceneCanvas::SceneCanvas(CanvasModel& model, QWidget* parent)
         update();
     });
     m_videoFrames.setOnChange([this] { update(); });
+    m_playbackFrames.setOnChange([this] { update(); });
     m_dragPill = new canvas::DragModePill(m_model, this);
     m_dragPill->hide();
     m_lockPill = new canvas::LockPill(m_model, this);
@@ -333,11 +334,17 @@ void SceneCanvas::paintEvent(QPaintEvent*)
     const DrawList list = evaluateScene(scene, t, evalOptions, resolve);
     PaintOptions options = PaintOptions::canvas(fit, QSizeF(width(), height()), t, playing);
     options.hideOffCanvas = m_model.boolPreference(canvasprefs::hideOffCanvas, false);
-    options.videoFrames = &m_videoFrames;
+    if (m_wasPlaying && !playing)
+        m_playbackFrames.releaseAll();  // stopped: the exact stills again
+    m_wasPlaying = playing;
+    options.videoFrames = playing ? static_cast<media::VideoFrameSource*>(&m_playbackFrames) : &m_videoFrames;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     paintScene(painter, list, options);
-    m_videoFrames.dropUnused();
+    if (playing)
+        m_playbackFrames.dropUnused();
+    else
+        m_videoFrames.dropUnused();
 
     painter.setRenderHint(QPainter::Antialiasing);
     paintChrome(painter, fit);

@@ -7,6 +7,7 @@
 
 #include "canvas/CanvasModel.h"
 #include "canvas/InteractionOverlay.h"
+#include "canvas/PlaybackVideoFrames.h"
 #include "canvas/Viewport.h"
 #include "model/Enums.h"
 #include "render/media/MediaBodies.h"
@@ -82,6 +83,9 @@ public:
 
     // Repaints after a change of the document, the selection, the playhead or a preference.
     void refresh();
+    // Stops and drops the decoders of the playing video (the window is closing).
+    void releasePlaybackVideo() { m_playbackFrames.releaseAll(); }
+    const PlaybackVideoFrames& playbackVideoFrames() const { return m_playbackFrames; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -115,6 +119,8 @@ private:
     Callbacks m_callbacks;
     std::function<void(const QString&)> m_post;
     media::CanvasVideoFrames m_videoFrames;
+    PlaybackVideoFrames m_playbackFrames;
+    bool m_wasPlaying = false;
 
     std::optional<Point> m_lastHoverPoint;
     std::optional<Point> m_lastHoverScene;

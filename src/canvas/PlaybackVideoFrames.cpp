@@ -1,0 +1,218 @@
+#include "canvas/PlaybackVideoFrames.h"
+
+#include "render/media/BlackKey.h"
+#include "render/media/FfmpegOpen.h"
+#include "render/media/VideoDecoder.h"
+#include "render/media/VideoFrameView.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+
+namespace knt {
+
+namespace {
+constexpr std::size_t kKeptFrames = 4;
+constexpr double kJumpBack = 0.25;  // seconds behind the newest frame that count as a jump
+constexpr double kJumpAhead = 0.5;  // seconds ahead of it that count as a jump
+} // namespace
+
+struct PlaybackVideoFrames::Worker {
+    std::string path;
+    media::KeySettings settings;
+    std::unique_ptr<media::VideoDecoder> decoder;  // used only inside run()
+
+    std::mutex mutex;
+    std::deque<media::VideoFrame> frames;  // keyed, by time
+    double target = 0;                     // the source time asked for last
+    bool running = false;                  // a job is queued or running
+    bool stop = false;
+    std::atomic<int> seeks{0};
+    std::atomic<std::int64_t> decoded{0};
+    std::atomic<bool> onMainThread{false};
+    std::weak_ptr<std::function<void()>> onChange;
+
+    // Decodes forward until a frame covers target + look-ahead (or the file ends).
+    void run()
+    {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            onMainThread = true;
+        for (;;) {
+            double want;
+            double nextTime = -1;
+            {
+                std::lock_guard lock(mutex);
+                if (stop) {
+                    running = false;
+                    return;
+                }
+                want = target + kLookAhead;
+                if (!frames.empty()) {
+                    const media::VideoFrame& newest = frames.back();
+                    if (newest.time + newest.duration > want && newest.time <= target + kLookAhead) {
+                        running = false;
+                        return;
+                    }
+                    if (target < newest.time - kJumpBack || target > newest.time + kJumpAhead)
+                        frames.clear();  // a jump: start again from there (the decoder seeks)
+                    else
+                        nextTime = newest.time + std::max(newest.duration, 0.001) + 1e-4;
+                }
+            }
+            const double ask = nextTime >= 0 ? std::min(nextTime, want) : target;
+            const int seeksBefore = decoder->seekCount();
+            const std::int64_t decodedBefore = decoder->decodedFrameCount();
+            std::optional<media::VideoFrame> frame = decoder->frameAt(ask, 1.0 / 30, 1.0 / 30);
+            seeks += decoder->seekCount() - seeksBefore;
+            decoded += decoder->decodedFrameCount() - decodedBefore;
+            if (!frame) {
+                std::lock_guard lock(mutex);
+                running = false;
+                return;
+            }
+            frame->image = media::keyVideoFrame(frame->image, path, settings);
+            bool atEnd = false;
+            {
+                std::lock_guard lock(mutex);
+                if (!frames.empty() && frame->time <= frames.back().time)
+                    atEnd = true;  // no newer frame: the end of the file
+                else
+                    frames.push_back(std::move(*frame));
+                while (frames.size() > kKeptFrames)
+                    frames.pop_front();
+            }
+            if (auto callback = onChange.lock())
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [weak = onChange] {
+                    if (auto cb = weak.lock(); cb && *cb)
+                        (*cb)();
+                }, Qt::QueuedConnection);
+            if (atEnd) {
+                std::lock_guard lock(mutex);
+                running = false;
+                return;
+            }
+        }
+    }
+};
+
+PlaybackVideoFrames::PlaybackVideoFrames() : m_onChange(std::make_shared<std::function<void()>>())
+{
+    m_pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
+}
+
+PlaybackVideoFrames::~PlaybackVideoFrames()
+{
+    releaseAll();
+}
+
+void PlaybackVideoFrames::setOnChange(std::function<void()> callback)
+{
+    *m_onChange = std::move(callback);
+}
+
+std::shared_ptr<PlaybackVideoFrames::Worker> PlaybackVideoFrames::workerFor(const Layer& layer)
+{
+    const std::string path = media::localPathFromReference(layer.videoURL);
+    const media::KeySettings settings = media::layerKeySettings(layer);
+    Entry& entry = m_entries[layer.id.toString()];
+    entry.used = true;
+    if (entry.worker && entry.worker->path == path &&
+        media::videoFrameGeneratorKey(path, entry.worker->settings) == media::videoFrameGeneratorKey(path, settings))
+        return entry.worker;
+    if (entry.worker) {
+        std::lock_guard lock(entry.worker->mutex);
+        entry.worker->stop = true;
+    }
+    if (path.empty() || !media::videoFileExists(path)) {
+        entry.worker.reset();
+        return nullptr;
+    }
+    auto worker = std::make_shared<Worker>();
+    worker->path = path;
+    worker->settings = settings;
+    worker->decoder = std::make_unique<media::VideoDecoder>(path);
+    worker->onChange = m_onChange;
+    entry.worker = worker;
+    return worker;
+}
+
+QImage PlaybackVideoFrames::frameFor(const Layer& layer, double sourceTime)
+{
+    const std::shared_ptr<Worker> worker = workerFor(layer);
+    if (!worker)
+        return {};
+    QImage shown;
+    bool start = false;
+    {
+        std::lock_guard lock(worker->mutex);
+        worker->target = std::max(sourceTime, 0.0);
+        // The newest frame at or before the time; else the oldest kept (a jump not decoded yet).
+        for (auto it = worker->frames.rbegin(); it != worker->frames.rend(); ++it)
+            if (it->time <= worker->target + 1e-6) {
+                shown = it->image;
+                break;
+            }
+        if (shown.isNull() && !worker->frames.empty())
+            shown = worker->frames.front().image;
+        if (!worker->running && !worker->stop) {
+            worker->running = true;
+            start = true;
+        }
+    }
+    if (start)
+        m_pool.start([worker] { worker->run(); });
+    return shown;
+}
+
+void PlaybackVideoFrames::dropUnused()
+{
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (!it->second.used) {
+            if (it->second.worker) {
+                std::lock_guard lock(it->second.worker->mutex);
+                it->second.worker->stop = true;
+            }
+            it = m_entries.erase(it);
+        } else {
+            it->second.used = false;
+            ++it;
+        }
+    }
+}
+
+void PlaybackVideoFrames::releaseAll()
+{
+    for (auto& [id, entry] : m_entries)
+        if (entry.worker) {
+            std::lock_guard lock(entry.worker->mutex);
+            entry.worker->stop = true;
+        }
+    m_entries.clear();
+    m_pool.waitForDone();
+}
+
+int PlaybackVideoFrames::seekCount(const Uuid& layerID) const
+{
+    auto it = m_entries.find(layerID.toString());
+    return it != m_entries.end() && it->second.worker ? it->second.worker->seeks.load() : 0;
+}
+
+std::int64_t PlaybackVideoFrames::decodedCount(const Uuid& layerID) const
+{
+    auto it = m_entries.find(layerID.toString());
+    return it != m_entries.end() && it->second.worker ? it->second.worker->decoded.load() : 0;
+}
+
+bool PlaybackVideoFrames::decodedOnCallingThread() const
+{
+    for (const auto& [id, entry] : m_entries)
+        if (entry.worker && entry.worker->onMainThread)
+            return true;
+    return false;
+}
+
+} // namespace knt

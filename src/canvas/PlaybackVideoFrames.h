@@ -1,0 +1,60 @@
+#pragma once
+
+// Video frames while the scene plays. Each video layer gets its own decoder, run on this object's
+// thread pool: it decodes forward, a tick ahead of the time the canvas last asked for, and keeps a
+// few keyed frames. frameFor never waits: it answers the newest decoded frame at or before the
+// source time (the last one shown while none is ready yet), so a slow decoder shows a frame late
+// rather than stalling the canvas. A jump backwards or far ahead makes the decoder seek. There is
+// no player clock of its own, so nothing drifts; stopping playback goes back to the exact stills of
+// CanvasVideoFrames.
+
+#include "render/media/MediaBodies.h"
+
+#include <QThreadPool>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace knt {
+
+class PlaybackVideoFrames final : public media::VideoFrameSource {
+public:
+    PlaybackVideoFrames();
+    ~PlaybackVideoFrames() override;
+    PlaybackVideoFrames(const PlaybackVideoFrames&) = delete;
+    PlaybackVideoFrames& operator=(const PlaybackVideoFrames&) = delete;
+
+    QImage frameFor(const Layer& layer, double sourceTime) override;
+    // Called on the main thread when a newly decoded frame is ready.
+    void setOnChange(std::function<void()> callback);
+    // Drops the decoders of layers not asked for since the last call.
+    void dropUnused();
+    // Stops and drops every decoder (the window is closing, playback stopped).
+    void releaseAll();
+
+    // For tests and benchmarks: decoders alive, seeks and frames decoded by the layer's decoder, and
+    // whether any decoding ran on the calling (main) thread.
+    std::size_t decoderCount() const { return m_entries.size(); }
+    int seekCount(const Uuid& layerID) const;
+    std::int64_t decodedCount(const Uuid& layerID) const;
+    bool decodedOnCallingThread() const;
+
+    // How far ahead of the asked time a decoder runs, seconds.
+    static constexpr double kLookAhead = 1.0 / 60;
+
+private:
+    struct Worker;
+    std::shared_ptr<Worker> workerFor(const Layer& layer);
+
+    QThreadPool m_pool;
+    struct Entry {
+        std::shared_ptr<Worker> worker;
+        bool used = false;
+    };
+    std::unordered_map<std::string, Entry> m_entries;
+    std::shared_ptr<std::function<void()>> m_onChange;
+};
+
+} // namespace knt
