@@ -814,6 +814,8 @@ void LayerPanel::commitRename()
         return;
     const Uuid id = *m_renamingID;
     const QString draft = m_renameField->text();
+    // Return hands the keys back to the list; a click elsewhere keeps its own focus.
+    const bool hadFocus = m_renameField->hasFocus();
     m_renamingID.reset();
     m_renameField->hide();
     const std::string name = trimmed(draft.toStdString());
@@ -825,7 +827,8 @@ void LayerPanel::commitRename()
             doc.modifyScene([&](TweenScene& scene) { mutateLayer(scene.layers, id, [&](Layer& l) { applyRename(l, name); }); });
         });
     }
-    m_list->setFocus(Qt::OtherFocusReason);
+    if (hadFocus)
+        m_list->setFocus(Qt::OtherFocusReason);
     refresh();
 }
 
@@ -833,8 +836,11 @@ void LayerPanel::cancelRename()
 {
     if (!m_renamingID)
         return;
+    const bool hadFocus = m_renameField->hasFocus();
     m_renamingID.reset();
     m_renameField->hide();
+    if (hadFocus)
+        m_list->setFocus(Qt::OtherFocusReason);
     m_list->update();
 }
 

@@ -289,8 +289,7 @@ void SceneChipRow::dragEnterEvent(QDragEnterEvent* event)
         return;
     event->setDropAction(Qt::MoveAction);
     event->accept();
-    if (const auto part = partAt(event->position().toPoint()); part && part->kind == PartKind::chip)
-        m_strip.chipDragEntered(part->index);
+    enterChipAt(event->position().toPoint());
 }
 
 void SceneChipRow::dragMoveEvent(QDragMoveEvent* event)
@@ -299,13 +298,37 @@ void SceneChipRow::dragMoveEvent(QDragMoveEvent* event)
         return;
     event->setDropAction(Qt::MoveAction);
     event->accept();
-    // Entering another chip reorders at once.
-    if (const auto part = partAt(event->position().toPoint()); part && part->kind == PartKind::chip)
+    enterChipAt(event->position().toPoint());
+}
+
+void SceneChipRow::dragLeaveEvent(QDragLeaveEvent*)
+{
+    m_dragOverScene.reset();
+}
+
+void SceneChipRow::enterChipAt(QPoint pos)
+{
+    // Only entering a chip reorders (once per chip), so chips of different widths do not swap
+    // back and forth under a resting pointer.
+    std::optional<Uuid> over;
+    const auto part = partAt(pos);
+    const TweenDocument& doc = m_strip.m_state.document();
+    if (part && part->kind == PartKind::chip && part->index < static_cast<int>(doc.scenes.size()))
+        over = doc.scenes[static_cast<std::size_t>(part->index)].id;
+    if (over == m_dragOverScene)
+        return;
+    m_dragOverScene = over;
+    if (over)
         m_strip.chipDragEntered(part->index);
+    // After a move the chip under the pointer is another one; remember that one instead.
+    const auto now = partAt(pos);
+    if (now && now->kind == PartKind::chip && now->index < static_cast<int>(doc.scenes.size()))
+        m_dragOverScene = doc.scenes[static_cast<std::size_t>(now->index)].id;
 }
 
 void SceneChipRow::dropEvent(QDropEvent* event)
 {
+    m_dragOverScene.reset();
     const auto part = partAt(event->position().toPoint());
     if (!part || part->kind != PartKind::chip) {
         event->ignore();

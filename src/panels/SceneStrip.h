@@ -71,14 +71,17 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     std::optional<Part> partAt(QPoint pos) const;
+    void enterChipAt(QPoint pos);
 
     SceneStrip& m_strip;
     std::optional<int> m_pressChip;
     QPoint m_pressPos;
+    std::optional<Uuid> m_dragOverScene;  // the chip a drag is over
 };
 
 // The transition popover of one scene index.
