@@ -779,6 +779,23 @@ void EditorState::beep()
         m_beep();
 }
 
+QStringList EditorState::chooseImageFiles(const QString& message)
+{
+    return m_media.chooseImageFiles ? m_media.chooseImageFiles(message) : QStringList{};
+}
+
+void EditorState::importMediaFiles(const QStringList& paths, Point at, int cascadeOffset)
+{
+    if (m_media.importMediaFiles)
+        m_media.importMediaFiles(paths, at, cascadeOffset);
+}
+
+void EditorState::insertVideoLayer(Point at)
+{
+    if (m_media.insertVideoLayer)
+        m_media.insertVideoLayer(at);
+}
+
 void EditorState::post(const QString& name, const QVariantMap& userInfo)
 {
     if (m_post)

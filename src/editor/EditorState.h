@@ -26,6 +26,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUndoStack>
 #include <QVariantMap>
 
@@ -121,16 +122,16 @@ public:
     // An edit that may change several scenes (Replace Font): like mutate, but the one step restores
     // every scene the edit changed (scenes it added or removed are not tracked). An open gate is
     // confirmed first, so its pending step stays separate.
-    void mutateEveryScene(const std::string& actionName, const std::function<void(TweenDocument&)>& edit);
+    void mutateEveryScene(const std::string& actionName, const std::function<void(TweenDocument&)>& edit) override;
     // In-place write for drags: no snapshot, no tidy passes, no step.
-    void liveWrite(const std::function<void(TweenDocument&)>& edit);
+    void liveWrite(const std::function<void(TweenDocument&)>& edit) override;
     // Repairs found by looking (moved media found again): the same as liveWrite.
     void writeWithoutUndo(const std::function<void(TweenDocument&)>& edit) override { liveWrite(edit); }
     void liveWriteScene(const std::function<void(TweenScene&)>& edit);
     // Closes a drag, scrub or colour batch: tidy passes, then one step holding `before` (a scene of
     // this document, addressed by its id). Not held back by the gate.
     void commit(const QString& actionName, const TweenScene& before);
-    void commit(const std::string& actionName, const TweenScene& before);
+    void commit(const std::string& actionName, const TweenScene& before) override;
     void commit(const char* actionName, const TweenScene& before)
     {
         commit(QString::fromUtf8(actionName ? actionName : ""), before);
@@ -269,6 +270,18 @@ public:
     void setBeepHandler(std::function<void()> handler) { m_beep = std::move(handler); }
     std::mt19937_64& randomEngine() override { return m_random; }
 
+    // What the commands ask of the window and of media import; each does nothing (or returns
+    // nothing) until the window installs it.
+    struct MediaServices {
+        std::function<QStringList(const QString& message)> chooseImageFiles;
+        std::function<void(const QStringList& paths, Point at, int cascadeOffset)> importMediaFiles;
+        std::function<void(Point at)> insertVideoLayer;
+    };
+    void setMediaServices(MediaServices services) { m_media = std::move(services); }
+    QStringList chooseImageFiles(const QString& message) override;
+    void importMediaFiles(const QStringList& paths, Point at, int cascadeOffset) override;
+    void insertVideoLayer(Point at) override;
+
 Q_SIGNALS:
     // The document changed (any door; also undo, redo and scene switches).
     void documentChanged();
@@ -350,6 +363,7 @@ private:
     bool m_openSettled = false;
 
     PostHandler m_post;
+    MediaServices m_media;
     std::function<void()> m_beep;
     std::mt19937_64 m_random;
 };
