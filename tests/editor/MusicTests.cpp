@@ -61,6 +61,16 @@ TEST_F(MusicFixture, PositionIsTheFramesTheOutputTookAndTheEndPauses)
     EXPECT_NEAR(controller->currentTime(), 59.75, 1e-6);
     EXPECT_GT(*std::max_element(samples.begin(), samples.end()), 0.2f);  // the tone, not silence
 
+    // A jump back and forth lands exactly: from 59.5 s half a second of music is left.
+    controller->play(20);
+    output->pump(4800);
+    controller->play(59.5);
+    EXPECT_NEAR(double(output->pump(48000)), 24000.0, 2.0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(controller->isPlaying());
+    controller->play(59.5);
+    output->pump(12000);
+
     EXPECT_LT(output->pump(24000), 24000);  // runs past the end
     QCoreApplication::processEvents();
     EXPECT_FALSE(controller->isPlaying());
