@@ -9,6 +9,7 @@
 #include "timeline/TimelineSettingsPopover.h"
 #include "timeline/TimelineTrackArea.h"
 #include "timeline/TimelineWidgets.h"
+#include "timeline/MinimapMaths.h"
 #include "timeline/ZoomMaths.h"
 
 #include <QApplication>
@@ -144,6 +145,7 @@ void TimelinePanel::buildUi()
     column->addWidget(m_scroll, 1);
     // A vertical scroll bar narrows the axis: ruler and scrubber follow.
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        alignMinimap();
         m_ruler->update();
         m_scrubber->update();
         m_tracks->refresh();
@@ -222,6 +224,8 @@ void TimelinePanel::toggleZoom()
         m_zoomedIn = false;
     }
     m_minimapRow->setVisible(m_zoomedIn);
+    alignMinimap();
+    updateGeometry();
     updateWheelFilter();
     viewportMoved();
 }
@@ -290,7 +294,25 @@ TimeAxis TimelinePanel::axis() const
 void TimelinePanel::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
+    alignMinimap();
     m_tracks->refresh();
+}
+
+void TimelinePanel::alignMinimap()
+{
+    // The minimap spans the axis column, as the scrubber does.
+    const TimeAxis a = axis();
+    const int right = std::max(0, width() - static_cast<int>(std::lround(a.right())));
+    m_minimapRow->layout()->setContentsMargins(static_cast<int>(kAxisLeft), 0, right, 0);
+}
+
+QSize TimelinePanel::sizeHint() const
+{
+    int h = 6 + 22 + 4 + 16 + 4 + 6;
+    if (m_zoomedIn)
+        h += static_cast<int>(MinimapGeometry::height) + 4;
+    h += m_rows ? m_rows->minimumHeight() : 0;
+    return QSize(800, h);
 }
 
 void TimelinePanel::setRowFactory(std::shared_ptr<TimelineRowFactory> factory)

@@ -44,6 +44,9 @@ public:
 
     TimelineHost& host() { return m_host; }
 
+    // Transport, ruler, the minimap while zoomed and every row of the track area.
+    QSize sizeHint() const override;
+
     // ---- scene values, read at the moment ----
     double duration() const;
     std::int64_t fps() const;
@@ -106,6 +109,7 @@ private:
     void playheadChanged();
     void playingChanged();
     void updateWheelFilter();
+    void alignMinimap();
     void viewportMoved();
     bool actsOnFocusedCommand() const;
 

@@ -31,7 +31,13 @@ void TimelineRowsView::setEntries(std::vector<Entry> entries, double bottomPaddi
     double bottom = 0;
     for (const Entry& e : m_entries)
         bottom = std::max(bottom, e.top + e.height);
-    setMinimumHeight(static_cast<int>(std::ceil(bottom + bottomPadding)));
+    const int height = static_cast<int>(std::ceil(bottom + bottomPadding));
+    if (height != minimumHeight()) {
+        setMinimumHeight(height);
+        // The panel's preferred height follows its rows.
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+            w->updateGeometry();
+    }
     update();
 }
 
