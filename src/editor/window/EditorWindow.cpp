@@ -331,7 +331,25 @@ void EditorWindow::buildViews()
 #ifdef HAS_KNT_CANVAS
     m_canvasModel = std::make_unique<EditorCanvasModel>(m_state);
     auto* canvas = new SceneCanvas(*m_canvasModel, m_root);
-    followEditor(canvas, m_state);
+    // Repaints follow the editor; a playback tick repaints only the part of the canvas no panel
+    // covers, so the floating panels above it are not painted again 60 times a second.
+    const auto full = [canvas] { canvas->update(); };
+    connect(&m_state, &EditorState::documentChanged, canvas, full);
+    connect(&m_state, &EditorState::selectionChanged, canvas, full);
+    connect(&m_state, &EditorState::activeSceneChanged, canvas, full);
+    connect(&m_state, &EditorState::playStateChanged, canvas, full);
+    connect(&m_state, &EditorState::playheadChanged, canvas, [this, canvas] {
+        if (!m_state.isPlaying()) {
+            canvas->update();
+            return;
+        }
+        QRegion free(canvas->rect());
+        for (QWidget* panel : {static_cast<QWidget*>(m_layers), static_cast<QWidget*>(m_inspector),
+                               static_cast<QWidget*>(m_timeline), m_strip})
+            if (panel->isVisible())
+                free -= panel->geometry();
+        canvas->update(free);
+    });
     SceneCanvas::Callbacks cb;
     cb.onNudge = [this](double dx, double dy) { m_target->nudgeSelected(dx, dy); };
     cb.onDeleteKey = [this] { m_target->deleteSelected(); };

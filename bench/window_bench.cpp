@@ -1,0 +1,157 @@
+// The document window offscreen: a generated 1,000-layer document (3 scenes, groups, auto-fit
+// texts, images) opened to a painted canvas (goal under 1 s); a playback tick of the showcase at
+// 1500 × 950 (goal under 8 ms) and which parts of the window each tick repaints (goal: no panel).
+
+#include "app/core/Preferences.h"
+#include "editor/EditorState.h"
+#include "editor/window/EditorWindow.h"
+#include "editor/window/FloatingPanel.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+
+using namespace knt;
+
+namespace {
+
+Layer rectangle(int i)
+{
+    Layer layer;
+    layer.name = "Layer " + std::to_string(i);
+    layer.transform.x = (i * 37) % 1800;
+    layer.transform.y = (i * 53) % 1000;
+    layer.size = {80, 60};
+    layer.keyframes = {Keyframe(AnimatableProperty::x, 0, KeyValue::number(0)),
+                       Keyframe(AnimatableProperty::x, 2, KeyValue::number(400))};
+    return layer;
+}
+
+TweenDocument makeDocument()
+{
+    TweenDocument doc;
+    doc.scenes.clear();
+    std::mt19937 random(7);
+    int n = 0;
+    for (int s = 0; s < 3; ++s) {
+        TweenScene scene;
+        scene.duration = 20;
+        for (int g = 0; g < 10; ++g, ++n) {
+            Layer group;
+            group.kind = LayerKind::group;
+            for (int c = 0; c < 10; ++c)
+                group.children.push_back(rectangle(n++));
+            scene.layers.push_back(group);
+        }
+        for (int t = 0; t < 20; ++t) {
+            Layer text;
+            text.kind = LayerKind::text;
+            text.text = "Caption " + std::to_string(n++);
+            scene.layers.push_back(text);
+        }
+        for (int m = 0; m < 10; ++m, ++n) {
+            Layer image;
+            image.kind = LayerKind::image;
+            std::vector<std::uint8_t> bytes(1 << 20);
+            for (auto& b : bytes)
+                b = std::uint8_t(random());
+            image.imageData = makeSharedBytes(std::move(bytes));
+            scene.layers.push_back(image);
+        }
+        while (n < (s + 1) * 1000 / 3)
+            scene.layers.push_back(rectangle(n++));
+        doc.scenes.push_back(std::move(scene));
+    }
+    doc.activeSceneIndex = 1;
+    return doc;
+}
+
+// Counts paint events per widget.
+struct PaintCounter : QObject {
+    std::map<QObject*, int> paints;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints[o];
+        return false;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    Preferences prefs(std::make_unique<MemoryPreferenceStore>());
+    Preferences::setShared(&prefs);
+    PaintCounter counter;
+    app.installEventFilter(&counter);
+
+    {
+        const std::vector<std::uint8_t> bytes = makeDocument().encodedData();
+        QElapsedTimer timer;
+        timer.start();
+        DecodedDocument decoded = TweenDocument::decode(std::span<const std::uint8_t>(bytes));
+        const qint64 decodeMs = timer.elapsed();
+        EditorState state(std::move(decoded.document), prefs.store());
+        EditorWindow window(state);
+        window.resize(1500, 950);
+        window.show();
+        while (counter.paints[window.canvas()] == 0)
+            QCoreApplication::processEvents();
+        std::printf("open 1,000-layer document (%.1f MB file) to a painted canvas: %lld ms (goal < 1000 ms), "
+                    "of which reading the file %lld ms\n",
+                    double(bytes.size()) / 1e6, (long long)timer.elapsed(), (long long)decodeMs);
+    }
+
+    QFile file(QStringLiteral(KNT_BENCH_SOURCE_DIR "/examples/showcase.knt"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::printf("examples/showcase.knt not found\n");
+        return 1;
+    }
+    const QByteArray raw = file.readAll();
+    DecodedDocument decoded = TweenDocument::decode(std::string_view(raw.constData(), std::size_t(raw.size())));
+    EditorState state(std::move(decoded.document), prefs.store());
+    EditorWindow window(state);
+    window.resize(1500, 950);
+    window.show();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    counter.paints.clear();
+    state.setPlaying(true);
+    const int ticks = 240;
+    std::vector<double> ms;
+    for (int i = 0; i < ticks; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        state.tick();
+        QCoreApplication::processEvents();  // the repaint the tick asked for
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    state.setPlaying(false);
+    std::sort(ms.begin(), ms.end());
+    std::printf("showcase tick at 1500 x 950: median %.2f ms, 95th %.2f ms (goal < 8 ms)\n", ms[ms.size() / 2],
+                ms[ms.size() * 95 / 100]);
+    auto paintsOf = [&](QObject* o) { return counter.paints.count(o) ? counter.paints[o] : 0; };
+    std::printf("paints over %d ticks: canvas %d, layers panel %d, inspector %d, scene strip %d, timeline frame %d\n",
+                ticks, paintsOf(window.canvas()), paintsOf(window.layersPanel()), paintsOf(window.inspectorPanel()),
+                paintsOf(window.sceneStrip()), paintsOf(window.timelinePanel()));
+    // Where a tick's time goes: the canvas and the timeline painted on their own.
+    for (auto [name, widget] : {std::pair<const char*, QWidget*>{"canvas", window.canvas()},
+                                {"timeline panel", window.timelinePanel()}}) {
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < 30; ++i)
+            widget->repaint();
+        std::printf("  one full repaint of the %s: %.2f ms\n", name, double(t.nsecsElapsed()) / 1e6 / 30);
+    }
+    return 0;
+}
