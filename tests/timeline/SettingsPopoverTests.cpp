@@ -106,6 +106,12 @@ TEST(SettingsPopover, CurrentInTimelineScopesTheEngineToTheGroupAndItsDescendant
         EXPECT_EQ(panel.rippleState().scopeLayerIDs(),
                   (std::set<Uuid>{layers[0].id, layers[0].children[0].id, layers[0].children[0].children[0].id}));
         EXPECT_EQ(panel.settingsButton()->toolTip(), QStringLiteral("Timeline snap settings"));
+        panel.resize(900, 300);
+        panel.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        QTest::mouseClick(panel.settingsButton(), Qt::LeftButton);
+        EXPECT_TRUE(popover->isVisible());
+        EXPECT_GT(popover->height(), 100);
     }
     Preferences::setShared(previous);
 }
