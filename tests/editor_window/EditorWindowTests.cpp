@@ -9,6 +9,8 @@
 #include "editor/window/FloatingPanel.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QTest>
@@ -194,6 +196,39 @@ TEST_F(WindowTest, UndoHeldBackWhileTheGateIsOpen)
     QTest::keyClick(w->canvas(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(w->state().activeScene().layers[0].transform.x, 101);
     w->state().cancelNumericUndoGate();
+}
+
+TEST_F(WindowTest, ClosingAnnouncesItsOwnEditorOnce)
+{
+    EditorWindow* a = open();
+    open();
+    std::vector<QVariantMap> closing;
+    auto c = QObject::connect(CommandHub::shared(), &CommandHub::posted, [&](const QString& name, const QVariantMap& info) {
+        if (name == QLatin1String("KNTEditorWindowClosing"))
+            closing.push_back(info);
+    });
+    a->state().setPlaying(true);
+    a->close();
+    EXPECT_FALSE(a->state().isPlaying());
+    windows.front().reset();  // destroying the window after its close does not announce it again
+    QObject::disconnect(c);
+    ASSERT_EQ(closing.size(), 1u);
+    EXPECT_EQ(cmd::readUuid(closing[0], "editorID"), states.front()->editorId());
+}
+
+TEST_F(WindowTest, TextDropsAreRefused)
+{
+    EditorWindow* w = open();
+    QMimeData text;
+    text.setText(QStringLiteral("hello"));
+    QDragEnterEvent enterText(QPoint(700, 400), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w->centralWidget(), &enterText);
+    EXPECT_FALSE(enterText.isAccepted());
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/picture.png"))});
+    QDragEnterEvent enterFile(QPoint(700, 400), Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w->centralWidget(), &enterFile);
+    EXPECT_TRUE(enterFile.isAccepted());
 }
 
 } // namespace

@@ -148,12 +148,12 @@ TEST_F(MenuWindowTest, MenusFollowTheActiveWindowAndKeepTheirActions)
 
     activate(a);
     const std::vector<QAction*> before = AppMenus::shared().allActions();
-    const int menusBefore = int(a->findChildren<QMenu*>().size());
+    const int menusBefore = int(a->menuBar()->findChildren<QMenu*>().size());
     for (int i = 0; i < 100; ++i)
         a->state().setSelectedLayerIDs({layers[std::size_t(i % 3)].id});
     QCoreApplication::processEvents();
     EXPECT_EQ(AppMenus::shared().allActions(), before);
-    EXPECT_EQ(int(a->findChildren<QMenu*>().size()), menusBefore);
+    EXPECT_EQ(int(a->menuBar()->findChildren<QMenu*>().size()), menusBefore);
     EXPECT_EQ(AppMenus::shared().action(MenuItemId::alignLeft)->text(), QStringLiteral("Align Left to Canvas"));
 }
 
