@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cmath>
 #include <deque>
 #include <mutex>
 
@@ -29,6 +30,7 @@ struct PlaybackVideoFrames::Worker {
     std::mutex mutex;
     std::deque<media::VideoFrame> frames;  // keyed, by time
     double target = 0;                     // the source time asked for last
+    QSize displaySize;                     // the size frames are shown at (empty: their own)
     bool running = false;                  // a job is queued or running
     bool stop = false;
     std::atomic<int> seeks{0};
@@ -63,7 +65,9 @@ struct PlaybackVideoFrames::Worker {
                         nextTime = newest.time + std::max(newest.duration, 0.001) + 1e-4;
                 }
             }
-            const double ask = nextTime >= 0 ? std::min(nextTime, want) : target;
+            // Behind the asked time: straight to it (frames in between are decoded but not converted
+            // or keyed); else the next frame, up to a tick ahead.
+            const double ask = nextTime >= 0 ? std::min(std::max(nextTime, target), want) : target;
             const int seeksBefore = decoder->seekCount();
             const std::int64_t decodedBefore = decoder->decodedFrameCount();
             std::optional<media::VideoFrame> frame = decoder->frameAt(ask, 1.0 / 30, 1.0 / 30);
@@ -75,6 +79,14 @@ struct PlaybackVideoFrames::Worker {
                 return;
             }
             frame->image = media::keyVideoFrame(frame->image, path, settings);
+            QSize shownSize;
+            {
+                std::lock_guard lock(mutex);
+                shownSize = displaySize;
+            }
+            if (shownSize.isValid() && shownSize.width() < frame->image.width() &&
+                shownSize.height() < frame->image.height())
+                frame->image = frame->image.scaled(shownSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             bool atEnd = false;
             {
                 std::lock_guard lock(mutex);
@@ -146,18 +158,28 @@ QImage PlaybackVideoFrames::frameFor(const Layer& layer, double sourceTime)
     if (!worker)
         return {};
     QImage shown;
+    std::optional<double> shownTime;
     bool start = false;
     {
         std::lock_guard lock(worker->mutex);
         worker->target = std::max(sourceTime, 0.0);
+        if (m_displayScale > 0) {
+            const double sx = std::abs(layer.transform.scaleX) * m_displayScale;
+            const double sy = std::abs(layer.transform.scaleY) * m_displayScale;
+            worker->displaySize = QSize(static_cast<int>(std::ceil(layer.size.width * sx)),
+                                        static_cast<int>(std::ceil(layer.size.height * sy)));
+        }
         // The newest frame at or before the time; else the oldest kept (a jump not decoded yet).
         for (auto it = worker->frames.rbegin(); it != worker->frames.rend(); ++it)
             if (it->time <= worker->target + 1e-6) {
                 shown = it->image;
+                shownTime = it->time;
                 break;
             }
-        if (shown.isNull() && !worker->frames.empty())
+        if (shown.isNull() && !worker->frames.empty()) {
             shown = worker->frames.front().image;
+            shownTime = worker->frames.front().time;
+        }
         if (!worker->running && !worker->stop) {
             worker->running = true;
             start = true;
@@ -165,6 +187,8 @@ QImage PlaybackVideoFrames::frameFor(const Layer& layer, double sourceTime)
     }
     if (start)
         m_pool.start([worker] { worker->run(); });
+    if (shownTime)
+        m_entries[layer.id.toString()].shownTime = shownTime;
     return shown;
 }
 
@@ -205,6 +229,12 @@ std::int64_t PlaybackVideoFrames::decodedCount(const Uuid& layerID) const
 {
     auto it = m_entries.find(layerID.toString());
     return it != m_entries.end() && it->second.worker ? it->second.worker->decoded.load() : 0;
+}
+
+std::optional<double> PlaybackVideoFrames::lastShownFrameTime(const Uuid& layerID) const
+{
+    auto it = m_entries.find(layerID.toString());
+    return it != m_entries.end() ? it->second.shownTime : std::nullopt;
 }
 
 bool PlaybackVideoFrames::decodedOnCallingThread() const

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -27,6 +28,9 @@ public:
     PlaybackVideoFrames& operator=(const PlaybackVideoFrames&) = delete;
 
     QImage frameFor(const Layer& layer, double sourceTime) override;
+    // Device pixels per scene unit on the canvas: decoded frames are scaled down on the decoding
+    // thread to the size they are shown at, so the painter does not scale full frames each tick.
+    void setDisplayScale(double pixelsPerSceneUnit) { m_displayScale = pixelsPerSceneUnit; }
     // Called on the main thread when a newly decoded frame is ready.
     void setOnChange(std::function<void()> callback);
     // Drops the decoders of layers not asked for since the last call.
@@ -40,6 +44,8 @@ public:
     int seekCount(const Uuid& layerID) const;
     std::int64_t decodedCount(const Uuid& layerID) const;
     bool decodedOnCallingThread() const;
+    // Presentation time of the frame frameFor handed out last for the layer (none before any).
+    std::optional<double> lastShownFrameTime(const Uuid& layerID) const;
 
     // How far ahead of the asked time a decoder runs, seconds.
     static constexpr double kLookAhead = 1.0 / 60;
@@ -52,9 +58,11 @@ private:
     struct Entry {
         std::shared_ptr<Worker> worker;
         bool used = false;
+        std::optional<double> shownTime;
     };
     std::unordered_map<std::string, Entry> m_entries;
     std::shared_ptr<std::function<void()>> m_onChange;
+    double m_displayScale = 0;  // 0: frames at their own size
 };
 
 } // namespace knt

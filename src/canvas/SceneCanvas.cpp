@@ -337,6 +337,7 @@ void SceneCanvas::paintEvent(QPaintEvent*)
     if (m_wasPlaying && !playing)
         m_playbackFrames.releaseAll();  // stopped: the exact stills again
     m_wasPlaying = playing;
+    m_playbackFrames.setDisplayScale(fit.scale * devicePixelRatioF());
     options.videoFrames = playing ? static_cast<media::VideoFrameSource*>(&m_playbackFrames) : &m_videoFrames;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
