@@ -108,6 +108,12 @@ void MarqueeGesture::apply(InteractionOverlay& overlay, Point view, const Modifi
     const Rect band{std::min(s.x, a.x), std::min(s.y, a.y), std::abs(s.x - a.x), std::abs(s.y - a.y)};
     st.marqueeRect = band;
     OrderedSet<Uuid> selection = st.marqueeBaseSelection;
+    // A press that has not moved selects nothing by its empty band: a click beside a line or a
+    // turned layer, inside its unturned frame, must not pick what the press test just missed.
+    if (band.width == 0 && band.height == 0) {
+        model.setSelectedLayerIDs(selection);
+        return;
+    }
     const LayerResolver resolve = model.resolver();
     const double t = model.playhead();
     for (const Layer& layer : model.activeScene().layers) {

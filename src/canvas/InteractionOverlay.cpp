@@ -401,10 +401,12 @@ void InteractionOverlay::release()
         m_model.setSelectedLayerIDs(OrderedSet<Uuid>{*m_state.clickFallbackTopID});
     if (click && m_state.pendingDrillChildID)
         m_model.setSelectedLayerIDs(OrderedSet<Uuid>{*m_state.pendingDrillChildID});
+    // One step, and only when the scene differs from the press (an auto-fitting text "resized" to
+    // its own size leaves none). Alt copies released where they were made are a "Duplicate".
     if (m_state.preDragScene && !sameLayers(*m_state.preDragScene, m_model.activeScene())) {
-        const std::string name = m_state.dragMutated || !m_state.duplicated ? m_gesture ? m_gesture->undoName()
-                                                                                        : std::string("Canvas Edit")
-                                                                          : std::string("Duplicate");
+        std::string name = m_gesture ? m_gesture->undoName() : std::string("Canvas Edit");
+        if (m_state.duplicated && !m_state.dragMutated)
+            name = "Duplicate";
         m_model.commit(name, *m_state.preDragScene);
     }
     resetAfterGesture();

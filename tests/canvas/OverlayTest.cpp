@@ -114,6 +114,18 @@ TEST(InteractionOverlay, MarqueeAddsToTheShiftBaseAndPlainPressClears)
     rig.click({600, 600});
     EXPECT_TRUE(rig.model.selection.empty());
     EXPECT_TRUE(rig.model.steps.empty());
+
+    // A click beside a line, inside its frame, selects nothing.
+    Layer line;
+    line.kind = LayerKind::line;
+    line.lineShape = LineShape::freeform;
+    line.transform.x = 700;
+    line.transform.y = 700;
+    line.size = {200, 200};
+    line.linePoints = {{0, 0}, {200, 0}};
+    rig.model.add(line);
+    rig.click({800, 880});
+    EXPECT_TRUE(rig.model.selection.empty());
 }
 
 TEST(InteractionOverlay, ClickOnCoveredSelectedLayerSelectsTheCoveringOneDragMovesSelection)
