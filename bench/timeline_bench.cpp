@@ -9,6 +9,7 @@
 #include "timeline/EditorTimelineHost.h"
 #include "timeline/TimelinePanel.h"
 #include "timeline/TimelineRowsView.h"
+#include "timeline/TimelineTrackArea.h"
 #include "timeline/TimelineWidgets.h"
 
 #include <QApplication>
@@ -115,37 +116,34 @@ private:
     std::vector<std::size_t> m_layers;
 };
 
-void showAllLayers(TimelineRowsView& view)
-{
-    std::vector<std::size_t> all(100);
-    for (std::size_t i = 0; i < all.size(); ++i)
-        all[i] = i;
-    std::vector<TimelineRowsView::Entry> e;
-    e.push_back({nullptr, QStringLiteral("ALL LAYERS"), 4, 16});
-    double y = 24;
-    for (auto [title, what] : {std::pair{"Visibility", ItemsRow::What::spans}, {"Video", ItemsRow::What::spans},
-                               {"Keyframes", ItemsRow::What::keyframes}, {"Pulses", ItemsRow::What::pulses}}) {
-        e.push_back({std::make_shared<ItemsRow>(QString::fromLatin1(title), what, all), {}, y, 18});
-        y += 22;
-    }
-    view.setEntries(std::move(e));
-}
-
-void showPinned(TimelineRowsView& view)
-{
-    std::vector<TimelineRowsView::Entry> e;
-    double y = 4;
-    for (std::size_t i = 0; i < 100; ++i) {
-        e.push_back({nullptr, QStringLiteral("Layer %1").arg(i), y, 16});
-        y += 20;
-        for (auto [title, what] : {std::pair{"Visibility", ItemsRow::What::spans}, {"Pulses", ItemsRow::What::pulses},
-                                   {"Keyframes", ItemsRow::What::keyframes}}) {
-            e.push_back({std::make_shared<ItemsRow>(QString::fromLatin1(title), what, std::vector<std::size_t>{i}), {}, y, 18});
-            y += 22;
+// The track rows of the benchmark: items painted through the row's axis.
+class BenchRowFactory final : public TimelineRowFactory {
+public:
+    std::shared_ptr<TimelineRow> makeAllLayersRow(AllLayersRow kind, TimelinePanel&) override
+    {
+        std::vector<std::size_t> all(100);
+        for (std::size_t i = 0; i < all.size(); ++i)
+            all[i] = i;
+        switch (kind) {
+        case AllLayersRow::spans: return std::make_shared<ItemsRow>(QStringLiteral("Visibility"), ItemsRow::What::spans, all);
+        case AllLayersRow::video: return std::make_shared<ItemsRow>(QStringLiteral("Video"), ItemsRow::What::spans, std::vector<std::size_t>{});
+        case AllLayersRow::keyframes: return std::make_shared<ItemsRow>(QStringLiteral("Keyframes"), ItemsRow::What::keyframes, all);
+        case AllLayersRow::pulses: return std::make_shared<ItemsRow>(QStringLiteral("Pulses"), ItemsRow::What::pulses, all);
         }
+        return nullptr;
     }
-    view.setEntries(std::move(e));
-}
+    std::shared_ptr<TimelineRow> makeLayerRow(SectionRow kind, const Uuid& layerID, TimelinePanel& panel) override
+    {
+        const auto& layers = panel.host().edit().document().scenes[0].layers;
+        std::size_t index = 0;
+        while (index < layers.size() && layers[index].id != layerID)
+            ++index;
+        const ItemsRow::What what = kind == SectionRow::pulses      ? ItemsRow::What::pulses
+                                    : kind == SectionRow::keyframes ? ItemsRow::What::keyframes
+                                                                    : ItemsRow::What::spans;
+        return std::make_shared<ItemsRow>(QStringLiteral("Row"), what, std::vector<std::size_t>{index});
+    }
+};
 
 struct Stats {
     double median, p95;
@@ -194,10 +192,16 @@ int main(int argc, char** argv)
         panel.render(&p);
     };
     report("full repaint, placeholder rows (frame only)", measure(200, fullRepaint), 4);
-    showAllLayers(*panel.rowsView());
+    panel.setRowFactory(std::make_shared<BenchRowFactory>());
     QCoreApplication::processEvents();
     report("full repaint, all layers", measure(200, fullRepaint), 4);
-    showPinned(*panel.rowsView());
+    OrderedSet<Uuid> pinned;
+    for (const Layer& l : state.document().scenes[0].layers)
+        pinned.insert(l.id);
+    QElapsedTimer sections;
+    sections.start();
+    state.setTimelinePinnedLayerIDs(pinned);
+    std::printf("%-44s %6.3f ms\n", "building 100 pinned sections", sections.nsecsElapsed() / 1e6);
     QCoreApplication::processEvents();
     report("full repaint, 100 layers pinned", measure(200, fullRepaint), 4);
 

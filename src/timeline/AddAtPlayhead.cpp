@@ -120,12 +120,12 @@ QMenu* buildAddTrackMenu(EditContext& edit, const Layer& layer, QWidget* parent)
     if (layer.kind != LayerKind::hotspot) {
         QAction* pulse = menu->addAction(QIcon::fromTheme(QStringLiteral("view-statistics")),
                                          QCoreApplication::translate("AddTrackMenu", "Pulse"));
-        QObject::connect(pulse, &QAction::triggered, menu, [ctx, id] { addPulseAtPlayhead(*ctx, id); });
+        QObject::connect(pulse, &QAction::triggered, pulse, [ctx, id] { addPulseAtPlayhead(*ctx, id); });
         menu->addSeparator();
     }
     for (AnimatableProperty property : addTrackMenuProperties(layer.kind)) {
         QAction* a = menu->addAction(QString::fromUtf8(displayName(property).data(), static_cast<int>(displayName(property).size())));
-        QObject::connect(a, &QAction::triggered, menu, [ctx, id, property] { addKeyframeAtPlayhead(*ctx, id, property); });
+        QObject::connect(a, &QAction::triggered, a, [ctx, id, property] { addKeyframeAtPlayhead(*ctx, id, property); });
     }
     return menu;
 }

@@ -41,20 +41,6 @@ void TimelineRowsView::setEntries(std::vector<Entry> entries, double bottomPaddi
     update();
 }
 
-void TimelineRowsView::showPlaceholder()
-{
-    std::vector<Entry> list;
-    double y = 4;
-    list.push_back({nullptr, tr("ALL LAYERS"), y, 16});
-    y += 20;
-    for (const char* title : {"Visibility", "Video", "Keyframes", "Pulses"}) {
-        auto row = std::make_shared<PlaceholderRow>(tr(title), TimelinePanel::kLeftGutter);
-        list.push_back({row, {}, y, row->rowHeight()});
-        y += row->rowHeight() + 4;
-    }
-    setEntries(std::move(list));
-}
-
 QRectF TimelineRowsView::rowRect(const Entry& entry) const
 {
     return QRectF(TimelinePanel::kPadding, entry.top, std::max(0.0, width() - 2 * TimelinePanel::kPadding),

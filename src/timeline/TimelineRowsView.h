@@ -35,8 +35,6 @@ public:
     // Replaces the list; `bottomPadding` below the last entry.
     void setEntries(std::vector<Entry> entries, double bottomPadding = 8);
     const std::vector<Entry>& entries() const { return m_entries; }
-    // The default list until sections are built: "ALL LAYERS" and four placeholder rows.
-    void showPlaceholder();
 
     QRectF rowRect(const Entry& entry) const;
     const Entry* entryAt(const QPointF& pos) const;

@@ -1,6 +1,7 @@
 #include "timeline/TimelineTrackArea.h"
 
 #include "commands/EditContext.h"
+#include "model/LayerLookup.h"
 #include "timeline/AddAtPlayhead.h"
 #include "timeline/PlayheadDragState.h"
 #include "timeline/TimelineHost.h"
@@ -92,6 +93,9 @@ TimelineTrackArea::TimelineTrackArea(TimelinePanel& panel, TimelineRowsView& vie
     view.paintOver = [this](QPainter& p, const QRect& dirty) { paintOver(p, dirty); };
     view.installEventFilter(this);
 
+    view.setStyleSheet(QStringLiteral(
+        "QToolButton#timelineAddTrack { color: palette(highlight); font-weight: 600; padding: 0 3px; border: none; }"
+        "QToolButton#timelineAddTrack::menu-indicator { image: none; width: 0; }"));
     m_scope = new QToolButton(&view);
     m_scope->setText(QStringLiteral("\u25CE"));
     m_scope->setFixedSize(18, 14);
@@ -244,12 +248,26 @@ void TimelineTrackArea::addHeaderButton(const Layer& layer, const QString& name,
     plus->setAutoRaise(true);
     plus->setFocusPolicy(Qt::NoFocus);
     plus->setPopupMode(QToolButton::InstantPopup);
-    plus->setStyleSheet(QStringLiteral("QToolButton { color: palette(highlight); font-weight: 600; padding: 0 3px; border: none; }"
-                                       "QToolButton::menu-indicator { image: none; width: 0; }"));
+    plus->setObjectName(QStringLiteral("timelineAddTrack"));
     plus->setToolTip(tr("Add pulse or keyframe at playhead"));
     plus->setAccessibleName(plus->toolTip());
     plus->setFixedHeight(14);
-    plus->setMenu(buildAddTrackMenu(m_panel.host().edit(), layer, plus));
+    // The entries are made when the menu opens: a hundred sections cost a hundred empty menus.
+    auto* menu = new QMenu(plus);
+    const Uuid id = layer.id;
+    connect(menu, &QMenu::aboutToShow, menu, [this, menu, id] {
+        menu->clear();
+        const TweenScene* scene = activeScene(m_panel.host().edit().document());
+        const Layer* current = scene ? findLayerPtr(scene->layers, id) : nullptr;
+        if (!current)
+            return;
+        std::unique_ptr<QMenu> entries(buildAddTrackMenu(m_panel.host().edit(), *current, nullptr));
+        for (QAction* a : entries->actions()) {
+            a->setParent(menu);
+            menu->addAction(a);
+        }
+    });
+    plus->setMenu(menu);
     plus->move(static_cast<int>(TimelinePanel::kPadding) + nameWidth + 4, static_cast<int>(top));
     plus->show();
     m_addButtons.push_back(plus);
