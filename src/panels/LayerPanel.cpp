@@ -767,6 +767,16 @@ bool LayerPanel::handleKey(layerlist::NavKey key, bool shift)
     if (!navigate(nav, key, shift))
         return false;
     applyNavigationState(nav);
+    // Keep the row the keys moved to in view.
+    if (m_cursor || m_anchor) {
+        const Uuid target = key == NavKey::up || key == NavKey::down ? *(m_cursor ? m_cursor : m_anchor) : *(m_anchor ? m_anchor : m_cursor);
+        const auto rows = rowIDs(sceneLayers(m_state), navigationState().expanded);
+        const auto it = std::find(rows.begin(), rows.end(), target);
+        if (it != rows.end()) {
+            const QRect r = m_list->rowRect(static_cast<int>(it - rows.begin()));
+            m_scroll->ensureVisible(r.center().x(), r.center().y(), 0, r.height());
+        }
+    }
     return true;
 }
 
