@@ -63,26 +63,24 @@ bool KeychainSecretStore::write(const QString& name, const QString& value)
         return false;
     if (value.isEmpty())
         return remove(name);
-    // Queued behind earlier jobs; typing does not wait for the keyring.
-    auto* job = new QKeychain::WritePasswordJob(kService);
-    job->setAutoDelete(true);
-    job->setInsecureFallback(false);
-    job->setKey(name);
-    job->setTextData(value);
-    job->start();
-    return true;
+    // Waits for the keyring, so a key typed just before quitting is not lost.
+    QKeychain::WritePasswordJob job(kService);
+    job.setAutoDelete(false);
+    job.setInsecureFallback(false);
+    job.setKey(name);
+    job.setTextData(value);
+    return runToEnd(job) && job.error() == QKeychain::NoError;
 }
 
 bool KeychainSecretStore::remove(const QString& name)
 {
     if (!isAvailable())
         return false;
-    auto* job = new QKeychain::DeletePasswordJob(kService);
-    job->setAutoDelete(true);
-    job->setInsecureFallback(false);
-    job->setKey(name);
-    job->start();
-    return true;
+    QKeychain::DeletePasswordJob job(kService);
+    job.setAutoDelete(false);
+    job.setInsecureFallback(false);
+    job.setKey(name);
+    return runToEnd(job) && (job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound);
 }
 
 } // namespace knt
