@@ -10,6 +10,7 @@
 #include "timeline/TimelineTrackArea.h"
 #include "timeline/TimelineWidgets.h"
 #include "timeline/MinimapMaths.h"
+#include "timeline/RipplePills.h"
 #include "timeline/ZoomMaths.h"
 
 #include <QApplication>
@@ -51,6 +52,9 @@ TimelinePanel::TimelinePanel(TimelineHost& host, QWidget* parent) : QWidget(pare
         CommandHub::shared()->post(QString::fromLatin1(cmd::rippleApplied), {{QStringLiteral("count"), count}});
     });
     buildUi();
+    m_snap.setOnChange([this] { m_rows->update(); });
+    connect(&RippleHandleSuppressor::shared(), &RippleHandleSuppressor::hiddenChanged, m_rows,
+            [this] { m_rows->update(); });
 
     connect(&m_host, &TimelineHost::documentChanged, this, &TimelinePanel::documentChanged);
     connect(&m_host, &TimelineHost::playheadChanged, this, &TimelinePanel::playheadChanged);
