@@ -7,7 +7,6 @@
 #include "commands/LayerTree.h"
 #include "editor/EditorState.h"
 #include "media/MediaImport.h"
-#include "media/MediaImportOps.h"
 #include "media/MediaPrompts.h"
 #include "model/LayerLookup.h"
 #include "model/LayerNaming.h"
@@ -1119,11 +1118,38 @@ void LayerPanel::addGradientFieldLayer()
 
 void LayerPanel::addMediaLayer(LayerKind kind)
 {
-    const QPointF c = placementCentre();
-    if (kind == LayerKind::image)
-        insertImageLayers(m_state, *m_prompts, Point{c.x(), c.y()});
-    else if (kind == LayerKind::video)
-        insertVideoLayer(m_state, *m_prompts, Point{c.x(), c.y()});
+    const TweenScene& scene = m_state.activeScene();
+    const double w = scene.width, h = scene.height, duration = scene.duration;
+    if (kind == LayerKind::image) {
+        const QStringList files = m_prompts->chooseFiles(tr("Choose images to add to the scene."), imageFileFilter(), true);
+        std::vector<Layer> built;
+        for (const QString& file : files) {
+            auto result = MediaImport::imageLayer(file.toStdString(), w, h, duration);
+            if (!result.layer)
+                continue;  // unreadable or not an image: skipped
+            Layer layer = std::move(*result.layer);
+            const double k = static_cast<double>(built.size());
+            layer.transform.x = MediaImport::roundHalfAway(layer.transform.x + 20 * k);
+            layer.transform.y = MediaImport::roundHalfAway(layer.transform.y + 20 * k);
+            built.push_back(std::move(layer));
+        }
+        if (built.empty())
+            return;
+        OrderedSet<Uuid> ids;
+        for (const Layer& layer : built)
+            ids.insert(layer.id);
+        const std::string name = built.size() == 1 ? "Add Image" : "Add " + std::to_string(built.size()) + " Images";
+        m_state.mutate(name, [&](TweenDocument& doc) {
+            doc.modifyScene([&](TweenScene& s) { s.layers.insert(s.layers.end(), built.begin(), built.end()); });
+        });
+        m_state.setSelectedLayerIDs(ids);
+    } else if (kind == LayerKind::video) {
+        const QStringList files = m_prompts->chooseFiles(tr("Choose a video to add to the scene."), videoFileFilter(), false);
+        if (files.isEmpty())
+            return;
+        m_prompts->showVideoLinkedNoticeIfNeeded();
+        addBuiltLayer("Add Video", MediaImport::videoLayer(files.first().toStdString(), w, h, duration));
+    }
 }
 
 LayerPaletteCommands LayerPanel::paletteCommands()

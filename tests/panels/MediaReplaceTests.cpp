@@ -124,3 +124,29 @@ TEST(MediaReplace, AspectAndVideoRules)
     EXPECT_EQ(v.size.width, 360);
     EXPECT_EQ(v.size.height, 640);
 }
+
+TEST(MediaReplace, AddImagesSkipsUnreadableFilesAndCascades)
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a.png"));
+    const QString c = dir.filePath(QStringLiteral("c.png"));
+    QImage(400, 200, QImage::Format_RGB32).save(a);
+    QImage(400, 200, QImage::Format_RGB32).save(c);
+    MemoryPreferenceStore prefs;
+    TweenDocument doc;
+    EditorState state(doc, prefs);
+    LayerPanel panel(state);
+    ScriptedPrompts prompts;
+    panel.setMediaPrompts(&prompts);
+    prompts.files = {a, dir.filePath(QStringLiteral("missing.png")), c};
+    panel.addMediaLayer(LayerKind::image);
+    const auto& layers = state.activeScene().layers;
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(state.undoStack().undoText(), QStringLiteral("Add 2 Images"));
+    EXPECT_EQ(layers[1].transform.x - layers[0].transform.x, 20);
+    EXPECT_EQ(layers[1].transform.y - layers[0].transform.y, 20);
+    EXPECT_EQ(state.selectedLayerIDs(), (OrderedSet<Uuid>{layers[0].id, layers[1].id}));
+    prompts.files = {};
+    panel.addMediaLayer(LayerKind::image);
+    EXPECT_EQ(state.undoStack().count(), 1);
+}
