@@ -33,6 +33,9 @@
 #include "timeline/EditorTimelineHost.h"
 #include "timeline/TimelinePanel.h"
 #endif
+#ifdef HAS_KNT_MEDIA_IO
+#include "media/MediaEntry.h"
+#endif
 #ifdef HAS_KNT_COMMAND_SHEETS
 #include "commands/sheets/SheetNumbers.h"
 #include "commands/sheets/SpanSheets.h"
@@ -128,9 +131,13 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override
     {
         const QMimeData* mime = event->mimeData();
+#ifdef HAS_KNT_MEDIA_IO
+        const bool files = MediaEntry::acceptsDrop(mime);
+#else
         bool files = mime->hasImage();
         for (const QUrl& url : mime->urls())
             files = files || url.isLocalFile();
+#endif
         if (files)
             event->acceptProposedAction();
         else
@@ -138,6 +145,15 @@ protected:
     }
     void dropEvent(QDropEvent* event) override
     {
+#ifdef HAS_KNT_MEDIA_IO
+        if (m_window.m_media) {
+            if (m_window.m_media->handleDrop(event->mimeData()))
+                event->acceptProposedAction();
+            else
+                event->ignore();
+            return;
+        }
+#endif
         QStringList paths;
         for (const QUrl& url : event->mimeData()->urls())
             if (url.isLocalFile())
@@ -297,6 +313,15 @@ EditorWindow::EditorWindow(EditorState& state, QWidget* parent)
     openWindows().push_back(this);
     qApp->installEventFilter(this);
 
+#ifdef HAS_KNT_MEDIA_IO
+    m_media = new MediaEntry(
+        this, m_state, [this] { return windowFilePath().toStdString(); },
+        [this] { return windowTitle().toStdString(); }, this);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState st) {
+        if (st == Qt::ApplicationActive)
+            m_media->applicationActivated();
+    });
+#endif
     MenuStateHub::Source source;
     source.window = this;
     source.compute = [this] {
@@ -307,6 +332,11 @@ EditorWindow::EditorWindow(EditorState& state, QWidget* parent)
         in.selectedSpanCount = m_state.currentSelectedSpanCount();
         in.hasPropertiesClipboard = LayerStyleClipboard::shared().hasSnapshot();
         MenuState s = computeMenuState(in);
+#ifdef HAS_KNT_MEDIA_IO
+        s.exportAction = [this] { m_media->startExport(); };
+        s.quickRenderAction = [this] { m_media->startQuickRender(false); };
+        s.quickRenderFromPlayheadAction = [this] { m_media->startQuickRender(true); };
+#endif
         return s;
     };
     source.undoStack = &m_state.undoStack();
@@ -686,7 +716,11 @@ void EditorWindow::showEvent(QShowEvent* event)
     PrimaryEditorRegistry::shared().editorShown(m_state.editorId());
     if (!m_shownOnce) {
         m_shownOnce = true;
+#ifdef HAS_KNT_MEDIA_IO
+        m_media->windowShown();  // the open sequence, then the relink check
+#else
         m_state.runOpenSequence();
+#endif
     }
     relayout();
 }

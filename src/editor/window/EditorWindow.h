@@ -23,6 +23,7 @@ class PanelPlaceholder;
 class EditorRoot;
 class CanvasModel;
 class TimelineHost;
+class MediaEntry;
 
 class EditorWindow : public QMainWindow {
     Q_OBJECT
@@ -79,6 +80,7 @@ private:
     std::unique_ptr<Target> m_target;
     std::unique_ptr<CanvasModel> m_canvasModel;
     std::unique_ptr<TimelineHost> m_timelineHost;
+    MediaEntry* m_media = nullptr;  // drops, relinking, export and quick render (when built)
     EditorRoot* m_root = nullptr;
     QWidget* m_canvas = nullptr;
     FloatingPanel* m_layers = nullptr;
