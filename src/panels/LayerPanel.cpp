@@ -123,7 +123,9 @@ LayerListView::LayerListView(LayerPanel& panel)
     : QWidget(nullptr)
     , m_panel(panel)
 {
-    setFocusPolicy(Qt::StrongFocus);
+    // Focus comes from Tab and from clicks on layer rows (the row click takes it); the scene row,
+    // chevrons and pins leave it where it was.
+    setFocusPolicy(Qt::TabFocus);
     setAcceptDrops(true);
     setMouseTracking(false);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
