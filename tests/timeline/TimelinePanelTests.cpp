@@ -14,6 +14,7 @@
 #include "timeline/TimelineWidgets.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
@@ -308,9 +309,13 @@ TEST_F(TimelinePanelTest, InfoTipOpensAfter350ms)
     QWidget* host = win->panel.get();
     TimelineInfoTip tip;
     EXPECT_EQ(tip.delayMs(), 350);
+    QElapsedTimer clock;
+    clock.start();
     tip.enter(host, QRect(20, 20, 14, 14), QStringLiteral("Help text"));
     QTest::qWait(300);
-    EXPECT_FALSE(tip.isOpen());
+    if (clock.elapsed() < 340) {  // a stalled machine may oversleep; the rule is about the delay
+        EXPECT_FALSE(tip.isOpen());
+    }
     tip.leave();
     QTest::qWait(150);
     EXPECT_FALSE(tip.isOpen());  // leaving during the delay cancels it

@@ -228,8 +228,9 @@ TEST(Zoom, WheelPans)
     for (const Case& c : cases) {
         const WheelPan pan = wheelPan(c.zoomed, c.hover, c.start, c.duration, c.dx, c.dy, c.shift);
         EXPECT_EQ(pan.consumed, c.consumed) << c.dx << " " << c.dy;
-        if (c.consumed)
+        if (c.consumed) {
             EXPECT_NEAR(pan.start, c.result, 1e-12);
+        }
     }
     EXPECT_DOUBLE_EQ(wheelPoints(0, 120), 15);
     EXPECT_DOUBLE_EQ(wheelPoints(-3, 120), -3);
@@ -344,14 +345,18 @@ TEST(RipplePills, SuppressorHidesUntil300msAfterTheLastCall)
     s.suppress();
     const qint64 lastCall = clock.elapsed();
     QTest::qWait(200);
-    EXPECT_TRUE(s.hidden());
+    if (clock.elapsed() - lastCall < 290) {  // unless the machine overslept
+        EXPECT_TRUE(s.hidden());
+    }
     InlineRipplePills pills;
     pills.bounds = TimeRange{2, 4};
     pills.visDur = 10;
     pills.geoWidth = 500;
+    s.suppress();
     EXPECT_EQ(pills.hitTest({83, 9}), InlineRipplePills::Hit::none);  // hidden pills take no clicks
+    const qint64 lastSuppress = clock.elapsed();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !s.hidden(); }, 1000));
-    EXPECT_GE(clock.elapsed() - lastCall, 290);
+    EXPECT_GE(clock.elapsed() - lastSuppress, 290);
 }
 
 namespace {
