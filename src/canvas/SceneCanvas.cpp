@@ -145,6 +145,12 @@ SceneCanvas::SceneCanvas(CanvasModel& model, QWidget* parent)
     m_hudTimer.setInterval(static_cast<int>(kReadoutSeconds * 1000));
     connect(&m_hudTimer, &QTimer::timeout, this, [this] {
         m_hudVisible = false;
+        fadeReadout(0);
+    });
+    m_hudFade.setDuration(200);
+    m_hudFade.setEasingCurve(QEasingCurve::InOutQuad);
+    connect(&m_hudFade, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_hudOpacity = v.toDouble();
         update();
     });
     m_videoFrames.setOnChange([this] { update(); });
@@ -311,6 +317,15 @@ void SceneCanvas::flashZoomReadout()
 {
     m_hudVisible = true;
     m_hudTimer.start();
+    fadeReadout(1);
+}
+
+void SceneCanvas::fadeReadout(double to)
+{
+    m_hudFade.stop();
+    m_hudFade.setStartValue(m_hudOpacity);
+    m_hudFade.setEndValue(to);
+    m_hudFade.start();
     update();
 }
 
@@ -350,7 +365,7 @@ void SceneCanvas::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     paintChrome(painter, fit);
     paintLinePoints(painter, fit);
-    if (m_hudVisible)
+    if (m_hudOpacity > 0)
         paintReadout(painter);
 }
 
@@ -494,6 +509,8 @@ void SceneCanvas::paintLinePoints(QPainter& painter, const SceneFit& fit)
 
 void SceneCanvas::paintReadout(QPainter& painter)
 {
+    painter.save();
+    painter.setOpacity(m_hudOpacity);
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(std::max(font.pointSizeF() * 0.9, 8.0));
     painter.setFont(font);
@@ -506,6 +523,7 @@ void SceneCanvas::paintReadout(QPainter& painter)
     painter.drawRoundedRect(box, 6, 6);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(box, Qt::AlignCenter, text);
+    painter.restore();
 }
 
 // ---- mouse ----------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "render/media/MediaBodies.h"
 
 #include <QElapsedTimer>
+#include <QVariantAnimation>
 #include <QTimer>
 #include <QWidget>
 
@@ -127,6 +128,9 @@ private:
     bool m_didInitialFit = false;
     bool m_hudVisible = false;
     QTimer m_hudTimer;
+    QVariantAnimation m_hudFade;  // the readout's opacity, eased over 0.2 s
+    double m_hudOpacity = 0;
+    void fadeReadout(double to);
     bool m_middlePanning = false;
     Point m_middleStart;
     Point m_middlePanStart;
