@@ -7,6 +7,8 @@
 #include "editor/window/CommandRouting.h"
 #include "editor/window/EditorWindow.h"
 #include "editor/window/FloatingPanel.h"
+#include "commands/sheets/SpanSheets.h"
+#include "commands/sheets/SpansArrangePreview.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -14,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 #include <QUndoStack>
 #include <gtest/gtest.h>
 
@@ -229,6 +232,44 @@ TEST_F(WindowTest, TextDropsAreRefused)
     QDragEnterEvent enterFile(QPoint(700, 400), Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(w->centralWidget(), &enterFile);
     EXPECT_TRUE(enterFile.isAccepted());
+}
+
+TEST_F(WindowTest, DistributeSpansAsksOnlyForTwoOrMore)
+{
+    TweenDocument doc;
+    Layer a = rect(0, 0), b = rect(0, 0);
+    a.spans = {TimeSpan(0.5, 1.5)};
+    b.spans = {TimeSpan(1, 2)};
+    doc.scenes.front().layers = {a, b};
+    EditorWindow* w = open(doc);
+    activate(w);
+    int sheets = 0;
+    std::size_t listed = 0;
+    auto answer = [&] {
+        QTimer::singleShot(50, [&] {
+            if (auto* sheet = qobject_cast<DistributeSpansSheet*>(QApplication::activeModalWidget())) {
+                ++sheets;
+                listed = sheet->preview()->plan().size();
+                sheet->gapField()->setText(QStringLiteral("0.25"));
+                sheet->reject();
+            }
+        });
+    };
+    w->state().setTimelineSelection({TimelineItemRef::span(a.id, a.spans[0].id)});
+    answer();
+    CommandHub::shared()->post(QStringLiteral("KNTDistributeSpans"));
+    QTest::qWait(120);
+    EXPECT_EQ(sheets, 0);
+
+    w->state().setTimelineSelection({TimelineItemRef::span(a.id, a.spans[0].id), TimelineItemRef::span(b.id, b.spans[0].id)});
+    const TweenScene before = w->state().activeScene();
+    answer();
+    CommandHub::shared()->post(QStringLiteral("KNTDistributeSpans"));
+    EXPECT_EQ(sheets, 1);
+    EXPECT_EQ(listed, 2u);
+    // Cancelled: nothing changed, the typed gap kept for next time.
+    EXPECT_EQ(w->state().activeScene().layers[1].spans, before.layers[1].spans);
+    EXPECT_EQ(w->state().sheetInputs().spanSheets.distributeGap, QStringLiteral("0.25"));
 }
 
 } // namespace
