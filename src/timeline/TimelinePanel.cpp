@@ -78,7 +78,14 @@ TimelinePanel::TimelinePanel(TimelineHost& host, QWidget* parent) : QWidget(pare
     syncRippleScope();
 }
 
-TimelinePanel::~TimelinePanel() = default;
+TimelinePanel::~TimelinePanel()
+{
+    // The children go after this body: nothing they emit while going may reach the panel's handlers.
+    disconnect(m_scroll->verticalScrollBar(), nullptr, this, nullptr);
+    disconnect(&m_host, nullptr, this, nullptr);
+    disconnect(&RippleHandleSuppressor::shared(), nullptr, m_rows, nullptr);
+    m_snap.setOnChange({});
+}
 
 void TimelinePanel::buildUi()
 {

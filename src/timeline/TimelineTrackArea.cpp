@@ -114,10 +114,8 @@ TimelineTrackArea::TimelineTrackArea(TimelinePanel& panel, TimelineRowsView& vie
     m_scope->setVisible(!PlayheadDragState::shared().isDragging());
 }
 
-TimelineTrackArea::~TimelineTrackArea()
-{
-    m_view.paintOver = nullptr;
-}
+// Owned by the view it paints over, so it never outlives it.
+TimelineTrackArea::~TimelineTrackArea() = default;
 
 void TimelineTrackArea::setRowFactory(std::shared_ptr<TimelineRowFactory> factory)
 {
