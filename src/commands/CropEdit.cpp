@@ -1,7 +1,11 @@
 #include "commands/CropEdit.h"
 
+#include "commands/CropRules.h"
 #include "commands/LayerTree.h"
 #include "model/LayerLookup.h"
+#include "render/media/BlackKey.h"
+
+#include <algorithm>
 
 #include <QMetaType>
 
@@ -66,6 +70,19 @@ void cancelCropEditor(EditContext& ctx, const CropEditorSession& session)
         if (TweenScene* scene = doc.findScene(session.openSnapshot.id))
             *scene = session.openSnapshot;
     });
+}
+
+std::optional<Rect> autoCropRect(const QImage& preview)
+{
+    if (preview.isNull())
+        return std::nullopt;
+    const std::optional<QRectF> box = media::detectWindowBBox(preview);
+    if (!box)
+        return std::nullopt;
+    const double w = std::max(preview.width(), 1);
+    const double h = std::max(preview.height(), 1);
+    return sanitizedCrop({std::max(box->left() / w, 0.0), std::max(box->top() / h, 0.0),
+                          std::min(box->width() / w, 1.0), std::min(box->height() / h, 1.0)});
 }
 
 } // namespace knt

@@ -10,6 +10,7 @@
 #include "model/Layer.h"
 #include "model/Scene.h"
 
+#include <QImage>
 #include <QVariantMap>
 
 #include <optional>
@@ -36,5 +37,9 @@ std::optional<CropEditorSession> openCropEditor(EditContext& ctx, const QVariant
 void commitCropEditor(EditContext& ctx, const CropEditorSession& session, const Rect& rect);
 // Puts back what opening changed (a fresh toggle), without an undo step.
 void cancelCropEditor(EditContext& ctx, const CropEditorSession& session);
+
+// Auto: the window found in the preview (a lit window on a black surround, or the reverse) as a
+// clean crop rectangle; nullopt when the preview is empty or holds no window (the dialog beeps).
+std::optional<Rect> autoCropRect(const QImage& preview);
 
 } // namespace knt

@@ -4,6 +4,9 @@
 #include "commands/CropEdit.h"
 #include "commands/ReplaceFont.h"
 
+#include <QImage>
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 using namespace knt;
@@ -127,4 +130,22 @@ TEST(CropEditor, OpenCommitAndCancel)
     EXPECT_EQ(sceneJson(ctx.scene()), original);
     ctx.stack.redo();
     EXPECT_EQ(sceneJson(ctx.scene()), committed);
+}
+
+TEST(CropEditor, AutoFindsTheWindowInsideABlackBorder)
+{
+    QImage picture(400, 200, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    QPainter(&picture).fillRect(QRect(100, 50, 200, 100), Qt::white);
+    const auto crop = autoCropRect(picture);
+    ASSERT_TRUE(crop);
+    EXPECT_NEAR(crop->x, 0.25, 0.01);
+    EXPECT_NEAR(crop->y, 0.25, 0.02);
+    EXPECT_NEAR(crop->width, 0.5, 0.02);
+    EXPECT_NEAR(crop->height, 0.5, 0.03);
+
+    QImage dark(64, 64, QImage::Format_RGB32);
+    dark.fill(Qt::black);
+    EXPECT_FALSE(autoCropRect(dark));
+    EXPECT_FALSE(autoCropRect(QImage()));
 }
