@@ -4,6 +4,7 @@
 #include "editor/DocumentAudioController.h"
 #include "editor/EditorState.h"
 #include "media/MediaImport.h"
+#include "media/MediaPrompts.h"
 #include "model/Enums.h"
 #include "panels/PanelIcons.h"
 #include "panels/SceneStripOps.h"
@@ -11,7 +12,6 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -464,13 +464,15 @@ SceneStrip::SceneStrip(EditorState& state, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
 {
+    m_ownPrompts = std::make_unique<WidgetMediaPrompts>(this, state.preferences());
+    m_prompts = m_ownPrompts.get();
     m_chooseAudio = [this]() -> std::optional<QString> {
-        const QString path = QFileDialog::getOpenFileName(
-            this, tr("Choose a music file. It will play through every scene and fade out at the end of the final scene."),
-            QString(), tr("Audio (*.mp3 *.m4a *.aac *.wav *.aif *.aiff *.flac *.ogg)"));
-        if (path.isEmpty())
+        const QStringList files = m_prompts->chooseFiles(
+            tr("Choose a music file. It will play through every scene and fade out at the end of the final scene."),
+            tr("Audio (*.mp3 *.m4a *.aac *.wav *.aif *.aiff *.aifc)"), false);
+        if (files.isEmpty() || files.first().isEmpty())
             return std::nullopt;
-        return path;
+        return files.first();
     };
 
     m_makeBookmark = [](const std::string& path) { return MediaImport::makeBookmark(path); };
@@ -520,6 +522,8 @@ SceneStrip::SceneStrip(EditorState& state, QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground, false);
     refresh();
 }
+
+SceneStrip::~SceneStrip() = default;
 
 int SceneStrip::preferredHeight() const
 {

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,7 @@ class QToolButton;
 namespace knt {
 
 class EditorState;
+class MediaPrompts;
 class SceneStrip;
 
 // The in-place scene name field: stores the trimmed text on every keystroke; Return and focus
@@ -114,12 +116,15 @@ class SceneStrip : public QWidget {
     Q_OBJECT
 public:
     explicit SceneStrip(EditorState& state, QWidget* parent = nullptr);
+    ~SceneStrip() override;
 
     EditorState& state() { return m_state; }
     int preferredHeight() const;
     QSize sizeHint() const override;
 
-    // Picks a music file (nullopt when cancelled). By default a file dialog.
+    // The file dialogs of media work (window-modal dialogs of the strip by default).
+    void setMediaPrompts(MediaPrompts* prompts) { m_prompts = prompts; }
+    // Picks a music file (nullopt when cancelled). By default through the media prompts.
     void setAudioFileChooser(std::function<std::optional<QString>()> chooser) { m_chooseAudio = std::move(chooser); }
     // Makes the bookmark stored with a music bed (a file bookmark by default).
     void setBookmarkMaker(std::function<SharedBytes(const std::string& path)> maker) { m_makeBookmark = std::move(maker); }
@@ -176,6 +181,8 @@ private:
     QPointer<TransitionPopover> m_popover;
     std::optional<Uuid> m_draggingSceneID;
     std::optional<Uuid> m_fieldSceneID;  // the scene the open name field edits
+    std::unique_ptr<MediaPrompts> m_ownPrompts;
+    MediaPrompts* m_prompts = nullptr;
     std::function<std::optional<QString>()> m_chooseAudio;
     std::function<SharedBytes(const std::string&)> m_makeBookmark;
 };
