@@ -1,0 +1,194 @@
+#pragma once
+
+// The building blocks of inspector rows: a titled section, the scrub label, the number field with
+// its undo gate and arrow steps, the keyframe diamond, the pop-up, the colour swatch with its
+// painted picker, and the number row that puts label, field and diamond together.
+
+#include "model/Color.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QWidget>
+
+#include <functional>
+
+class QVBoxLayout;
+
+namespace knt {
+class EditorState;
+}
+
+namespace knt::inspector {
+
+// A section: its title in capitals above its rows (8 apart), the rows 6 apart.
+class InspectorSection : public QWidget {
+    Q_OBJECT
+public:
+    explicit InspectorSection(const QString& title, QWidget* parent = nullptr);
+    void addRow(QWidget* row);
+    QVBoxLayout* rows() const { return m_rows; }
+
+private:
+    QVBoxLayout* m_rows = nullptr;
+};
+
+// A row label that changes its value when dragged sideways: reports the whole horizontal
+// translation since the press (from 1 point on) with the modifiers held at each move.
+class ScrubLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit ScrubLabel(const QString& text, QWidget* parent = nullptr);
+    bool dragging() const { return m_started; }
+
+Q_SIGNALS:
+    void scrubbed(double dx, Qt::KeyboardModifiers modifiers);
+    void scrubEnded();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool m_pressed = false;
+    bool m_started = false;
+    double m_pressX = 0;
+};
+
+// A single-line number field of the inspector: a gated field of its window (edits while focused are
+// one step; Escape puts back the scene held at focus), arrow steps from the command hub while
+// focused, and a shown value that never overwrites the text while the user edits.
+class NumberEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit NumberEdit(EditorState* state, QWidget* parent = nullptr);
+    // Shows the value (and placeholder) unless the field has focus.
+    void showValue(const QString& text, const QString& placeholder);
+    // Keeps the field out of the undo gate: each Return or step is its own step.
+    void setGated(bool gated);
+
+Q_SIGNALS:
+    void typed(const QString& text);
+    void stepped(int direction, bool shift);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    EditorState* m_state;
+    QString m_shown;
+};
+
+// The keyframe status button of a row.
+class KeyframeDiamond : public QToolButton {
+    Q_OBJECT
+public:
+    enum class Status { none, animated, keyed, waiting };
+    explicit KeyframeDiamond(QWidget* parent = nullptr);
+    void setStatus(Status status, double playhead);
+    Status status() const { return m_status; }
+    QSize sizeHint() const override { return {20, 22}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Status m_status = Status::none;
+};
+
+// A pop-up of options that may show a current label outside them; only real options are reported.
+class InspectorPopUp : public QComboBox {
+    Q_OBJECT
+public:
+    explicit InspectorPopUp(QWidget* parent = nullptr);
+    void setOptions(const QStringList& options, const QString& current);
+    int optionCount() const { return m_options.size(); }
+
+Q_SIGNALS:
+    void chosen(int index);
+
+private:
+    QStringList m_options;
+};
+
+// The painted colour picker in a popup: palette chips, a hue strip, an opacity strip and a hex
+// field. Every change is reported at once (the caller batches them).
+class ColorPicker : public QFrame {
+    Q_OBJECT
+public:
+    explicit ColorPicker(ColorRGBA color, QWidget* parent = nullptr);
+    ColorRGBA color() const { return m_color; }
+    void setColor(ColorRGBA color);
+    static const std::vector<ColorRGBA>& chipColors();
+
+Q_SIGNALS:
+    void picked(knt::ColorRGBA color);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void pickAt(const QPoint& p, bool press);
+    QRect chipRect(int i) const;
+    QRect fieldRect() const;
+    QRect hueRect() const;
+    QRect alphaRect() const;
+    void choose(ColorRGBA c);
+
+    ColorRGBA m_color;
+    QLineEdit* m_hex = nullptr;
+    int m_dragArea = 0;  // 1 field, 2 hue, 3 alpha
+    bool m_updatingHex = false;
+};
+
+// A colour swatch; a click opens the picker below it.
+class ColorSwatch : public QToolButton {
+    Q_OBJECT
+public:
+    explicit ColorSwatch(QWidget* parent = nullptr);
+    void setColor(ColorRGBA color);
+    ColorRGBA color() const { return m_color; }
+    ColorPicker* picker() const { return m_picker; }
+    QSize sizeHint() const override { return {44, 22}; }
+    void openPicker();
+
+Q_SIGNALS:
+    void colorPicked(knt::ColorRGBA color);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ColorRGBA m_color;
+    ColorPicker* m_picker = nullptr;
+};
+
+// A number row: the 70-point scrub label, the field and (optionally) the diamond.
+class NumberRow : public QWidget {
+    Q_OBJECT
+public:
+    NumberRow(EditorState* state, const QString& label, bool withDiamond, QWidget* parent = nullptr);
+    ScrubLabel* label() const { return m_label; }
+    NumberEdit* field() const { return m_field; }
+    KeyframeDiamond* diamond() const { return m_diamond; }
+    // Whether a gesture or focus holds the row (its values are not rewritten then).
+    bool busy() const;
+    // Dims the row to 0.45 and disables it, with the help text.
+    void setLocked(bool locked, const QString& help);
+
+private:
+    ScrubLabel* m_label;
+    NumberEdit* m_field;
+    KeyframeDiamond* m_diamond = nullptr;
+};
+
+QColor toQColor(ColorRGBA c);
+ColorRGBA fromQColor(const QColor& c);
+
+} // namespace knt::inspector

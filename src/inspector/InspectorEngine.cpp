@@ -1,0 +1,181 @@
+#include "inspector/InspectorEngine.h"
+
+#include "editor/EditorState.h"
+#include "model/Interpolation.h"
+
+#include <QTimer>
+
+#include <cmath>
+
+namespace knt::inspector {
+
+InspectorEngine::InspectorEngine(EditorState& state, QObject* parent) : QObject(parent), m_state(state)
+{
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(400);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        m_timerPending = false;
+        commitColorBatch();
+    });
+}
+
+InspectorEngine::~InspectorEngine()
+{
+    flush();
+}
+
+void InspectorEngine::scrubBegin(const std::string& name)
+{
+    if (m_scrubSnapshot)
+        return;
+    m_scrubSnapshot = m_state.activeScene();
+    m_scrubAction = name;
+}
+
+void InspectorEngine::scrubEnd()
+{
+    if (m_scrubSnapshot) {
+        TweenScene before = std::move(*m_scrubSnapshot);
+        m_scrubSnapshot.reset();
+        const std::string name = std::move(m_scrubAction);
+        m_scrubAction.clear();
+        m_state.commit(name, before);
+        return;
+    }
+    m_scrubAction.clear();
+}
+
+void InspectorEngine::colorEditBatch(const std::string& name, const std::function<void(TweenDocument&)>& edit)
+{
+    if (!m_batchSnapshot) {
+        m_batchSnapshot = m_state.activeScene();
+        m_batchAction = name;
+    }
+    m_state.liveWrite(edit);
+    startTimer();
+}
+
+void InspectorEngine::startTimer()
+{
+    m_timerPending = true;
+    if (!m_manualTimer)
+        m_timer->start();
+}
+
+void InspectorEngine::commitColorBatch()
+{
+    m_timer->stop();
+    m_timerPending = false;
+    if (!m_batchSnapshot)
+        return;
+    TweenScene before = std::move(*m_batchSnapshot);
+    m_batchSnapshot.reset();
+    const std::string name = std::move(m_batchAction);
+    m_batchAction.clear();
+    m_state.commit(name, before);
+}
+
+void InspectorEngine::flush()
+{
+    scrubEnd();
+    commitColorBatch();
+}
+
+QString InspectorEngine::formatNumber(double value) const
+{
+    if (!std::isfinite(value))
+        return QString::number(value);
+    if (value == 0)
+        value = 0;  // no "-0"
+    QString text = m_locale.toString(value, 'f', 6);
+    const QString point = m_locale.decimalPoint();
+    const int dot = text.lastIndexOf(point);
+    if (dot >= 0) {
+        int end = text.size();
+        while (end > dot + point.size() && text[end - 1] == m_locale.zeroDigit().at(0))
+            --end;
+        if (end == dot + point.size())
+            end = dot;
+        text.truncate(end);
+    }
+    if (text == m_locale.negativeSign() + m_locale.zeroDigit())
+        text = m_locale.zeroDigit();
+    return text;
+}
+
+std::optional<double> InspectorEngine::parseNumber(const QString& text) const
+{
+    const QString group = m_locale.groupSeparator();
+    const QString point = m_locale.decimalPoint();
+    QString s = text;
+    if (!group.isEmpty())
+        s.remove(group);
+    if (point == QLatin1String(",")) {
+        s.replace(point, QStringLiteral("."));
+    } else {
+        s.remove(QLatin1Char(','));  // commas of plain grouping
+        if (point != QLatin1String("."))
+            s.replace(point, QStringLiteral("."));
+    }
+    const QString minus = m_locale.negativeSign();
+    if (minus != QLatin1String("-"))
+        s.replace(minus, QStringLiteral("-"));
+    s.replace(QChar(0x2212), QLatin1Char('-'));
+    return parseTypedNumber(s.toStdString());
+}
+
+void InspectorEngine::scrubNumber(NumberField field, const std::string& label, double step, double dx, bool shift,
+                                  bool alt)
+{
+    scrubBegin("Scrub " + label);
+    ScrubSpec spec;
+    spec.field = field;
+    spec.delta = scrubDelta(step, dx, shift, alt);
+    spec.property = propertyOf(field);
+    spec.label = label;
+    spec.keyframeAtPlayhead = m_state.keyframeAtPlayhead();
+    spec.playhead = m_state.playhead();
+    const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
+    const std::vector<Layer>* baseline = m_scrubSnapshot ? &m_scrubSnapshot->layers : nullptr;
+    const bool refit = field == NumberField::fontSize || field == NumberField::textPadX || field == NumberField::textPadY;
+    m_state.liveWriteScene([&](TweenScene& scene) { applyScrubDelta(scene.layers, selected, spec, baseline); });
+    if (refit)
+        m_state.refitTextLayers();
+}
+
+void InspectorEngine::stepNumber(NumberField field, const std::string& label, double step, int direction, bool shift)
+{
+    ScrubSpec spec;
+    spec.field = field;
+    spec.delta = step * direction * (shift ? 10.0 : 1.0);
+    spec.property = propertyOf(field);
+    spec.label = label;
+    spec.keyframeAtPlayhead = m_state.keyframeAtPlayhead();
+    spec.playhead = m_state.playhead();
+    const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
+    m_state.mutate("Edit " + label, [&](TweenDocument& doc) {
+        doc.modifyScene([&](TweenScene& scene) { applyScrubDelta(scene.layers, selected, spec, nullptr); });
+    });
+}
+
+bool InspectorEngine::typeNumber(NumberField field, const std::string& label, const QString& text)
+{
+    const auto parsed = parseNumber(text);
+    if (!parsed)
+        return false;
+    const auto property = propertyOf(field);
+    const double v = clampForProperty(*parsed, property, label);
+    const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
+    const double playhead = m_state.playhead();
+    m_state.mutate("Edit " + label, [&](TweenDocument& doc) {
+        doc.modifyScene([&](TweenScene& scene) {
+            writeToSelected(scene.layers, selected, [&](Layer& l) { numberField(l, field) = v; });
+            if (property)
+                upsertHelper(scene.layers, selected, *property, KeyValue::number(v), playhead);
+        });
+    });
+    return true;
+}
+
+} // namespace knt::inspector

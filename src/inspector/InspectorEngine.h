@@ -1,0 +1,89 @@
+#pragma once
+
+// The inspector's write engine for one window: label scrubs (one live-written gesture, one step at
+// its end), the continuous-edit batch (live writes, one step 0.4 s after the last change), number
+// text in the user's locale, and the number rows' scrub, step and typed writes. Edits go to every
+// selected layer of the editor state.
+
+#include <QLocale>
+#include <QObject>
+#include <QString>
+
+#include "inspector/InspectorEdits.h"
+#include "model/Document.h"
+#include "model/Scene.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class QTimer;
+
+namespace knt {
+class EditorState;
+}
+
+namespace knt::inspector {
+
+class InspectorEngine : public QObject {
+    Q_OBJECT
+public:
+    explicit InspectorEngine(EditorState& state, QObject* parent = nullptr);
+    ~InspectorEngine() override;
+
+    EditorState& state() { return m_state; }
+
+    // ---- scrubs ----
+    // Keeps the active scene and the name on the first call of a gesture; later calls keep them.
+    void scrubBegin(const std::string& name);
+    // Records the whole gesture as one step (when one is open) and clears it.
+    void scrubEnd();
+    bool scrubOpen() const { return m_scrubSnapshot.has_value(); }
+    const TweenScene* scrubSnapshot() const { return m_scrubSnapshot ? &*m_scrubSnapshot : nullptr; }
+    const std::string& scrubAction() const { return m_scrubAction; }
+
+    // ---- continuous-edit batch ----
+    // Writes the edit live and (re)starts the 0.4 s commit timer; the first change names the step.
+    void colorEditBatch(const std::string& name, const std::function<void(TweenDocument&)>& edit);
+    void commitColorBatch();
+    bool batchOpen() const { return m_batchSnapshot.has_value(); }
+    const std::string& batchAction() const { return m_batchAction; }
+    // Tests drive the batch timer by hand: no QTimer is started while manual.
+    void setManualBatchTimer(bool manual) { m_manualTimer = manual; }
+    bool batchTimerPending() const { return m_timerPending; }
+    // Commits an open scrub and an open batch (before a selection or scene change, undo, closing).
+    void flush();
+
+    // ---- number text ----
+    void setLocale(const QLocale& locale) { m_locale = locale; }
+    const QLocale& locale() const { return m_locale; }
+    // At most six fraction digits, grouped, in the engine's locale.
+    QString formatNumber(double value) const;
+    // Text typed into a number field: group separators dropped, the locale's decimal point, the
+    // whole text one finite number. None otherwise.
+    std::optional<double> parseNumber(const QString& text) const;
+
+    // ---- number rows ----
+    // A label drag of dx points: "Scrub " + label, from the scrub's snapshot.
+    void scrubNumber(NumberField field, const std::string& label, double step, double dx, bool shift, bool alt);
+    // An arrow step: "Edit " + label, from the current values.
+    void stepNumber(NumberField field, const std::string& label, double step, int direction, bool shift);
+    // A typed number: "Edit " + label, written to every selected layer and keyed where animated.
+    // False (nothing written) when the text is not a number.
+    bool typeNumber(NumberField field, const std::string& label, const QString& text);
+
+private:
+    void startTimer();
+
+    EditorState& m_state;
+    std::optional<TweenScene> m_scrubSnapshot;
+    std::string m_scrubAction;
+    std::optional<TweenScene> m_batchSnapshot;
+    std::string m_batchAction;
+    QTimer* m_timer = nullptr;
+    bool m_manualTimer = false;
+    bool m_timerPending = false;
+    QLocale m_locale;
+};
+
+} // namespace knt::inspector

@@ -1,0 +1,170 @@
+#include "inspector/InspectorPanel.h"
+
+#include "app/core/Preferences.h"
+#include "editor/EditorState.h"
+#include "inspector/InspectorEngine.h"
+#include "inspector/SceneEditor.h"
+#include "inspector/layer/LayerEditor.h"
+#include "model/LayerLookup.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace knt::inspector {
+
+namespace {
+
+QLabel* noticeLabel(double alpha, int radius)
+{
+    auto* l = new QLabel;
+    l->setWordWrap(true);
+    l->setTextFormat(Qt::PlainText);
+    l->setStyleSheet(QStringLiteral("QLabel { background: rgba(10,132,255,%1); border-radius: %2px; padding: 8px 10px; }")
+                         .arg(int(alpha * 255))
+                         .arg(radius));
+    return l;
+}
+
+QString itemLine(const TweenScene& scene, const InspectorTarget& t)
+{
+    const Layer* l = findLayerPtr(scene.layers, t.layerID);
+    const QString name = l ? QString::fromStdString(l->name) : QString();
+    switch (t.kind) {
+    case InspectorTarget::Kind::keyframe: return QStringLiteral("Keyframe on ") + name;
+    case InspectorTarget::Kind::span: return QStringLiteral("Span on ") + name;
+    case InspectorTarget::Kind::videoClip: return QStringLiteral("Video clip on ") + name;
+    case InspectorTarget::Kind::pulse: return QStringLiteral("Pulse on ") + name;
+    default: return {};
+    }
+}
+
+} // namespace
+
+InspectorPanel::InspectorPanel(EditorState& state, QWidget* parent)
+    : QWidget(parent), m_state(state), m_engine(new InspectorEngine(state, this))
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea;
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(m_scroll);
+
+    m_content = new QWidget;
+    m_content->setAutoFillBackground(false);
+    m_box = new QVBoxLayout(m_content);
+    m_box->setContentsMargins(16, 8, 16, 16);
+    m_box->setSpacing(14);
+    m_notice = noticeLabel(0.1, 8);
+    m_note = noticeLabel(0.12, 6);
+    m_scene = new SceneEditor(state, *m_engine);
+    m_layer = new LayerEditor(state, *m_engine);
+    m_box->addWidget(m_notice);
+    m_box->addWidget(m_note);
+    m_box->addWidget(m_scene);
+    m_box->addWidget(m_layer);
+    m_box->addStretch(1);
+    m_notice->hide();
+    m_note->hide();
+    m_layer->hide();
+    m_scroll->setWidget(m_content);
+
+    auto schedule = [this] { scheduleRefresh(); };
+    connect(&state, &EditorState::documentChanged, this, schedule);
+    connect(&state, &EditorState::selectionChanged, this, schedule);
+    connect(&state, &EditorState::timelineSelectionChanged, this, schedule);
+    connect(&state, &EditorState::inspectedItemChanged, this, schedule);
+    connect(&state, &EditorState::activeSceneChanged, this, schedule);
+    connect(&state, &EditorState::playheadChanged, this, schedule);
+    connect(&Preferences::shared(), &Preferences::changed, this, schedule);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && m_content->isAncestorOf(now))
+            m_scroll->ensureWidgetVisible(now, 0, 12);
+    });
+    refreshNow();
+}
+
+InspectorPanel::~InspectorPanel() = default;
+
+void InspectorPanel::scheduleRefresh()
+{
+    if (m_pending)
+        return;
+    m_pending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_pending)
+            refreshNow();
+    });
+}
+
+void InspectorPanel::refreshNow()
+{
+    m_pending = false;
+    const TweenScene& scene = m_state.activeScene();
+    const InspectorTarget t = resolveInspectorTarget(scene, m_state.selectedLayerIDs(), m_state.timelineSelection(),
+                                                     m_state.selectedKeyframeID(), m_state.selectedSpanID());
+    if (!m_haveTarget || !(t == m_target)) {
+        showTarget(t);
+    } else if (t.kind == InspectorTarget::Kind::scene) {
+        m_scene->refresh();
+    } else if (t.kind == InspectorTarget::Kind::layer) {
+        m_layer->refresh();
+    }
+    if (t.kind == InspectorTarget::Kind::layer) {
+        const std::size_t n = m_state.selectedLayerIDs().size();
+        m_note->setVisible(n >= 2);
+        if (n >= 2)
+            m_note->setText(QString::fromStdString(inspector::multiLayerNote(n)));
+    }
+    const int h = sizeHint().height();
+    if (h != m_lastHeight) {
+        m_lastHeight = h;
+        updateGeometry();
+        Q_EMIT preferredHeightChanged();
+    }
+}
+
+void InspectorPanel::showTarget(const InspectorTarget& t)
+{
+    // Leaving the old target: open gestures become their steps, and a focused field of the panel
+    // lets go (its gate confirms) before its editor goes.
+    m_engine->flush();
+    if (QWidget* focus = QApplication::focusWidget(); focus && m_content->isAncestorOf(focus))
+        focus->clearFocus();
+    m_haveTarget = true;
+    m_target = t;
+    delete m_item;
+    m_item = nullptr;
+    m_notice->setVisible(t.kind == InspectorTarget::Kind::mixed);
+    m_note->setVisible(false);
+    m_scene->setVisible(t.kind == InspectorTarget::Kind::scene);
+    m_layer->setVisible(t.kind == InspectorTarget::Kind::layer);
+    switch (t.kind) {
+    case InspectorTarget::Kind::mixed:
+        m_notice->setText(QStringLiteral("Multiple Item Types Selected\n") +
+                          QString::fromStdString(mixedSelectionMessage(t.mixedKindCount)));
+        break;
+    case InspectorTarget::Kind::scene: m_scene->refresh(); break;
+    case InspectorTarget::Kind::layer: m_layer->setLayer(t.layerID); break;
+    default:
+        m_item = m_itemFactory ? m_itemFactory(t, m_content) : nullptr;
+        if (!m_item)
+            m_item = new QLabel(itemLine(m_state.activeScene(), t));
+        m_box->insertWidget(m_box->count() - 1, m_item);
+        break;
+    }
+}
+
+QSize InspectorPanel::sizeHint() const
+{
+    const QSize content = m_content->sizeHint();
+    return {280, content.height()};
+}
+
+} // namespace knt::inspector

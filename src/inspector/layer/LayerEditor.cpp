@@ -1,0 +1,620 @@
+#include "inspector/layer/LayerEditor.h"
+
+#include "app/core/CommandHub.h"
+#include "app/core/CommandNames.h"
+#include "app/core/Preferences.h"
+#include "editor/EditorState.h"
+#include "inspector/InspectorControls.h"
+#include "inspector/InspectorEdits.h"
+#include "inspector/InspectorEngine.h"
+#include "inspector/InspectorModel.h"
+#include "model/Interpolation.h"
+#include "model/LayerLookup.h"
+#include "model/LayerNaming.h"
+#include "model/LayerQueries.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <QApplication>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace knt::inspector {
+
+namespace {
+
+constexpr const char* kSizeAspectLocked = "kntSizeAspectLocked";
+
+bool fieldFor(const std::string& id, NumberField& out)
+{
+    static const std::map<std::string, NumberField> table = {
+        {"x", NumberField::x},           {"y", NumberField::y},
+        {"rotation", NumberField::rotation}, {"corner", NumberField::cornerRadius},
+        {"fontSize", NumberField::fontSize}, {"groupGap", NumberField::groupGap},
+    };
+    auto it = table.find(id);
+    if (it == table.end())
+        return false;
+    out = it->second;
+    return true;
+}
+
+// The lock button of the size block: painted padlock on a rounded plate.
+class LockButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+    bool locked = false;
+    bool forced = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (forced)
+            p.setOpacity(0.85);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const QColor accent = palette().color(QPalette::Highlight);
+        QColor text = palette().color(QPalette::WindowText);
+        QColor fill = text;
+        fill.setAlphaF(0.06f);
+        QColor edge = text;
+        edge.setAlphaF(0.25f);
+        p.setPen(QPen(locked ? accent : edge, 0.5));
+        p.setBrush(locked ? accent : fill);
+        p.drawRoundedRect(r, 5, 5);
+        const QColor ink = locked ? Qt::white : palette().color(QPalette::PlaceholderText);
+        const QPointF c = r.center();
+        p.setPen(QPen(ink, 1.4));
+        p.setBrush(Qt::NoBrush);
+        // Shackle: closed when locked, lifted and open when not.
+        const double lift = locked ? 0 : 2;
+        QRectF shackle(c.x() - 3.5, c.y() - 7 - lift, 7, 8);
+        p.drawArc(shackle, 0, locked ? 180 * 16 : 160 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        p.drawRoundedRect(QRectF(c.x() - 5, c.y() - 2, 10, 8), 1.5, 1.5);
+    }
+};
+
+} // namespace
+
+LayerEditor::LayerEditor(EditorState& state, InspectorEngine& engine, QWidget* parent)
+    : QWidget(parent), m_state(state), m_engine(engine)
+{
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+}
+
+void LayerEditor::setLayer(const Uuid& id)
+{
+    if (id == m_layerID && m_body)
+        return refresh();
+    m_layerID = id;
+    rebuild();
+}
+
+std::vector<std::string> LayerEditor::rowIDs() const
+{
+    return m_builtIDs;
+}
+
+NumberRow* LayerEditor::numberRow(const std::string& id) const
+{
+    for (const auto& [key, row] : m_numberRows)
+        if (key == id)
+            return row;
+    return nullptr;
+}
+
+bool LayerEditor::busy() const
+{
+    if (m_name && m_name->hasFocus())
+        return true;
+    for (const auto& [id, row] : m_numberRows)
+        if (row->busy())
+            return true;
+    return false;
+}
+
+static std::vector<std::string> idsOf(const std::vector<LayoutSection>& layout)
+{
+    std::vector<std::string> ids;
+    for (const LayoutSection& s : layout) {
+        ids.push_back("section:" + s.title);
+        for (const LayoutRow& r : s.rows)
+            ids.push_back(r.id);
+    }
+    return ids;
+}
+
+void LayerEditor::rebuild()
+{
+    const Layer* found = findLayerPtr(m_state.activeScene().layers, m_layerID);
+    const Layer layer = found ? *found : Layer();
+    const auto layout = layerEditorLayout(layer);
+    m_builtIDs = idsOf(layout);
+
+    delete m_body;
+    m_numberRows.clear();
+    m_updaters.clear();
+    m_name = nullptr;
+    m_fill = nullptr;
+    m_lock = nullptr;
+    m_body = new QWidget;
+    auto* box = new QVBoxLayout(m_body);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(14);
+    static_cast<QVBoxLayout*>(this->layout())->addWidget(m_body);
+
+    for (const LayoutSection& s : layout) {
+        if (s.title.empty()) {
+            addNameRow();
+            continue;
+        }
+        auto* section = new InspectorSection(QString::fromStdString(s.title));
+        int shown = 0;
+        for (const LayoutRow& r : s.rows) {
+            const int before = section->rows()->count();
+            NumberField f;
+            if (fieldFor(r.id, f))
+                addNumberRow(section, r.id, QString::fromStdString(r.label), int(f));
+            else if (r.id == "size")
+                addSizeBlock(section);
+            else if (r.id == "opacity")
+                addOpacityRow(section);
+            else if (r.id == "fill")
+                addFillRow(section);
+            else if (r.id == "zoomHelp") {
+                auto* help = new QLabel;
+                help->setWordWrap(true);
+                help->setForegroundRole(QPalette::PlaceholderText);
+                QFont f2 = help->font();
+                f2.setPointSizeF(f2.pointSizeF() * 0.8);
+                help->setFont(f2);
+                section->addRow(help);
+                m_updaters.push_back([this, help] {
+                    const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+                    const bool pip = l && l->zoomType == ZoomType::pictureInPicture;
+                    help->setText(pip ? QStringLiteral("Renders the captured region inside the child rectangle below. "
+                                                       "The zoom's aspect is free.")
+                                      : QStringLiteral("Camera-style zoom that fills the output frame when active."));
+                });
+            }
+            shown += section->rows()->count() - before;
+        }
+        if (shown == 0) {
+            delete section;  // none of its rows is built yet
+            continue;
+        }
+        box->addWidget(section);
+    }
+    refresh();
+}
+
+void LayerEditor::addNameRow()
+{
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    m_name = new QLineEdit;
+    m_name->setFixedHeight(24);
+    m_name->setAccessibleName(QStringLiteral("Name"));
+    m_name->installEventFilter(this);
+    h->addWidget(m_name, 1);
+    auto* key = new QToolButton;
+    key->setAutoRaise(true);
+    key->setFixedSize(22, 22);
+    key->setText(QStringLiteral("\u25C6"));
+    key->setToolTip(QStringLiteral("Add Keyframes at Playhead (Ctrl+K)"));
+    key->setAccessibleName(key->toolTip());
+    connect(key, &QToolButton::clicked, this, [] { CommandHub::shared()->post(QString::fromLatin1(cmd::addKeyframe)); });
+    h->addWidget(key);
+    static_cast<QVBoxLayout*>(m_body->layout())->addWidget(row);
+
+    auto commit = [this] {
+        const std::string text = m_name->text().toStdString();
+        const auto& layers = m_state.activeScene().layers;
+        const OrderedSet<Uuid>& selected = m_state.selectedLayerIDs();
+        const bool shared = layersAllShareName(layers, selected);
+        const Layer* l = findLayerPtr(layers, m_layerID);
+        const std::string current = shared && l ? l->name : std::string();
+        if (text == current)
+            return;
+        if (!shared && text.empty())
+            return;  // an untouched "Multiple" field never wipes the names
+        const bool several = selected.size() > 1;
+        std::vector<Uuid> targets = several ? std::vector<Uuid>(selected.begin(), selected.end())
+                                            : std::vector<Uuid>{m_layerID};
+        m_state.mutate(several ? "Rename Layers" : "Rename Layer", [&](TweenDocument& doc) {
+            doc.modifyScene([&](TweenScene& s) {
+                for (const Uuid& id : targets)
+                    mutateLayer(s.layers, id, [&](Layer& target) { renameLayer(target, text); });
+            });
+        });
+    };
+    connect(m_name, &QLineEdit::returnPressed, this, [this, commit] {
+        commit();
+        m_name->clearFocus();
+    });
+    connect(m_name, &QLineEdit::editingFinished, this, commit);
+    m_updaters.push_back([this] {
+        if (m_name->hasFocus())
+            return;
+        const auto& layers = m_state.activeScene().layers;
+        const bool shared = layersAllShareName(layers, m_state.selectedLayerIDs());
+        const Layer* l = findLayerPtr(layers, m_layerID);
+        m_name->setPlaceholderText(shared ? QStringLiteral("Name") : QStringLiteral("Multiple"));
+        const QString text = shared ? QString::fromStdString(l ? l->name : Layer().name) : QString();
+        if (m_name->text() != text)
+            m_name->setText(text);
+    });
+}
+
+bool LayerEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_name && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        // Escape throws the draft away.
+        m_name->blockSignals(true);
+        m_name->clearFocus();
+        m_name->blockSignals(false);
+        for (auto& u : m_updaters)
+            u();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void LayerEditor::diamondClicked(int property, const std::string&)
+{
+    const auto prop = AnimatableProperty(property);
+    const double playhead = m_state.playhead();
+    const auto& layers = m_state.activeScene().layers;
+    const Layer* row = findLayerPtr(layers, m_layerID);
+    const bool keyed = row && keyframeExistsAtPlayhead(*row, prop, playhead);
+    const OrderedSet<Uuid>& selected = m_state.selectedLayerIDs();
+    std::vector<Uuid> targets = selected.contains(m_layerID) ? std::vector<Uuid>(selected.begin(), selected.end())
+                                                             : std::vector<Uuid>{m_layerID};
+    const bool several = targets.size() > 1;
+    m_engine.flush();
+    if (keyed) {
+        m_state.mutate(several ? "Remove Keyframes" : "Remove Keyframe", [&](TweenDocument& doc) {
+            doc.modifyScene([&](TweenScene& s) {
+                for (const Uuid& id : targets)
+                    mutateLayer(s.layers, id, [&](Layer& l) { removeKeyframeAtPlayhead(l, prop, playhead); });
+            });
+        });
+    } else {
+        m_state.mutate(several ? "Add Keyframes" : "Add Keyframe", [&](TweenDocument& doc) {
+            doc.modifyScene([&](TweenScene& s) {
+                for (const Uuid& id : targets)
+                    mutateLayer(s.layers, id, [&](Layer& l) {
+                        const KeyValue v = resolvedKeyValue(prop, Interpolation::resolve(l, playhead));
+                        addKeyframe(l, prop, v, playhead);
+                        ensureZoomLinkedSiblings(l, playhead, prop);
+                    });
+            });
+        });
+    }
+}
+
+namespace {
+
+KeyframeDiamond::Status diamondStatus(const Layer* layer, AnimatableProperty prop, double playhead)
+{
+    if (!layer)
+        return KeyframeDiamond::Status::none;
+    if (isInWait(*layer, playhead, std::set<AnimatableProperty>{prop}))
+        return KeyframeDiamond::Status::waiting;
+    if (keyframeExistsAtPlayhead(*layer, prop, playhead))
+        return KeyframeDiamond::Status::keyed;
+    if (isAnimated(*layer, prop))
+        return KeyframeDiamond::Status::animated;
+    return KeyframeDiamond::Status::none;
+}
+
+bool mixedField(const std::vector<Layer>& layers, const OrderedSet<Uuid>& selected,
+                const std::function<double(const Layer&)>& read)
+{
+    std::optional<double> first;
+    for (const Uuid& id : selected) {
+        const Layer* l = findLayerPtr(layers, id);
+        if (!l)
+            continue;
+        const double v = read(*l);
+        if (!first)
+            first = v;
+        else if (!(v == *first))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void LayerEditor::addNumberRow(QWidget* sectionWidget, const std::string& id, const QString& label, int fieldIndex)
+{
+    auto* section = static_cast<InspectorSection*>(sectionWidget);
+    const NumberField field = NumberField(fieldIndex);
+    const auto prop = propertyOf(field);
+    const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+    const bool zoomFrame = l && l->kind == LayerKind::zoom && (field == NumberField::x || field == NumberField::y);
+    auto* row = new NumberRow(&m_state, label, prop && !zoomFrame);
+    section->addRow(row);
+    m_numberRows.emplace_back(id, row);
+    const std::string name = label.toStdString();
+    connect(row->label(), &ScrubLabel::scrubbed, this, [this, field, name](double dx, Qt::KeyboardModifiers m) {
+        m_engine.scrubNumber(field, name, 1, dx, m & Qt::ShiftModifier, m & Qt::AltModifier);
+    });
+    connect(row->label(), &ScrubLabel::scrubEnded, this, [this] { m_engine.scrubEnd(); });
+    connect(row->field(), &NumberEdit::typed, this,
+            [this, field, name](const QString& text) { m_engine.typeNumber(field, name, text); });
+    connect(row->field(), &NumberEdit::stepped, this,
+            [this, field, name](int d, bool shift) { m_engine.stepNumber(field, name, 1, d, shift); });
+    if (row->diamond())
+        connect(row->diamond(), &QToolButton::clicked, this, [this, p = *prop, id] { diamondClicked(int(p), id); });
+
+    m_updaters.push_back([this, row, field, prop, label] {
+        const TweenScene& scene = m_state.activeScene();
+        const Layer* stored = findLayerPtr(scene.layers, m_layerID);
+        const double playhead = m_state.playhead();
+        const Layer resolved = Interpolation::resolve(stored ? *stored : Layer(), playhead);
+        const bool mixed = mixedField(scene.layers, m_state.selectedLayerIDs(),
+                                      [field](const Layer& x) { return numberField(x, field); });
+        row->field()->showValue(mixed ? QString() : m_engine.formatNumber(numberField(resolved, field)),
+                                mixed ? QStringLiteral("Multiple") : label);
+        if (row->diamond() && prop)
+            row->diamond()->setStatus(diamondStatus(stored, *prop, playhead), playhead);
+        const bool autoLock = (field == NumberField::x || field == NumberField::y) && isInAutoLayout(scene.layers, m_layerID);
+        const bool pathLock = prop && !m_state.keyframeAtPlayhead() && stored &&
+                              keyframeExistsAtPlayhead(*stored, *prop, playhead);
+        if (!row->busy())
+            row->setLocked(autoLock || pathLock,
+                           autoLock ? label + QStringLiteral(" is controlled by the parent group's layout")
+                           : pathLock ? QStringLiteral("Move-path mode is on. Switch to keyframe-at-playhead to edit this property.")
+                                      : QString());
+    });
+}
+
+void LayerEditor::addOpacityRow(QWidget* sectionWidget)
+{
+    auto* section = static_cast<InspectorSection*>(sectionWidget);
+    auto* row = new NumberRow(&m_state, QStringLiteral("Opacity"), true);
+    section->addRow(row);
+    m_numberRows.emplace_back("opacity", row);
+    auto write = [this](TweenScene& s, double v) {
+        const OrderedSet<Uuid>& selected = m_state.selectedLayerIDs();
+        writeToSelected(s.layers, selected, [v](Layer& l) { l.opacity = v; });
+        upsertHelper(s.layers, selected, AnimatableProperty::opacity, KeyValue::number(v), m_state.playhead());
+    };
+    connect(row->label(), &ScrubLabel::scrubbed, this, [this, write](double dx, Qt::KeyboardModifiers m) {
+        m_engine.scrubBegin("Scrub Opacity");
+        double p = dx * ((m & Qt::ShiftModifier) ? 10 : 1) * ((m & Qt::AltModifier) ? 0.1 : 1);
+        if (!(m & Qt::AltModifier))
+            p = std::round(p);
+        const TweenScene* snap = m_engine.scrubSnapshot();
+        const Layer* base = snap ? findLayerPtr(snap->layers, m_layerID) : nullptr;
+        if (!base)
+            base = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const double v = percentClamp(100 * (base ? base->opacity : 1.0) + p);
+        m_state.liveWriteScene([&](TweenScene& s) { write(s, v); });
+    });
+    connect(row->label(), &ScrubLabel::scrubEnded, this, [this] { m_engine.scrubEnd(); });
+    connect(row->field(), &NumberEdit::typed, this, [this, write](const QString& text) {
+        const auto n = m_engine.parseNumber(text);
+        if (!n)
+            return;
+        const double v = percentClamp(*n);
+        m_state.mutate("Edit Opacity", [&](TweenDocument& doc) { doc.modifyScene([&](TweenScene& s) { write(s, v); }); });
+    });
+    connect(row->field(), &NumberEdit::stepped, this, [this, write](int d, bool shift) {
+        const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const double v = percentClamp(100 * (l ? l->opacity : 1.0) + d * (shift ? 10 : 1));
+        m_state.mutate("Edit Opacity", [&](TweenDocument& doc) { doc.modifyScene([&](TweenScene& s) { write(s, v); }); });
+    });
+    connect(row->diamond(), &QToolButton::clicked, this,
+            [this] { diamondClicked(int(AnimatableProperty::opacity), "opacity"); });
+    m_updaters.push_back([this, row] {
+        const TweenScene& scene = m_state.activeScene();
+        const Layer* stored = findLayerPtr(scene.layers, m_layerID);
+        const double playhead = m_state.playhead();
+        const Layer resolved = Interpolation::resolve(stored ? *stored : Layer(), playhead);
+        const bool mixed = mixedField(scene.layers, m_state.selectedLayerIDs(), [](const Layer& x) { return x.opacity; });
+        row->field()->showValue(mixed ? QString() : m_engine.formatNumber(resolved.opacity * 100),
+                                mixed ? QStringLiteral("Multiple") : QStringLiteral("Opacity"));
+        row->diamond()->setStatus(diamondStatus(stored, AnimatableProperty::opacity, playhead), playhead);
+    });
+}
+
+void LayerEditor::addSizeBlock(QWidget* sectionWidget)
+{
+    auto* section = static_cast<InspectorSection*>(sectionWidget);
+    const Layer* l0 = findLayerPtr(m_state.activeScene().layers, m_layerID);
+    const bool zoom = l0 && l0->kind == LayerKind::zoom;
+    auto* block = new QWidget;
+    auto* h = new QHBoxLayout(block);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    auto* col = new QVBoxLayout;
+    col->setSpacing(4);
+    h->addLayout(col, 1);
+    auto* lock = new LockButton;
+    lock->setFixedSize(22, 36);
+    m_lock = lock;
+    h->addWidget(lock);
+    section->addRow(block);
+    connect(lock, &QToolButton::clicked, this, [this, lock] {
+        if (lock->forced)
+            return;
+        auto& prefs = Preferences::shared();
+        prefs.setValue(QString::fromLatin1(kSizeAspectLocked), !prefs.boolValue(QString::fromLatin1(kSizeAspectLocked)));
+        for (auto& u : m_updaters)
+            u();
+    });
+
+    for (bool isWidth : {true, false}) {
+        const QString label = isWidth ? QStringLiteral("Width") : QStringLiteral("Height");
+        auto* row = new NumberRow(&m_state, label, !zoom);
+        col->addWidget(row);
+        const std::string id = isWidth ? "width" : "height";
+        m_numberRows.emplace_back(id, row);
+        const std::string name = label.toStdString();
+        auto baseline = std::make_shared<std::optional<TweenScene>>();
+        // The scene as it was when the field took focus: the ratio of every locked typed value.
+        connect(qApp, &QApplication::focusChanged, row, [this, row, baseline](QWidget*, QWidget* now) {
+            if (now == row->field())
+                *baseline = m_state.activeScene();
+            else if (baseline->has_value() && !row->field()->hasFocus())
+                baseline->reset();
+        });
+        auto input = [this, isWidth](double v) {
+            SizeEditInput in;
+            in.newValue = v;
+            in.isWidth = isWidth;
+            in.layerID = m_layerID;
+            in.aspectLocked = Preferences::shared().boolValue(QString::fromLatin1(kSizeAspectLocked));
+            in.playhead = m_state.playhead();
+            return in;
+        };
+        connect(row->label(), &ScrubLabel::scrubbed, this, [this, name, isWidth, input](double dx, Qt::KeyboardModifiers m) {
+            m_engine.scrubBegin("Scrub " + name);
+            const bool alt = m & Qt::AltModifier;
+            double delta = dx * (alt ? 0.1 : 1);
+            if (!alt)
+                delta = std::round(delta);
+            const TweenScene* snap = m_engine.scrubSnapshot();
+            const Layer* base = snap ? findLayerPtr(snap->layers, m_layerID) : nullptr;
+            if (!base)
+                base = findLayerPtr(m_state.activeScene().layers, m_layerID);
+            const Layer l = base ? *base : Layer();
+            const double b = isWidth ? l.size.width : l.size.height;
+            const double o = isWidth ? l.size.height : l.size.width;
+            SizeEditInput in = input(b + delta);
+            in.ratioOverride = b > 0 ? o / b : 1.0;
+            in.shiftHeld = m & Qt::ShiftModifier;
+            const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
+            m_state.liveWriteScene([&](TweenScene& s) { applySizeEdit(s, selected, in); });
+        });
+        connect(row->label(), &ScrubLabel::scrubEnded, this, [this] { m_engine.scrubEnd(); });
+        connect(row->field(), &NumberEdit::typed, this, [this, name, input, baseline](const QString& text) {
+            const auto v = m_engine.parseNumber(text);
+            if (!v)
+                return;
+            SizeEditInput in = input(*v);
+            in.gateBaseline = baseline->has_value() ? &**baseline : nullptr;
+            const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
+            m_state.mutate("Edit " + name, [&](TweenDocument& doc) {
+                doc.modifyScene([&](TweenScene& s) { applySizeEdit(s, selected, in); });
+            });
+        });
+        connect(row->field(), &NumberEdit::stepped, this, [this, name, isWidth, input, baseline](int d, bool shift) {
+            const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+            const Layer layer = l ? *l : Layer();
+            SizeEditInput in = input((isWidth ? layer.size.width : layer.size.height) + d * (shift ? 10 : 1));
+            in.gateBaseline = baseline->has_value() ? &**baseline : nullptr;
+            const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
+            m_state.mutate("Edit " + name, [&](TweenDocument& doc) {
+                doc.modifyScene([&](TweenScene& s) { applySizeEdit(s, selected, in); });
+            });
+        });
+        const AnimatableProperty prop = isWidth ? AnimatableProperty::width : AnimatableProperty::height;
+        if (row->diamond())
+            connect(row->diamond(), &QToolButton::clicked, this, [this, prop, id] { diamondClicked(int(prop), id); });
+        m_updaters.push_back([this, row, isWidth, prop, label] {
+            const TweenScene& scene = m_state.activeScene();
+            const Layer* stored = findLayerPtr(scene.layers, m_layerID);
+            const double playhead = m_state.playhead();
+            const Layer resolved = Interpolation::resolve(stored ? *stored : Layer(), playhead);
+            const bool mixed = mixedField(scene.layers, m_state.selectedLayerIDs(), [isWidth](const Layer& x) {
+                return isWidth ? x.size.width : x.size.height;
+            });
+            row->field()->showValue(
+                mixed ? QString() : m_engine.formatNumber(isWidth ? resolved.size.width : resolved.size.height),
+                mixed ? QStringLiteral("Multiple") : label);
+            if (row->diamond())
+                row->diamond()->setStatus(diamondStatus(stored, prop, playhead), playhead);
+        });
+    }
+    m_updaters.push_back([this, lock] {
+        const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const Layer layer = l ? *l : Layer();
+        lock->forced = sizeLockForced(layer);
+        lock->locked = lock->forced || Preferences::shared().boolValue(QString::fromLatin1(kSizeAspectLocked));
+        lock->setEnabled(!lock->forced);
+        QString help;
+        if (layer.kind == LayerKind::zoom)
+            help = QStringLiteral("Zoom aspect is locked to the canvas");
+        else if (layer.kind == LayerKind::cursor)
+            help = QStringLiteral("Cursor aspect is locked to the icon's natural shape");
+        else
+            help = lock->locked ? QStringLiteral("Aspect locked \u2014 editing one scales the other")
+                                : QStringLiteral("Lock aspect ratio");
+        lock->setToolTip(help);
+        lock->setAccessibleName(help);
+        lock->update();
+    });
+}
+
+void LayerEditor::addFillRow(QWidget* sectionWidget)
+{
+    auto* section = static_cast<InspectorSection*>(sectionWidget);
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    auto* label = new QLabel(QStringLiteral("Fill"));
+    label->setFixedWidth(70);
+    h->addWidget(label);
+    m_fill = new ColorSwatch;
+    m_fill->setAccessibleName(QStringLiteral("Fill"));
+    h->addWidget(m_fill);
+    h->addStretch(1);
+    section->addRow(row);
+    connect(m_fill, &ColorSwatch::colorPicked, this, [this](ColorRGBA c) {
+        const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
+        const double playhead = m_state.playhead();
+        m_engine.colorEditBatch("Edit Fill", [&](TweenDocument& doc) {
+            doc.modifyScene([&](TweenScene& s) {
+                writeToSelected(s.layers, selected, [&](Layer& l) {
+                    l.fill = c;
+                    if ((l.kind == LayerKind::rectangle || l.kind == LayerKind::ellipse) && l.nameFollowsShape)
+                        l.name = colorBucketName(c) + (l.kind == LayerKind::rectangle ? " Rectangle" : " Ellipse");
+                });
+                upsertHelper(s.layers, selected, AnimatableProperty::fill, KeyValue::color(c), playhead);
+            });
+            Interpolation::invalidate();
+        });
+    });
+    m_updaters.push_back([this] {
+        const Layer* stored = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const Layer resolved = Interpolation::resolve(stored ? *stored : Layer(), m_state.playhead());
+        m_fill->setColor(resolved.fill);
+    });
+}
+
+void LayerEditor::refresh()
+{
+    const Layer* found = findLayerPtr(m_state.activeScene().layers, m_layerID);
+    const auto ids = idsOf(layerEditorLayout(found ? *found : Layer()));
+    if (ids != m_builtIDs && !busy()) {
+        rebuild();
+        return;
+    }
+    for (auto& u : m_updaters)
+        u();
+}
+
+} // namespace knt::inspector

@@ -1,0 +1,69 @@
+#pragma once
+
+// The editor of the selected layers: the name row and the sections of the primary layer's kind
+// (see layerEditorLayout). Rows are keyed by their ids; refresh() sets values in place and rebuilds
+// only when the rows shown change, never under a focused field or a running drag.
+
+#include <QWidget>
+
+#include "model/Uuid.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QLineEdit;
+class QToolButton;
+
+namespace knt {
+class EditorState;
+struct Layer;
+}
+
+namespace knt::inspector {
+
+class InspectorEngine;
+class NumberRow;
+class ColorSwatch;
+
+class LayerEditor : public QWidget {
+    Q_OBJECT
+public:
+    LayerEditor(EditorState& state, InspectorEngine& engine, QWidget* parent = nullptr);
+    // Shows the layer with this id (the primary selected layer).
+    void setLayer(const Uuid& id);
+    void refresh();
+    bool busy() const;
+
+    const Uuid& layerID() const { return m_layerID; }
+    std::vector<std::string> rowIDs() const;
+    NumberRow* numberRow(const std::string& id) const;
+    QLineEdit* nameField() const { return m_name; }
+    ColorSwatch* fillSwatch() const { return m_fill; }
+    QToolButton* sizeLock() const { return m_lock; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rebuild();
+    void addNumberRow(QWidget* section, const std::string& id, const QString& label, int field);
+    void addOpacityRow(QWidget* section);
+    void addSizeBlock(QWidget* section);
+    void addNameRow();
+    void addFillRow(QWidget* section);
+    void diamondClicked(int property, const std::string& rowID);
+
+    EditorState& m_state;
+    InspectorEngine& m_engine;
+    Uuid m_layerID;
+    std::vector<std::string> m_builtIDs;
+    QWidget* m_body = nullptr;
+    QLineEdit* m_name = nullptr;
+    ColorSwatch* m_fill = nullptr;
+    QToolButton* m_lock = nullptr;
+    std::vector<std::pair<std::string, NumberRow*>> m_numberRows;
+    std::vector<std::function<void()>> m_updaters;
+};
+
+} // namespace knt::inspector
