@@ -188,4 +188,16 @@ TEST(TrackAreaView, MarqueeAutoScrollsOnlyWhileZoomedAndStopsOnRelease)
     EXPECT_TRUE(QTest::qWaitFor([&] { return f.panel->viewportStart() < start - 0.05; }, 1000));
     QTest::mouseRelease(&f.rows(), Qt::LeftButton, {}, QPoint(left + 18, 300));
     EXPECT_FALSE(f.tracks().autoScrolling());
+
+    // At the scene's end the right zone keeps the window at three quarters of the duration.
+    f.panel->setViewportStart(10);
+    ASSERT_DOUBLE_EQ(f.panel->viewportStart(), 7.5);
+    const int right = f.xAt(10);
+    QTest::mousePress(&f.rows(), Qt::LeftButton, {}, QPoint(right - 200, 300));
+    QTest::mouseMove(&f.rows(), QPoint(right - 100, 300));
+    QTest::mouseMove(&f.rows(), QPoint(right - 5, 300));
+    EXPECT_TRUE(f.tracks().autoScrolling());
+    QTest::qWait(150);
+    EXPECT_DOUBLE_EQ(f.panel->viewportStart(), 7.5);
+    QTest::mouseRelease(&f.rows(), Qt::LeftButton, {}, QPoint(right - 5, 300));
 }
