@@ -379,20 +379,21 @@ void SceneCanvas::paintChrome(QPainter& painter, const SceneFit& fit)
     const canvas::SceneAt at{scene, t, resolve};
     const OrderedSet<Uuid>& selection = m_model.selectedLayerIDs();
 
-    // Guides and their labels.
+    // Guides and their labels, measured from the edges of the area the floating panels leave free
+    // (on a bare canvas, from its own edges).
     if (st.guideX) {
         const QColor c = st.guideX->fromLayer ? kGuideOrange : kGuidePink;
         const double gx = fit.originX + st.guideX->value * fit.scale;
         painter.fillRect(QRectF(gx - 0.5, 0, 1, height()), withAlpha(c, 0.85));
         if (!st.guideX->label.empty())
-            paintGuideLabel(painter, QString::fromStdString(st.guideX->label), c, {gx, 16});
+            paintGuideLabel(painter, QString::fromStdString(st.guideX->label), c, {gx, m_insets.top + 16});
     }
     if (st.guideY) {
         const QColor c = st.guideY->fromLayer ? kGuideOrange : kGuidePink;
         const double gy = fit.originY + st.guideY->value * fit.scale;
         painter.fillRect(QRectF(0, gy - 0.5, width(), 1), withAlpha(c, 0.85));
         if (!st.guideY->label.empty())
-            paintGuideLabel(painter, QString::fromStdString(st.guideY->label), c, {80, gy});
+            paintGuideLabel(painter, QString::fromStdString(st.guideY->label), c, {m_insets.leading + 80, gy});
     }
 
     // Marquee.
