@@ -452,6 +452,13 @@ void EditorWindow::buildViews()
         " padding: 8px 14px; font-weight: 600; }"));
     m_toast->hide();
 
+    m_trimReadout = new QLabel(m_root);
+    m_trimReadout->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_trimReadout->setStyleSheet(QStringLiteral(
+        "QLabel { background: rgba(30,30,30,215); color: white; border-radius: 6px; padding: 4px 8px; }"));
+    m_trimReadout->hide();
+    connect(&m_state, &EditorState::videoTrimOverlayChanged, this, &EditorWindow::updateTrimReadout);
+
     connect(&m_state, &EditorState::documentChanged, this, [this] {
         relayout();
         updateInspectorPlaceholder();
@@ -470,6 +477,23 @@ void EditorWindow::buildViews()
         }
     });
     updateInspectorPlaceholder();
+}
+
+void EditorWindow::updateTrimReadout()
+{
+    const auto& overlay = m_state.videoTrimOverlay();
+    if (!overlay) {
+        m_trimReadout->hide();
+        return;
+    }
+    m_trimReadout->setText(QStringLiteral("%1 s / %2 s")
+                               .arg(overlay->srcSeconds, 0, 'f', 2)
+                               .arg(overlay->totalSrc, 0, 'f', 2));
+    m_trimReadout->adjustSize();
+    // Centred on the point the track gives, in the window content's coordinates.
+    m_trimReadout->move(int(overlay->x) - m_trimReadout->width() / 2, int(overlay->y) - m_trimReadout->height() / 2);
+    m_trimReadout->show();
+    m_trimReadout->raise();
 }
 
 void EditorWindow::refreshMenus()

@@ -73,6 +73,7 @@ private:
     void handleKey(QKeyEvent* event, bool shortcutOverride, bool& filtered);
     void showRippleToast(int count);
     void updateInspectorPlaceholder();
+    void updateTrimReadout();
     void tearDown();
     void refreshMenus();
 
@@ -90,6 +91,7 @@ private:
     QWidget* m_tabRow = nullptr;
     PanelPlaceholder* m_inspectorBody = nullptr;
     QLabel* m_toast = nullptr;
+    QLabel* m_trimReadout = nullptr;  // a video clip edge being trimmed
     EditorLayout m_layout;
     Uuid m_toastId;
     std::function<void(int, std::function<void()>)> m_schedule;
