@@ -497,8 +497,6 @@ SceneStrip::SceneStrip(EditorState& state, QWidget* parent)
     m_music->setAutoRaise(true);
     m_music->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_music->setIcon(panels::symbolIcon("music.note"));
-    m_music->setStyleSheet(QStringLiteral("QToolButton { border-radius: 11px; padding: 2px 10px; }"
-                                          "QToolButton::menu-indicator { image: none; width: 0; }"));
     row->addWidget(m_music, 0, Qt::AlignVCenter);
 
     m_nameField = new SceneNameField(m_row);
@@ -769,7 +767,17 @@ TransitionPopover* SceneStrip::openTransitionPopover(std::int64_t index)
 void SceneStrip::updateMusicChip()
 {
     const TweenDocument& doc = m_state.document();
+    const QColor accent = palette().color(QPalette::Highlight);
+    auto capsule = [](QColor fill, double fillAlpha, QColor line, double lineAlpha) {
+        return QStringLiteral("QToolButton { border-radius: 11px; padding: 2px 10px; background: rgba(%1,%2,%3,%4);"
+                              " border: 1px solid rgba(%5,%6,%7,%8); }"
+                              "QToolButton::menu-indicator { image: none; width: 0; }")
+            .arg(fill.red()).arg(fill.green()).arg(fill.blue()).arg(int(fillAlpha * 255))
+            .arg(line.red()).arg(line.green()).arg(line.blue()).arg(int(lineAlpha * 255));
+    };
+    const QColor ink = palette().color(QPalette::WindowText);
     if (!scenestrip::hasMusic(doc)) {
+        m_music->setStyleSheet(capsule(ink, 0.06, ink, 0.2));
         m_music->setMenu(nullptr);
         m_music->setPopupMode(QToolButton::DelayedPopup);
         m_music->setText(tr("+ Music"));
@@ -779,6 +787,7 @@ void SceneStrip::updateMusicChip()
         return;
     }
     disconnect(m_music, &QToolButton::clicked, nullptr, nullptr);
+    m_music->setStyleSheet(capsule(accent, 0.14, accent, 0.35));
     const QString name = qs(scenestrip::musicDisplayName(*doc.audio));
     m_music->setText(m_music->fontMetrics().elidedText(name, Qt::ElideMiddle, 140));
     m_music->setToolTip(tr("Document audio bed \u2014 plays through every scene"));

@@ -56,6 +56,10 @@ int main(int argc, char** argv)
         TweenScene third;
         third.name = "Outro";
         doc.scenes = {first, second, third};
+        doc.scenes[0].transition = SceneTransition{SceneTransitionKind::zoom, 0.5};
+        DocumentAudio music;
+        music.urlString = "/music/A Very Long Background Track Name For The Product Launch.mp3";
+        doc.audio = music;
     } else if (argc > 1) {
         QFile file(QString::fromLocal8Bit(argv[1]));
         if (!file.open(QIODevice::ReadOnly)) {
