@@ -75,8 +75,21 @@ void TimelineRowsView::paintEvent(QPaintEvent* event)
             f.setPointSizeF(9);
             f.setBold(true);
             p.setFont(f);
+            QRectF text = r;
+            if (e.stackIcon) {
+                // Three stacked squares, drawn back to front.
+                p.save();
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setPen(QPen(pal.color(QPalette::Window), 1));
+                p.setBrush(pal.color(QPalette::PlaceholderText));
+                const double cy = r.center().y();
+                for (int i = 2; i >= 0; --i)
+                    p.drawRoundedRect(QRectF(r.left() + 1 + i * 1.5, cy - 5 + (2 - i) * 2.0, 7, 6), 1.2, 1.2);
+                p.restore();
+                text.setLeft(r.left() + 11 + 6);
+            }
             p.setPen(pal.color(QPalette::PlaceholderText));
-            p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, e.title);
+            p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, e.title);
             continue;
         }
         e.row->paint(p, r, ctx);

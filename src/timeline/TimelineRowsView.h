@@ -27,6 +27,7 @@ public:
         QString title;                     // section title text (row == nullptr)
         double top = 0;
         double height = 18;
+        bool stackIcon = false;            // the all-layers header's stacked-squares symbol
     };
 
     explicit TimelineRowsView(TimelinePanel& panel, QWidget* parent = nullptr);

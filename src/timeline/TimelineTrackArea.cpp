@@ -184,7 +184,7 @@ void TimelineTrackArea::rebuild(const Signature& sig)
                               TimelineRowFactory::AllLayersRow::keyframes, TimelineRowFactory::AllLayersRow::pulses})
                 m_allLayersRows.push_back(m_factory->makeAllLayersRow(kind, m_panel));
         }
-        entries.push_back({nullptr, tr("ALL LAYERS"), y, kHeaderHeight});
+        entries.push_back({nullptr, tr("ALL LAYERS"), y, kHeaderHeight, true});
         y += kHeaderHeight + 2 + kRowSpacing;
         double tops[4] = {0, 0, 0, 0};
         for (std::size_t i = 0; i < m_allLayersRows.size(); ++i) {

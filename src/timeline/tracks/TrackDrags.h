@@ -1,0 +1,124 @@
+#pragma once
+
+// The drag controllers of the layer rows, outside any widget: each is fed the press, every
+// movement (translation from the press in points, the modifiers of that report, the track width)
+// and the release, with the row's TimelineContext. A drag writes live through the editor
+// (liveWrite) and closes with one undo step (commit) holding the scene taken at the press; a press
+// that never leaves its slop is a click, leaves the document untouched and applies the click rule.
+
+#include "model/Scene.h"
+#include "model/TimedItems.h"
+#include "model/Uuid.h"
+#include "timeline/TimelineContext.h"
+#include "timeline/tracks/TrackRules.h"
+
+#include <Qt>
+
+#include <optional>
+#include <vector>
+
+namespace knt {
+
+// Snap inputs of one report from a context.
+TrackSnapInputs snapInputsFor(const TimelineContext& ctx, const Uuid& layerID, double trackWidth,
+                              Qt::KeyboardModifiers modifiers);
+
+class SpanDragController {
+public:
+    static constexpr double kThreshold = 3;
+
+    bool active() const { return m_spanID.has_value(); }
+    bool didDrag() const { return m_didDrag; }
+    SpanDragMode mode() const { return m_mode; }
+    const std::optional<Uuid>& spanID() const { return m_spanID; }
+    std::size_t followerCount() const { return m_multi.size(); }
+
+    // Takes the undo scene, the other selected spans, the cross-track items (move) and the ripple
+    // capture. False when the span is not found on the layer.
+    bool press(const TimelineContext& ctx, const Uuid& layerID, const Uuid& spanID, SpanDragMode mode);
+    // tx: horizontal translation from the press in points.
+    void move(const TimelineContext& ctx, double tx, Qt::KeyboardModifiers modifiers, double trackWidth);
+    // A release (or a lost grab, with `click` false: no click rule) ends the drag: one step when it
+    // moved, else the span bar's click rule. Snap guide and ripple are cleared either way.
+    void release(const TimelineContext& ctx, Qt::KeyboardModifiers modifiers, bool click = true);
+
+private:
+    struct Other {
+        Uuid layerID, spanID;
+        double start = 0, end = 0;
+    };
+    void reset();
+
+    Uuid m_layerID;
+    std::optional<Uuid> m_spanID;
+    SpanDragMode m_mode = SpanDragMode::move;
+    std::optional<TweenScene> m_before;
+    double m_initialStart = 0, m_initialEnd = 0;
+    bool m_didDrag = false;
+    double m_trigger = 0;
+    std::vector<Other> m_multi;
+    CrossTrackDragSnapshot m_cross;
+    double m_rippleAnchor = 0;
+};
+
+// Keyframe and pulse markers: a 2-point slop, followers of the same kind, ripple around the start.
+class PointDragController {
+public:
+    enum class Kind { keyframe, pulse };
+    static constexpr double kSlop = 2;
+
+    bool active() const { return m_itemID.has_value(); }
+    bool didDrag() const { return m_didDrag; }
+    const std::optional<Uuid>& itemID() const { return m_itemID; }
+    const std::optional<Uuid>& snapEngagedID() const { return m_snapEngaged; }
+
+    bool press(const TimelineContext& ctx, Kind kind, const Uuid& layerID, const Uuid& itemID);
+    void move(const TimelineContext& ctx, double dx, double dy, Qt::KeyboardModifiers modifiers, double trackWidth);
+    void release(const TimelineContext& ctx, Qt::KeyboardModifiers modifiers, bool click = true);
+
+private:
+    struct Other {
+        Uuid layerID, itemID;
+        double time = 0;
+    };
+    TimelineItemRef ref() const;
+    void start(const TimelineContext& ctx, Qt::KeyboardModifiers modifiers);
+    void reset();
+
+    Kind m_kind = Kind::keyframe;
+    Uuid m_layerID;
+    std::optional<Uuid> m_itemID;
+    std::optional<Uuid> m_snapEngaged;
+    std::optional<TweenScene> m_before;
+    double m_startTime = 0;
+    bool m_didDrag = false;
+    std::vector<Other> m_multi;
+};
+
+// Video clips: move or trim the clip of a video layer (tree walk), 1-point slop; a move carries the
+// other selected items; no ripple. The trim overlay slot is kept current while an edge moves.
+class ClipDragController {
+public:
+    static constexpr double kSlop = 1;
+    bool active() const { return m_layerID.has_value(); }
+    SpanDragMode mode() const { return m_mode; }
+    bool press(const TimelineContext& ctx, const Uuid& layerID, SpanDragMode mode);
+    void move(const TimelineContext& ctx, double tx, Qt::KeyboardModifiers modifiers, double trackWidth,
+              QPointF cursor = {});
+    void release(const TimelineContext& ctx, Qt::KeyboardModifiers modifiers, bool click = true);
+
+private:
+    void reset(const TimelineContext& ctx);
+    std::optional<Uuid> m_layerID;
+    SpanDragMode m_mode = SpanDragMode::move;
+    std::optional<TweenScene> m_before;
+    VideoClip m_initial;
+    bool m_didDrag = false;
+    CrossTrackDragSnapshot m_cross;
+};
+
+// The clip a drag leaves: move/trim rules (`sourceLength` 0 when unknown).
+VideoClip draggedClip(const VideoClip& initial, SpanDragMode mode, double dt, std::optional<double> snapped,
+                      double sourceLength, std::int64_t fps);
+
+} // namespace knt
