@@ -302,21 +302,33 @@ int main(int argc, char** argv)
     }
 
 #ifdef KNT_BENCH_HAS_GPU_PATH
-    // The same scene through the OpenGL path (its own frame loop, one GL thread compositing).
-    double gpuSeconds = 1e30;
-    for (int round = 0; round < rounds; ++round) {
-        ExportOptions options;
-        options.maxWorkers = workers;
-        const auto start = std::chrono::steady_clock::now();
-        try {
-            gpu::ExporterGPU::exportMP4(scene, out.toStdString(), options);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "GPU export failed: %s\n", e.what());
-            gpuSeconds = -1;
-            break;
+    // The same scene through the GPU entries: as the headless run calls them (the frame source
+    // chosen for this machine), and forced onto the OpenGL compositor.
+    auto timeGpu = [&](exporter::GpuFrameSource source) {
+        double best = 1e30;
+        for (int round = 0; round < rounds; ++round) {
+            ExportOptions options;
+            options.maxWorkers = workers;
+            options.gpuFrames = source;
+            const auto start = std::chrono::steady_clock::now();
+            try {
+                gpu::ExporterGPU::exportMP4(scene, out.toStdString(), options);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "GPU export failed: %s\n", e.what());
+                return -1.0;
+            }
+            best = std::min(best, seconds(std::chrono::steady_clock::now() - start));
         }
-        gpuSeconds = std::min(gpuSeconds, seconds(std::chrono::steady_clock::now() - start));
+        return best;
+    };
+    std::string headlessSource;
+    try {
+        headlessSource = gpu::ExporterGPU::chooseFrameSource(exporter::GpuFrameSource::automatic).description();
+    } catch (const std::exception& e) {
+        headlessSource = e.what();
     }
+    const double headlessSeconds = timeGpu(exporter::GpuFrameSource::automatic);
+    const double openGLSeconds = timeGpu(exporter::GpuFrameSource::openGL);
 #endif
     QFile::remove(out);
 
@@ -346,9 +358,12 @@ int main(int argc, char** argv)
                 exportCpu * 1000 / double(timing.frameCount), encodeCpu * 1000 / double(timing.frameCount));
     std::printf("export / encode-only: %.1f %%  (goal: at least 85 %%)\n", 100.0 * exportFps / encodeFps);
 #ifdef KNT_BENCH_HAS_GPU_PATH
-    if (gpuSeconds > 0)
-        std::printf("GPU path whole export: %.1f frames/s  (best of %d: %.2f s)\n",
-                    double(timing.frameCount) / gpuSeconds, rounds, gpuSeconds);
+    if (headlessSeconds > 0)
+        std::printf("headless entry (%s): %.1f frames/s, %.1f %% of encode-only\n", headlessSource.c_str(),
+                    double(timing.frameCount) / headlessSeconds, 100.0 * (double(timing.frameCount) / headlessSeconds) / encodeFps);
+    if (openGLSeconds > 0)
+        std::printf("OpenGL compositor: %.1f frames/s, %.1f %% of encode-only\n", double(timing.frameCount) / openGLSeconds,
+                    100.0 * (double(timing.frameCount) / openGLSeconds) / encodeFps);
 #endif
     return 0;
 }

@@ -237,8 +237,9 @@ std::int64_t integerOr(const Json& object, std::string_view key, std::int64_t fa
 }
 
 // The single-scene form, else one default scene.
-std::vector<TweenScene> singleSceneFallback(const Json& object, DecodeReport& report)
+std::vector<TweenScene> singleSceneFallback(const Json& object, DecodeReport& report, bool& defaultOnly)
 {
+    defaultOnly = false;
     if (const Json* single = findKey(object, "scene"); single && !single->is_null()) {
         try {
             return {TweenScene::fromJson(*single, report, "/scene")};
@@ -248,6 +249,7 @@ std::vector<TweenScene> singleSceneFallback(const Json& object, DecodeReport& re
             report.add("/scene", std::string("dropped: ") + e.what());
         }
     }
+    defaultOnly = true;
     return {TweenScene{}};
 }
 
@@ -255,6 +257,13 @@ std::vector<TweenScene> singleSceneFallback(const Json& object, DecodeReport& re
 
 TweenDocument TweenDocument::fromJson(const Json& value, DecodeReport& report)
 {
+    bool defaultOnly = false;
+    return fromJson(value, report, defaultOnly);
+}
+
+TweenDocument TweenDocument::fromJson(const Json& value, DecodeReport& report, bool& defaultSceneOnly)
+{
+    defaultSceneOnly = false;
     if (!value.is_object()) {
         throw DecodeError("The document's top-level value isn't a JSON object.");
     }
@@ -281,6 +290,7 @@ TweenDocument TweenDocument::fromJson(const Json& value, DecodeReport& report)
             }
         }
         if (total == 0) {
+            defaultSceneOnly = true;
             doc.scenes = {TweenScene{}};
             doc.activeSceneIndex = integerOr(object, "activeSceneIndex", 0, report);
             haveScenes = true;
@@ -300,7 +310,7 @@ TweenDocument TweenDocument::fromJson(const Json& value, DecodeReport& report)
         report.add("/scenes", "ignored: expected an array of scenes");
     }
     if (!haveScenes) {
-        doc.scenes = singleSceneFallback(object, report);
+        doc.scenes = singleSceneFallback(object, report, defaultSceneOnly);
         doc.activeSceneIndex = 0;
     }
 
@@ -324,7 +334,7 @@ DecodedDocument TweenDocument::decode(std::string_view data)
     }
     const Json root = parseJson(text);
     DecodedDocument out;
-    out.document = fromJson(root, out.report);
+    out.document = fromJson(root, out.report, out.defaultSceneOnly);
     return out;
 }
 

@@ -115,11 +115,16 @@ struct TweenDocument {
     static DecodedDocument decode(std::string_view data);
     // Reads the top-level JSON object.
     static TweenDocument fromJson(const Json& object, DecodeReport& report);
+    // The same; `defaultSceneOnly` is set when none of the file's own scenes could be read (an
+    // unreadable scene list, every scene dropped, no scenes at all) and a new default scene stands in.
+    static TweenDocument fromJson(const Json& object, DecodeReport& report, bool& defaultSceneOnly);
 };
 
 struct DecodedDocument {
     TweenDocument document;
     DecodeReport report;
+    // None of the file's own scenes could be read; the document holds a new default scene.
+    bool defaultSceneOnly = false;
 };
 
 } // namespace knt

@@ -22,6 +22,16 @@ using knt::exporter::ExportCallbacks;
 using knt::exporter::ExportOptions;
 
 namespace {
+// These tests exercise the OpenGL compositor itself, also where a software rasteriser serves it.
+ExportOptions glOptions()
+{
+    ExportOptions options;
+    options.gpuFrames = knt::exporter::GpuFrameSource::openGL;
+    return options;
+}
+} // namespace
+
+namespace {
 
 TweenScene movingScene(double w, double h, int fps, double duration)
 {
@@ -59,7 +69,7 @@ TEST(ExporterGPU, OneSceneMovieHasTheScenesSizeRateAndFrames)
     ExportCallbacks callbacks;
     callbacks.progress = [&](double p) { progress.push_back(p); };
     callbacks.preview = [&](const QImage& image) { previews.push_back(image.size()); };
-    ExportOptions options;
+    ExportOptions options = glOptions();
     options.outputScale = 0.5;
     ExporterGPU::exportMP4(movingScene(128, 96, 10, 1.3), out.toStdString(), options, callbacks);
 
@@ -82,7 +92,7 @@ TEST(ExporterGPU, ScenesPlayWithPausesAndTransitionsAtTheFirstScenesFormat)
     a.endPause = 0.2;
     a.transition = SceneTransition{SceneTransitionKind::slideL, 0.3};
     TweenScene b = movingScene(128, 128, 25, 0.5);  // rendered at the first scene's size and rate
-    ExporterGPU::exportMP4(std::vector<TweenScene>{a, b}, out.toStdString(), ExportOptions());
+    ExporterGPU::exportMP4(std::vector<TweenScene>{a, b}, out.toStdString(), glOptions());
     const knt::test::ProbeResult facts = probeMovie(out);
     EXPECT_EQ(facts.width, 64);
     EXPECT_EQ(facts.height, 48);
@@ -97,7 +107,7 @@ TEST(ExporterGPU, MusicBedIsMixedIntoTheMovie)
     QProcess ffmpeg;
     ffmpeg.start("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=2", music});
     ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
-    ExportOptions options;
+    ExportOptions options = glOptions();
     options.audio = exporter::ExportAudio{music.toStdString(), 0, 2, 0, 1};
     ExporterGPU::exportMP4(movingScene(64, 48, 10, 0.5), out.toStdString(), options);
 
@@ -114,7 +124,7 @@ TEST(ExporterGPU, MotionBlurRendersEverySubFrame)
     for (const auto& [samples, trees] : {std::pair{4, 20}, std::pair{1, 5}, std::pair{0, 5}, std::pair{-2, 5}}) {
         knt::test::TempDir dir;
         std::atomic<int> count = 0;
-        ExportOptions options;
+        ExportOptions options = glOptions();
         options.motionBlurSamples = samples;
         const double start[] = {0.0};
         ExporterGPU::renderVideo({movingScene(64, 48, 10, 0.5)}, dir.file("blur.mp4").toStdString(), start, options, {},
@@ -134,7 +144,7 @@ TEST(ExporterGPU, EmptySceneListFailsWithoutTouchingTheDestination)
         f.write("old");
     }
     try {
-        ExporterGPU::exportMP4(std::vector<TweenScene>{}, out.toStdString(), ExportOptions());
+        ExporterGPU::exportMP4(std::vector<TweenScene>{}, out.toStdString(), glOptions());
         FAIL() << "no error";
     } catch (const GPUExportError& e) {
         EXPECT_EQ(e.kind(), GPUExportError::Kind::writerSetupFailed);
@@ -157,7 +167,7 @@ TEST(ExporterGPU, CancellationKeepsAPlayableMovieOfTheFramesWritten)
             cancel.cancel();
     };
     try {
-        ExporterGPU::exportMP4(movingScene(64, 48, 10, 2), out.toStdString(), ExportOptions(), callbacks, &cancel);
+        ExporterGPU::exportMP4(movingScene(64, 48, 10, 2), out.toStdString(), glOptions(), callbacks, &cancel);
         FAIL() << "no error";
     } catch (const GPUExportError& e) {
         EXPECT_EQ(e.kind(), GPUExportError::Kind::cancelled);
@@ -171,7 +181,7 @@ TEST(ExporterGPU, CancellationKeepsAPlayableMovieOfTheFramesWritten)
     // Cancelled before the first frame: nothing is written.
     CancelToken early;
     early.cancel();
-    EXPECT_THROW(ExporterGPU::exportMP4(movingScene(64, 48, 10, 2), dir.file("none.mp4").toStdString(), ExportOptions(),
+    EXPECT_THROW(ExporterGPU::exportMP4(movingScene(64, 48, 10, 2), dir.file("none.mp4").toStdString(), glOptions(),
                                         {}, &early),
                  GPUExportError);
     EXPECT_FALSE(QFileInfo::exists(dir.file("none.mp4")));
@@ -186,7 +196,7 @@ TEST(ExporterGPU, ExportsRunningAtTheSameTimeShareNothing)
         threads.emplace_back([&, i] {
             try {
                 ExporterGPU::exportMP4(movingScene(64, 48, 10, 0.8 + 0.4 * i),
-                                       dir.file(QString("run%1.mp4").arg(i)).toStdString(), ExportOptions());
+                                       dir.file(QString("run%1.mp4").arg(i)).toStdString(), glOptions());
             } catch (...) {
                 ++failures;
             }
@@ -217,4 +227,26 @@ TEST(GpuFrameRenderer, ServesTheExportEngineFromAnyThreadInTurn)
     knt::test::TempDir dir;
     exporter::exportMP4(scene, dir.file("engine.mp4").toStdString(), ExportOptions(), renderer);
     EXPECT_EQ(probeMovie(dir.file("engine.mp4")).frames, 6);
+}
+
+TEST(ExporterGPU, SoftwareRasterizersHandFramesToTheCpuRendererWithTheSamePicture)
+{
+    knt::test::TempDir dir;
+    const TweenScene scene = movingScene(128, 96, 10, 1.0);
+    ExportOptions gl = glOptions();
+    ExportOptions cpu;
+    cpu.gpuFrames = knt::exporter::GpuFrameSource::cpuRenderer;
+    const QString glMovie = dir.file("gl.mp4"), cpuMovie = dir.file("cpu.mp4");
+    ExporterGPU::exportMP4(scene, glMovie.toStdString(), gl);
+    ExporterGPU::exportMP4(scene, cpuMovie.toStdString(), cpu);
+    const auto a = probeMovie(glMovie), b = probeMovie(cpuMovie);
+    ASSERT_TRUE(a.ok && b.ok);
+    EXPECT_EQ(a.frames, b.frames);
+    for (int i : {0, 5, 9}) {
+        const QImage fa = knt::test::decodeFrame(glMovie, i, QSize(128, 96));
+        const QImage fb = knt::test::decodeFrame(cpuMovie, i, QSize(128, 96));
+        EXPECT_GT(psnr(fa, fb), 35.0) << "frame " << i;
+    }
+    EXPECT_TRUE(ExporterGPU::isSoftwareRasterizer("llvmpipe (LLVM 15.0.6, 256 bits)"));
+    EXPECT_FALSE(ExporterGPU::isSoftwareRasterizer("NVIDIA GeForce RTX 3060/PCIe/SSE2"));
 }

@@ -12,6 +12,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
+
+#include <csignal>
+#include <sys/stat.h>
 
 using namespace knt;
 
@@ -143,7 +147,8 @@ TEST(HeadlessRun, ExportsEverySceneWithItsTransitions)
 TEST(HeadlessRun, FailuresPrintOneLineExitOneAndWriteNothing)
 {
     knt::test::TempDir dir;
-    writeFile(dir.file("garbage.knt"), QByteArray("KNT\0{ this is not json", 24));
+    static const char garbage[] = "KNT\0{ this is not json";
+    writeFile(dir.file("garbage.knt"), QByteArray(garbage, sizeof garbage - 1));
     QDir(dir.path()).mkdir("folder.knt");
     struct Case {
         const char* name;
@@ -201,4 +206,72 @@ TEST(HeadlessRun, WithoutBothVariablesPrintsUsageAndExitsTwo)
         EXPECT_TRUE(run.lines.isEmpty());
         EXPECT_TRUE(run.errors.startsWith("usage:")) << run.errors.toStdString();
     }
+}
+
+TEST(HeadlessRun, NonFilesAndUnreadableSceneListsFailAtOnce)
+{
+    knt::test::TempDir dir;
+    const QString fifo = dir.file("pipe.knt");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    writeFile(dir.file("seven.knt"), QByteArray("KNT\0", 4) + QByteArray(R"({"scenes": 7})"));
+    writeFile(dir.file("none.knt"), QByteArray("KNT\0", 4) + QByteArray(R"({"scenes": [{"width": "x"}]})"));
+    const struct {
+        QString in;
+        QString expected;
+    } cases[] = {
+        {"/dev/zero", "[headless] export failed: Couldn't open \"/dev/zero\": it is not a regular file"},
+        {fifo, "[headless] export failed: Couldn't open \"" + fifo + "\": it is not a regular file"},
+        {dir.file("seven.knt"), "[headless] export failed: None of the document's scenes could be read (/scenes: "},
+        {dir.file("none.knt"), "[headless] export failed: None of the document's scenes could be read (/scenes/0: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in.toStdString());
+        const QString out = dir.file("out.mp4");
+        const ProcessResult run = runKinetrope({{"KINETROPE_HEADLESS_EXPORT", c.in}, {"KINETROPE_HEADLESS_OUTPUT", out}});
+        EXPECT_EQ(run.exitCode, 1);
+        ASSERT_EQ(run.lines.size(), 1) << run.lines.join('\n').toStdString();
+        EXPECT_TRUE(run.lines.first().startsWith(c.expected)) << run.lines.first().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(out));
+    }
+}
+
+TEST(HeadlessRun, AnInterruptCancelsCleanly)
+{
+    knt::test::TempDir dir;
+    TweenScene long_ = smallScene(600, {1, 1, 1, 1});
+    long_.width = 640;
+    long_.height = 360;
+    long_.fps = 30;
+    writeDocument(dir.file("long.knt"), {long_});
+    const QString out = dir.file("movie.mp4");
+    writeFile(out, QByteArray("an older movie"));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    env.insert("KINETROPE_HEADLESS_EXPORT", dir.file("long.knt"));
+    env.insert("KINETROPE_HEADLESS_OUTPUT", out);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(executable(), {});
+    ASSERT_TRUE(process.waitForStarted());
+    // Wait until frames are being written, then interrupt.
+    QByteArray stdoutText;
+    for (int i = 0; i < 200 && !stdoutText.contains("loaded"); ++i) {
+        process.waitForReadyRead(100);
+        stdoutText += process.readAllStandardOutput();
+    }
+    QThread::msleep(800);
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    stdoutText += process.readAllStandardOutput();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(stdoutText.contains("[headless] export failed: Export cancelled.")) << stdoutText.toStdString();
+    QFile kept(out);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("an older movie"));
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : left)
+        EXPECT_TRUE(name == "long.knt" || name == "movie.mp4") << name.toStdString();
 }

@@ -15,6 +15,11 @@ struct TweenScene;
 
 namespace knt::exporter {
 
+// Where the GPU export takes its frames from: the OpenGL compositor, or the CPU path's frame
+// renderer on the worker pool (the same pixels). Automatic: the CPU renderer when the only OpenGL
+// device is a software rasteriser, which composites on one thread and is slower than the pool.
+enum class GpuFrameSource { automatic, openGL, cpuRenderer };
+
 struct ExportOptions {
     double startTime = 0;                 // one-scene export: scene time of the first frame
     std::optional<ExportAudio> audio;     // music bed
@@ -22,6 +27,7 @@ struct ExportOptions {
     int motionBlurSamples = 1;            // |m| sub-frames (< 2: off); negative: half resolution
     double outputScale = 1;               // at most 1 (raised to 0.1 when smaller)
     int maxWorkers = 0;                   // rendering threads; 0: one per core (limited by the renderer)
+    GpuFrameSource gpuFrames = GpuFrameSource::automatic;  // GPU entries only
 };
 
 // Exports one scene from a start time (clamped to [0, duration]) to its end, without its end

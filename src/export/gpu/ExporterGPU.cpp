@@ -1,6 +1,7 @@
 #include "export/gpu/ExporterGPU.h"
 
 #include "export/core/ExportError.h"
+#include "export/cpu/CpuFrameRenderer.h"
 #include "export/core/FramePipeline.h"
 #include "export/core/MovieWriter.h"
 #include "export/gpu/Compositor.h"
@@ -343,10 +344,80 @@ double ExporterGPU::renderVideo(const std::vector<TweenScene>& scenes, const std
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
+bool ExporterGPU::isSoftwareRasterizer(const std::string& glRenderer)
+{
+    std::string lower = glRenderer;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "lavapipe"}) {
+        if (lower.find(name) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+std::string ExporterGPU::FrameSourceChoice::description() const
+{
+    return cpuRenderer ? "CPU frame renderer (OpenGL device " + glRenderer + " is a software rasteriser)"
+                       : "OpenGL (" + glRenderer + ")";
+}
+
+ExporterGPU::FrameSourceChoice ExporterGPU::chooseFrameSource(exporter::GpuFrameSource source)
+{
+    std::unique_ptr<GlContext> context = GlContext::create();
+    if (!context)
+        throw GPUExportError::noOpenGLDevice();
+    FrameSourceChoice choice;
+    choice.glRenderer = context->renderer();
+    context->doneCurrent();
+    switch (source) {
+    case exporter::GpuFrameSource::openGL:
+        choice.cpuRenderer = false;
+        break;
+    case exporter::GpuFrameSource::cpuRenderer:
+        choice.cpuRenderer = true;
+        break;
+    case exporter::GpuFrameSource::automatic:
+        choice.cpuRenderer = isSoftwareRasterizer(choice.glRenderer);
+        break;
+    }
+    return choice;
+}
+
+namespace {
+
+// The CPU path's frames through the same writer, callbacks and cancellation, its failures told in
+// the GPU path's words.
+template <class Scenes>
+void exportWithCpuFrames(const Scenes& scenes, const std::string& destination, const exporter::ExportOptions& options,
+                         const exporter::ExportCallbacks& callbacks, const exporter::CancelToken* cancel)
+{
+    cpu::CpuFrameRenderer renderer;
+    try {
+        exporter::exportMP4(scenes, destination, options, renderer, callbacks, cancel);
+    } catch (const ExportError& e) {
+        switch (e.kind()) {
+        case ExportError::Kind::userCancelled:
+            throw GPUExportError::cancelled();
+        case ExportError::Kind::cannotCreatePixelBufferPool:
+            throw GPUExportError::pixelBufferPoolFailed(-1);
+        case ExportError::Kind::cannotCreateWriter:
+        case ExportError::Kind::writeFailed:
+            break;
+        }
+        throw GPUExportError::writerSetupFailed(e.message().empty() ? e.description() : e.message());
+    }
+}
+
+} // namespace
+
 void ExporterGPU::exportMP4(const TweenScene& scene, const std::string& destination,
                             const exporter::ExportOptions& options, const exporter::ExportCallbacks& callbacks,
                             const exporter::CancelToken* cancel)
 {
+    if (chooseFrameSource(options.gpuFrames).cpuRenderer) {
+        exportWithCpuFrames(scene, destination, options, callbacks, cancel);
+        return;
+    }
     const double start[] = {options.startTime};
     renderVideo({scene}, destination, start, options, callbacks, cancel);
 }
@@ -355,6 +426,12 @@ void ExporterGPU::exportMP4(const std::vector<TweenScene>& scenes, const std::st
                             const exporter::ExportOptions& options, const exporter::ExportCallbacks& callbacks,
                             const exporter::CancelToken* cancel)
 {
+    if (scenes.empty())
+        throw GPUExportError::writerSetupFailed("No scenes to render");
+    if (chooseFrameSource(options.gpuFrames).cpuRenderer) {
+        exportWithCpuFrames(scenes, destination, options, callbacks, cancel);
+        return;
+    }
     renderVideo(scenes, destination, {}, options, callbacks, cancel);
 }
 

@@ -47,6 +47,18 @@ public:
                           const exporter::ExportOptions& options, const exporter::ExportCallbacks& callbacks = {},
                           const exporter::CancelToken* cancel = nullptr);
 
+    // How the entries will draw frames: the renderer's name (GL_RENDERER, or the CPU path's) and
+    // whether the CPU path's frame renderer stands in for OpenGL. Throws "No OpenGL device
+    // available." when there is no device at all, whatever the choice.
+    struct FrameSourceChoice {
+        bool cpuRenderer = false;
+        std::string glRenderer;
+        std::string description() const;
+    };
+    static FrameSourceChoice chooseFrameSource(exporter::GpuFrameSource source);
+    // llvmpipe, softpipe, swrast and the like.
+    static bool isSoftwareRasterizer(const std::string& glRenderer);
+
     // Makes a builder of an export's scene trees (called once on each tree thread).
     using BuilderFactory = std::function<std::unique_ptr<GpuSceneBuilder>()>;
 

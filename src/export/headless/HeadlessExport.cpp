@@ -3,26 +3,44 @@
 #include "export/gpu/ExporterGPU.h"
 #include "model/Document.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <ostream>
 #include <stdexcept>
 #include <vector>
 
+#include <unistd.h>
+
 namespace knt {
 
 namespace {
 
+// Largest document the run reads.
+constexpr std::int64_t kMaxDocumentBytes = 2ll * 1024 * 1024 * 1024;
+
 std::vector<std::uint8_t> readWholeFile(const std::string& path)
 {
     QFile file(QString::fromStdString(path));
-    if (QFileInfo(file.fileName()).isDir() || !file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("Couldn't open \"" + path + "\": "
-                                 + (QFileInfo(file.fileName()).isDir() ? std::string("it is a folder")
-                                                                        : file.errorString().toStdString()));
+    // Only a regular file of bounded size is read: a FIFO or a device would be read forever.
+    struct stat st {};
+    if (!path.empty() && ::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            throw std::runtime_error("Couldn't open \"" + path + "\": it is a folder");
+        if (!S_ISREG(st.st_mode))
+            throw std::runtime_error("Couldn't open \"" + path + "\": it is not a regular file");
+        if (st.st_size > kMaxDocumentBytes)
+            throw std::runtime_error("Couldn't open \"" + path + "\": the file is larger than 2 GiB");
+    }
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("Couldn't open \"" + path + "\": " + file.errorString().toStdString());
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw std::runtime_error("Couldn't read \"" + path + "\": " + file.errorString().toStdString());
@@ -35,6 +53,42 @@ std::string formatSeconds(double seconds)
     std::snprintf(text, sizeof text, "%.2fs", seconds);
     return text;
 }
+
+// Interrupts (Ctrl+C, a job runner's SIGTERM) cancel the running export.
+std::atomic<exporter::CancelToken*> g_interruptToken{nullptr};
+std::atomic<bool> g_interrupted{false};
+
+extern "C" void onInterrupt(int)
+{
+    g_interrupted.store(true);
+    if (exporter::CancelToken* token = g_interruptToken.load())
+        token->cancel();
+}
+
+class InterruptGuard {
+public:
+    explicit InterruptGuard(exporter::CancelToken& token)
+    {
+        g_interrupted.store(false);
+        g_interruptToken.store(&token);
+        struct sigaction action {};
+        action.sa_handler = onInterrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &m_oldInt);
+        sigaction(SIGTERM, &action, &m_oldTerm);
+    }
+    ~InterruptGuard()
+    {
+        sigaction(SIGINT, &m_oldInt, nullptr);
+        sigaction(SIGTERM, &m_oldTerm, nullptr);
+        g_interruptToken.store(nullptr);
+    }
+    bool interrupted() const { return g_interrupted.load(); }
+
+private:
+    struct sigaction m_oldInt {};
+    struct sigaction m_oldTerm {};
+};
 
 } // namespace
 
@@ -52,9 +106,17 @@ int runHeadlessExport(const std::string& inPath, const std::string& outPath, std
         return fail(e.what());
     }
     const std::vector<TweenScene>& scenes = decoded.document.scenes;
-    out << "[headless] loaded " << scenes.size() << " scene(s) from " << inPath << std::endl;
     for (const DecodeIssue& issue : decoded.report.issues)
         diagnostics << "[headless] skipped " << issue.path << ": " << issue.reason << std::endl;
+    // A document none of whose scenes could be read would export a new blank scene: a failure
+    // reported as success for a script.
+    if (decoded.defaultSceneOnly) {
+        const std::string why = decoded.report.issues.empty() ? std::string("it holds no scenes")
+                                                              : decoded.report.issues.front().path + ": " +
+                                                                    decoded.report.issues.front().reason;
+        return fail("None of the document's scenes could be read (" + why + ").");
+    }
+    out << "[headless] loaded " << scenes.size() << " scene(s) from " << inPath << std::endl;
 
     // The movie is moved into place at the end: aimed at the document itself, it would replace it.
     const QFileInfo input(QString::fromStdString(inPath)), output(QString::fromStdString(outPath));
@@ -64,17 +126,36 @@ int runHeadlessExport(const std::string& inPath, const std::string& outPath, std
         return fail("The output path \"" + outPath + "\" is a folder; give a movie file's path.");
 
     const auto started = std::chrono::steady_clock::now();
+    exporter::CancelToken cancel;
+    InterruptGuard interrupts(cancel);
+    // The engine writes the movie under a private name beside the destination and it is moved into
+    // place only when complete, so an interrupted run leaves an existing destination untouched and
+    // no movie of its own behind.
+    const QString privatePath =
+        QDir(output.absolutePath()).filePath(QStringLiteral(".kinetrope-headless-%1.mp4").arg(QString::number(::getpid())));
     try {
         exporter::ExportOptions options;
         options.startTime = 0;
         options.motionBlurSamples = 1;
         options.outputScale = 1.0;
+        const auto choice = gpu::ExporterGPU::chooseFrameSource(options.gpuFrames);
+        diagnostics << "[headless] frames drawn by " << choice.description() << std::endl;
+        options.gpuFrames = choice.cpuRenderer ? exporter::GpuFrameSource::cpuRenderer : exporter::GpuFrameSource::openGL;
         if (scenes.size() == 1)
-            gpu::ExporterGPU::exportMP4(scenes.front(), outPath, options);
+            gpu::ExporterGPU::exportMP4(scenes.front(), privatePath.toStdString(), options, {}, &cancel);
         else
-            gpu::ExporterGPU::exportMP4(scenes, outPath, options);
+            gpu::ExporterGPU::exportMP4(scenes, privatePath.toStdString(), options, {}, &cancel);
     } catch (const std::exception& e) {
-        return fail(e.what());
+        QFile::remove(privatePath);
+        return fail(interrupts.interrupted() ? std::string("Export cancelled.") : std::string(e.what()));
+    }
+    if (interrupts.interrupted()) {
+        QFile::remove(privatePath);
+        return fail("Export cancelled.");
+    }
+    if (std::rename(privatePath.toLocal8Bit().constData(), QFileInfo(QString::fromStdString(outPath)).absoluteFilePath().toLocal8Bit().constData()) != 0) {
+        QFile::remove(privatePath);
+        return fail("Couldn't move the movie into place at \"" + outPath + "\".");
     }
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     out << "[headless] wrote " << outPath << " in " << formatSeconds(elapsed) << std::endl;
