@@ -518,7 +518,8 @@ void SceneCanvas::paintReadout(QPainter& painter)
     const QString text = zoomReadoutText();
     const QFontMetricsF fm(font);
     const QSizeF size(fm.horizontalAdvance(text) + 16, fm.height() + 8);
-    const QRectF box(width() - 8 - size.width(), 8, size.width(), size.height());
+    // Top right of the area the floating panels leave free (the canvas's own corner when bare).
+    const QRectF box(width() - m_insets.trailing - 8 - size.width(), m_insets.top + 8, size.width(), size.height());
     painter.setPen(QPen(QColor(0, 0, 0, 30), 0.5));
     painter.setBrush(QColor(250, 250, 250, 225));
     painter.drawRoundedRect(box, 6, 6);
