@@ -349,6 +349,10 @@ EditorWindow::EditorWindow(EditorState& state, QWidget* parent)
 EditorWindow::~EditorWindow()
 {
     tearDown();
+    // The views go before the canvas model and the timeline host they use.
+    disconnect(&m_state, nullptr, this, nullptr);
+    delete m_root;
+    m_root = nullptr;
     qApp->removeEventFilter(this);
     auto& all = openWindows();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
