@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "app/CustomSizeSheet.h"
+#include "app/KeychainSecretStore.h"
 #include "app/PreferencesWindow.h"
 #include "app/Shell.h"
 #include "app/WelcomeWindow.h"
@@ -76,7 +77,16 @@ struct ShellFixture : ::testing::Test {
     MemorySecretStore secrets;
     ScriptedPrompts prompts;
     QTemporaryDir dir;
-    std::unique_ptr<Shell> shell = std::make_unique<Shell>(prefs.prefs(), secrets, prompts);
+    std::unique_ptr<Shell> shell = makeShell();
+
+    // The shell with plain document windows: these tests are about the shell, not the editor window.
+    std::unique_ptr<Shell> makeShell()
+    {
+        auto made = std::make_unique<Shell>(prefs.prefs(), secrets, prompts);
+        DocumentController& documents = made->documents();
+        documents.setWindowFactory([&documents](DocumentHandle& d) { return documents.makePlaceholderWindow(d); });
+        return made;
+    }
 
     void TearDown() override
     {
@@ -101,7 +111,7 @@ TEST_F(Launch, WelcomeOrUntitledOrTheNamedFiles)
     TearDown();
 
     prefs.prefs().setValue(prefkeys::suppressWelcomeAtLaunch, true);
-    shell = std::make_unique<Shell>(prefs.prefs(), secrets, prompts);
+    shell = makeShell();
     shell->start({});
     EXPECT_FALSE(shell->welcomeWindow());
     ASSERT_EQ(shell->documents().documents().size(), 1u);
@@ -117,7 +127,7 @@ TEST_F(Launch, WelcomeOrUntitledOrTheNamedFiles)
         const auto bytes = TweenDocument().encodedData();
         f.write(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
     }
-    shell = std::make_unique<Shell>(prefs.prefs(), secrets, prompts);
+    shell = makeShell();
     shell->start({file});
     EXPECT_FALSE(shell->welcomeWindow());
     ASSERT_EQ(shell->documents().documents().size(), 1u);
@@ -126,7 +136,7 @@ TEST_F(Launch, WelcomeOrUntitledOrTheNamedFiles)
 
     // A file that does not open: its error, then the launch goes on as without files.
     prefs.prefs().setValue(prefkeys::suppressWelcomeAtLaunch, false);
-    shell = std::make_unique<Shell>(prefs.prefs(), secrets, prompts);
+    shell = makeShell();
     shell->start({dir.filePath("nothing.knt")});
     EXPECT_TRUE(prompts.log.last().startsWith("error:"));
     EXPECT_TRUE(shell->welcomeWindow());
@@ -282,4 +292,13 @@ TEST(PreferencesPane, KeyLeftInTheSettingsMovesToTheKeyring)
     EXPECT_TRUE(migrateApiKeyToSecretStore(prefs, keyring));
     EXPECT_EQ(keyring.read(secrets::assistantAPIKey), QString("sk-ant-old"));
     EXPECT_FALSE(prefs.contains(prefkeys::assistantAPIKey));
+}
+
+TEST(Keyring, WithoutAKeyringServiceNothingIsStored)
+{
+    KeychainSecretStore keyring;
+    if (keyring.isAvailable())
+        GTEST_SKIP() << "a desktop keyring answers here; the test leaves it alone";
+    EXPECT_FALSE(keyring.write(secrets::assistantAPIKey, "sk-ant-never"));
+    EXPECT_FALSE(keyring.read(secrets::assistantAPIKey));
 }
