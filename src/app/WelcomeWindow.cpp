@@ -3,6 +3,7 @@
 #include "app/CustomSizeSheet.h"
 #include "app/DocumentController.h"
 #include "app/core/Preferences.h"
+#include "app/menus/AppMenus.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -178,6 +179,7 @@ WelcomeWindow::WelcomeWindow(DocumentController& documents, Preferences& prefs, 
     root->setSizeConstraint(QLayout::SetFixedSize);
     root->addWidget(buildLeftColumn());
     root->addWidget(buildRightColumn());
+    AppMenus::shared().install(this);  // the application's menu bar
     connect(&m_prefs, &Preferences::changed, this, [this](const QString& key) {
         if (key == QLatin1String(prefkeys::suppressWelcomeAtLaunch))
             syncShowOnLaunch();
