@@ -88,8 +88,12 @@ TEST_F(MenuWindowTest, TextWidgetsKeepTheirKeys)
     EXPECT_FALSE(posted.contains(QStringLiteral("KNTCut")));
 
     QTest::keyClick(edit, Qt::Key_I);
+    QTest::keyClick(edit, Qt::Key_Space);
+    EXPECT_EQ(edit->text(), QStringLiteral("i "));
+    QTest::keyClick(edit, Qt::Key_Backspace);
     EXPECT_EQ(edit->text(), QStringLiteral("i"));
-    EXPECT_FALSE(posted.contains(QStringLiteral("KNTSpanIn")));
+    for (const char* name : {"KNTSpanIn", "KNTTogglePlay", "KNTDelete"})
+        EXPECT_FALSE(posted.contains(QString::fromLatin1(name))) << name;
 
     w->canvas()->setFocus();
     QTest::keyClick(w->canvas(), Qt::Key_X, Qt::ControlModifier);
