@@ -132,6 +132,11 @@ void Shell::showPreferences()
     if (!m_preferences) {
         m_preferences = new PreferencesWindow(m_prefs, m_secrets);
         m_preferences->setAttribute(Qt::WA_DeleteOnClose);
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame = m_preferences->frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            m_preferences->move(frame.topLeft());
+        }
     }
     m_preferences->show();
     m_preferences->raise();
