@@ -109,7 +109,7 @@ int main(int argc, char** argv)
                 (long long)actionsAfter, (long long)menusBefore, (long long)window.findChildren<QMenu*>().size());
     for (QMenu* m : window.findChildren<QMenu*>())
         if (m->parent() && !m->parent()->inherits("QMenuBar") && !m->parent()->inherits("QMenu"))
-            std::printf("  menu under %s\n", m->parent()->metaObject()->className());
+            std::printf("  menu under %s \"%s\" in %s\n", m->parent()->metaObject()->className(), qPrintable(static_cast<QWidget*>(m->parent())->toolTip()), m->parent()->parent() ? m->parent()->parent()->metaObject()->className() : "");
     MenuStateHub::shared().setActiveWindowOverride(nullptr, false);
     std::printf("(%d entries enabled over the runs)\n", enabled);
     return 0;
