@@ -91,6 +91,16 @@ TEST_F(Documents, NewDocumentWindowSizeAndPendingPreset)
     EXPECT_EQ(doc->window()->minimumSize(), QSize(1100, 720));
     EXPECT_EQ(doc->displayName(), "Untitled");
     EXPECT_EQ(controller->newDocument()->displayName(), "Untitled 2");
+
+    // A document read from a file takes a pending size away too, without using it.
+    prefs.prefs().setValue(prefkeys::pendingPresetWidth, 640.0);
+    prefs.prefs().setValue(prefkeys::pendingPresetHeight, 480.0);
+    writeAll(path("file.knt"), bytesOf(twoSceneDocument().encodedData()));
+    DocumentHandle* opened = controller->openDocument(path("file.knt"));
+    ASSERT_TRUE(opened);
+    EXPECT_NE(opened->document().scene().width, 640);
+    EXPECT_FALSE(prefs.prefs().contains(prefkeys::pendingPresetWidth));
+    EXPECT_FALSE(prefs.prefs().contains(prefkeys::pendingPresetHeight));
 }
 
 TEST_F(Documents, SaveWritesTheEncodedDocumentAndRemembersIt)
