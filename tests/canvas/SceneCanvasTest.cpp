@@ -4,6 +4,7 @@
 #include "app/core/CommandNames.h"
 #include "canvas/EditorCanvasModel.h"
 #include "canvas/SceneCanvas.h"
+#include "canvas/ViewportCenterPublisher.h"
 #include "editor/EditorState.h"
 #include "model/PreferenceStore.h"
 
@@ -184,4 +185,25 @@ TEST(SceneCanvas, OverAnEditorStateADragIsOneUndoableStep)
     EXPECT_NE(state.activeScene().layers[0].transform.x, 860);
     state.undo();
     EXPECT_EQ(state.activeScene().layers[0].transform.x, 860);
+}
+
+TEST(SceneCanvas, HoverPointOutlivesLeavingAndTheCentreIsPublished)
+{
+    CanvasRig rig;
+    rig.showAndSettle();
+    Viewport v;
+    v.zoom = 1;
+    v.pan = {100, 0};
+    rig.canvas.setViewport(v);
+    rig.canvas.grab();  // one paint publishes the centre
+    const auto centre = ViewportCenterPublisher::shared().sceneCenter;
+    ASSERT_TRUE(centre);
+    EXPECT_NEAR(centre->x, 768, 1e-9);
+    EXPECT_NEAR(centre->y, 540, 1e-9);
+
+    QTest::mouseMove(&rig.canvas, QPoint(500, 300));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&rig.canvas, &leave);
+    ASSERT_TRUE(rig.canvas.lastHoverScene());
+    EXPECT_NEAR(rig.canvas.lastHoverScene()->x, (500 - 100) * 1920.0 / 1000, 1e-9);
 }
