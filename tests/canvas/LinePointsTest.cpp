@@ -109,3 +109,17 @@ TEST(LinePoints, FreeformPointWithShiftSnapsAndFrameRefits)
     EXPECT_NEAR(mid.x - first.x, mid.y - first.y, 1e-6);  // on the 45° ray
     EXPECT_EQ(rig.model.steps.size(), 1u);
 }
+
+TEST(LinePoints, EscapeMidDragRestoresWithoutAStep)
+{
+    Rig rig;
+    const Layer arc = rig.model.add(line(LineShape::arc, 100, 100, 100, 40));
+    rig.model.selection = {arc.id};
+    const TweenScene before = rig.model.scene;
+    rig.overlay.press({200, 120}, {});
+    rig.overlay.move({260, 200}, {});
+    EXPECT_NE(rig.model.scene.layers, before.layers);
+    rig.overlay.cancel();
+    EXPECT_EQ(rig.model.scene.layers, before.layers);
+    EXPECT_TRUE(rig.model.steps.empty());
+}
