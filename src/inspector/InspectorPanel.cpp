@@ -157,6 +157,7 @@ void InspectorPanel::showTarget(const InspectorTarget& t)
         if (!m_item)
             m_item = new QLabel(itemLine(m_state.activeScene(), t));
         m_box->insertWidget(m_box->count() - 1, m_item);
+        m_item->show();
         break;
     }
 }

@@ -8,12 +8,15 @@
 #include "inspector/InspectorEdits.h"
 #include "inspector/InspectorEngine.h"
 #include "inspector/InspectorModel.h"
+#include "inspector/layer/LayerEdits.h"
+#include "model/Enums.h"
 #include "model/Interpolation.h"
 #include "model/LayerLookup.h"
 #include "model/LayerNaming.h"
 #include "model/LayerQueries.h"
 
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -41,6 +44,7 @@ bool fieldFor(const std::string& id, NumberField& out)
         {"x", NumberField::x},           {"y", NumberField::y},
         {"rotation", NumberField::rotation}, {"corner", NumberField::cornerRadius},
         {"fontSize", NumberField::fontSize}, {"groupGap", NumberField::groupGap},
+        {"groupWidth", NumberField::width},  {"groupHeight", NumberField::height},
     };
     auto it = table.find(id);
     if (it == table.end())
@@ -149,6 +153,8 @@ void LayerEditor::rebuild()
     delete m_body;
     m_numberRows.clear();
     m_updaters.clear();
+    m_popUps.clear();
+    m_originCells.clear();
     m_name = nullptr;
     m_fill = nullptr;
     m_lock = nullptr;
@@ -176,6 +182,11 @@ void LayerEditor::rebuild()
                 addOpacityRow(section);
             else if (r.id == "fill")
                 addFillRow(section);
+            else if (r.id == "origin")
+                addOriginRow(section);
+            else if (r.id == "groupLayout" || r.id == "groupAlignment" || r.id == "groupSizeMode" ||
+                     r.id == "cursorOverride" || r.id == "cursorVariant" || r.id == "zoomType")
+                addChoiceRows(section, r.id, QString::fromStdString(r.label));
             else if (r.id == "zoomHelp") {
                 auto* help = new QLabel;
                 help->setWordWrap(true);
@@ -200,6 +211,7 @@ void LayerEditor::rebuild()
         }
         box->addWidget(section);
     }
+    m_body->show();  // now, not on the next turn: the panel's height counts it at once
     refresh();
 }
 
@@ -615,6 +627,284 @@ void LayerEditor::refresh()
     }
     for (auto& u : m_updaters)
         u();
+}
+
+} // namespace knt::inspector
+
+namespace knt::inspector {
+
+InspectorPopUp* LayerEditor::popUp(const std::string& id) const
+{
+    for (const auto& [key, p] : m_popUps)
+        if (key == id)
+            return p;
+    return nullptr;
+}
+
+QToolButton* LayerEditor::originCell(int col, int row) const
+{
+    const int i = row * 3 + col;
+    return i >= 0 && i < int(m_originCells.size()) ? m_originCells[std::size_t(i)] : nullptr;
+}
+
+void LayerEditor::addChoiceRow(QWidget* sectionWidget, const std::string& id, const QString& label,
+                               std::function<QStringList()> options, std::function<QString()> current,
+                               std::function<void(int)> choose)
+{
+    auto* section = static_cast<InspectorSection*>(sectionWidget);
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    auto* l = new QLabel(label);
+    l->setFixedWidth(70);
+    h->addWidget(l);
+    auto* popUp = new InspectorPopUp;
+    popUp->setAccessibleName(label);
+    h->addWidget(popUp, 1);
+    section->addRow(row);
+    m_popUps.emplace_back(id, popUp);
+    connect(popUp, &InspectorPopUp::chosen, this, [this, options, choose](int index) {
+        if (index < 0 || index >= options().size())
+            return;  // an index outside the list changes nothing
+        m_engine.flush();
+        choose(index);
+    });
+    m_updaters.push_back([popUp, options, current] { popUp->setOptions(options(), current()); });
+}
+
+namespace {
+
+template <class E>
+QStringList enumLabels()
+{
+    QStringList out;
+    for (E e : allCases<E>())
+        out << QString::fromUtf8(label(e).data(), int(label(e).size()));
+    return out;
+}
+
+template <class E>
+QString enumLabel(E e)
+{
+    return QString::fromUtf8(label(e).data(), int(label(e).size()));
+}
+
+} // namespace
+
+void LayerEditor::addChoiceRows(QWidget* section, const std::string& id, const QString& label)
+{
+    // The shared value of the selection, or "" when the selected layers disagree.
+    auto sharedLabel = [this](const std::function<QString(const Layer&)>& read) {
+        const auto& layers = m_state.activeScene().layers;
+        std::optional<QString> seen;
+        for (const Uuid& sid : m_state.selectedLayerIDs()) {
+            const Layer* l = findLayerPtr(layers, sid);
+            if (!l)
+                continue;
+            const QString v = read(*l);
+            if (seen && *seen != v)
+                return QString();
+            seen = v;
+        }
+        if (!seen) {
+            const Layer* l = findLayerPtr(layers, m_layerID);
+            return read(l ? *l : Layer());
+        }
+        return *seen;
+    };
+    auto writeAll = [this](const char* name, std::function<void(TweenScene&, const OrderedSet<Uuid>&)> edit) {
+        const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
+        m_state.mutate(name, [&](TweenDocument& doc) { doc.modifyScene([&](TweenScene& s) { edit(s, selected); }); });
+    };
+
+    if (id == "groupLayout") {
+        addChoiceRow(section, id, label, [] { return enumLabels<GroupLayout>(); },
+                     [=] { return sharedLabel([](const Layer& l) { return enumLabel(l.groupLayout); }); },
+                     [=](int i) {
+                         const GroupLayout v = allCases<GroupLayout>()[std::size_t(i)];
+                         writeAll("Edit Group Layout", [v](TweenScene& s, const OrderedSet<Uuid>& sel) {
+                             writeToSelected(s.layers, sel, [v](Layer& l) { l.groupLayout = v; });
+                         });
+                     });
+    } else if (id == "groupAlignment") {
+        auto layoutOf = [this] {
+            const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+            return l ? l->groupLayout : GroupLayout::freeform;
+        };
+        addChoiceRow(section, id, label,
+                     [=] {
+                         QStringList out;
+                         for (GroupAlignment a : allCases<GroupAlignment>()) {
+                             const auto t = knt::label(a, layoutOf());
+                             out << QString::fromUtf8(t.data(), int(t.size()));
+                         }
+                         return out;
+                     },
+                     [=] {
+                         return sharedLabel([=](const Layer& l) {
+                             const auto t = knt::label(l.groupAlignment, layoutOf());
+                             return QString::fromUtf8(t.data(), int(t.size()));
+                         });
+                     },
+                     [=](int i) {
+                         const GroupAlignment v = allCases<GroupAlignment>()[std::size_t(i)];
+                         writeAll("Edit Group Alignment", [v](TweenScene& s, const OrderedSet<Uuid>& sel) {
+                             writeToSelected(s.layers, sel, [v](Layer& l) { l.groupAlignment = v; });
+                         });
+                     });
+    } else if (id == "groupSizeMode") {
+        addChoiceRow(section, id, label, [] { return enumLabels<GroupSizeMode>(); },
+                     [=] { return sharedLabel([](const Layer& l) { return enumLabel(l.groupSizeMode); }); },
+                     [=](int i) {
+                         const GroupSizeMode v = allCases<GroupSizeMode>()[std::size_t(i)];
+                         const double playhead = m_state.playhead();
+                         writeAll("Edit Group Size Mode", [v, playhead](TweenScene& s, const OrderedSet<Uuid>& sel) {
+                             writeToSelected(s.layers, sel, [v](Layer& l) { l.groupSizeMode = v; });
+                             if (v == GroupSizeMode::fixed)
+                                 seedFixedGroupBounds(s, sel, playhead);
+                         });
+                     });
+    } else if (id == "cursorOverride") {
+        addChoiceRow(section, id, label,
+                     [] { return QStringList{QStringLiteral("None")} + enumLabels<CursorVariant>(); },
+                     [=] {
+                         return sharedLabel([](const Layer& l) {
+                             return l.cursorHoverOverride ? enumLabel(*l.cursorHoverOverride) : QStringLiteral("None");
+                         });
+                     },
+                     [=](int i) {
+                         std::optional<CursorVariant> v;
+                         if (i >= 1)
+                             v = allCases<CursorVariant>()[std::size_t(i - 1)];
+                         writeAll("Edit Hover Cursor", [v](TweenScene& s, const OrderedSet<Uuid>& sel) {
+                             writeToSelected(s.layers, sel, [v](Layer& l) { l.cursorHoverOverride = v; });
+                         });
+                     });
+    } else if (id == "cursorVariant") {
+        addChoiceRow(section, id, label, [] { return enumLabels<CursorVariant>(); },
+                     [=] { return sharedLabel([](const Layer& l) { return enumLabel(l.cursorVariant); }); },
+                     [=](int i) {
+                         const CursorVariant v = allCases<CursorVariant>()[std::size_t(i)];
+                         const double playhead = m_state.playhead();
+                         writeAll("Edit Cursor", [v, playhead](TweenScene& s, const OrderedSet<Uuid>& sel) {
+                             applyCursorVariant(s, sel, v, playhead);
+                         });
+                     });
+    } else if (id == "zoomType") {
+        addChoiceRow(section, id, label, [] { return enumLabels<ZoomType>(); },
+                     [=] {
+                         const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+                         return enumLabel(l ? l->zoomType : ZoomType::fullScreen);
+                     },
+                     [=](int i) {
+                         const ZoomType v = allCases<ZoomType>()[std::size_t(i)];
+                         const Uuid target = m_layerID;
+                         m_state.mutate("Edit Zoom Type", [&](TweenDocument& doc) {
+                             doc.modifyScene([&](TweenScene& s) {
+                                 mutateLayer(s.layers, target, [v](Layer& l) { applyZoomType(l, v); });
+                             });
+                         });
+                     });
+    }
+}
+
+namespace {
+
+// One cell of the origin grid: a rounded square with a dot, bigger and accented when current.
+class OriginCell : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+    bool current = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QColor edge = palette().color(QPalette::WindowText);
+        edge.setAlphaF(0.25f);
+        p.setPen(QPen(edge, 0.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(r, 3, 3);
+        p.setPen(Qt::NoPen);
+        QColor dot = palette().color(QPalette::WindowText);
+        dot.setAlphaF(0.35f);
+        p.setBrush(current ? palette().color(QPalette::Highlight) : dot);
+        const double d = current ? 8 : 5;
+        p.drawEllipse(r.center(), d / 2, d / 2);
+    }
+};
+
+} // namespace
+
+void LayerEditor::addOriginRow(QWidget* sectionWidget)
+{
+    auto* section = static_cast<InspectorSection*>(sectionWidget);
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    auto* l = new QLabel(QStringLiteral("Origin"));
+    l->setFixedWidth(70);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    h->addWidget(l, 0, Qt::AlignTop);
+    auto* grid = new QWidget;
+    auto* g = new QGridLayout(grid);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->setSpacing(3);
+    static const char* rows[] = {"Top", "Center", "Bottom"};
+    static const char* cols[] = {"Left", "Center", "Right"};
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            auto* cell = new OriginCell;
+            cell->setFixedSize(16, 16);
+            const QString help = c == 1 ? QString::fromLatin1(rows[r])
+                                 : r == 1 ? QString::fromLatin1(cols[c])
+                                          : QString::fromLatin1(rows[r]) + QLatin1Char(' ') + QString::fromLatin1(cols[c]);
+            cell->setToolTip(help);
+            cell->setAccessibleName(help);
+            g->addWidget(cell, r, c);
+            m_originCells.push_back(cell);
+            connect(cell, &QToolButton::clicked, this, [this, c, r] {
+                const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
+                const Uuid rowLayer = m_layerID;
+                m_engine.flush();
+                m_state.mutate("Edit Origin", [&](TweenDocument& doc) {
+                    doc.modifyScene([&](TweenScene& s) {
+                        auto set = [&](const Uuid& id) {
+                            mutateLayer(s.layers, id, [&](Layer& layer) {
+                                const auto [ax, ay] = originCellAnchor(layer, c, r);
+                                layer.transform.anchorX = ax;
+                                layer.transform.anchorY = ay;
+                            });
+                        };
+                        for (const Uuid& id : selected)
+                            set(id);
+                        if (!selected.contains(rowLayer))
+                            set(rowLayer);
+                    });
+                });
+            });
+        }
+    }
+    h->addWidget(grid);
+    h->addStretch(1);
+    section->addRow(row);
+    m_updaters.push_back([this] {
+        const Layer* found = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const Layer layer = found ? *found : Layer();
+        for (int i = 0; i < int(m_originCells.size()); ++i) {
+            auto* cell = static_cast<OriginCell*>(m_originCells[std::size_t(i)]);
+            const auto [ax, ay] = originCellAnchor(layer, i % 3, i / 3);
+            const bool current = std::abs(ax - layer.transform.anchorX) < 0.01 && std::abs(ay - layer.transform.anchorY) < 0.01;
+            if (current != cell->current) {
+                cell->current = current;
+                cell->update();
+            }
+        }
+    });
 }
 
 } // namespace knt::inspector

@@ -41,6 +41,10 @@ public:
     QLineEdit* nameField() const { return m_name; }
     ColorSwatch* fillSwatch() const { return m_fill; }
     QToolButton* sizeLock() const { return m_lock; }
+    // The pop-up of a choice row ("groupLayout", "cursorOverride", ...), or nullptr.
+    class InspectorPopUp* popUp(const std::string& id) const;
+    // The origin grid's cell (col, row), or nullptr.
+    QToolButton* originCell(int col, int row) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -52,6 +56,12 @@ private:
     void addSizeBlock(QWidget* section);
     void addNameRow();
     void addFillRow(QWidget* section);
+    // A pop-up row: options, the current label ("" when the selection disagrees), the choice.
+    void addChoiceRow(QWidget* section, const std::string& id, const QString& label,
+                      std::function<QStringList()> options, std::function<QString()> current,
+                      std::function<void(int)> choose);
+    void addChoiceRows(QWidget* section, const std::string& id, const QString& label);
+    void addOriginRow(QWidget* section);
     void diamondClicked(int property, const std::string& rowID);
 
     EditorState& m_state;
@@ -64,6 +74,8 @@ private:
     QToolButton* m_lock = nullptr;
     std::vector<std::pair<std::string, NumberRow*>> m_numberRows;
     std::vector<std::function<void()>> m_updaters;
+    std::vector<std::pair<std::string, InspectorPopUp*>> m_popUps;
+    std::vector<QToolButton*> m_originCells;
 };
 
 } // namespace knt::inspector

@@ -1,0 +1,260 @@
+// Dispatch, scene duration and fit, size edits and the section table, on plain model values.
+
+#include "inspector/InspectorModel.h"
+#include "model/Interpolation.h"
+#include "model/LayerLookup.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace knt;
+using namespace knt::inspector;
+using K = InspectorTarget::Kind;
+
+namespace {
+
+InspectorTarget resolve(const TweenScene& s, OrderedSet<Uuid> layers, OrderedSet<TimelineItemRef> tl = {},
+                        std::optional<Uuid> kf = std::nullopt, std::optional<Uuid> span = std::nullopt)
+{
+    return resolveInspectorTarget(s, layers, tl, kf, span);
+}
+
+} // namespace
+
+TEST(InspectorDispatch, Rules)
+{
+    TweenScene scene;
+    Layer a;
+    a.spans = {TimeSpan{}};
+    a.pulses = {Pulse(1.0)};
+    a.keyframes = {Keyframe(AnimatableProperty::x, 1, KeyValue::number(1)), Keyframe(AnimatableProperty::x, 2, KeyValue::number(2))};
+    Layer b;
+    scene.layers = {a, b};
+    const Uuid k1 = a.keyframes[0].id, k2 = a.keyframes[1].id, spanID = a.spans[0].id, pulseID = a.pulses[0].id;
+
+    EXPECT_EQ(resolve(scene, {}).kind, K::scene);
+    const auto mixed = resolve(scene, {}, {TimelineItemRef::span(a.id, spanID), TimelineItemRef::pulse(a.id, pulseID)}, std::nullopt, spanID);
+    EXPECT_EQ(mixed.kind, K::mixed);
+    EXPECT_EQ(mixed.mixedKindCount, 2);
+    EXPECT_EQ(mixedSelectionMessage(2),
+              "Selection mixes 2 kinds of timeline items. Narrow to a single kind to edit its properties.");
+    EXPECT_EQ(resolve(scene, {}, {TimelineItemRef::keyframe(a.id, k1), TimelineItemRef::waitTail(a.id, k1),
+                                  TimelineItemRef::span(a.id, spanID)}).mixedKindCount, 3);
+    // Keyframes and wait tails only: not mixed; K2 selected before K1 → K2.
+    const auto kf = resolve(scene, {}, {TimelineItemRef::waitTail(a.id, k1), TimelineItemRef::keyframe(a.id, k2),
+                                        TimelineItemRef::keyframe(a.id, k1)});
+    EXPECT_EQ(kf.kind, K::keyframe);
+    EXPECT_EQ(kf.index, 1u);
+    // A vanished keyframe falls through to the span.
+    EXPECT_EQ(resolve(scene, {}, {}, Uuid::random(), spanID).kind, K::span);
+    // One pulse with no layer of the scene selected → scene; with one → pulse on its own layer.
+    EXPECT_EQ(resolve(scene, {}, {TimelineItemRef::pulse(a.id, pulseID)}).kind, K::scene);
+    const auto pulse = resolve(scene, {b.id}, {TimelineItemRef::pulse(a.id, pulseID)});
+    EXPECT_EQ(pulse.kind, K::pulse);
+    EXPECT_EQ(pulse.layerID, a.id);
+    // A video clip item on a layer that is no video: the layer editor.
+    EXPECT_EQ(resolve(scene, {b.id}, {TimelineItemRef::videoClip(a.id)}).kind, K::layer);
+    // First selected layer; a layer of another scene → scene.
+    EXPECT_EQ(resolve(scene, {b.id, a.id}).layerID, b.id);
+    EXPECT_EQ(resolve(scene, {Uuid::random()}).kind, K::scene);
+    EXPECT_EQ(multiLayerNote(3), "3 layers selected \u00B7 edits apply to all");
+}
+
+TEST(InspectorScene, PresetsAndDuration)
+{
+    EXPECT_EQ(currentPresetLabel(1080, 1920), "Story 9:16 \u2014 1080\u00D71920");
+    EXPECT_EQ(currentPresetLabel(1920, 1081), "Custom");
+    EXPECT_EQ(currentPresetLabel(1919.5, 1080), "Custom");
+
+    TweenScene s;
+    s.duration = 5;
+    Layer l;
+    l.spans = {TimeSpan{}, TimeSpan{}};
+    l.spans[0].end = 5.0009;
+    l.spans[1].end = 4.998;
+    Layer child;
+    child.spans = {TimeSpan{}};
+    child.spans[0].end = 5;
+    l.children = {child};
+    s.layers = {l};
+    setSceneDuration(s, 8);
+    EXPECT_DOUBLE_EQ(s.layers[0].spans[0].end, 8);
+    EXPECT_DOUBLE_EQ(s.layers[0].spans[1].end, 4.998);
+    EXPECT_DOUBLE_EQ(s.layers[0].children[0].spans[0].end, 8);
+    setSceneDuration(s, 0.05);  // shrinking moves nothing; at least 0.1
+    EXPECT_DOUBLE_EQ(s.duration, 0.1);
+    EXPECT_DOUBLE_EQ(s.layers[0].spans[0].end, 8);
+}
+
+TEST(InspectorScene, FitAvailability)
+{
+    TweenScene s;
+    s.duration = 5;
+    EXPECT_FALSE(contentFitAvailable(s));  // empty
+    Layer l;
+    l.keyframes = {Keyframe(AnimatableProperty::x, 3.2344, KeyValue::number(0))};
+    s.layers = {l};
+    EXPECT_TRUE(contentFitAvailable(s));
+    EXPECT_DOUBLE_EQ(roundThousandth(*latestContentEndTime(s)), 3.234);
+    EXPECT_DOUBLE_EQ(roundThousandth(2.34567), 2.346);
+    s.layers[0].keyframes[0].time = 5.0004;
+    EXPECT_FALSE(contentFitAvailable(s));
+    EXPECT_FALSE(playheadFitAvailable(s, 0));
+    s.duration = 2;
+    EXPECT_FALSE(playheadFitAvailable(s, 2.0004));
+    EXPECT_TRUE(playheadFitAvailable(s, 3));
+    EXPECT_EQ(sceneNameFromField("  Intro  "), std::optional<std::string>("Intro"));
+    EXPECT_EQ(sceneNameFromField(" \n "), std::nullopt);
+}
+
+TEST(InspectorLayers, RenameClearsTheKindsFollowFlag)
+{
+    Layer t;
+    t.kind = LayerKind::text;
+    renameLayer(t, "Title");
+    EXPECT_FALSE(t.nameFollowsText);
+    Layer g;
+    g.kind = LayerKind::group;
+    renameLayer(g, "G");
+    EXPECT_TRUE(g.nameFollowsShape && g.nameFollowsText && g.nameFollowsLineShape && g.nameFollowsCursorVariant);
+    Layer a, b, c;
+    a.name = b.name = "A";
+    c.name = "B";
+    std::vector<Layer> layers{a, b, c};
+    EXPECT_TRUE(layersAllShareName(layers, {a.id, b.id}));
+    EXPECT_FALSE(layersAllShareName(layers, {a.id, b.id, c.id}));
+    EXPECT_TRUE(layersAllShareName(layers, {a.id, Uuid::random()}));
+}
+
+TEST(InspectorLayers, PercentClamp)
+{
+    EXPECT_DOUBLE_EQ(percentClamp(75), 0.75);
+    EXPECT_DOUBLE_EQ(percentClamp(150), 1);
+    EXPECT_DOUBLE_EQ(percentClamp(-20), 0);
+    EXPECT_DOUBLE_EQ(percentClamp(50 + 12), 0.62);
+}
+
+TEST(InspectorLayers, SizeEdits)
+{
+    TweenScene s;
+    Layer l;
+    l.size = {300, 200};
+    s.layers = {l};
+    SizeEditInput in;
+    in.layerID = l.id;
+    in.aspectLocked = true;
+    in.newValue = 150;
+    applySizeEdit(s, {l.id}, in);
+    EXPECT_EQ(s.layers[0].size, (Size{150, 100}));
+    in.newValue = 100.4;
+    s.layers[0].size = {300, 200};
+    applySizeEdit(s, {l.id}, in);
+    EXPECT_EQ(s.layers[0].size, (Size{100.4, 67}));
+    in.newValue = -3;
+    applySizeEdit(s, {l.id}, in);
+    EXPECT_EQ(s.layers[0].size, (Size{1, 1}));
+
+    // Typed key by key under the lock keeps the ratio of the scene held at focus.
+    s.layers[0].size = {300, 200};
+    const TweenScene atFocus = s;
+    in.gateBaseline = &atFocus;
+    for (double v : {1.0, 15.0, 150.0}) {
+        in.newValue = v;
+        applySizeEdit(s, {l.id}, in);
+    }
+    EXPECT_EQ(s.layers[0].size, (Size{150, 100}));
+
+    // Unlocked: one side; Shift inverts the lock.
+    in = SizeEditInput{};
+    in.layerID = l.id;
+    in.newValue = 50;
+    applySizeEdit(s, {l.id}, in);
+    EXPECT_EQ(s.layers[0].size, (Size{50, 100}));
+    in.shiftHeld = true;
+    in.newValue = 100;
+    applySizeEdit(s, {l.id}, in);
+    EXPECT_EQ(s.layers[0].size, (Size{100, 200}));
+
+    // A text layer leaves auto-fit.
+    Layer t;
+    t.kind = LayerKind::text;
+    s.layers = {t};
+    in = SizeEditInput{};
+    in.layerID = t.id;
+    in.newValue = 80;
+    applySizeEdit(s, {t.id}, in);
+    EXPECT_FALSE(s.layers[0].textAutoFit);
+    EXPECT_TRUE(s.layers[0].textUserResized);
+}
+
+TEST(InspectorLayers, FullScreenZoomTakesTheCanvasAspectAndStaysFiniteOnAFlatCanvas)
+{
+    TweenScene s;
+    Layer z;
+    z.kind = LayerKind::zoom;
+    z.size = {1920, 1080};
+    s.layers = {z};
+    SizeEditInput in;
+    in.layerID = z.id;
+    in.newValue = 960;
+    applySizeEdit(s, {z.id}, in);
+    EXPECT_EQ(s.layers[0].size, (Size{960, 540}));
+    // A canvas 0 high: the zoom keeps its own ratio, no infinite or NaN size is stored.
+    s.height = 0;
+    in.isWidth = false;
+    in.newValue = 300;
+    applySizeEdit(s, {z.id}, in);
+    EXPECT_TRUE(std::isfinite(s.layers[0].size.width));
+    EXPECT_TRUE(std::isfinite(s.layers[0].size.height));
+    EXPECT_DOUBLE_EQ(s.layers[0].size.height, 300);
+}
+
+TEST(InspectorLayers, SectionTable)
+{
+    auto titles = [](const Layer& l) {
+        std::vector<std::string> out;
+        for (const auto& s : layerEditorLayout(l))
+            out.push_back(s.title);
+        return out;
+    };
+    auto rows = [](const Layer& l, const std::string& title) {
+        std::vector<std::string> out;
+        for (const auto& s : layerEditorLayout(l))
+            if (s.title == title)
+                for (const auto& r : s.rows)
+                    out.push_back(r.id);
+        return out;
+    };
+    using V = std::vector<std::string>;
+    Layer l;
+    EXPECT_EQ(titles(l), (V{"", "Transform", "Size", "Appearance", "Animation"}));
+    EXPECT_EQ(rows(l, "Size"), (V{"size", "corner"}));
+    l.kind = LayerKind::ellipse;
+    EXPECT_EQ(rows(l, "Size"), (V{"size"}));
+    l.kind = LayerKind::hotspot;
+    EXPECT_EQ(titles(l), (V{"", "Transform", "Size", "Cursor"}));
+    EXPECT_EQ(rows(l, "Transform"), (V{"x", "y"}));
+    l.kind = LayerKind::zoom;
+    EXPECT_EQ(titles(l), (V{"", "Zoom", "Transform", "Size"}));
+    l.kind = LayerKind::group;
+    EXPECT_EQ(rows(l, "Layout"), (V{"groupLayout", "groupSizeMode"}));
+    l.groupSizeMode = GroupSizeMode::fixed;
+    l.groupLayout = GroupLayout::vertical;
+    EXPECT_EQ(rows(l, "Layout"), (V{"groupLayout", "groupAlignment", "groupGap", "groupSizeMode", "groupWidth", "groupHeight"}));
+    EXPECT_EQ(rows(l, "Appearance"), (V{"opacity"}));
+    l.kind = LayerKind::line;
+    l.lineShape = LineShape::wave;
+    EXPECT_EQ(titles(l), (V{"", "Transform", "Line", "Appearance", "Animation"}));
+    EXPECT_EQ(rows(l, "Line"), (V{"lineShape", "lineArrows", "lineWaveFrequency", "lineWaveAmplitude", "lineReverse"}));
+    l.lineShape = LineShape::circle;
+    EXPECT_EQ(rows(l, "Line"), (V{"lineShape"}));
+    l.kind = LayerKind::image;
+    l.cropMode = CropMode::manual;
+    EXPECT_EQ(rows(l, "Transform"), (V{"croppedX", "croppedY", "rotation"}));
+    EXPECT_EQ(rows(l, "Appearance").back(), "region");
+    l.kind = LayerKind::cursor;
+    EXPECT_EQ(rows(l, "Animation"), (V{"origin"}));
+    l.kind = LayerKind::text;
+    EXPECT_EQ(rows(l, "Animation"), (V{"origin", "cursorOverride", "textCursorBlinks"}));
+}

@@ -1,0 +1,428 @@
+// The panel on a real editor state: dispatch, the scene editor and the layer editor's main rows,
+// driven by QTest events and asserted on the document and the undo stack.
+
+#include "app/core/Preferences.h"
+#include "editor/EditorState.h"
+#include "inspector/InspectorControls.h"
+#include "inspector/InspectorEngine.h"
+#include "inspector/InspectorPanel.h"
+#include "inspector/SceneEditor.h"
+#include "inspector/layer/LayerEditor.h"
+#include "model/LayerLookup.h"
+#include "model/PreferenceStore.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTest>
+#include <QToolButton>
+#include <QUndoStack>
+#include <gtest/gtest.h>
+
+using namespace knt;
+using namespace knt::inspector;
+
+namespace {
+
+// Steps of one turn of the event loop are one undo group: tests end the turn between edits.
+void endTurn()
+{
+    QCoreApplication::processEvents();
+}
+
+struct Harness {
+    MemoryPreferenceStore prefs;
+    Preferences appPrefs{std::make_unique<MemoryPreferenceStore>()};
+    Preferences* previous = nullptr;
+    std::unique_ptr<EditorState> state;
+    std::unique_ptr<InspectorPanel> panel;
+    Uuid a, b;
+
+    explicit Harness(int scenes = 1)
+    {
+        previous = Preferences::setShared(&appPrefs);
+        TweenDocument doc;
+        Layer la;
+        la.name = "A";
+        la.transform.x = 10;
+        la.opacity = 0.5;
+        Layer lb;
+        lb.name = "B";
+        lb.transform.x = 20;
+        a = la.id;
+        b = lb.id;
+        doc.scenes[0].layers = {la, lb};
+        for (int i = 1; i < scenes; ++i)
+            doc.scenes.push_back(TweenScene{});
+        state = std::make_unique<EditorState>(doc, prefs);
+        state->setPostHandler([](const QString&, const QVariantMap&) {});
+        panel = std::make_unique<InspectorPanel>(*state);
+        panel->engine().setManualBatchTimer(true);
+        panel->resize(280, 900);
+        panel->show();
+        state->followTextFocus(panel.get());
+        QApplication::processEvents();
+    }
+    ~Harness()
+    {
+        state->followTextFocus(nullptr);
+        panel.reset();
+        Preferences::setShared(previous);
+    }
+    const Layer& layer(const Uuid& id) const { return *findLayerPtr(state->activeScene().layers, id); }
+    void select(OrderedSet<Uuid> ids)
+    {
+        state->setSelectedLayerIDs(ids);
+        panel->refreshNow();
+    }
+    void focus(QWidget* w)
+    {
+        panel->activateWindow();
+        QApplication::setActiveWindow(panel.get());
+        w->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+    }
+    void drag(QWidget* label, int dx, Qt::KeyboardModifiers mods = {})
+    {
+        const QPoint start(10, label->height() / 2);
+        QTest::mousePress(label, Qt::LeftButton, mods, start);
+        for (int step = 1; step <= 4; ++step) {
+            // QTest's moves carry no modifiers: the label reads them from each move.
+            const QPointF at = start + QPoint(dx * step / 4, 0);
+            QMouseEvent move(QEvent::MouseMove, at, label->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, mods);
+            QApplication::sendEvent(label, &move);
+        }
+        QTest::mouseRelease(label, Qt::LeftButton, mods, start + QPoint(dx, 0));
+        endTurn();
+        panel->refreshNow();
+    }
+    QString undoText() { return state->undoStack().undoText(); }
+};
+
+} // namespace
+
+TEST(InspectorPanel, DispatchShowsSceneLayerNoteOrNotice)
+{
+    Harness h;
+    EXPECT_EQ(h.panel->target().kind, InspectorTarget::Kind::scene);
+    EXPECT_TRUE(h.panel->sceneEditor()->isVisible());
+    EXPECT_TRUE(h.panel->sceneEditor()->titleLabel()->isVisible());
+    EXPECT_FALSE(h.panel->sceneEditor()->nameField()->isVisible());
+
+    h.select({h.a});
+    EXPECT_TRUE(h.panel->layerEditor()->isVisible());
+    EXPECT_FALSE(h.panel->multiLayerNote()->isVisible());
+    EXPECT_EQ(h.panel->layerEditor()->nameField()->text(), "A");
+    h.select({h.b, h.a});
+    EXPECT_TRUE(h.panel->multiLayerNote()->isVisible());
+    EXPECT_EQ(h.panel->multiLayerNote()->text(), QString::fromUtf8("2 layers selected \u00B7 edits apply to all"));
+    EXPECT_EQ(h.panel->layerEditor()->nameField()->placeholderText(), "Multiple");
+    EXPECT_EQ(h.panel->layerEditor()->numberRow("x")->field()->text(), "");
+    EXPECT_GT(h.panel->sizeHint().height(), 100);
+}
+
+TEST(InspectorPanel, LabelDragMovesEverySelectedLayerAsOneStep)
+{
+    Harness h;
+    h.select({h.a, h.b});
+    NumberRow* x = h.panel->layerEditor()->numberRow("x");
+    ASSERT_TRUE(x);
+    h.drag(x->label(), 40);
+    EXPECT_DOUBLE_EQ(h.layer(h.a).transform.x, 50);
+    EXPECT_DOUBLE_EQ(h.layer(h.b).transform.x, 60);
+    EXPECT_EQ(h.state->undoStack().count(), 1);
+    EXPECT_EQ(h.undoText(), "Scrub X");
+    // Shift: ten times; a drag back to the start restores the start exactly.
+    h.drag(x->label(), 7, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(h.layer(h.a).transform.x, 120);
+    h.state->undo();
+    h.state->undo();
+    EXPECT_DOUBLE_EQ(h.layer(h.a).transform.x, 10);
+    EXPECT_DOUBLE_EQ(h.layer(h.b).transform.x, 20);
+}
+
+TEST(InspectorPanel, FocusedFieldStepsAreOneStepAndEscapeThrowsThemAway)
+{
+    Harness h;
+    h.select({h.a});
+    NumberRow* x = h.panel->layerEditor()->numberRow("x");
+    NumberRow* y = h.panel->layerEditor()->numberRow("y");
+    h.focus(x->field());
+    ASSERT_TRUE(x->field()->hasFocus());
+    ASSERT_TRUE(h.state->gateOpen());
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(x->field(), Qt::Key_Up);
+    QTest::keyClick(x->field(), Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(h.layer(h.a).transform.x, 23);
+    EXPECT_DOUBLE_EQ(h.layer(h.a).transform.y, 0);  // only the focused field steps
+    EXPECT_FALSE(h.state->undo());                   // held back while the field is edited
+    EXPECT_EQ(h.state->undoStack().count(), 0);
+    h.focus(y->field());  // Tab to the next field
+    EXPECT_EQ(h.state->undoStack().count(), 1);
+    EXPECT_EQ(h.undoText(), "Edit X");
+
+    QTest::keyClick(y->field(), Qt::Key_Down);
+    QTest::keyClick(y->field(), Qt::Key_Down);
+    EXPECT_DOUBLE_EQ(h.layer(h.a).transform.y, -2);
+    QTest::keyClick(y->field(), Qt::Key_Escape);
+    EXPECT_DOUBLE_EQ(h.layer(h.a).transform.y, 0);
+    EXPECT_FALSE(y->field()->hasFocus());
+    EXPECT_EQ(h.state->undoStack().count(), 1);
+    h.state->undo();
+    EXPECT_DOUBLE_EQ(h.layer(h.a).transform.x, 10);
+}
+
+TEST(InspectorPanel, TypedNumbersAndOpacityPercent)
+{
+    Harness h;
+    h.select({h.a, h.b});
+    NumberRow* x = h.panel->layerEditor()->numberRow("x");
+    QTest::keyClicks(x->field(), "1,250");
+    EXPECT_DOUBLE_EQ(h.layer(h.a).transform.x, 1250);
+    EXPECT_DOUBLE_EQ(h.layer(h.b).transform.x, 1250);
+    EXPECT_EQ(h.undoText(), "Edit X");
+    endTurn();
+    const int steps = h.state->undoStack().count();
+    x->field()->clear();
+    for (const char* key : {"1", "2", "a", "b", "c"}) {
+        QTest::keyClicks(x->field(), key);  // "12" wrote; the letters change nothing
+        endTurn();
+    }
+    EXPECT_DOUBLE_EQ(h.layer(h.a).transform.x, 12);
+    EXPECT_EQ(h.state->undoStack().count(), steps + 2);
+
+    h.panel->refreshNow();
+    NumberRow* op = h.panel->layerEditor()->numberRow("opacity");
+    EXPECT_EQ(op->field()->placeholderText(), "Multiple");  // 0.5 and 1
+    op->field()->clear();
+    QTest::keyClicks(op->field(), "75");
+    EXPECT_DOUBLE_EQ(h.layer(h.a).opacity, 0.75);
+    EXPECT_DOUBLE_EQ(h.layer(h.b).opacity, 0.75);
+    EXPECT_EQ(h.undoText(), "Edit Opacity");
+    op->field()->clear();
+    QTest::keyClicks(op->field(), "150");
+    EXPECT_DOUBLE_EQ(h.layer(h.a).opacity, 1);
+}
+
+TEST(InspectorPanel, OpacityScrubFromTheStoredValue)
+{
+    Harness h;
+    h.select({h.a});
+    NumberRow* op = h.panel->layerEditor()->numberRow("opacity");
+    h.drag(op->label(), 12);
+    EXPECT_NEAR(h.layer(h.a).opacity, 0.62, 1e-12);
+    EXPECT_EQ(h.undoText(), "Scrub Opacity");
+    EXPECT_EQ(op->field()->text(), "62");
+}
+
+TEST(InspectorPanel, DiamondKeysEachTargetWithItsOwnValue)
+{
+    Harness h;
+    h.state->setPlayhead(2);
+    h.select({h.a, h.b});
+    NumberRow* x = h.panel->layerEditor()->numberRow("x");
+    ASSERT_TRUE(x->diamond());
+    EXPECT_EQ(x->diamond()->toolTip(), "Set keyframe at 2.00s");
+    x->diamond()->click();
+    EXPECT_EQ(h.undoText(), "Add Keyframes");
+    ASSERT_EQ(h.layer(h.a).keyframes.size(), 1u);
+    EXPECT_DOUBLE_EQ(std::get<double>(h.layer(h.a).keyframes[0].value.value), 10);
+    EXPECT_DOUBLE_EQ(std::get<double>(h.layer(h.b).keyframes[0].value.value), 20);
+    h.panel->refreshNow();
+    EXPECT_EQ(x->diamond()->status(), KeyframeDiamond::Status::keyed);
+    // A typed value now keys at the playhead on both.
+    QTest::keyClicks(x->field(), "5");
+    EXPECT_DOUBLE_EQ(std::get<double>(h.layer(h.b).keyframes[0].value.value), 5);
+    h.panel->refreshNow();
+    x->diamond()->click();
+    EXPECT_EQ(h.undoText(), "Remove Keyframes");
+    EXPECT_TRUE(h.layer(h.a).keyframes.empty());
+}
+
+TEST(InspectorPanel, RenameLayers)
+{
+    Harness h;
+    h.select({h.a, h.b});
+    QLineEdit* name = h.panel->layerEditor()->nameField();
+    h.focus(name);
+    QTest::keyClick(name, Qt::Key_Return);  // the untouched "Multiple" field renames nothing
+    EXPECT_EQ(h.state->undoStack().count(), 0);
+    h.focus(name);
+    QTest::keyClicks(name, "Card");
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(h.layer(h.a).name, "Card");
+    EXPECT_EQ(h.layer(h.b).name, "Card");
+    EXPECT_FALSE(h.layer(h.a).nameFollowsShape);
+    EXPECT_EQ(h.undoText(), "Rename Layers");
+}
+
+TEST(InspectorPanel, WidgetsAndFocusSurviveDocumentChanges)
+{
+    Harness h;
+    h.select({h.a});
+    NumberRow* x = h.panel->layerEditor()->numberRow("x");
+    h.focus(x->field());
+    QTest::keyClicks(x->field(), "3");
+    for (int i = 0; i < 30; ++i) {
+        h.state->mutate("Other", [&](TweenDocument& d) { d.scenes[0].layers[1].transform.y += 1; });
+        h.panel->refreshNow();
+    }
+    EXPECT_EQ(h.panel->layerEditor()->numberRow("x"), x);
+    EXPECT_TRUE(x->field()->hasFocus());
+    EXPECT_EQ(x->field()->text(), "103");  // the shown "10" and the typed "3"
+    EXPECT_DOUBLE_EQ(h.layer(h.a).transform.x, 103);
+}
+
+TEST(InspectorScene, RowsMinimumsPresetAndFit)
+{
+    Harness h;
+    SceneEditor* se = h.panel->sceneEditor();
+    auto type = [&](const char* label, const char* text) {
+        NumberEdit* f = se->row(QString::fromLatin1(label))->field();
+        f->clear();
+        QTest::keyClicks(f, text);
+        endTurn();
+    };
+    type("Width", "0");
+    EXPECT_DOUBLE_EQ(h.state->activeScene().width, 1);
+    EXPECT_EQ(h.undoText(), "Edit Scene Width");
+    type("FPS", "0");
+    EXPECT_EQ(h.state->activeScene().fps, 1);
+    type("Duration (s)", "0.05");
+    EXPECT_DOUBLE_EQ(h.state->activeScene().duration, 0.1);
+    type("End Pause", "-2");
+    EXPECT_DOUBLE_EQ(h.state->activeScene().endPause, 0);
+    type("Width", "100000");
+    EXPECT_DOUBLE_EQ(h.state->activeScene().width, 100000);
+
+    h.panel->refreshNow();
+    EXPECT_EQ(se->presetPopUp()->currentText(), "Custom");
+    emit se->presetPopUp()->activated(3);
+    EXPECT_EQ(h.state->activeScene().width, 1080);
+    EXPECT_EQ(h.state->activeScene().height, 1080);
+    EXPECT_EQ(h.undoText(), "Apply Canvas Preset");
+    h.panel->refreshNow();
+    EXPECT_EQ(se->presetPopUp()->currentText(), QString::fromUtf8("Square \u2014 1080\u00D71080"));
+    const int steps = h.state->undoStack().count();
+    emit se->presetPopUp()->activated(8);  // beyond the presets: nothing
+    EXPECT_EQ(h.state->undoStack().count(), steps);
+}
+
+TEST(InspectorScene, DurationDragThereAndBackChangesNothingAndIsOneStep)
+{
+    Harness h;
+    h.state->mutate("Setup", [](TweenDocument& d) {
+        d.scenes[0].layers[0].spans = {TimeSpan{}};
+        d.scenes[0].layers[0].spans[0].end = 5;
+    });
+    endTurn();
+    const int steps = h.state->undoStack().count();
+    QWidget* label = h.panel->sceneEditor()->row("Duration (s)")->label();
+    const QPoint start(10, label->height() / 2);
+    QTest::mousePress(label, Qt::LeftButton, {}, start);
+    QTest::mouseMove(label, start + QPoint(3, 0));
+    EXPECT_DOUBLE_EQ(h.state->activeScene().duration, 8);
+    EXPECT_DOUBLE_EQ(h.state->activeScene().layers[0].spans[0].end, 8);
+    QTest::mouseMove(label, start);
+    QTest::mouseMove(label, start + QPoint(-1, 0));  // at least 1 point away to count as a move
+    QTest::mouseMove(label, start);
+    QTest::mouseRelease(label, Qt::LeftButton, {}, start);
+    endTurn();
+    EXPECT_DOUBLE_EQ(h.state->activeScene().duration, 5);
+    EXPECT_DOUBLE_EQ(h.state->activeScene().layers[0].spans[0].end, 5);
+    EXPECT_EQ(h.state->undoStack().count(), steps + 1);
+    EXPECT_EQ(h.undoText(), "Edit Duration");
+}
+
+TEST(InspectorScene, NameFieldRenamesWithoutAStep)
+{
+    Harness h(2);
+    h.state->setActiveSceneIndex(1);
+    h.panel->refreshNow();
+    QLineEdit* name = h.panel->sceneEditor()->nameField();
+    ASSERT_TRUE(name->isVisible());
+    EXPECT_EQ(name->text(), "Scene 2");
+    name->clear();
+    QTest::keyClicks(name, "  Intro  ");
+    EXPECT_EQ(h.state->activeScene().name, std::optional<std::string>("Intro"));
+    EXPECT_EQ(h.state->undoStack().count(), 0);
+}
+
+TEST(InspectorScene, BackgroundChangesBatchIntoOneStep)
+{
+    Harness h;
+    ColorSwatch* swatch = h.panel->sceneEditor()->backgroundSwatch();
+    const ColorRGBA before = h.state->activeScene().background;
+    swatch->openPicker();
+    for (double r : {0.1, 0.2, 0.3})
+        emit swatch->picker()->picked(ColorRGBA{r, 0, 0, 1});
+    EXPECT_DOUBLE_EQ(h.state->activeScene().background.r, 0.3);
+    EXPECT_EQ(h.state->undoStack().count(), 0);
+    EXPECT_TRUE(h.panel->engine().batchTimerPending());
+    h.panel->engine().commitColorBatch();  // the timer fires
+    ASSERT_EQ(h.state->undoStack().count(), 1);
+    EXPECT_EQ(h.undoText(), "Edit Background");
+    h.state->undo();
+    EXPECT_EQ(h.state->activeScene().background, before);
+    swatch->picker()->close();
+}
+
+TEST(InspectorScene, FillBatchRenamesColourNamedShapes)
+{
+    Harness h;
+    h.state->mutate("Setup", [](TweenDocument& d) { d.scenes[0].layers[0].name = "Blue Rectangle"; });
+    h.select({h.a});
+    ColorSwatch* fill = h.panel->layerEditor()->fillSwatch();
+    ASSERT_TRUE(fill);
+    fill->openPicker();
+    emit fill->picker()->picked(ColorRGBA{1, 0, 0, 1});
+    EXPECT_EQ(h.layer(h.a).name, "Red Rectangle");
+    h.panel->engine().commitColorBatch();
+    EXPECT_EQ(h.undoText(), "Edit Fill");
+    fill->picker()->close();
+}
+
+TEST(InspectorEngine, LocaleNumbersRoundTrip)
+{
+    TweenDocument doc;
+    MemoryPreferenceStore prefs;
+    EditorState state(doc, prefs);
+    InspectorEngine engine(state);
+    engine.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(engine.formatNumber(2.0), "2");
+    EXPECT_EQ(engine.formatNumber(0.1234567), "0.123457");
+    EXPECT_EQ(engine.formatNumber(1250), "1,250");
+    EXPECT_EQ(engine.formatNumber(-0.0), "0");
+    EXPECT_EQ(engine.parseNumber("1,250"), 1250.0);
+    EXPECT_FALSE(engine.parseNumber(" 12"));
+    engine.setLocale(QLocale(QLocale::German, QLocale::Germany));
+    for (double v : {1234.5, 0.125, -2.0, 1e6, 2.5})
+        EXPECT_EQ(engine.parseNumber(engine.formatNumber(v)), v) << engine.formatNumber(v).toStdString();
+    EXPECT_EQ(engine.parseNumber("2,5"), 2.5);
+}
+
+TEST(InspectorEngine, BatchTakesTheFirstNameAndCommitsOnce)
+{
+    TweenDocument doc;
+    MemoryPreferenceStore prefs;
+    EditorState state(doc, prefs);
+    InspectorEngine engine(state);
+    engine.setManualBatchTimer(true);
+    engine.colorEditBatch("Edit Fill", [](TweenDocument& d) { d.scenes[0].background.r = 0.1; });
+    engine.colorEditBatch("Edit Stroke", [](TweenDocument& d) { d.scenes[0].background.r = 0.2; });
+    engine.colorEditBatch("Edit Fill", [](TweenDocument& d) { d.scenes[0].background.r = 0.3; });
+    engine.commitColorBatch();
+    engine.commitColorBatch();  // a late timer finds nothing open
+    QCoreApplication::processEvents();
+    ASSERT_EQ(state.undoStack().count(), 1);
+    EXPECT_EQ(state.undoStack().undoText(), "Edit Fill");
+    // A scrub that ends unchanged still records its step; one without a change records none.
+    engine.scrubBegin("Scrub X");
+    engine.scrubBegin("Scrub Y");
+    engine.scrubEnd();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state.undoStack().undoText(), "Scrub X");
+    engine.scrubEnd();
+    EXPECT_EQ(state.undoStack().count(), 2);
+}
