@@ -7,6 +7,7 @@
 #include "editor/window/CommandRouting.h"
 #include "editor/window/EditorWindow.h"
 #include "editor/window/FloatingPanel.h"
+#include "editor/window/InspectorTabPicker.h"
 #include "commands/sheets/SpanSheets.h"
 #include "commands/sheets/SpansArrangePreview.h"
 
@@ -93,6 +94,13 @@ TEST_F(WindowTest, PanelsTakeTheirPlaces)
 
     prefs->setValue(QString::fromLatin1(prefkeys::assistantEnabled), true);
     EXPECT_TRUE(w->inspectorTabRow()->isVisibleTo(w));
+    auto* picker = w->inspectorTabRow()->findChild<InspectorTabPicker*>();
+    ASSERT_NE(picker, nullptr);
+    QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() * 3 / 4, picker->height() / 2));
+    EXPECT_EQ(w->state().inspectorTab(), InspectorTab::assistant);
+    EXPECT_EQ(w->inspectorPanel()->bodyGeometry().height(), int(w->currentLayout().sideMaxH));  // fills down
+    QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() / 4, picker->height() / 2));
+    EXPECT_EQ(w->state().inspectorTab(), InspectorTab::properties);
 
     activate(w);
     CommandHub::shared()->post(QStringLiteral("KNTToggleAllChrome"));

@@ -19,6 +19,7 @@
 #include "editor/window/CommandRouting.h"
 #include "editor/window/EditorCommands.h"
 #include "editor/window/FloatingPanel.h"
+#include "editor/window/InspectorTabPicker.h"
 #include "editor/window/KeyDecision.h"
 
 #ifdef HAS_KNT_CANVAS
@@ -424,17 +425,11 @@ void EditorWindow::buildViews()
     m_tabRow = new QWidget;
     auto* tabs = new QHBoxLayout(m_tabRow);
     tabs->setContentsMargins(12, 8, 12, 4);
-    tabs->setSpacing(4);
-    for (auto [label, tab] : {std::pair{"Properties", InspectorTab::properties}, {"Assistant", InspectorTab::assistant}}) {
-        auto* button = new QPushButton(QString::fromLatin1(label));
-        button->setCheckable(true);
-        button->setFlat(true);
-        const InspectorTab t = tab;
-        connect(button, &QPushButton::clicked, this, [this, t] {
-            m_state.setInspectorTab(t);
-        });
-        tabs->addWidget(button);
-    }
+    m_tabPicker = new InspectorTabPicker;
+    m_tabPicker->setOnChoose([this](int index) {
+        m_state.setInspectorTab(index == 1 ? InspectorTab::assistant : InspectorTab::properties);
+    });
+    tabs->addWidget(m_tabPicker);
     box->addWidget(m_tabRow);
     m_inspectorBody = new PanelPlaceholder(QStringLiteral("Properties"), QString(), 180);
     box->addWidget(m_inspectorBody);
@@ -510,9 +505,7 @@ void EditorWindow::updateInspectorPlaceholder()
 {
     const bool assistant = prefBool(prefkeys::assistantEnabled);
     m_tabRow->setVisible(assistant);
-    const auto buttons = m_tabRow->findChildren<QPushButton*>();
-    for (int i = 0; i < buttons.size(); ++i)
-        buttons[i]->setChecked((i == 1) == (m_state.inspectorTab() == InspectorTab::assistant));
+    m_tabPicker->setCurrent(m_state.inspectorTab() == InspectorTab::assistant ? 1 : 0);
     if (assistant && m_state.inspectorTab() == InspectorTab::assistant) {
         m_inspectorBody->setText(QStringLiteral("The assistant panel is not built yet."));
         return;

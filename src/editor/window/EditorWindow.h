@@ -24,6 +24,7 @@ class EditorRoot;
 class CanvasModel;
 class TimelineHost;
 class MediaEntry;
+class InspectorTabPicker;
 
 class EditorWindow : public QMainWindow {
     Q_OBJECT
@@ -89,6 +90,7 @@ private:
     FloatingPanel* m_timeline = nullptr;
     QWidget* m_strip = nullptr;
     QWidget* m_tabRow = nullptr;
+    InspectorTabPicker* m_tabPicker = nullptr;
     PanelPlaceholder* m_inspectorBody = nullptr;
     QLabel* m_toast = nullptr;
     QLabel* m_trimReadout = nullptr;  // a video clip edge being trimmed
