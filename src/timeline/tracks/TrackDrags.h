@@ -12,6 +12,7 @@
 #include "timeline/TimelineContext.h"
 #include "timeline/tracks/TrackRules.h"
 
+#include <QPointF>
 #include <Qt>
 
 #include <optional>

@@ -1,0 +1,714 @@
+#include "timeline/tracks/LayerTrackRows.h"
+
+#include "commands/EditContext.h"
+#include "commands/timeline/TimelineIndex.h"
+#include "model/Document.h"
+#include "model/LayerLookup.h"
+#include "timeline/AddAtPlayhead.h"
+#include "timeline/TimelinePaint.h"
+#include "timeline/TimelinePanel.h"
+#include "timeline/tracks/SpanClipboard.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace knt {
+
+namespace {
+
+QString trText(const char* s) { return QCoreApplication::translate("LayerTracks", s); }
+
+QColor accent()
+{
+    return timelinePalette().color(QPalette::Highlight);
+}
+
+QColor withAlpha(QColor c, double a)
+{
+    c.setAlphaF(static_cast<float>(a));
+    return c;
+}
+
+const TweenScene* sceneOf(const TimelineContext& ctx)
+{
+    if (!ctx.edit || ctx.edit->document().scenes.empty())
+        return nullptr;
+    return &ctx.edit->document().scenes[ctx.edit->document().clampedActiveIndex()];
+}
+
+double px(double x) { return paintableX(x).value_or(0); }
+
+// The "+" button at the gutter's right end.
+QRectF plusRect(double gutterWidth, double rowTop = 0) { return QRectF(gutterWidth - 18, rowTop, 18, 18); }
+
+void paintPlus(QPainter& p, const QRectF& r, bool enabled)
+{
+    const QColor fg = timelinePalette().color(QPalette::WindowText);
+    p.save();
+    p.setOpacity(enabled ? 1.0 : 0.35);
+    QPainterPath path;
+    path.addRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    p.fillPath(path, withAlpha(fg, 0.06));
+    p.setPen(QPen(withAlpha(fg, 0.2), 0.5));
+    p.drawPath(path);
+    p.setPen(QPen(fg, 1.5));
+    const QPointF c = r.center();
+    p.drawLine(QPointF(c.x() - 3.5, c.y()), QPointF(c.x() + 3.5, c.y()));
+    p.drawLine(QPointF(c.x(), c.y() - 3.5), QPointF(c.x(), c.y() + 3.5));
+    p.restore();
+}
+
+void paintLabel(QPainter& p, const QRectF& r, const QString& text)
+{
+    QFont f = p.font();
+    f.setPointSizeF(10);
+    p.setFont(f);
+    p.setPen(timelinePalette().color(QPalette::WindowText));
+    p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, text);
+}
+
+void paintTrackBackground(QPainter& p, double width, double top, double height, double alpha)
+{
+    p.fillRect(QRectF(0, top, width, height), withAlpha(timelinePalette().color(QPalette::PlaceholderText), alpha));
+}
+
+// Gutter x of an event (content-relative position + gutter + gaps).
+double gutterX(const TimelineRow& row, const TimelineRowEvent& e)
+{
+    return e.pos.x() + row.leftGutter() + 2 * TimelineRow::kGap + row.timecodeWidth();
+}
+
+void paintDiamond(QPainter& p, const QPointF& c, bool selected, bool highlighted)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    if (selected) {
+        p.setPen(QPen(QColor(0, 0, 0, 140), 3.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(c, 9, 9);
+        p.setPen(QPen(QColor(255, 204, 0), 2));
+        p.drawEllipse(c, 9, 9);
+    }
+    QPainterPath d;
+    d.moveTo(c.x(), c.y() - 6);
+    d.lineTo(c.x() + 5, c.y());
+    d.lineTo(c.x(), c.y() + 6);
+    d.lineTo(c.x() - 5, c.y());
+    d.closeSubpath();
+    if (highlighted) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 204, 0, 90));
+        p.drawEllipse(c, 8, 8);
+    }
+    p.setPen(highlighted ? QPen(accent(), 1) : Qt::NoPen);
+    p.setBrush(highlighted ? QColor(255, 204, 0) : accent());
+    p.drawPath(d);
+    p.restore();
+}
+
+} // namespace
+
+// ---- base ----
+
+LayerTrackRow::LayerTrackRow(const Uuid& layerID, double rowHeight, double bleed)
+    : TimelineRow(TimelinePanel::kLeftGutter, 0, rowHeight, bleed), m_layerID(layerID)
+{
+}
+
+const Layer* LayerTrackRow::layer(const TimelineContext& ctx) const
+{
+    const TweenScene* s = sceneOf(ctx);
+    return s ? findLayerPtr(s->layers, m_layerID) : nullptr;
+}
+
+void LayerTrackRow::paintSnapGuide(QPainter& p, const TimeAxis& axis, const TimelineContext& ctx, double top,
+                                   double height)
+{
+    if (!ctx.snap || !ctx.snap->time() || !axis.maps())
+        return;
+    p.fillRect(QRectF(px(axis.x(*ctx.snap->time())) - 0.5, top, 1, height), QColor(255, 204, 0));
+}
+
+// ---- spans ----
+
+SpansTrack::SpansTrack(const Uuid& layerID) : LayerTrackRow(layerID, kRowHeight, 10) {}
+
+QString SpansTrack::title() const { return trText("Visibility"); }
+
+QString SpansTrack::infoTipText() const
+{
+    return trText("Visibility spans are an easy way to transition this layer on and off the canvas \u2014 without any "
+                  "spans, it shows for the whole scene. Add one with the + button at the playhead, then drag it to "
+                  "move, drag an edge to resize, or click to select and pick how it fades in and out.");
+}
+
+QString SpansTrack::addButtonHelp(const TimelineContext& ctx) const
+{
+    const Layer* l = layer(ctx);
+    if (l && ctx.edit && playheadInsideSpan(l->spans, ctx.edit->playhead()))
+        return trText("Playhead is already inside a visibility span on this layer");
+    return trText("Add visibility span at playhead");
+}
+
+bool SpansTrack::addSpanAtPlayhead(const TimelineContext& ctx)
+{
+    const Layer* l = layer(ctx);
+    if (!l || !ctx.edit || playheadInsideSpan(l->spans, ctx.edit->playhead()))
+        return false;
+    const auto range = spanToAddAtPlayhead(l->spans, ctx.edit->playhead(), ctx.sceneDuration());
+    if (!range)
+        return false;
+    const TimeSpan span(range->start, range->end);
+    const Uuid layerID = m_layerID;
+    ctx.edit->mutateScene("Add Span", [&](TweenScene& s) {
+        mutateLayer(s.layers, layerID, [&](Layer& layer) { layer.spans.push_back(span); });
+    });
+    ctx.edit->setTimelineSelection(OrderedSet<TimelineItemRef>{TimelineItemRef::span(layerID, span.id)});
+    ctx.edit->setSelectedSpanID(span.id);
+    return true;
+}
+
+std::vector<TrackItemRect> SpansTrack::layoutBars(const TimeAxis& axis, const TimelineContext& ctx) const
+{
+    std::vector<TrackItemRect> out;
+    const Layer* l = layer(ctx);
+    if (!l)
+        return out;
+    for (const TimeSpan& s : l->spans)
+        if (auto b = placeSpanBar(s, axis.windowStart, axis.visibleDuration, axis.width))
+            out.push_back({QRectF(px(b->x), 0, std::min(b->w, 2e6), kRowHeight), s.id});
+    return out;
+}
+
+void SpansTrack::paintGutter(QPainter& p, const QRectF& gutter, const TimelineContext& ctx)
+{
+    TimelineRow::paintGutter(p, gutter, ctx);
+    const Layer* l = layer(ctx);
+    const bool enabled = !(l && ctx.edit && playheadInsideSpan(l->spans, ctx.edit->playhead()));
+    paintPlus(p, plusRect(gutter.width()).translated(gutter.topLeft()), enabled);
+}
+
+void SpansTrack::paintContent(QPainter& p, const QSizeF& size, const TimeAxis& axis, const TimelineContext& ctx)
+{
+    paintTrackBackground(p, size.width(), 0, kRowHeight, 0.08);
+    const Layer* l = layer(ctx);
+    if (!l)
+        return;
+    const OrderedSet<TimelineItemRef> sel = ctx.selection();
+    const std::optional<Uuid> primary = ctx.edit ? ctx.edit->selectedSpanID() : std::nullopt;
+    const double playhead = ctx.edit ? ctx.edit->playhead() : 0;
+    const QColor acc = accent();
+    const bool zoom = l->kind == LayerKind::zoom;
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF visible(-20, -40, size.width() + 40, size.height() + 80);
+    for (const TimeSpan& s : l->spans) {
+        const auto b = placeSpanBar(s, axis.windowStart, axis.visibleDuration, axis.width);
+        if (!b)
+            continue;
+        const QRectF r(px(b->x), 0, std::min(b->w, 2e6), kRowHeight);
+        if (!r.intersects(visible))
+            continue;
+        const bool selected = sel.contains(TimelineItemRef::span(m_layerID, s.id)) || primary == s.id;
+        const bool inside = s.contains(playhead);
+        QPainterPath path;
+        const double rl = b->leftCut ? 0 : 4, rr = b->rightCut ? 0 : 4;
+        path.moveTo(r.left() + rl, r.top());
+        path.lineTo(r.right() - rr, r.top());
+        path.quadTo(r.right(), r.top(), r.right(), r.top() + rr);
+        path.lineTo(r.right(), r.bottom() - rr);
+        path.quadTo(r.right(), r.bottom(), r.right() - rr, r.bottom());
+        path.lineTo(r.left() + rl, r.bottom());
+        path.quadTo(r.left(), r.bottom(), r.left(), r.bottom() - rl);
+        path.lineTo(r.left(), r.top() + rl);
+        path.quadTo(r.left(), r.top(), r.left() + rl, r.top());
+        if (selected) {
+            p.setPen(QPen(withAlpha(acc, 0.35), 5));
+            p.drawPath(path);
+        }
+        p.fillPath(path, withAlpha(acc, selected ? 0.85 : inside ? 0.55 : 0.32));
+        p.setPen(selected ? QPen(Qt::white, 2) : QPen(withAlpha(acc, 0.7), 0.5));
+        p.drawPath(path);
+        // Effect marks.
+        const double spanDur = std::max(s.end - s.start, 0.001);
+        const EffectMarks marks = effectIndicatorDurations(s, zoom);
+        auto mark = [&](double d, bool intro) {
+            const double f = std::min(d / spanDur, 1.0);
+            const double xm = intro ? std::max(0.0, r.width() * f) : std::max(0.0, r.width() - r.width() * f);
+            const double y = kRowHeight / 2;
+            p.setPen(QPen(QColor(255, 255, 255, 217), 1.5, Qt::SolidLine, Qt::FlatCap));
+            if (intro)
+                p.drawLine(QPointF(r.left(), y), QPointF(r.left() + xm, y));
+            else
+                p.drawLine(QPointF(r.left() + xm, y), QPointF(r.right(), y));
+            p.setPen(QPen(acc, 1.5));
+            p.setBrush(Qt::white);
+            p.drawEllipse(QPointF(r.left() + xm, y), 3, 3);
+            p.setBrush(Qt::NoBrush);
+        };
+        for (double d : marks.intro)
+            mark(d, true);
+        for (double d : marks.outro)
+            mark(d, false);
+    }
+    paintSnapGuide(p, axis, ctx, -2, kRowHeight + 4);
+    if (m_drag.active() && m_drag.spanID())
+        if (const TimeSpan* s = firstWithId(l->spans, *m_drag.spanID())) {
+            const double t = m_drag.mode() == SpanDragMode::resizeRight ? s->end : s->start;
+            const double x = axis.maps() ? px(axis.x(t)) : 0;
+            timecodeBubble(p, QPointF(x, kRowHeight / 2 - 22 - 8), t, ctx.sceneFps());
+        }
+}
+
+bool SpansTrack::pressGutter(const TimelineRowEvent& e, const TimelineContext& ctx)
+{
+    if (e.button != Qt::LeftButton || !plusRect(leftGutter()).contains(QPointF(gutterX(*this, e), e.pos.y())))
+        return false;
+    addSpanAtPlayhead(ctx);
+    return true;
+}
+
+bool SpansTrack::pressContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx)
+{
+    const std::vector<TrackItemRect> bars = layoutBars(axis, ctx);
+    for (auto it = bars.rbegin(); it != bars.rend(); ++it) {
+        if (!it->rect.contains(e.pos))
+            continue;
+        if (e.button == Qt::RightButton) {
+            QMenu* menu = buildMenu(ctx, it->itemID, nullptr);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(QCursor::pos());
+            return true;
+        }
+        if (e.button != Qt::LeftButton)
+            return false;
+        const SpanDragMode mode = dragModeAt(e.pos.x() - it->rect.left(), it->rect.width(), kEdgeHandleWidth);
+        m_pressX = e.sectionPos.x();
+        return m_drag.press(ctx, m_layerID, it->itemID, mode);
+    }
+    return false;
+}
+
+void SpansTrack::moveContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx)
+{
+    if (m_drag.active())
+        m_drag.move(ctx, e.sectionPos.x() - m_pressX, e.modifiers, axis.width);
+}
+
+void SpansTrack::releaseContent(const TimelineRowEvent& e, const TimeAxis&, const TimelineContext& ctx)
+{
+    m_drag.release(ctx, e.modifiers);
+}
+
+std::optional<TimeRange> SpansTrack::selectedBounds(const TimelineContext& ctx) const
+{
+    const auto b = localSpanSelectionBounds(layer(ctx), ctx.selection(), ctx.edit ? ctx.edit->selectedSpanID() : std::nullopt);
+    if (!b)
+        return std::nullopt;
+    return TimeRange{b->first, b->second};
+}
+
+QMenu* SpansTrack::buildMenu(const TimelineContext& ctx, const Uuid& spanID, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    EditContext* edit = ctx.edit;
+    const Uuid layerID = m_layerID;
+    QAction* copy = menu->addAction(trText("Copy Effects and Timing"));
+    QObject::connect(copy, &QAction::triggered, menu, [edit, layerID, spanID] {
+        if (edit)
+            SpanClipboard::shared().copyFrom(*edit, layerID, spanID);
+    });
+    QAction* paste = menu->addAction(trText("Paste Effects and Timing"));
+    paste->setEnabled(SpanClipboard::shared().hasSnapshot());
+    QObject::connect(paste, &QAction::triggered, menu, [edit, layerID, spanID] {
+        if (edit)
+            SpanClipboard::shared().pasteOnto(*edit, layerID, spanID);
+    });
+    std::set<Uuid> layers;
+    for (const TimelineItemRef& r : ctx.selection())
+        layers.insert(r.layerID);
+    if (layers.size() >= 2) {
+        menu->addSeparator();
+        QAction* order = menu->addAction(trText("Order Layers by Start Time"));
+        QObject::connect(order, &QAction::triggered, menu, [edit] {
+            if (edit)
+                orderSelectedLayersByStartTime(*edit);
+        });
+    }
+    return menu;
+}
+
+// ---- pulses ----
+
+PulsesTrack::PulsesTrack(const Uuid& layerID) : LayerTrackRow(layerID, 18, 10) {}
+
+QString PulsesTrack::title() const { return trText("Pulses"); }
+
+QString PulsesTrack::infoTipText() const
+{
+    return trText("Pulses briefly scale or glow the layer. Add one with the + button at the playhead or "
+                  "double-click the row; drag a marker to retime it.");
+}
+
+std::vector<TrackItemRect> PulsesTrack::layoutMarkers(const TimeAxis& axis, const TimelineContext& ctx) const
+{
+    std::vector<TrackItemRect> out;
+    if (const Layer* l = layer(ctx))
+        for (const Pulse& pu : l->pulses) {
+            const double x = axis.maps() ? px(axis.x(pu.time)) : 0;
+            out.push_back({QRectF(x - 7, 2, 14, 14), pu.id});
+        }
+    return out;
+}
+
+void PulsesTrack::paintGutter(QPainter& p, const QRectF& gutter, const TimelineContext& ctx)
+{
+    TimelineRow::paintGutter(p, gutter, ctx);
+    paintPlus(p, plusRect(gutter.width()).translated(gutter.topLeft()), true);
+}
+
+void PulsesTrack::paintContent(QPainter& p, const QSizeF& size, const TimeAxis& axis, const TimelineContext& ctx)
+{
+    paintTrackBackground(p, size.width(), 0, 18, 0.08);
+    const OrderedSet<TimelineItemRef> sel = ctx.selection();
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const TrackItemRect& m : layoutMarkers(axis, ctx)) {
+        if (m.rect.right() < -20 || m.rect.left() > size.width() + 20)
+            continue;
+        const bool selected = sel.contains(TimelineItemRef::pulse(m_layerID, m.itemID));
+        const QPointF c = m.rect.center();
+        p.setPen(selected ? QPen(Qt::white, 2) : QPen(withAlpha(QColor(255, 149, 0), 0.9), 1));
+        p.setBrush(withAlpha(QColor(255, 149, 0), selected ? 0.95 : 0.6));
+        p.drawEllipse(c, 5, 5);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(withAlpha(QColor(255, 149, 0), 0.5), 1));
+        p.drawEllipse(c, 7, 7);
+    }
+    paintSnapGuide(p, axis, ctx, -2, 22);
+}
+
+bool PulsesTrack::pressGutter(const TimelineRowEvent& e, const TimelineContext& ctx)
+{
+    if (e.button != Qt::LeftButton || !plusRect(leftGutter()).contains(QPointF(gutterX(*this, e), e.pos.y())) || !ctx.edit)
+        return false;
+    addPulseAtPlayhead(*ctx.edit, m_layerID);
+    return true;
+}
+
+bool PulsesTrack::pressContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx)
+{
+    if (e.button != Qt::LeftButton)
+        return false;
+    const auto markers = layoutMarkers(axis, ctx);
+    for (auto it = markers.rbegin(); it != markers.rend(); ++it)
+        if (it->rect.contains(e.pos)) {
+            m_pressX = e.sectionPos.x();
+            m_pressY = e.sectionPos.y();
+            return m_drag.press(ctx, PointDragController::Kind::pulse, m_layerID, it->itemID);
+        }
+    // A double-click on the empty band adds a pulse at the time under the pointer.
+    if (e.clickCount == 2 && ctx.edit && layer(ctx)) {
+        const double D = ctx.sceneDuration();
+        const double t = std::max(0.0, std::min(axis.time(e.pos.x()), D));
+        const Pulse pulse(t);
+        const Uuid layerID = m_layerID;
+        ctx.edit->mutateScene("Add Pulse", [&](TweenScene& s) {
+            mutateLayer(s.layers, layerID, [&](Layer& l) { l.pulses.push_back(pulse); });
+        });
+        ctx.setSelection(OrderedSet<TimelineItemRef>{TimelineItemRef::pulse(layerID, pulse.id)});
+        return true;
+    }
+    return false;
+}
+
+void PulsesTrack::moveContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx)
+{
+    if (m_drag.active())
+        m_drag.move(ctx, e.sectionPos.x() - m_pressX, e.sectionPos.y() - m_pressY, e.modifiers, axis.width);
+}
+
+void PulsesTrack::releaseContent(const TimelineRowEvent& e, const TimeAxis&, const TimelineContext& ctx)
+{
+    m_drag.release(ctx, e.modifiers);
+}
+
+std::optional<TimeRange> PulsesTrack::selectedBounds(const TimelineContext& ctx) const
+{
+    const Layer* l = layer(ctx);
+    if (!l)
+        return std::nullopt;
+    std::optional<TimeRange> b;
+    const auto sel = ctx.selection();
+    for (const Pulse& pu : l->pulses)
+        if (sel.contains(TimelineItemRef::pulse(l->id, pu.id)))
+            b = b ? TimeRange{std::min(b->start, pu.time), std::max(b->end, pu.time)} : TimeRange{pu.time, pu.time};
+    return b;
+}
+
+// ---- keyframes ----
+
+KeyframeTracks::KeyframeTracks(const Uuid& layerID, TimelinePanel* panel)
+    : LayerTrackRow(layerID, kRowHeight, 10), m_panel(panel)
+{
+}
+
+std::vector<AnimatableProperty> KeyframeTracks::properties(const TimelineContext& ctx) const
+{
+    std::map<std::string_view, AnimatableProperty> byRaw;
+    if (const Layer* l = layer(ctx))
+        for (const Keyframe& k : l->keyframes)
+            byRaw.emplace(toRaw(k.property), k.property);
+    std::vector<AnimatableProperty> out;
+    for (const auto& [raw, prop] : byRaw)
+        out.push_back(prop);
+    m_rowCount = out.size();
+    return out;
+}
+
+double KeyframeTracks::rowHeight() const
+{
+    if (m_panel)
+        properties(m_panel->context());
+    if (m_rowCount == 0)
+        return 0;
+    return static_cast<double>(m_rowCount) * (kRowHeight + kSpacing) - kSpacing;
+}
+
+std::vector<TrackItemRect> KeyframeTracks::layoutDiamonds(const TimeAxis& axis, const TimelineContext& ctx) const
+{
+    std::vector<TrackItemRect> out;
+    const Layer* l = layer(ctx);
+    if (!l)
+        return out;
+    const auto props = properties(ctx);
+    for (std::size_t i = 0; i < props.size(); ++i) {
+        const double top = static_cast<double>(i) * (kRowHeight + kSpacing);
+        for (const Keyframe& k : l->keyframes)
+            if (k.property == props[i]) {
+                const double x = axis.maps() ? px(axis.x(k.time)) : 0;
+                out.push_back({QRectF(x - 10, top + kRowHeight / 2 - 10, 20, 20), k.id, static_cast<int>(i)});
+            }
+    }
+    return out;
+}
+
+void KeyframeTracks::paintGutter(QPainter& p, const QRectF& gutter, const TimelineContext& ctx)
+{
+    const auto props = properties(ctx);
+    for (std::size_t i = 0; i < props.size(); ++i) {
+        const double top = gutter.top() + static_cast<double>(i) * (kRowHeight + kSpacing);
+        paintLabel(p, QRectF(gutter.left(), top, gutter.width() - 22, kRowHeight),
+                   trText(std::string(displayName(props[i])).c_str()));
+        paintPlus(p, plusRect(gutter.width(), top).translated(gutter.left(), 0), true);
+    }
+}
+
+void KeyframeTracks::paintContent(QPainter& p, const QSizeF& size, const TimeAxis& axis, const TimelineContext& ctx)
+{
+    const Layer* l = layer(ctx);
+    if (!l)
+        return;
+    const auto props = properties(ctx);
+    const QColor fg = timelinePalette().color(QPalette::WindowText);
+    for (std::size_t i = 0; i < props.size(); ++i) {
+        const double top = static_cast<double>(i) * (kRowHeight + kSpacing);
+        paintTrackBackground(p, size.width(), top, kRowHeight, 0.12);
+        p.setPen(QPen(withAlpha(fg, 0.05), 0.5));
+        p.drawRect(QRectF(0, top, size.width(), kRowHeight));
+    }
+    const auto sel = ctx.selection();
+    const std::optional<Uuid> primary = ctx.edit ? ctx.edit->selectedKeyframeID() : std::nullopt;
+    const double playhead = ctx.edit ? ctx.edit->playhead() : 0;
+    const double halfFrame = 0.5 / static_cast<double>(std::max<std::int64_t>(ctx.sceneFps(), 1));
+    // Wait tails under the diamonds.
+    for (std::size_t i = 0; i < props.size(); ++i) {
+        const double y = static_cast<double>(i) * (kRowHeight + kSpacing) + kRowHeight / 2;
+        for (const Keyframe& k : l->keyframes)
+            if (k.property == props[i] && k.wait > 0.001 && axis.maps()) {
+                const double x0 = px(axis.x(k.time)), x1 = px(axis.x(k.time + k.wait));
+                const bool selected = sel.contains(TimelineItemRef::waitTail(m_layerID, k.id));
+                p.setPen(QPen(withAlpha(accent(), selected ? 1.0 : 0.6), 2));
+                p.drawLine(QPointF(x0, y), QPointF(x1, y));
+                p.fillRect(QRectF(x1 - 1.5, y - 4.5, 3, 9), withAlpha(accent(), 0.8));
+            }
+    }
+    for (const TrackItemRect& d : layoutDiamonds(axis, ctx)) {
+        if (d.rect.right() < -20 || d.rect.left() > size.width() + 20)
+            continue;
+        const Keyframe* k = firstWithId(l->keyframes, d.itemID);
+        if (!k)
+            continue;
+        const bool selected = sel.contains(TimelineItemRef::keyframe(m_layerID, k->id)) || primary == k->id;
+        const bool highlighted = m_drag.snapEngagedID() == k->id || std::abs(k->time - playhead) < halfFrame;
+        paintDiamond(p, d.rect.center(), selected, highlighted);
+    }
+    paintSnapGuide(p, axis, ctx, 0, size.height());
+    if (m_drag.active() && m_drag.itemID())
+        if (const Keyframe* k = firstWithId(l->keyframes, *m_drag.itemID())) {
+            const auto it = std::find(props.begin(), props.end(), k->property);
+            const double top = static_cast<double>(it - props.begin()) * (kRowHeight + kSpacing);
+            const double x = axis.maps() ? px(axis.x(k->time)) : 0;
+            timecodeBubble(p, QPointF(x, top + kRowHeight / 2 - 22 - 8), k->time, ctx.sceneFps());
+        }
+}
+
+bool KeyframeTracks::pressGutter(const TimelineRowEvent& e, const TimelineContext& ctx)
+{
+    if (e.button != Qt::LeftButton || !ctx.edit)
+        return false;
+    const auto props = properties(ctx);
+    const double gx = gutterX(*this, e);
+    for (std::size_t i = 0; i < props.size(); ++i)
+        if (plusRect(leftGutter(), static_cast<double>(i) * (kRowHeight + kSpacing)).contains(QPointF(gx, e.pos.y()))) {
+            addKeyframeAtPlayhead(*ctx.edit, m_layerID, props[i]);
+            return true;
+        }
+    return false;
+}
+
+bool KeyframeTracks::pressContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx)
+{
+    if (e.button != Qt::LeftButton)
+        return false;
+    const auto diamonds = layoutDiamonds(axis, ctx);
+    for (auto it = diamonds.rbegin(); it != diamonds.rend(); ++it)
+        if (it->rect.contains(e.pos)) {
+            m_pressX = e.sectionPos.x();
+            m_pressY = e.sectionPos.y();
+            return m_drag.press(ctx, PointDragController::Kind::keyframe, m_layerID, it->itemID);
+        }
+    return false;
+}
+
+void KeyframeTracks::moveContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx)
+{
+    if (m_drag.active())
+        m_drag.move(ctx, e.sectionPos.x() - m_pressX, e.sectionPos.y() - m_pressY, e.modifiers, axis.width);
+}
+
+void KeyframeTracks::releaseContent(const TimelineRowEvent& e, const TimeAxis&, const TimelineContext& ctx)
+{
+    m_drag.release(ctx, e.modifiers);
+}
+
+std::optional<TimeRange> KeyframeTracks::selectedBounds(const TimelineContext& ctx) const
+{
+    const Layer* l = layer(ctx);
+    if (!l)
+        return std::nullopt;
+    const auto sel = ctx.selection();
+    const std::optional<Uuid> primary = ctx.edit ? ctx.edit->selectedKeyframeID() : std::nullopt;
+    std::optional<TimeRange> b;
+    for (const Keyframe& k : l->keyframes) {
+        const bool self = sel.contains(TimelineItemRef::keyframe(l->id, k.id)) || primary == k.id;
+        const bool tail = sel.contains(TimelineItemRef::waitTail(l->id, k.id));
+        if (!self && !tail)
+            continue;
+        const TimeRange r{k.time, tail ? k.time + k.wait : k.time};
+        b = b ? TimeRange{std::min(b->start, r.start), std::max(b->end, r.end)} : r;
+    }
+    return b;
+}
+
+// ---- video clip ----
+
+VideoClipTrack::VideoClipTrack(const Uuid& layerID) : LayerTrackRow(layerID, 18, 0) {}
+
+QString VideoClipTrack::title() const { return trText("Video"); }
+
+QString VideoClipTrack::infoTipText() const
+{
+    return trText("Video clip placement on the scene timeline. Drag the body to move it; drag an edge to trim. "
+                  "Trimming the left edge reveals later frames from the source.");
+}
+
+std::optional<QRectF> VideoClipTrack::clipRect(const TimeAxis& axis, const TimelineContext& ctx) const
+{
+    const Layer* l = layer(ctx);
+    if (!l)
+        return std::nullopt;
+    const VideoClip& c = l->videoClip;
+    const double xs = axis.maps() ? axis.x(c.sceneStart) : 0;
+    const double xe = axis.maps() ? axis.x(c.sceneEnd) : 0;
+    return QRectF(px(xs), 0, std::min(std::max(2.0, xe - xs), 2e6), 18);
+}
+
+void VideoClipTrack::paintContent(QPainter& p, const QSizeF& size, const TimeAxis& axis, const TimelineContext& ctx)
+{
+    paintTrackBackground(p, size.width(), 0, 18, 0.08);
+    const auto r = clipRect(axis, ctx);
+    if (!r)
+        return;
+    const bool selected = ctx.selection().contains(TimelineItemRef::videoClip(m_layerID));
+    const QColor purple(175, 82, 222);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(*r, 4, 4);
+    p.fillPath(path, withAlpha(purple, selected ? 0.85 : 0.55));
+    p.setPen(selected ? QPen(Qt::white, 2) : QPen(withAlpha(purple, 0.85), 0.5));
+    p.drawPath(path);
+    // A small play glyph at the leading edge.
+    QPainterPath play;
+    play.moveTo(r->left() + 6, 5);
+    play.lineTo(r->left() + 12, 9);
+    play.lineTo(r->left() + 6, 13);
+    play.closeSubpath();
+    p.fillPath(play, QColor(255, 255, 255, 217));
+    paintSnapGuide(p, axis, ctx, -2, 22);
+}
+
+bool VideoClipTrack::pressContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx)
+{
+    if (e.button != Qt::LeftButton)
+        return false;
+    const auto r = clipRect(axis, ctx);
+    if (!r || !r->contains(e.pos))
+        return false;
+    m_pressX = e.sectionPos.x();
+    return m_drag.press(ctx, m_layerID, dragModeAt(e.pos.x() - r->left(), r->width(), kEdgeHandleWidth));
+}
+
+void VideoClipTrack::moveContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx)
+{
+    if (m_drag.active())
+        m_drag.move(ctx, e.sectionPos.x() - m_pressX, e.modifiers, axis.width, QCursor::pos());
+}
+
+void VideoClipTrack::releaseContent(const TimelineRowEvent& e, const TimeAxis&, const TimelineContext& ctx)
+{
+    m_drag.release(ctx, e.modifiers);
+}
+
+std::optional<TimeRange> VideoClipTrack::selectedBounds(const TimelineContext& ctx) const
+{
+    const Layer* l = layer(ctx);
+    if (!l || !ctx.selection().contains(TimelineItemRef::videoClip(m_layerID)))
+        return std::nullopt;
+    return TimeRange{l->videoClip.sceneStart, l->videoClip.sceneEnd};
+}
+
+// ---- factory ----
+
+std::shared_ptr<TimelineRow> LayerTrackRowFactory::makeLayerRow(SectionRow kind, const Uuid& layerID, TimelinePanel& panel)
+{
+    switch (kind) {
+    case SectionRow::spans:
+        return std::make_shared<SpansTrack>(layerID);
+    case SectionRow::pulses:
+        return std::make_shared<PulsesTrack>(layerID);
+    case SectionRow::keyframes:
+        return std::make_shared<KeyframeTracks>(layerID, &panel);
+    case SectionRow::video:
+        return std::make_shared<VideoClipTrack>(layerID);
+    default:
+        return TimelineRowFactory::makeLayerRow(kind, layerID, panel);
+    }
+}
+
+} // namespace knt

@@ -1,0 +1,149 @@
+#pragma once
+
+// The per-layer rows of the timeline's sections: "Visibility" (span bars), "Video" (the clip),
+// "Pulses" (markers) and the keyframe block (one row of diamonds per animated property). Each is a
+// painted TimelineRow: the items it draws are laid out by one function per row over the row's time
+// axis, and presses hit-test that same layout, topmost first. Drags run through the controllers of
+// TrackDrags.h; edits go through the editor's mutate, live write and commit.
+
+#include "model/Keyframe.h"
+#include "timeline/TimelineRow.h"
+#include "timeline/TimelineTrackArea.h"
+#include "timeline/tracks/TrackDrags.h"
+
+#include <QRectF>
+
+#include <memory>
+#include <vector>
+
+class QMenu;
+class QWidget;
+
+namespace knt {
+
+class TimelinePanel;
+
+// One drawn item of a row, in content coordinates.
+struct TrackItemRect {
+    QRectF rect;
+    Uuid itemID;
+    int subRow = 0;  // keyframe block: the property row
+};
+
+class LayerTrackRow : public TimelineRow {
+public:
+    LayerTrackRow(const Uuid& layerID, double rowHeight, double bleed);
+    const Uuid& layerID() const { return m_layerID; }
+    // The row's layer in the current document (tree walk), or nullptr.
+    const Layer* layer(const TimelineContext& ctx) const;
+
+protected:
+    static void paintSnapGuide(QPainter& p, const TimeAxis& axis, const TimelineContext& ctx, double top, double height);
+    Uuid m_layerID;
+    double m_pressX = 0, m_pressY = 0;
+};
+
+class SpansTrack final : public LayerTrackRow {
+public:
+    static constexpr double kRowHeight = 18;
+    static constexpr double kEdgeHandleWidth = 6;
+    explicit SpansTrack(const Uuid& layerID);
+
+    QString title() const override;
+    QString infoTipText() const override;
+    // Help of the "+" button for the playhead of the moment.
+    QString addButtonHelp(const TimelineContext& ctx) const;
+    // "+": adds a span at the playhead ("Add Span"), selects it; false when nothing was added.
+    bool addSpanAtPlayhead(const TimelineContext& ctx);
+    std::vector<TrackItemRect> layoutBars(const TimeAxis& axis, const TimelineContext& ctx) const;
+    // The bar menu of a span (Copy / Paste Effects and Timing, Order Layers by Start Time).
+    QMenu* buildMenu(const TimelineContext& ctx, const Uuid& spanID, QWidget* parent);
+    const SpanDragController& drag() const { return m_drag; }
+
+protected:
+    void paintGutter(QPainter& p, const QRectF& gutter, const TimelineContext& ctx) override;
+    void paintContent(QPainter& p, const QSizeF& size, const TimeAxis& axis, const TimelineContext& ctx) override;
+    bool pressContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx) override;
+    void moveContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx) override;
+    void releaseContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx) override;
+    bool pressGutter(const TimelineRowEvent& e, const TimelineContext& ctx) override;
+    std::optional<TimeRange> selectedBounds(const TimelineContext& ctx) const override;
+
+private:
+    SpanDragController m_drag;
+};
+
+class PulsesTrack final : public LayerTrackRow {
+public:
+    explicit PulsesTrack(const Uuid& layerID);
+    QString title() const override;
+    QString infoTipText() const override;
+    std::vector<TrackItemRect> layoutMarkers(const TimeAxis& axis, const TimelineContext& ctx) const;
+
+protected:
+    void paintGutter(QPainter& p, const QRectF& gutter, const TimelineContext& ctx) override;
+    void paintContent(QPainter& p, const QSizeF& size, const TimeAxis& axis, const TimelineContext& ctx) override;
+    bool pressContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx) override;
+    void moveContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx) override;
+    void releaseContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx) override;
+    bool pressGutter(const TimelineRowEvent& e, const TimelineContext& ctx) override;
+    std::optional<TimeRange> selectedBounds(const TimelineContext& ctx) const override;
+
+private:
+    PointDragController m_drag;
+};
+
+class KeyframeTracks final : public LayerTrackRow {
+public:
+    static constexpr double kRowHeight = 18;
+    static constexpr double kSpacing = 4;
+    KeyframeTracks(const Uuid& layerID, TimelinePanel* panel);
+
+    // Properties with keyframes, by raw name.
+    std::vector<AnimatableProperty> properties(const TimelineContext& ctx) const;
+    double rowHeight() const override;
+    QString title() const override { return {}; }
+    std::vector<TrackItemRect> layoutDiamonds(const TimeAxis& axis, const TimelineContext& ctx) const;
+
+protected:
+    void paintGutter(QPainter& p, const QRectF& gutter, const TimelineContext& ctx) override;
+    void paintContent(QPainter& p, const QSizeF& size, const TimeAxis& axis, const TimelineContext& ctx) override;
+    bool pressContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx) override;
+    void moveContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx) override;
+    void releaseContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx) override;
+    bool pressGutter(const TimelineRowEvent& e, const TimelineContext& ctx) override;
+    std::optional<TimeRange> selectedBounds(const TimelineContext& ctx) const override;
+    double pillGap() const override { return 16; }
+
+private:
+    TimelinePanel* m_panel;
+    PointDragController m_drag;
+    mutable std::size_t m_rowCount = 0;  // rows at the last read of the document
+};
+
+class VideoClipTrack final : public LayerTrackRow {
+public:
+    static constexpr double kEdgeHandleWidth = 8;
+    explicit VideoClipTrack(const Uuid& layerID);
+    QString title() const override;
+    QString infoTipText() const override;
+    std::optional<QRectF> clipRect(const TimeAxis& axis, const TimelineContext& ctx) const;
+
+protected:
+    void paintContent(QPainter& p, const QSizeF& size, const TimeAxis& axis, const TimelineContext& ctx) override;
+    bool pressContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx) override;
+    void moveContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx) override;
+    void releaseContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx) override;
+    std::optional<TimeRange> selectedBounds(const TimelineContext& ctx) const override;
+
+private:
+    ClipDragController m_drag;
+};
+
+// The factory the timeline panel installs: panel.setRowFactory(std::make_shared<LayerTrackRowFactory>()).
+class LayerTrackRowFactory : public TimelineRowFactory {
+public:
+    std::shared_ptr<TimelineRow> makeLayerRow(SectionRow kind, const Uuid& layerID, TimelinePanel& panel) override;
+};
+
+} // namespace knt

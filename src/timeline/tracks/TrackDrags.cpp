@@ -1,0 +1,487 @@
+#include "timeline/tracks/TrackDrags.h"
+
+#include "commands/EditContext.h"
+#include "commands/ripple/TimelineRippleState.h"
+#include "commands/timeline/TimelineIndex.h"
+#include "editor/EditorState.h"
+#include "model/Document.h"
+#include "model/LayerLookup.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace knt {
+
+namespace {
+
+const TweenScene* currentScene(const TimelineContext& ctx)
+{
+    if (!ctx.edit || ctx.edit->document().scenes.empty())
+        return nullptr;
+    return &ctx.edit->document().scenes[ctx.edit->document().clampedActiveIndex()];
+}
+
+double visibleDuration(const TimelineContext& ctx)
+{
+    return ctx.viewport ? ctx.viewport->visibleDuration : ctx.sceneDuration();
+}
+
+void writeScene(const TimelineContext& ctx, const std::function<void(TweenScene&)>& edit)
+{
+    if (!ctx.edit)
+        return;
+    ctx.edit->liveWrite([&](TweenDocument& doc) { doc.modifyScene(edit); });
+}
+
+void setSnapGuide(const TimelineContext& ctx, std::optional<double> t)
+{
+    if (ctx.snap)
+        ctx.snap->setTime(t);
+}
+
+} // namespace
+
+TrackSnapInputs snapInputsFor(const TimelineContext& ctx, const Uuid& layerID, double trackWidth,
+                              Qt::KeyboardModifiers modifiers)
+{
+    TrackSnapInputs in;
+    in.scene = currentScene(ctx);
+    in.layerID = layerID;
+    in.duration = ctx.sceneDuration();
+    in.playhead = ctx.edit ? ctx.edit->playhead() : 0;
+    in.visibleDuration = visibleDuration(ctx);
+    in.trackWidth = trackWidth;
+    in.prefs = ctx.prefs;
+    in.modifiers = modifiers;
+    return in;
+}
+
+// ---- spans ----
+
+void SpanDragController::reset()
+{
+    m_spanID.reset();
+    m_before.reset();
+    m_didDrag = false;
+    m_trigger = 0;
+    m_multi.clear();
+    m_cross = {};
+}
+
+bool SpanDragController::press(const TimelineContext& ctx, const Uuid& layerID, const Uuid& spanID, SpanDragMode mode)
+{
+    if (m_spanID)
+        return true;
+    const TweenScene* scene = currentScene(ctx);
+    const Layer* layer = scene ? findLayerPtr(scene->layers, layerID) : nullptr;
+    const TimeSpan* span = layer ? firstWithId(layer->spans, spanID) : nullptr;
+    if (!span)
+        return false;
+    m_layerID = layerID;
+    m_spanID = spanID;
+    m_mode = mode;
+    m_before = *scene;
+    m_initialStart = span->start;
+    m_initialEnd = span->end;
+    m_didDrag = false;
+    m_trigger = 0;
+
+    const OrderedSet<TimelineItemRef> sel = ctx.selection();
+    const TimelineItemRef ref = TimelineItemRef::span(layerID, spanID);
+    m_multi.clear();
+    OrderedSet<TimelineItemRef> excluded{ref};
+    if (sel.contains(ref) && sel.size() >= 2) {
+        for (const TimelineItemRef& r : sel) {
+            if (r.kind != TimelineItemRef::Kind::span || r == ref)
+                continue;
+            if (auto found = findSpan(scene->layers, r.itemID)) {
+                m_multi.push_back({r.layerID, r.itemID, found->span.start, found->span.end});
+                excluded.insert(r);
+            }
+        }
+    }
+    m_cross = {};
+    if (mode == SpanDragMode::move)
+        m_cross = captureCrossTrackSnapshot(sel, excluded, *scene);
+    if (ctx.ripple) {
+        std::vector<TimelineItemRef> rippleExcluded = sel.items();
+        for (const TimelineItemRef& r : excluded)
+            rippleExcluded.push_back(r);
+        m_rippleAnchor = mode == SpanDragMode::resizeRight ? m_initialEnd : m_initialStart;
+        ctx.ripple->capture(*scene, rippleExcluded, ctx.prefs.rippleMode(), m_rippleAnchor);
+    }
+    return true;
+}
+
+void SpanDragController::move(const TimelineContext& ctx, double tx, Qt::KeyboardModifiers modifiers, double trackWidth)
+{
+    if (!m_spanID || !std::isfinite(tx))
+        return;
+    // Every mode waits for the threshold: below it the press is a click and nothing is written.
+    if (!m_didDrag) {
+        if (std::abs(tx) < kThreshold)
+            return;
+        m_trigger = tx;
+        m_didDrag = true;
+    }
+    const double dt = (tx - m_trigger) / std::max(trackWidth, 1.0) * visibleDuration(ctx);
+    const double minLen = minimumSpanLength(ctx.sceneFps());
+    const TrackSnapInputs in = snapInputsFor(ctx, m_layerID, trackWidth, modifiers);
+    const double raw = (m_mode == SpanDragMode::resizeRight ? m_initialEnd : m_initialStart) + dt;
+    const std::optional<double> snapped = snapTrackTime(raw, in, m_spanID);
+    setSnapGuide(ctx, snapped);
+    const double s = snapped.value_or(raw);
+
+    double start = m_initialStart, end = m_initialEnd, delta = 0;
+    switch (m_mode) {
+    case SpanDragMode::move:
+        start = std::max(0.0, s);
+        end = start + (m_initialEnd - m_initialStart);
+        delta = start - m_initialStart;
+        break;
+    case SpanDragMode::resizeLeft:
+        start = std::max(0.0, std::min(s, m_initialEnd - minLen));
+        delta = start - m_initialStart;
+        break;
+    case SpanDragMode::resizeRight:
+        end = std::max(s, m_initialStart + minLen);
+        delta = end - m_initialEnd;
+        break;
+    }
+    const Uuid spanID = *m_spanID;
+    const Uuid layerID = m_layerID;
+    const SpanDragMode mode = m_mode;
+    const double rippleDt = (mode == SpanDragMode::resizeRight ? end : start) - m_rippleAnchor;
+    const double duration = ctx.sceneDuration();
+    writeScene(ctx, [&](TweenScene& scene) {
+        mutateSpan(scene.layers, layerID, spanID, [&](TimeSpan& span) {
+            span.start = start;
+            span.end = end;
+        });
+        for (const Other& o : m_multi) {
+            double ns = o.start, ne = o.end;
+            if (mode == SpanDragMode::move) {
+                ns = std::max(0.0, o.start + delta);
+                ne = ns + (o.end - o.start);
+            } else if (mode == SpanDragMode::resizeLeft) {
+                ns = std::max(0.0, std::min(o.start + delta, o.end - minLen));
+            } else {
+                ne = std::max(o.end + delta, o.start + minLen);
+            }
+            mutateSpan(scene.layers, o.layerID, o.spanID, [&](TimeSpan& span) {
+                const double shift = ns - span.start;
+                span.start = ns;
+                span.end = ne;
+                for (BlinkRange& b : span.cursorBlinkRanges) {
+                    if (shift != 0) {
+                        b.start += shift;
+                        b.end += shift;
+                    }
+                    b.start = std::max(span.start, std::min(b.start, span.end));
+                    b.end = std::max(b.start, std::min(b.end, span.end));
+                }
+            });
+        }
+        if (mode == SpanDragMode::move)
+            applyCrossTrackDrag(m_cross, delta, duration, scene);
+        if (ctx.ripple && ctx.ripple->snapshot())
+            ctx.ripple->apply(rippleDt, scene);
+    });
+}
+
+void SpanDragController::release(const TimelineContext& ctx, Qt::KeyboardModifiers modifiers, bool click)
+{
+    if (!m_spanID)
+        return;
+    if (m_didDrag && m_before && ctx.edit) {
+        std::string name = m_mode == SpanDragMode::move ? "Move Span" : "Resize Span";
+        if (!m_multi.empty())
+            name += "s";
+        ctx.edit->commit(name, *m_before);
+    } else if (click && ctx.edit) {
+        const TimelineItemRef ref = TimelineItemRef::span(m_layerID, *m_spanID);
+        const SpanClickResult r = applySpanClick(ref, ctx.selection(), ctx.edit->selectedSpanID(), modifiers);
+        ctx.edit->setTimelineSelection(r.selection);
+        ctx.edit->setSelectedSpanID(r.selectedSpanID);
+    }
+    reset();
+    setSnapGuide(ctx, std::nullopt);
+    if (ctx.ripple)
+        ctx.ripple->clear();
+}
+
+// ---- keyframes and pulses ----
+
+TimelineItemRef PointDragController::ref() const
+{
+    return m_kind == Kind::keyframe ? TimelineItemRef::keyframe(m_layerID, *m_itemID)
+                                    : TimelineItemRef::pulse(m_layerID, *m_itemID);
+}
+
+void PointDragController::reset()
+{
+    m_itemID.reset();
+    m_snapEngaged.reset();
+    m_before.reset();
+    m_didDrag = false;
+    m_multi.clear();
+}
+
+static std::optional<double> pointTime(const Layer& l, PointDragController::Kind kind, const Uuid& id)
+{
+    if (kind == PointDragController::Kind::keyframe) {
+        if (const Keyframe* k = firstWithId(l.keyframes, id))
+            return k->time;
+    } else if (const Pulse* p = firstWithId(l.pulses, id)) {
+        return p->time;
+    }
+    return std::nullopt;
+}
+
+static void setPointTime(std::vector<Layer>& layers, PointDragController::Kind kind, const Uuid& layerID,
+                         const Uuid& id, double t)
+{
+    Layer* l = findLayerPtr(layers, layerID);
+    if (!l)
+        return;
+    if (kind == PointDragController::Kind::keyframe) {
+        if (Keyframe* k = firstWithId(l->keyframes, id))
+            k->time = t;
+    } else if (Pulse* p = firstWithId(l->pulses, id)) {
+        p->time = t;
+    }
+}
+
+bool PointDragController::press(const TimelineContext& ctx, Kind kind, const Uuid& layerID, const Uuid& itemID)
+{
+    if (m_itemID)
+        return true;
+    const TweenScene* scene = currentScene(ctx);
+    const Layer* layer = scene ? findLayerPtr(scene->layers, layerID) : nullptr;
+    const std::optional<double> t = layer ? pointTime(*layer, kind, itemID) : std::nullopt;
+    if (!t)
+        return false;
+    m_kind = kind;
+    m_layerID = layerID;
+    m_itemID = itemID;
+    m_startTime = *t;
+    m_before = *scene;
+    m_didDrag = false;
+    return true;
+}
+
+void PointDragController::start(const TimelineContext& ctx, Qt::KeyboardModifiers modifiers)
+{
+    m_didDrag = true;
+    const TimelineItemRef r = ref();
+    OrderedSet<TimelineItemRef> sel = ctx.selection();
+    if (!sel.contains(r)) {
+        if (modifiers & (Qt::ShiftModifier | Qt::ControlModifier))
+            sel.insert(r);
+        else
+            sel = OrderedSet<TimelineItemRef>{r};
+        ctx.setSelection(sel);
+    }
+    m_multi.clear();
+    const TweenScene* scene = currentScene(ctx);
+    std::vector<TimelineItemRef> excluded = sel.items();
+    excluded.push_back(r);
+    const TimelineItemRef::Kind want =
+        m_kind == Kind::keyframe ? TimelineItemRef::Kind::keyframe : TimelineItemRef::Kind::pulse;
+    if (scene && sel.contains(r) && sel.size() > 1) {
+        for (const TimelineItemRef& o : sel) {
+            if (o.kind != want || o == r)
+                continue;
+            if (const Layer* l = findLayerPtr(scene->layers, o.layerID))
+                if (auto t = pointTime(*l, m_kind, o.itemID))
+                    m_multi.push_back({o.layerID, o.itemID, *t});
+        }
+    }
+    if (ctx.ripple && scene)
+        ctx.ripple->capture(*scene, excluded, ctx.prefs.rippleMode(), m_startTime);
+}
+
+void PointDragController::move(const TimelineContext& ctx, double dx, double dy, Qt::KeyboardModifiers modifiers,
+                               double trackWidth)
+{
+    if (!m_itemID || !std::isfinite(dx))
+        return;
+    // Nothing is written inside the slop: a click leaves the document as it was.
+    if (!m_didDrag) {
+        if (std::abs(dx) <= kSlop && std::abs(dy) <= kSlop)
+            return;
+        start(ctx, modifiers);
+    }
+    const double D = ctx.sceneDuration();
+    double t = m_startTime + dx / std::max(trackWidth, 1.0) * visibleDuration(ctx);
+    t = std::max(std::min(t, D), 0.0);
+    const TrackSnapInputs in = snapInputsFor(ctx, m_layerID, trackWidth, modifiers);
+    double nt = t;
+    bool snapped = false;
+    if (m_kind == Kind::keyframe) {
+        std::tie(nt, snapped) = snapKeyframeTime(t, in, *m_itemID);
+        setSnapGuide(ctx, snapped ? std::optional<double>(nt) : std::nullopt);
+    } else {
+        const std::optional<double> s = snapTrackTime(t, in, std::nullopt, m_itemID);
+        setSnapGuide(ctx, s);
+        nt = std::max(std::min(s.value_or(t), D), 0.0);
+        snapped = s.has_value();
+    }
+    m_snapEngaged = snapped ? m_itemID : std::nullopt;
+    const double delta = nt - m_startTime;
+    writeScene(ctx, [&](TweenScene& scene) {
+        setPointTime(scene.layers, m_kind, m_layerID, *m_itemID, nt);
+        for (const Other& o : m_multi)
+            setPointTime(scene.layers, m_kind, o.layerID, o.itemID, std::max(std::min(o.time + delta, D), 0.0));
+        if (ctx.ripple && ctx.ripple->snapshot())
+            ctx.ripple->apply(delta, scene);
+    });
+}
+
+void PointDragController::release(const TimelineContext& ctx, Qt::KeyboardModifiers modifiers, bool click)
+{
+    if (!m_itemID)
+        return;
+    if (m_didDrag && m_before && ctx.edit) {
+        std::string name = m_kind == Kind::keyframe ? "Move Keyframe" : "Move Pulse";
+        if (!m_multi.empty())
+            name += "s";
+        ctx.edit->commit(name, *m_before);
+    } else if (click && ctx.edit) {
+        ctx.setSelection(applyTimelineTap({ref()}, ctx.selection(), modifiers));
+        if (m_kind == Kind::keyframe)
+            ctx.edit->setSelectedKeyframeID(ctx.edit->selectedKeyframeID() == m_itemID ? std::nullopt : m_itemID);
+    }
+    reset();
+    setSnapGuide(ctx, std::nullopt);
+    if (ctx.ripple)
+        ctx.ripple->clear();
+}
+
+// ---- video clips ----
+
+VideoClip draggedClip(const VideoClip& c0, SpanDragMode mode, double dt, std::optional<double> snapped,
+                      double sourceLength, std::int64_t)
+{
+    VideoClip c = c0;
+    const double s0 = c0.sceneStart, e0 = c0.sceneEnd, src0 = c0.sourceStart;
+    switch (mode) {
+    case SpanDragMode::move: {
+        const double len = e0 - s0;
+        const double start = std::max(snapped.value_or(s0 + dt), 0.0);
+        c.sceneStart = start;
+        c.sceneEnd = start + len;
+        break;
+    }
+    case SpanDragMode::resizeLeft: {
+        const double floorSrc = std::max(0.0, src0 - s0);
+        const double lowest = s0 - src0;
+        double p = std::max(s0 + dt, lowest);
+        if (snapped)
+            p = std::max(*snapped, lowest);
+        p = std::min(p, e0 - 0.05);
+        p = std::max(p, 0.0);
+        c.sourceStart = std::max(src0 + (p - s0), floorSrc);
+        c.sceneStart = p;
+        break;
+    }
+    case SpanDragMode::resizeRight: {
+        double p = snapped.value_or(e0 + dt);
+        p = std::max(p, s0 + 0.05);
+        if (c0.endBehavior == VideoEndBehavior::end && sourceLength > 0)
+            p = std::min(p, s0 + (sourceLength - src0));
+        // A source start at or past the source's end must not put the end before the start.
+        p = std::max(p, s0);
+        c.sceneEnd = p;
+        break;
+    }
+    }
+    return c;
+}
+
+void ClipDragController::reset(const TimelineContext& ctx)
+{
+    m_layerID.reset();
+    m_before.reset();
+    m_didDrag = false;
+    m_cross = {};
+    ctx.setTrimOverlay(nullptr);
+    setSnapGuide(ctx, std::nullopt);
+}
+
+bool ClipDragController::press(const TimelineContext& ctx, const Uuid& layerID, SpanDragMode mode)
+{
+    const TweenScene* scene = currentScene(ctx);
+    const Layer* layer = scene ? findLayerPtr(scene->layers, layerID) : nullptr;
+    if (!layer)
+        return false;
+    m_layerID = layerID;
+    m_mode = mode;
+    m_before = *scene;
+    m_initial = layer->videoClip;
+    m_didDrag = false;
+    m_cross = {};
+    if (mode == SpanDragMode::move)
+        m_cross = captureCrossTrackSnapshot(ctx.selection(), {TimelineItemRef::videoClip(layerID)}, *scene);
+    return true;
+}
+
+void ClipDragController::move(const TimelineContext& ctx, double tx, Qt::KeyboardModifiers modifiers,
+                              double trackWidth, QPointF cursor)
+{
+    if (!m_layerID || !std::isfinite(tx))
+        return;
+    if (!m_didDrag) {
+        if (std::abs(tx) <= kSlop)
+            return;
+        m_didDrag = true;
+    }
+    const double D = ctx.sceneDuration();
+    if (!(D > 0) || !(trackWidth > 0))
+        return;
+    const double dt = tx / trackWidth * visibleDuration(ctx);
+    const TweenScene* scene = currentScene(ctx);
+    const Layer* layer = scene ? findLayerPtr(scene->layers, *m_layerID) : nullptr;
+    if (!layer)
+        return;
+    const double srcLen = layer->videoDuration;
+    const TrackSnapInputs in = snapInputsFor(ctx, *m_layerID, trackWidth, modifiers);
+    const double raw = m_mode == SpanDragMode::move         ? m_initial.sceneStart + dt
+                       : m_mode == SpanDragMode::resizeLeft ? std::max(m_initial.sceneStart + dt,
+                                                                       m_initial.sceneStart - m_initial.sourceStart)
+                                                            : m_initial.sceneEnd + dt;
+    const std::optional<double> snapped = snapTrackTime(raw, in);
+    setSnapGuide(ctx, snapped);
+    const VideoClip c = draggedClip(m_initial, m_mode, dt, snapped, srcLen, ctx.sceneFps());
+    const Uuid id = *m_layerID;
+    writeScene(ctx, [&](TweenScene& sc) {
+        if (m_mode == SpanDragMode::move)
+            applyCrossTrackDrag(m_cross, c.sceneStart - m_initial.sceneStart, D, sc);
+        if (Layer* l = findLayerPtr(sc.layers, id))
+            l->videoClip = c;
+        if (sc.duration < c.sceneEnd + 0.5)
+            sc.duration = std::ceil(c.sceneEnd + 0.5);
+    });
+    if (m_mode != SpanDragMode::move) {
+        VideoTrimOverlayState st;
+        st.x = cursor.x();
+        st.y = cursor.y();
+        st.srcSeconds = m_mode == SpanDragMode::resizeLeft ? c.sourceStart : c.sourceStart + (c.sceneEnd - c.sceneStart);
+        st.totalSrc = srcLen;
+        st.videoPath = layer->videoURL;
+        ctx.setTrimOverlay(&st);
+    }
+}
+
+void ClipDragController::release(const TimelineContext& ctx, Qt::KeyboardModifiers modifiers, bool click)
+{
+    if (!m_layerID)
+        return;
+    if (m_didDrag && m_before && ctx.edit)
+        ctx.edit->commit(m_mode == SpanDragMode::move ? "Move Clip" : "Trim Clip", *m_before);
+    else if (click)
+        ctx.setSelection(applyTimelineTap({TimelineItemRef::videoClip(*m_layerID)}, ctx.selection(), modifiers));
+    reset(ctx);
+}
+
+} // namespace knt

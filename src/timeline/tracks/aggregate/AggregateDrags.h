@@ -1,0 +1,209 @@
+#pragma once
+
+// The gestures of the aggregate rows, outside any widget. Each controller is fed the press, every
+// movement (horizontal translation from the press in points, the modifiers of that report, the
+// width of the row's time area) and the release, with the row's TimelineContext and the row's
+// groups of the moment. A press that never moves more than 3 points sideways is a click: it applies
+// the timeline's click rule to the group's items and hands back the popover item to open. A drag
+// acts on every item of the pressed group (and, for keyframes, pulses and span moves, on the other
+// fully selected groups of the row and the other selected items of the timeline), runs the ripple
+// engine and closes with one undo step holding the scene taken when the drag started.
+//
+// Marker drags write the markers' own items once, at the release (the row draws them moved until
+// then); span and clip drags write live on every movement.
+
+#include "model/Scene.h"
+#include "timeline/RipplePills.h"
+#include "timeline/TimelineContext.h"
+#include "timeline/tracks/TrackRules.h"
+#include "timeline/tracks/aggregate/AggregateGrouping.h"
+#include "timeline/tracks/aggregate/AggregatePopoverItem.h"
+#include "timeline/tracks/aggregate/AggregateSnap.h"
+
+#include <Qt>
+
+#include <map>
+#include <optional>
+#include <unordered_set>
+#include <vector>
+
+namespace knt {
+
+inline constexpr double kAggregateDragThreshold = 3;
+
+// The snap inputs of one movement report.
+AggregateSnapInputs aggregateSnapInputs(const TimelineContext& ctx, double duration, double trackWidth,
+                                        Qt::KeyboardModifiers modifiers);
+
+// ---- keyframes and pulses ----
+
+class AggregatePointDrag {
+public:
+    explicit AggregatePointDrag(AggregateKind kind) : m_kind(kind) {}
+
+    AggregateKind kind() const { return m_kind; }
+    bool pressed() const { return m_pressed; }
+    bool didDrag() const { return m_didDrag; }
+    double deltaT() const { return m_deltaT; }
+    // The snapped time of the pressed marker at the last movement (kept after the release).
+    double currentTime() const { return m_currentTime; }
+    const std::unordered_set<Uuid>& draggedIDs() const { return m_draggedIDs; }
+    std::size_t movingGroupCount() const { return m_multi.size(); }
+
+    // Whether the group moves with the running drag: every one of its ids is dragged.
+    bool moves(const aggregate::PointGroup& group) const;
+    // Where the row draws a group: its time, or while it moves its time + delta within [0, duration].
+    double displayedTime(const aggregate::PointGroup& group) const;
+    // The row's selected range (pills): selected items, dragged ones at their dragged time.
+    std::optional<TimeRange> selectionBounds(const std::vector<aggregate::PointRef>& items,
+                                             const aggregate::SelectionSet& selection) const;
+
+    void press(const TimelineContext& ctx, std::vector<aggregate::PointRef> refs, double initialTime);
+    void move(const TimelineContext& ctx, const std::vector<aggregate::PointGroup>& groups, double tx,
+              Qt::KeyboardModifiers modifiers, double trackWidth);
+    // A click (no drag, `click` true) selects and gives the popover item; a drag writes and commits.
+    std::optional<AggregateLayerPopoverItem> release(const TimelineContext& ctx, Qt::KeyboardModifiers modifiers,
+                                                     bool click = true);
+
+private:
+    struct Moving {
+        std::vector<aggregate::PointRef> refs;
+        double time = 0;
+    };
+    void start(const TimelineContext& ctx, const std::vector<aggregate::PointGroup>& groups);
+    void reset(const TimelineContext& ctx);
+
+    AggregateKind m_kind;
+    bool m_pressed = false;
+    std::vector<aggregate::PointRef> m_refs;
+    double m_initialTime = 0;
+    double m_duration = 0;
+    std::optional<TweenScene> m_before;
+    bool m_didDrag = false;
+    double m_currentTime = 0;
+    double m_deltaT = 0;
+    std::unordered_set<Uuid> m_draggedIDs;
+    std::vector<Moving> m_multi;
+    CrossTrackDragSnapshot m_cross;
+};
+
+// ---- span bars ----
+
+class AggregateSpanDrag {
+public:
+    static constexpr double kEdgeHandleWidth = 6;
+
+    bool pressed() const { return m_pressed; }
+    bool didDrag() const { return m_didDrag; }
+    SpanDragMode mode() const { return m_mode; }
+    std::size_t companionCount() const { return m_multi.size(); }
+
+    // pressX and barX in the row's content coordinates; barWidth as drawn (≥ 2).
+    void press(const TimelineContext& ctx, std::vector<aggregate::SpanRef> refs, double start, double end, double pressX,
+               double barX, double barWidth);
+    void move(const TimelineContext& ctx, const std::vector<aggregate::SpanGroup>& groups, double tx,
+              Qt::KeyboardModifiers modifiers, double trackWidth);
+    std::optional<AggregateLayerPopoverItem> release(const TimelineContext& ctx,
+                                                     const std::vector<aggregate::SpanGroup>& groups,
+                                                     Qt::KeyboardModifiers modifiers, bool click = true);
+
+private:
+    struct Companion {
+        std::vector<aggregate::SpanRef> refs;
+        double start = 0, end = 0;
+    };
+    void start(const TimelineContext& ctx, const std::vector<aggregate::SpanGroup>& groups, double tx);
+    void reset(const TimelineContext& ctx);
+
+    bool m_pressed = false;
+    std::vector<aggregate::SpanRef> m_refs;
+    double m_barStart = 0, m_barEnd = 0;
+    double m_pressOffset = 0, m_barWidth = 0;
+    double m_duration = 0;
+    SpanDragMode m_mode = SpanDragMode::move;
+    std::optional<TweenScene> m_before;
+    double m_initialStart = 0, m_initialEnd = 0;
+    bool m_didDrag = false;
+    double m_trigger = 0;
+    std::vector<Companion> m_multi;
+    CrossTrackDragSnapshot m_cross;
+    std::unordered_set<Uuid> m_snapExcluded;
+};
+
+// ---- video clips ----
+
+class AggregateClipDrag {
+public:
+    static constexpr double kEdgeHandleWidth = 8;
+
+    bool pressed() const { return m_pressed; }
+    bool didDrag() const { return m_didDrag; }
+    SpanDragMode mode() const { return m_mode; }
+
+    void press(const TimelineContext& ctx, std::vector<aggregate::ClipRef> refs, double start, double pressX,
+               double barX, double barWidth);
+    void move(const TimelineContext& ctx, double tx, Qt::KeyboardModifiers modifiers, double trackWidth);
+    std::optional<AggregateLayerPopoverItem> release(const TimelineContext& ctx, Qt::KeyboardModifiers modifiers,
+                                                     bool click = true);
+
+    // The clip a ref takes for `dt` (seconds) in `mode`, from its clip at the drag's start. lo/hi are
+    // the bounds of a move over the whole bar; `snap` is the row's snap rule.
+    template <class Snap>
+    static VideoClip draggedClip(const VideoClip& initial, double srcDuration, SpanDragMode mode, double dt, double lo,
+                                 double hi, double duration, const Snap& snap);
+
+private:
+    void reset(const TimelineContext& ctx);
+
+    bool m_pressed = false;
+    std::vector<aggregate::ClipRef> m_refs;
+    double m_barStart = 0;
+    double m_pressOffset = 0, m_barWidth = 0;
+    double m_duration = 0;
+    SpanDragMode m_mode = SpanDragMode::move;
+    std::optional<TweenScene> m_before;
+    std::map<Uuid, VideoClip> m_initialByLayer;
+    bool m_didDrag = false;
+    double m_trigger = 0;
+};
+
+template <class Snap>
+VideoClip AggregateClipDrag::draggedClip(const VideoClip& initial, double sd, SpanDragMode mode, double dt, double lo,
+                                         double hi, double D, const Snap& snap)
+{
+    VideoClip out = initial;
+    const double s = initial.sceneStart, e = initial.sceneEnd, src = initial.sourceStart;
+    const double len = e - s;
+    switch (mode) {
+    case SpanDragMode::move: {
+        double a = snap(s + dt);
+        a = std::min(a, hi - len);
+        a = std::max(a, lo);
+        out.sceneStart = a;
+        out.sceneEnd = a + len;
+        break;
+    }
+    case SpanDragMode::resizeLeft: {
+        double a = snap(s + dt);
+        a = std::max(a, std::max(0.0, s - src));
+        a = std::min(a, e - 0.05);
+        out.sourceStart = std::max(src + (a - s), std::max(0.0, src - s));
+        out.sceneStart = a;
+        break;
+    }
+    case SpanDragMode::resizeRight: {
+        double b = snap(e + dt);
+        b = std::max(b, s + 0.05);
+        b = std::min(b, D);
+        if (sd > 0)
+            b = std::min(b, s + sd - src);
+        // A clip that starts past the scene's end (or past its source) never ends before it starts.
+        b = std::max(b, s);
+        out.sceneEnd = b;
+        break;
+    }
+    }
+    return out;
+}
+
+} // namespace knt

@@ -1,0 +1,153 @@
+// The rows inside a real timeline panel offscreen: the factory's rows replace the placeholders, a
+// QTest drag on a span bar moves it as one undo step, a click selects, "+" adds a span.
+
+#include "app/core/Preferences.h"
+#include "editor/EditorState.h"
+#include "timeline/EditorTimelineHost.h"
+#include "timeline/TimelinePanel.h"
+#include "timeline/TimelineRowsView.h"
+#include "timeline/TimelineTrackArea.h"
+#include "timeline/tracks/LayerTrackRows.h"
+
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace knt;
+
+namespace {
+
+struct Fixture {
+    explicit Fixture(std::vector<Layer> layers, int width = 1000)
+        : prefs(std::make_unique<MemoryPreferenceStore>())
+    {
+        previous = Preferences::setShared(&prefs);
+        TweenDocument doc;
+        doc.scenes[0].duration = 10;
+        doc.scenes[0].fps = 30;
+        doc.scenes[0].layers = std::move(layers);
+        state = std::make_unique<EditorState>(doc, prefs.store());
+        host = std::make_unique<EditorTimelineHost>(*state);
+        panel = std::make_unique<TimelinePanel>(*host);
+        panel->setRowFactory(std::make_shared<LayerTrackRowFactory>());
+        panel->resize(width, 600);
+        panel->show();
+        exposed = QTest::qWaitForWindowExposed(panel.get());
+    }
+    ~Fixture()
+    {
+        panel.reset();
+        host.reset();
+        state.reset();
+        Preferences::setShared(previous);
+    }
+    TimelineRowsView& rows() { return *panel->rowsView(); }
+    const std::vector<Layer>& layers() { return state->document().scenes[0].layers; }
+    // The rectangle of a layer's row in the rows view.
+    QRectF rowRect(const Uuid& id, SectionRow kind)
+    {
+        auto row = panel->tracks()->rowFor(id, kind);
+        for (const auto& e : rows().entries())
+            if (e.row == row)
+                return rows().rowRect(e);
+        return {};
+    }
+    QPoint at(const Uuid& id, SectionRow kind, double t)
+    {
+        const QRectF r = rowRect(id, kind);
+        auto row = panel->tracks()->rowFor(id, kind);
+        const QRectF content = row->contentRect(r);
+        const TimeAxis axis = row->contentAxis(r, panel->context());
+        return QPoint(qRound(content.left() + axis.x(t)), qRound(r.top() + 9));
+    }
+
+    Preferences prefs;
+    Preferences* previous = nullptr;
+    bool exposed = false;
+    std::unique_ptr<EditorState> state;
+    std::unique_ptr<EditorTimelineHost> host;
+    std::unique_ptr<TimelinePanel> panel;
+};
+
+Layer spanLayer(const char* name, double s, double e)
+{
+    Layer l;
+    l.name = name;
+    l.spans = {TimeSpan(s, e)};
+    return l;
+}
+
+} // namespace
+
+TEST(RowsInPanel, FactoryBuildsTheLayersRows)
+{
+    Layer l = spanLayer("Card", 1, 3);
+    l.keyframes = {Keyframe(AnimatableProperty::x, 1, KeyValue::number(0)),
+                   Keyframe(AnimatableProperty::opacity, 2, KeyValue::number(1)),
+                   Keyframe(AnimatableProperty::cornerRadius, 2, KeyValue::number(4))};
+    l.pulses = {Pulse(1.5)};
+    Fixture f({l});
+    ASSERT_TRUE(f.exposed);
+    f.state->setSelectedLayerIDs({l.id});
+    ASSERT_TRUE(std::dynamic_pointer_cast<SpansTrack>(f.panel->tracks()->rowFor(l.id, SectionRow::spans)));
+    ASSERT_TRUE(std::dynamic_pointer_cast<PulsesTrack>(f.panel->tracks()->rowFor(l.id, SectionRow::pulses)));
+    auto kf = std::dynamic_pointer_cast<KeyframeTracks>(f.panel->tracks()->rowFor(l.id, SectionRow::keyframes));
+    ASSERT_TRUE(kf);
+    const auto props = kf->properties(f.panel->context());
+    ASSERT_EQ(props.size(), 3u);
+    EXPECT_EQ(props[0], AnimatableProperty::cornerRadius);
+    EXPECT_EQ(props[1], AnimatableProperty::opacity);
+    EXPECT_EQ(props[2], AnimatableProperty::x);
+    EXPECT_DOUBLE_EQ(kf->rowHeight(), 3 * 18 + 2 * 4);
+}
+
+TEST(RowsInPanel, DragMovesSpanOneStepAndClickSelects)
+{
+    Layer l = spanLayer("Card", 1, 3);
+    Fixture f({l}, 1000);
+    ASSERT_TRUE(f.exposed);
+    f.state->setSelectedLayerIDs({l.id});
+    auto row = f.panel->tracks()->rowFor(l.id, SectionRow::spans);
+    const QRectF r = f.rowRect(l.id, SectionRow::spans);
+    const double width = row->contentRect(r).width();
+    const QPoint from = f.at(l.id, SectionRow::spans, 2.0);
+    const int dx = qRound(width / 10.0);  // 1 s
+    QTest::mousePress(&f.rows(), Qt::LeftButton, Qt::ControlModifier, from);
+    QTest::mouseMove(&f.rows(), from + QPoint(5, 0));
+    QTest::mouseMove(&f.rows(), from + QPoint(dx + 5, 0));
+    QTest::mouseRelease(&f.rows(), Qt::LeftButton, Qt::ControlModifier, from + QPoint(dx + 5, 0));
+    EXPECT_NEAR(f.layers()[0].spans[0].start, 1 + dx / width * 10, 1e-6);
+    EXPECT_EQ(f.state->undoStack().count(), 1);
+    EXPECT_EQ(f.state->undoStack().undoText(), "Move Span");
+
+    // A plain click selects the span.
+    QTest::mouseClick(&f.rows(), Qt::LeftButton, {}, f.at(l.id, SectionRow::spans, 2.5));
+    EXPECT_EQ(f.state->selectedSpanID(), l.spans[0].id);
+    EXPECT_EQ(f.state->undoStack().count(), 1);
+}
+
+TEST(RowsInPanel, PlusAddsSpanAndMenuEntries)
+{
+    Layer l = spanLayer("Card", 1, 3);
+    Fixture f({l});
+    ASSERT_TRUE(f.exposed);
+    f.state->setSelectedLayerIDs({l.id});
+    auto spans = std::dynamic_pointer_cast<SpansTrack>(f.panel->tracks()->rowFor(l.id, SectionRow::spans));
+    f.state->setPlayhead(1);
+    EXPECT_EQ(spans->addButtonHelp(f.panel->context()), "Playhead is already inside a visibility span on this layer");
+    f.state->setPlayhead(5);
+    EXPECT_EQ(spans->addButtonHelp(f.panel->context()), "Add visibility span at playhead");
+    const QRectF r = f.rowRect(l.id, SectionRow::spans);
+    QTest::mouseClick(&f.rows(), Qt::LeftButton, {}, QPoint(qRound(spans->gutterRect(r).right() - 9), qRound(r.top() + 9)));
+    ASSERT_EQ(f.layers()[0].spans.size(), 2u);
+    EXPECT_DOUBLE_EQ(f.layers()[0].spans[1].start, 5);
+    EXPECT_EQ(f.state->undoStack().undoText(), "Add Span");
+    EXPECT_EQ(f.state->selectedSpanID(), f.layers()[0].spans[1].id);
+
+    std::unique_ptr<QMenu> menu(spans->buildMenu(f.panel->context(), l.spans[0].id, nullptr));
+    const auto actions = menu->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0]->text(), "Copy Effects and Timing");
+    EXPECT_EQ(actions[1]->text(), "Paste Effects and Timing");
+}
