@@ -1,0 +1,327 @@
+#include "commands/retime/RetimeEditor.h"
+
+#include "commands/EditContext.h"
+#include "model/Interpolation.h"
+#include "model/Layer.h"
+#include "model/LayerLookup.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace knt {
+
+namespace {
+
+Keyframe* findKeyframe(Layer& layer, const Uuid& id)
+{
+    for (Keyframe& kf : layer.keyframes)
+        if (kf.id == id)
+            return &kf;
+    return nullptr;
+}
+
+bool contains(const std::vector<RetimeSource>& list, const RetimeSource& s)
+{
+    return std::find(list.begin(), list.end(), s) != list.end();
+}
+
+void collectHits(const std::vector<RetimeRow>& rows, std::vector<RetimeRow>& leaves)
+{
+    for (const RetimeRow& r : rows) {
+        if (r.children)
+            collectHits(*r.children, leaves);
+        else
+            leaves.push_back(r);
+    }
+}
+
+} // namespace
+
+void writeRetimeStart(TweenScene& scene, const RetimeSource& source, double value)
+{
+    Layer* layer = findLayerPtr(scene.layers, source.layerID);
+    if (!layer)
+        return;
+    switch (source.kind) {
+    case RetimeSource::Case::span:
+        for (TimeSpan& s : layer->spans)
+            if (s.id == source.itemID) {
+                const double len = s.end - s.start;
+                s.start = value;
+                s.end = value + len;
+                return;
+            }
+        return;
+    case RetimeSource::Case::pulse:
+        for (Pulse& p : layer->pulses)
+            if (p.id == source.itemID) {
+                p.time = value;
+                return;
+            }
+        return;
+    case RetimeSource::Case::keyframe:
+    case RetimeSource::Case::wait:
+        if (Keyframe* kf = findKeyframe(*layer, source.itemID))
+            kf->time = value;
+        return;
+    case RetimeSource::Case::videoClip: {
+        VideoClip& c = layer->videoClip;
+        const double len = c.sceneEnd - c.sceneStart;
+        c.sceneStart = value;
+        c.sceneEnd = value + len;
+        return;
+    }
+    }
+}
+
+void writeRetimeDuration(TweenScene& scene, const RetimeSource& source, double value)
+{
+    Layer* layer = findLayerPtr(scene.layers, source.layerID);
+    if (!layer)
+        return;
+    switch (source.kind) {
+    case RetimeSource::Case::span:
+        for (TimeSpan& s : layer->spans)
+            if (s.id == source.itemID) {
+                s.end = s.start + value;
+                return;
+            }
+        return;
+    case RetimeSource::Case::pulse:
+    case RetimeSource::Case::keyframe:
+        return;
+    case RetimeSource::Case::wait:
+        if (Keyframe* kf = findKeyframe(*layer, source.itemID))
+            kf->wait = value;
+        return;
+    case RetimeSource::Case::videoClip:
+        layer->videoClip.sceneEnd = layer->videoClip.sceneStart + value;
+        return;
+    }
+}
+
+RetimeEditor::RetimeEditor(EditContext& ctx, std::optional<std::set<Uuid>> scope, Clock clock, Timer timer)
+    : m_ctx(ctx), m_scope(std::move(scope)), m_clock(std::move(clock)), m_timer(std::move(timer))
+{
+}
+
+TweenScene RetimeEditor::currentScene() const
+{
+    return m_ctx.document().scene();
+}
+
+std::vector<RetimeRow> RetimeEditor::rows() const
+{
+    const TweenDocument& doc = m_ctx.document();
+    if (doc.scenes.empty())
+        return {};
+    return retimeRows(doc.scenes[doc.clampedActiveIndex()], m_stableRowOrder);
+}
+
+std::vector<RetimeSource> RetimeEditor::rowSourceIDs(const RetimeRow& row)
+{
+    std::vector<RetimeSource> out;
+    if (row.children && !row.children->empty()) {
+        for (const RetimeRow& c : *row.children)
+            if (c.source)
+                out.push_back(*c.source);
+    } else if (row.source) {
+        out.push_back(*row.source);
+    }
+    return out;
+}
+
+bool RetimeEditor::commitStart(double value, const RetimeRow& row)
+{
+    if (!std::isfinite(value) || !std::isfinite(row.start))
+        return false;
+    const double duration = currentScene().duration;
+    const double newStart = std::max(std::min(value, duration), 0.0);
+    const double delta = newStart - row.start;
+    if (std::abs(delta) <= 0.0001)
+        return false;
+    beginSessionIfNeeded();
+    pushUndoStep(row.id + ":start");
+    const std::vector<RetimeSource> sources = rowSourceIDs(row);
+    m_ctx.liveWrite([&](TweenDocument& doc) {
+        doc.modifyScene([&](TweenScene& scene) {
+            if (row.children && !row.children->empty()) {
+                for (const RetimeRow& child : *row.children)
+                    if (child.source)
+                        writeRetimeStart(scene, *child.source, child.start + delta);
+            } else if (row.source) {
+                writeRetimeStart(scene, *row.source, newStart);
+            }
+            if (m_ripple != RetimeRipple::off)
+                applyRipple(scene, delta, row.start, sources, false);
+        });
+    });
+    Interpolation::invalidate();
+    scheduleResort();
+    if (onChanged)
+        onChanged();
+    return true;
+}
+
+bool RetimeEditor::commitDuration(double value, const RetimeRow& row)
+{
+    if (!std::isfinite(value))
+        return false;
+    const double newDuration = std::max(value, 0.0);
+    const double oldDuration = row.duration.value_or(0.0);
+    const double delta = newDuration - oldDuration;
+    if (!std::isfinite(delta) || std::abs(delta) <= 0.0001)
+        return false;
+    beginSessionIfNeeded();
+    pushUndoStep(row.id + ":duration");
+    const std::vector<RetimeSource> sources = rowSourceIDs(row);
+    m_ctx.liveWrite([&](TweenDocument& doc) {
+        doc.modifyScene([&](TweenScene& scene) {
+            if (row.children && !row.children->empty()) {
+                for (const RetimeRow& child : *row.children)
+                    if (child.source)
+                        writeRetimeDuration(scene, *child.source, newDuration);
+            } else if (row.source) {
+                writeRetimeDuration(scene, *row.source, newDuration);
+            }
+            if (m_ripple != RetimeRipple::off)
+                applyRipple(scene, delta, row.start + oldDuration, sources, true);
+        });
+    });
+    Interpolation::invalidate();
+    scheduleResort();
+    if (onChanged)
+        onChanged();
+    return true;
+}
+
+void RetimeEditor::applyRipple(TweenScene& scene, double delta, double anchorStart,
+                               const std::vector<RetimeSource>& edited, bool durationEdit) const
+{
+    // The keyframe an edit moved is never pushed again through its other row.
+    std::vector<RetimeSource> excluded = edited;
+    for (const RetimeSource& s : edited) {
+        if (s.kind == RetimeSource::Case::keyframe)
+            excluded.push_back(RetimeSource::wait(s.layerID, s.itemID));
+        else if (s.kind == RetimeSource::Case::wait)
+            excluded.push_back(RetimeSource::keyframe(s.layerID, s.itemID));
+    }
+    std::vector<RetimeRow> leaves;
+    collectHits(retimeRows(scene, m_stableRowOrder), leaves);
+    std::vector<Hit> hits;
+    hits.reserve(leaves.size());
+    for (const RetimeRow& leaf : leaves) {
+        if (!leaf.source || contains(excluded, *leaf.source))
+            continue;
+        if (m_scope && !m_scope->count(leaf.source->layerID))
+            continue;
+        hits.push_back({*leaf.source, leaf.start, leaf.duration});
+    }
+    const double d = scene.duration;
+    const double threshold = anchorStart - 0.0001;
+    for (const Hit& hit : hits) {
+        double moved = 0;
+        switch (m_ripple) {
+        case RetimeRipple::off:
+            return;
+        case RetimeRipple::after:
+            if (durationEdit ? !(hit.start >= threshold) : !(hit.start > threshold))
+                continue;
+            moved = hit.start + delta;
+            break;
+        case RetimeRipple::before:
+            if (!(hit.start < threshold))
+                continue;
+            moved = hit.start - delta;
+            break;
+        case RetimeRipple::both:
+            moved = hit.start + delta;
+            break;
+        }
+        const double newStart = std::max(0.0, std::min(moved, d - hit.duration.value_or(0.0)));
+        writeRetimeStart(scene, hit.source, newStart);
+    }
+}
+
+void RetimeEditor::beginSessionIfNeeded()
+{
+    if (!m_sessionBaseline)
+        m_sessionBaseline = currentScene();
+}
+
+void RetimeEditor::pushUndoStep(const std::string& key)
+{
+    const double now = m_clock ? m_clock() : 0.0;
+    const bool burst = m_lastEditKey && *m_lastEditKey == key && m_lastEditAt && (now - *m_lastEditAt) < burstWindow;
+    if (!burst) {
+        m_undoStack.push_back(currentScene());
+        m_redoStack.clear();
+    }
+    m_lastEditKey = key;
+    m_lastEditAt = now;
+}
+
+void RetimeEditor::scheduleResort()
+{
+    if (!m_stableRowOrder) {
+        std::vector<std::string> ids;
+        for (const RetimeRow& r : rows())
+            ids.push_back(r.id);
+        m_stableRowOrder = std::move(ids);
+    }
+    const int token = ++m_resortCounter;
+    if (!m_timer)
+        return;
+    m_timer(resortDelayMs, [this, token] {
+        if (m_resortCounter != token || !m_stableRowOrder)
+            return;
+        m_stableRowOrder.reset();
+        if (onOrderReleased)
+            onOrderReleased();
+    });
+}
+
+void RetimeEditor::restore(std::vector<TweenScene>& from, std::vector<TweenScene>& to)
+{
+    if (from.empty())
+        return;
+    TweenScene target = std::move(from.back());
+    from.pop_back();
+    to.push_back(currentScene());
+    m_ctx.liveWrite([&](TweenDocument& doc) {
+        if (TweenScene* same = doc.findScene(target.id))
+            *same = std::move(target);
+        else
+            doc.modifyScene([&](TweenScene& scene) { scene = std::move(target); });
+    });
+    // The next edit starts a step of its own, even within the burst window.
+    m_lastEditKey.reset();
+    m_lastEditAt.reset();
+    m_stableRowOrder.reset();
+    Interpolation::invalidate();
+    if (onOrderReleased)
+        onOrderReleased();
+    if (onChanged)
+        onChanged();
+}
+
+void RetimeEditor::undo()
+{
+    restore(m_undoStack, m_redoStack);
+}
+
+void RetimeEditor::redo()
+{
+    restore(m_redoStack, m_undoStack);
+}
+
+void RetimeEditor::finalizeUndo()
+{
+    if (!m_sessionBaseline)
+        return;
+    const TweenScene before = std::move(*m_sessionBaseline);
+    m_sessionBaseline.reset();
+    m_ctx.commit("Retime", before);
+}
+
+} // namespace knt

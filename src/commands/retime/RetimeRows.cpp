@@ -1,0 +1,316 @@
+#include "commands/retime/RetimeRows.h"
+
+#include "model/Keyframe.h"
+#include "model/Layer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace knt {
+
+namespace {
+
+RetimeRow leaf(const char* prefix, const Uuid& id, RetimeSource source, RetimeRow::Kind kind, const Layer& layer,
+               double start, std::optional<double> duration, std::optional<std::string> detail = std::nullopt)
+{
+    RetimeRow r;
+    r.id = std::string(prefix) + id.toString();
+    r.source = std::make_shared<const RetimeSource>(source);
+    r.kind = kind;
+    r.layerName = layer.name;
+    r.detail = std::move(detail);
+    r.start = start;
+    r.duration = duration;
+    return r;
+}
+
+void walk(const std::vector<Layer>& layers, std::vector<RetimeRow>& out)
+{
+    for (const Layer& layer : layers) {
+        for (const TimeSpan& s : layer.spans) {
+            const double len = s.end - s.start;
+            out.push_back(leaf("span:", s.id, RetimeSource::span(layer.id, s.id), RetimeRow::Kind::span, layer, s.start,
+                               len < 0 ? 0.0 : len));
+        }
+        for (const Pulse& p : layer.pulses)
+            out.push_back(leaf("pulse:", p.id, RetimeSource::pulse(layer.id, p.id), RetimeRow::Kind::pulse, layer,
+                               p.time, std::nullopt));
+        for (const Keyframe& kf : layer.keyframes) {
+            const std::string detail(displayName(kf.property));
+            out.push_back(leaf("kf:", kf.id, RetimeSource::keyframe(layer.id, kf.id), RetimeRow::Kind::keyframe, layer,
+                               kf.time, std::nullopt, detail));
+            if (kf.wait > 0.0001)
+                out.push_back(leaf("wait:", kf.id, RetimeSource::wait(layer.id, kf.id), RetimeRow::Kind::wait, layer,
+                                   kf.time, kf.wait, detail));
+        }
+        if (layer.kind == LayerKind::video && layer.videoClip.sceneStart < layer.videoClip.sceneEnd)
+            out.push_back(leaf("video:", layer.id, RetimeSource::videoClip(layer.id), RetimeRow::Kind::videoClip, layer,
+                               layer.videoClip.sceneStart, layer.videoClip.sceneEnd - layer.videoClip.sceneStart));
+        walk(layer.children, out);
+    }
+}
+
+std::optional<std::int64_t> millis(double seconds)
+{
+    const double ms = std::round(seconds * 1000.0);  // halves away from zero
+    // 2^63 is exactly representable; anything at or beyond it leaves int64.
+    if (!std::isfinite(ms) || ms >= 9223372036854775808.0 || ms < -9223372036854775808.0)
+        return std::nullopt;
+    return static_cast<std::int64_t>(ms);
+}
+
+struct GroupKeyHash {
+    std::size_t operator()(const RetimeGroupKey& k) const
+    {
+        std::size_t seed = std::hash<Uuid>{}(k.layerID);
+        hashCombine(seed, static_cast<std::size_t>(k.kind));
+        hashCombine(seed, std::hash<std::int64_t>{}(k.startMs));
+        hashCombine(seed, std::hash<std::int64_t>{}(k.durationMs));
+        return seed;
+    }
+};
+
+std::string groupDetail(const std::vector<RetimeRow>& members)
+{
+    std::vector<std::string> details;
+    for (const RetimeRow& m : members)
+        if (m.detail)
+            details.push_back(*m.detail);
+    if (details.empty())
+        return std::to_string(members.size()) + " items";
+    if (details.size() >= 5)
+        return std::to_string(details.size()) + " properties";
+    std::string joined;
+    for (std::size_t i = 0; i < details.size(); ++i) {
+        if (i)
+            joined += ", ";
+        joined += details[i];
+    }
+    return joined;
+}
+
+RetimeRow makeGroup(const std::vector<RetimeRow>& members)
+{
+    std::vector<std::string> ids;
+    ids.reserve(members.size());
+    for (const RetimeRow& m : members)
+        ids.push_back(m.id);
+    std::sort(ids.begin(), ids.end());
+    RetimeRow g;
+    g.id = "group:";
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (i)
+            g.id += "|";
+        g.id += ids[i];
+    }
+    const RetimeRow& first = members.front();
+    g.kind = first.kind;
+    g.layerName = first.layerName;
+    g.start = first.start;
+    g.duration = first.duration;
+    g.detail = groupDetail(members);
+    g.children = members;
+    return g;
+}
+
+} // namespace
+
+std::size_t RetimeSourceHash::operator()(const RetimeSource& s) const
+{
+    std::size_t seed = static_cast<std::size_t>(s.kind);
+    hashCombine(seed, std::hash<Uuid>{}(s.layerID));
+    if (s.kind != RetimeSource::Case::videoClip)
+        hashCombine(seed, std::hash<Uuid>{}(s.itemID));
+    return seed;
+}
+
+TimelineRippleMode toTimelineRippleMode(RetimeRipple ripple)
+{
+    switch (ripple) {
+    case RetimeRipple::off: return TimelineRippleMode::none;
+    case RetimeRipple::after: return TimelineRippleMode::after;
+    case RetimeRipple::before: return TimelineRippleMode::before;
+    case RetimeRipple::both: return TimelineRippleMode::both;
+    }
+    return TimelineRippleMode::none;
+}
+
+RetimeRipple rippleFromPreferences(bool pushBefore, bool pushAfter)
+{
+    if (pushBefore && pushAfter)
+        return RetimeRipple::both;
+    if (pushBefore)
+        return RetimeRipple::before;
+    if (pushAfter)
+        return RetimeRipple::after;
+    return RetimeRipple::off;
+}
+
+RipplePreferencePair preferencesForRipple(RetimeRipple ripple)
+{
+    switch (ripple) {
+    case RetimeRipple::off: return {false, false};
+    case RetimeRipple::after: return {false, true};
+    case RetimeRipple::before: return {true, false};
+    case RetimeRipple::both: return {true, true};
+    }
+    return {};
+}
+
+std::string_view retimeKindLabel(RetimeRow::Kind kind)
+{
+    switch (kind) {
+    case RetimeRow::Kind::span: return "Span";
+    case RetimeRow::Kind::pulse: return "Pulse";
+    case RetimeRow::Kind::keyframe: return "Keyframe";
+    case RetimeRow::Kind::wait: return "Wait";
+    case RetimeRow::Kind::videoClip: return "Video Clip";
+    }
+    return "";
+}
+
+std::optional<RetimeRow::Kind> retimeKindFromLabel(std::string_view label)
+{
+    for (RetimeRow::Kind k : {RetimeRow::Kind::span, RetimeRow::Kind::pulse, RetimeRow::Kind::keyframe,
+                              RetimeRow::Kind::wait, RetimeRow::Kind::videoClip})
+        if (retimeKindLabel(k) == label)
+            return k;
+    return std::nullopt;
+}
+
+const RetimeSource* rowSource(const RetimeRow& row)
+{
+    return row.source.get();
+}
+
+bool sameRetimeRow(const RetimeRow& a, const RetimeRow& b)
+{
+    if (a.id != b.id || a.kind != b.kind || a.layerName != b.layerName || a.detail != b.detail || a.start != b.start ||
+        a.duration != b.duration)
+        return false;
+    if (bool(a.source) != bool(b.source) || (a.source && !(*a.source == *b.source)))
+        return false;
+    if (a.children.has_value() != b.children.has_value())
+        return false;
+    if (a.children) {
+        if (a.children->size() != b.children->size())
+            return false;
+        for (std::size_t i = 0; i < a.children->size(); ++i)
+            if (!sameRetimeRow((*a.children)[i], (*b.children)[i]))
+                return false;
+    }
+    return true;
+}
+
+std::size_t hashRetimeRow(const RetimeRow& row)
+{
+    std::size_t seed = std::hash<std::string>{}(row.id);
+    hashCombine(seed, row.source ? RetimeSourceHash{}(*row.source) : 0);
+    hashCombine(seed, static_cast<std::size_t>(row.kind));
+    hashCombine(seed, std::hash<std::string>{}(row.layerName));
+    hashCombine(seed, row.detail ? std::hash<std::string>{}(*row.detail) : 1);
+    hashCombine(seed, std::hash<double>{}(row.start));
+    hashCombine(seed, row.duration ? std::hash<double>{}(*row.duration) : 2);
+    if (row.children)
+        for (const RetimeRow& c : *row.children)
+            hashCombine(seed, hashRetimeRow(c));
+    return seed;
+}
+
+std::optional<RetimeGroupKey> retimeGroupKey(const RetimeRow& leaf)
+{
+    if (!leaf.source)
+        return std::nullopt;
+    const auto startMs = millis(leaf.start);
+    const auto durationMs = leaf.duration ? millis(*leaf.duration) : std::optional<std::int64_t>(0);
+    if (!startMs || !durationMs)
+        return std::nullopt;
+    return RetimeGroupKey{leaf.source->layerID, leaf.kind, *startMs, *durationMs};
+}
+
+std::vector<RetimeRow> retimeLeafRows(const TweenScene& scene)
+{
+    std::vector<RetimeRow> out;
+    walk(scene.layers, out);
+    return out;
+}
+
+std::vector<RetimeRow> groupRetimeRows(const std::vector<RetimeRow>& leaves)
+{
+    // Buckets in order of first appearance; a keyless leaf is a bucket of its own.
+    std::vector<std::vector<RetimeRow>> buckets;
+    std::unordered_map<RetimeGroupKey, std::size_t, GroupKeyHash> index;
+    buckets.reserve(leaves.size());
+    for (const RetimeRow& row : leaves) {
+        const auto key = retimeGroupKey(row);
+        if (!key) {
+            buckets.push_back({row});
+            continue;
+        }
+        const auto [it, inserted] = index.try_emplace(*key, buckets.size());
+        if (inserted)
+            buckets.push_back({row});
+        else
+            buckets[it->second].push_back(row);
+    }
+    std::vector<RetimeRow> out;
+    out.reserve(buckets.size());
+    for (auto& bucket : buckets)
+        out.push_back(bucket.size() == 1 ? std::move(bucket.front()) : makeGroup(bucket));
+    return out;
+}
+
+void sortRetimeRows(std::vector<RetimeRow>& rows)
+{
+    std::stable_sort(rows.begin(), rows.end(), [](const RetimeRow& a, const RetimeRow& b) {
+        if (a.start != b.start)
+            return a.start < b.start;
+        return retimeKindLabel(a.kind) < retimeKindLabel(b.kind);
+    });
+}
+
+std::vector<RetimeRow> retimeRows(const TweenScene& scene, const std::optional<std::vector<std::string>>& stableOrder)
+{
+    std::vector<RetimeRow> sorted = groupRetimeRows(retimeLeafRows(scene));
+    sortRetimeRows(sorted);
+    if (!stableOrder)
+        return sorted;
+    std::unordered_map<std::string, std::size_t> byId;
+    byId.reserve(sorted.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        byId.try_emplace(sorted[i].id, i);
+    std::vector<RetimeRow> out;
+    out.reserve(sorted.size());
+    std::vector<bool> taken(sorted.size(), false);
+    for (const std::string& id : *stableOrder) {
+        const auto it = byId.find(id);
+        if (it == byId.end() || taken[it->second])
+            continue;
+        taken[it->second] = true;
+        out.push_back(sorted[it->second]);
+    }
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        if (!taken[i])
+            out.push_back(std::move(sorted[i]));
+    return out;
+}
+
+std::vector<RetimeRow> flattenRetimeLeaves(const std::vector<RetimeRow>& rows)
+{
+    std::vector<RetimeRow> out;
+    std::function<void(const RetimeRow&)> visit = [&](const RetimeRow& r) {
+        if (r.children && !r.children->empty()) {
+            for (const RetimeRow& c : *r.children)
+                visit(c);
+        } else {
+            out.push_back(r);
+        }
+    };
+    for (const RetimeRow& r : rows)
+        visit(r);
+    return out;
+}
+
+} // namespace knt
