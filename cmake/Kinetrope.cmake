@@ -21,6 +21,10 @@ function(knt_library)
   endif()
   if(K_PCH)
     target_precompile_headers(${K_NAME} PRIVATE ${K_PCH})
+  elseif("Qt6::Widgets" IN_LIST K_LIBS)
+    # Widget libraries parse the same large Qt headers in every file: compile them once.
+    target_precompile_headers(${K_NAME} PRIVATE <QWidget> <QPainter> <QString> <QObject> <QTimer>
+                              <vector> <string> <memory> <functional> <optional> <algorithm>)
   endif()
 endfunction()
 
