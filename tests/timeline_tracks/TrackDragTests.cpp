@@ -244,3 +244,35 @@ TEST(SpanClipboardEdits, PasteAndOrder)
     f.edit.stack.undo();
     EXPECT_DOUBLE_EQ(f.layer(0).spans[0].start, 1);
 }
+
+TEST(WaitDrag, DeadZoneClampFollowersAndRipple)
+{
+    Layer a, b;
+    a.keyframes = {Keyframe(AnimatableProperty::x, 1, KeyValue::number(0), Easing::easeInOut(), 0.5),
+                   Keyframe(AnimatableProperty::y, 2, KeyValue::number(0), Easing::easeInOut(), 0.5)};
+    b.spans = {TimeSpan(3, 4)};
+    Fixture f({a, b}, 6);
+    const Uuid A = f.layer(0).id, K = f.layer(0).keyframes[0].id, K2 = f.layer(0).keyframes[1].id;
+    // 3 pt is still a click: selects the tail, no write.
+    WaitDragController c;
+    c.press(f.ctx(), A, K);
+    c.move(f.ctx(), 3, Qt::ControlModifier, 600);
+    c.release(f.ctx(), Qt::NoModifier);
+    EXPECT_EQ(f.edit.liveWrites, 0);
+    EXPECT_EQ(f.edit.timelineItems, (OrderedSet<TimelineItemRef>{TimelineItemRef::waitTail(A, K)}));
+
+    f.edit.timelineItems = {TimelineItemRef::waitTail(A, K), TimelineItemRef::waitTail(A, K2)};
+    f.edit.prefs.setValue("kntRipplePushAfter", true);
+    WaitDragController d;
+    d.press(f.ctx(), A, K);
+    d.move(f.ctx(), 3.5, Qt::ControlModifier, 600);
+    d.move(f.ctx(), 30, Qt::ControlModifier, 600);  // +0.3 s
+    EXPECT_NEAR(f.layer(0).keyframes[0].wait, 0.8, 1e-12);
+    EXPECT_NEAR(f.layer(0).keyframes[1].wait, 0.8, 1e-12);
+    EXPECT_NEAR(f.layer(1).spans[0].start, 3.3, 1e-12);
+    d.move(f.ctx(), 1000, Qt::ControlModifier, 600);  // clamped to D − time
+    EXPECT_NEAR(f.layer(0).keyframes[0].wait, 5, 1e-12);
+    d.release(f.ctx(), Qt::NoModifier);
+    EXPECT_EQ(f.edit.undoTitle(), "Resize Wait");
+    EXPECT_EQ(f.edit.stack.count(), 1);
+}

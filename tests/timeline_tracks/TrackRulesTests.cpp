@@ -1,4 +1,5 @@
 #include "timeline/TimeAxis.h"
+#include "timeline/tracks/SceneSummaryRow.h"
 #include "timeline/tracks/TrackRules.h"
 
 #include <gtest/gtest.h>
@@ -271,4 +272,26 @@ TEST(LayerOrder, ByEarliestSelectedStart)
     std::map<Uuid, double> tie{{a.id, 1}, {b.id, 1}};
     TweenScene s4 = sceneWith({a, b});
     EXPECT_FALSE(orderLayersByStartTime(s4.layers, tie));
+}
+
+TEST(SceneSummary, WalksTheWholeTreeAndStripesCount)
+{
+    Layer g = layerNamed("G");
+    g.kind = LayerKind::group;
+    Layer hidden = layerNamed("hidden");
+    hidden.isHidden = true;
+    hidden.spans = {TimeSpan(3, 2)};
+    hidden.pulses = {Pulse(1.0)};
+    hidden.keyframes = {Keyframe(AnimatableProperty::x, 1.0, KeyValue::number(0)),
+                        Keyframe(AnimatableProperty::y, 1.0, KeyValue::number(0))};
+    Layer locked = layerNamed("locked");
+    locked.isLocked = true;
+    locked.spans = {TimeSpan(0, 1)};
+    g.children = {hidden};
+    const TweenScene s = sceneWith({g, locked});
+    EXPECT_EQ(allSpans(s).size(), 2u);
+    EXPECT_EQ(allTickTimes(s), (std::vector<double>{1.0, 1.0, 1.0}));
+    EXPECT_EQ(diagonalStripes(100, 18).elementCount() / 5, 23);
+    EXPECT_TRUE(diagonalStripes(0, 0).isEmpty());
+    EXPECT_TRUE(diagonalStripes(100, 18, 0).isEmpty());
 }

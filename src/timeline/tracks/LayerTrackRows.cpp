@@ -7,6 +7,7 @@
 #include "timeline/AddAtPlayhead.h"
 #include "timeline/TimelinePaint.h"
 #include "timeline/TimelinePanel.h"
+#include "timeline/tracks/SceneSummaryRow.h"
 #include "timeline/tracks/SpanClipboard.h"
 
 #include <QCoreApplication>
@@ -197,6 +198,9 @@ void SpansTrack::paintGutter(QPainter& p, const QRectF& gutter, const TimelineCo
 
 void SpansTrack::paintContent(QPainter& p, const QSizeF& size, const TimeAxis& axis, const TimelineContext& ctx)
 {
+    // Bars overhang the track sideways only while one is dragged.
+    if (!m_drag.active())
+        p.setClipRect(QRectF(0, -kVerticalBleed, size.width(), size.height() + 2 * kVerticalBleed), Qt::IntersectClip);
     paintTrackBackground(p, size.width(), 0, kRowHeight, 0.08);
     const Layer* l = layer(ctx);
     if (!l)
@@ -276,6 +280,7 @@ bool SpansTrack::pressGutter(const TimelineRowEvent& e, const TimelineContext& c
 
 bool SpansTrack::pressContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx)
 {
+    m_drag.release(ctx, e.modifiers, false);  // a drag whose release never came (lost grab) ends here
     const std::vector<TrackItemRect> bars = layoutBars(axis, ctx);
     for (auto it = bars.rbegin(); it != bars.rend(); ++it) {
         if (!it->rect.contains(e.pos))
@@ -403,6 +408,7 @@ bool PulsesTrack::pressGutter(const TimelineRowEvent& e, const TimelineContext& 
 
 bool PulsesTrack::pressContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx)
 {
+    m_drag.release(ctx, e.modifiers, false);
     if (e.button != Qt::LeftButton)
         return false;
     const auto markers = layoutMarkers(axis, ctx);
@@ -498,6 +504,32 @@ std::vector<TrackItemRect> KeyframeTracks::layoutDiamonds(const TimeAxis& axis, 
     return out;
 }
 
+std::vector<KeyframeTracks::WaitTailShape> KeyframeTracks::layoutWaitTails(const TimeAxis& axis,
+                                                                          const TimelineContext& ctx) const
+{
+    std::vector<WaitTailShape> out;
+    const Layer* l = layer(ctx);
+    if (!l || !axis.maps())
+        return out;
+    const auto props = properties(ctx);
+    for (std::size_t i = 0; i < props.size(); ++i) {
+        const double top = static_cast<double>(i) * (kRowHeight + kSpacing);
+        for (const Keyframe& k : l->keyframes) {
+            if (k.property != props[i] || !(k.wait > 0.001))
+                continue;
+            const double x0 = axis.x(k.time);
+            const double t = axis.x(k.time + k.wait) - x0;
+            if (t <= 1)
+                continue;
+            WaitTailShape w{k.id, top, px(x0), px(x0 + t), std::nullopt};
+            if (x0 + t < axis.width)
+                w.handle = QRectF(x0 + t - 7, top + kRowHeight / 2 - 7, 14, 14);
+            out.push_back(w);
+        }
+    }
+    return out;
+}
+
 void KeyframeTracks::paintGutter(QPainter& p, const QRectF& gutter, const TimelineContext& ctx)
 {
     const auto props = properties(ctx);
@@ -527,16 +559,23 @@ void KeyframeTracks::paintContent(QPainter& p, const QSizeF& size, const TimeAxi
     const double playhead = ctx.edit ? ctx.edit->playhead() : 0;
     const double halfFrame = 0.5 / static_cast<double>(std::max<std::int64_t>(ctx.sceneFps(), 1));
     // Wait tails under the diamonds.
-    for (std::size_t i = 0; i < props.size(); ++i) {
-        const double y = static_cast<double>(i) * (kRowHeight + kSpacing) + kRowHeight / 2;
-        for (const Keyframe& k : l->keyframes)
-            if (k.property == props[i] && k.wait > 0.001 && axis.maps()) {
-                const double x0 = px(axis.x(k.time)), x1 = px(axis.x(k.time + k.wait));
-                const bool selected = sel.contains(TimelineItemRef::waitTail(m_layerID, k.id));
-                p.setPen(QPen(withAlpha(accent(), selected ? 1.0 : 0.6), 2));
-                p.drawLine(QPointF(x0, y), QPointF(x1, y));
-                p.fillRect(QRectF(x1 - 1.5, y - 4.5, 3, 9), withAlpha(accent(), 0.8));
-            }
+    for (const WaitTailShape& w : layoutWaitTails(axis, ctx)) {
+        const double y = w.top + kRowHeight / 2;
+        p.setPen(QPen(QColor(255, 255, 255, 217), 1.5, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(QPointF(w.x0, y), QPointF(w.x1, y));
+        if (!w.handle)
+            continue;
+        const QPointF c = w.handle->center();
+        if (sel.contains(TimelineItemRef::waitTail(m_layerID, w.kfID))) {
+            p.setPen(QPen(QColor(0, 0, 0, 140), 3.5));
+            p.drawRect(QRectF(c.x() - 5, c.y() - 5, 10, 10));
+            p.setPen(QPen(QColor(255, 204, 0), 2));
+            p.drawRect(QRectF(c.x() - 5, c.y() - 5, 10, 10));
+        }
+        p.setPen(QPen(accent(), 1.5));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(c.x() - 3, c.y() - 3, 6, 6));
+        p.setBrush(Qt::NoBrush);
     }
     for (const TrackItemRect& d : layoutDiamonds(axis, ctx)) {
         if (d.rect.right() < -20 || d.rect.left() > size.width() + 20)
@@ -556,6 +595,14 @@ void KeyframeTracks::paintContent(QPainter& p, const QSizeF& size, const TimeAxi
             const double x = axis.maps() ? px(axis.x(k->time)) : 0;
             timecodeBubble(p, QPointF(x, top + kRowHeight / 2 - 22 - 8), k->time, ctx.sceneFps());
         }
+    if (m_wait.active() && m_wait.keyframeID())
+        if (const Keyframe* k = firstWithId(l->keyframes, *m_wait.keyframeID())) {
+            const auto it = std::find(props.begin(), props.end(), k->property);
+            const double top = static_cast<double>(it - props.begin()) * (kRowHeight + kSpacing);
+            const double t = k->time + k->wait;
+            const double x = axis.maps() ? px(axis.x(t)) : 0;
+            timecodeBubble(p, QPointF(x, top + kRowHeight / 2 - 22 - 8), t, ctx.sceneFps());
+        }
 }
 
 bool KeyframeTracks::pressGutter(const TimelineRowEvent& e, const TimelineContext& ctx)
@@ -574,15 +621,20 @@ bool KeyframeTracks::pressGutter(const TimelineRowEvent& e, const TimelineContex
 
 bool KeyframeTracks::pressContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx)
 {
+    m_drag.release(ctx, e.modifiers, false);
     if (e.button != Qt::LeftButton)
         return false;
+    m_wait.release(ctx, e.modifiers, false);
+    m_pressX = e.sectionPos.x();
+    m_pressY = e.sectionPos.y();
     const auto diamonds = layoutDiamonds(axis, ctx);
     for (auto it = diamonds.rbegin(); it != diamonds.rend(); ++it)
-        if (it->rect.contains(e.pos)) {
-            m_pressX = e.sectionPos.x();
-            m_pressY = e.sectionPos.y();
+        if (it->rect.contains(e.pos))
             return m_drag.press(ctx, PointDragController::Kind::keyframe, m_layerID, it->itemID);
-        }
+    const auto tails = layoutWaitTails(axis, ctx);
+    for (auto it = tails.rbegin(); it != tails.rend(); ++it)
+        if (it->handle && it->handle->contains(e.pos))
+            return m_wait.press(ctx, m_layerID, it->kfID);
     return false;
 }
 
@@ -590,11 +642,14 @@ void KeyframeTracks::moveContent(const TimelineRowEvent& e, const TimeAxis& axis
 {
     if (m_drag.active())
         m_drag.move(ctx, e.sectionPos.x() - m_pressX, e.sectionPos.y() - m_pressY, e.modifiers, axis.width);
+    if (m_wait.active())
+        m_wait.move(ctx, e.sectionPos.x() - m_pressX, e.modifiers, axis.width);
 }
 
 void KeyframeTracks::releaseContent(const TimelineRowEvent& e, const TimeAxis&, const TimelineContext& ctx)
 {
     m_drag.release(ctx, e.modifiers);
+    m_wait.release(ctx, e.modifiers);
 }
 
 std::optional<TimeRange> KeyframeTracks::selectedBounds(const TimelineContext& ctx) const
@@ -665,6 +720,7 @@ void VideoClipTrack::paintContent(QPainter& p, const QSizeF& size, const TimeAxi
 
 bool VideoClipTrack::pressContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx)
 {
+    m_drag.release(ctx, e.modifiers, false);
     if (e.button != Qt::LeftButton)
         return false;
     const auto r = clipRect(axis, ctx);
@@ -709,6 +765,11 @@ std::shared_ptr<TimelineRow> LayerTrackRowFactory::makeLayerRow(SectionRow kind,
     default:
         return TimelineRowFactory::makeLayerRow(kind, layerID, panel);
     }
+}
+
+std::shared_ptr<TimelineRow> LayerTrackRowFactory::makeSceneSummaryRow(TimelinePanel&)
+{
+    return std::make_shared<SceneSummaryRow>();
 }
 
 } // namespace knt

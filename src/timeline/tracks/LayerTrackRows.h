@@ -104,6 +104,15 @@ public:
     double rowHeight() const override;
     QString title() const override { return {}; }
     std::vector<TrackItemRect> layoutDiamonds(const TimeAxis& axis, const TimelineContext& ctx) const;
+    // Wait tails longer than 1 point: `rect` spans the hold line; handles are 14 × 14 at its end
+    // (none when the tail reaches the track's right edge).
+    struct WaitTailShape {
+        Uuid kfID;
+        double top = 0;
+        double x0 = 0, x1 = 0;
+        std::optional<QRectF> handle;
+    };
+    std::vector<WaitTailShape> layoutWaitTails(const TimeAxis& axis, const TimelineContext& ctx) const;
 
 protected:
     void paintGutter(QPainter& p, const QRectF& gutter, const TimelineContext& ctx) override;
@@ -118,6 +127,7 @@ protected:
 private:
     TimelinePanel* m_panel;
     PointDragController m_drag;
+    WaitDragController m_wait;
     mutable std::size_t m_rowCount = 0;  // rows at the last read of the document
 };
 
@@ -144,6 +154,7 @@ private:
 class LayerTrackRowFactory : public TimelineRowFactory {
 public:
     std::shared_ptr<TimelineRow> makeLayerRow(SectionRow kind, const Uuid& layerID, TimelinePanel& panel) override;
+    std::shared_ptr<TimelineRow> makeSceneSummaryRow(TimelinePanel& panel) override;
 };
 
 } // namespace knt

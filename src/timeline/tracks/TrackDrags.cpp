@@ -358,6 +358,96 @@ void PointDragController::release(const TimelineContext& ctx, Qt::KeyboardModifi
         ctx.ripple->clear();
 }
 
+// ---- wait tails ----
+
+void WaitDragController::reset()
+{
+    m_kfID.reset();
+    m_before.reset();
+    m_didDrag = false;
+    m_multi.clear();
+}
+
+bool WaitDragController::press(const TimelineContext& ctx, const Uuid& layerID, const Uuid& kfID)
+{
+    const TweenScene* scene = currentScene(ctx);
+    const Layer* l = scene ? findLayerPtr(scene->layers, layerID) : nullptr;
+    const Keyframe* k = l ? firstWithId(l->keyframes, kfID) : nullptr;
+    if (!k)
+        return false;
+    m_layerID = layerID;
+    m_kfID = kfID;
+    m_time = k->time;
+    m_initial = k->wait;
+    m_before = *scene;
+    m_didDrag = false;
+    m_multi.clear();
+    return true;
+}
+
+void WaitDragController::move(const TimelineContext& ctx, double dx, Qt::KeyboardModifiers modifiers, double trackWidth)
+{
+    if (!m_kfID || !std::isfinite(dx))
+        return;
+    const TweenScene* scene = currentScene(ctx);
+    if (!scene)
+        return;
+    if (!m_didDrag) {
+        if (std::abs(dx) <= kDeadZone)
+            return;
+        m_didDrag = true;
+        std::vector<TimelineItemRef> excluded{TimelineItemRef::waitTail(m_layerID, *m_kfID),
+                                              TimelineItemRef::keyframe(m_layerID, *m_kfID)};
+        for (const TimelineItemRef& r : ctx.selection()) {
+            if (r.kind != TimelineItemRef::Kind::waitTail)
+                continue;
+            excluded.push_back(r);
+            excluded.push_back(TimelineItemRef::keyframe(r.layerID, r.itemID));
+            if (r.layerID == m_layerID && r.itemID == *m_kfID)
+                continue;
+            if (const Layer* l = findLayerPtr(scene->layers, r.layerID))
+                if (const Keyframe* k = firstWithId(l->keyframes, r.itemID))
+                    m_multi.push_back({r.layerID, r.itemID, k->wait});
+        }
+        if (ctx.ripple)
+            ctx.ripple->capture(*scene, excluded, ctx.prefs.rippleMode(), m_time + m_initial);
+    }
+    const double L = visibleDuration(ctx);
+    if (!(trackWidth > 0) || !(L > 0))
+        return;
+    const double raw = std::max(0.0, m_initial + dx / trackWidth * L);
+    const auto [s, snapped] = snapKeyframeTime(m_time + raw, snapInputsFor(ctx, m_layerID, trackWidth, modifiers), *m_kfID);
+    const double D = scene->duration;
+    const double w = std::min(std::max(0.0, s - m_time), std::max(0.0, D - m_time));
+    const double delta = w - m_initial;
+    writeScene(ctx, [&](TweenScene& sc) {
+        if (Layer* l = findLayerPtr(sc.layers, m_layerID))
+            if (Keyframe* k = firstWithId(l->keyframes, *m_kfID))
+                k->wait = w;
+        for (const Other& o : m_multi)
+            if (Layer* l = findLayerPtr(sc.layers, o.layerID))
+                if (Keyframe* k = firstWithId(l->keyframes, o.kfID))
+                    k->wait = std::min(std::max(0.0, o.baseline + delta), std::max(0.0, D - k->time));
+        if (ctx.ripple && ctx.ripple->snapshot())
+            ctx.ripple->apply(delta, sc);
+    });
+    setSnapGuide(ctx, snapped ? std::optional<double>(s) : std::nullopt);
+}
+
+void WaitDragController::release(const TimelineContext& ctx, Qt::KeyboardModifiers modifiers, bool click)
+{
+    if (!m_kfID)
+        return;
+    if (m_didDrag && m_before && ctx.edit)
+        ctx.edit->commit("Resize Wait", *m_before);
+    else if (!m_didDrag && click)
+        ctx.setSelection(applyTimelineTap({TimelineItemRef::waitTail(m_layerID, *m_kfID)}, ctx.selection(), modifiers));
+    reset();
+    if (ctx.ripple)
+        ctx.ripple->clear();
+    setSnapGuide(ctx, std::nullopt);
+}
+
 // ---- video clips ----
 
 VideoClip draggedClip(const VideoClip& c0, SpanDragMode mode, double dt, std::optional<double> snapped,

@@ -96,6 +96,31 @@ private:
     std::vector<Other> m_multi;
 };
 
+// Wait tails: the tail's end follows the pointer past a 3-point dead zone, snapping by the keyframe
+// rule; other selected tails change by the same amount; ripple from the tail's end; "Resize Wait".
+class WaitDragController {
+public:
+    static constexpr double kDeadZone = 3;
+    bool active() const { return m_kfID.has_value(); }
+    const std::optional<Uuid>& keyframeID() const { return m_kfID; }
+    bool press(const TimelineContext& ctx, const Uuid& layerID, const Uuid& kfID);
+    void move(const TimelineContext& ctx, double dx, Qt::KeyboardModifiers modifiers, double trackWidth);
+    void release(const TimelineContext& ctx, Qt::KeyboardModifiers modifiers, bool click = true);
+
+private:
+    struct Other {
+        Uuid layerID, kfID;
+        double baseline = 0;
+    };
+    void reset();
+    Uuid m_layerID;
+    std::optional<Uuid> m_kfID;
+    double m_time = 0, m_initial = 0;
+    std::optional<TweenScene> m_before;
+    bool m_didDrag = false;
+    std::vector<Other> m_multi;
+};
+
 // Video clips: move or trim the clip of a video layer (tree walk), 1-point slop; a move carries the
 // other selected items; no ripple. The trim overlay slot is kept current while an edge moves.
 class ClipDragController {
