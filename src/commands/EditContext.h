@@ -78,8 +78,9 @@ public:
 
     // ---- layer commands' services (defaults serve a context without a window) ----
     // An edit that may change every scene (Replace Font): runs `edit` once, tidies, and records one
-    // undo step that restores every scene the edit changed. The default records through mutate(),
-    // whose step restores the active scene only; the editor state overrides it.
+    // undo step that restores every scene the edit changed. The default records the active scene
+    // through mutate() and each other changed scene through commit(), in the same turn of the event
+    // loop (one undo entry where steps of one turn are grouped).
     virtual void mutateEveryScene(const std::string& actionName, const std::function<void(TweenDocument&)>& edit);
     // A write in place without tidy passes or an undo step (drags, the crop editor); views repaint.
     // The default goes through mutate() and so records a step.

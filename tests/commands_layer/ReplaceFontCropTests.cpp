@@ -55,8 +55,10 @@ TEST(ReplaceFont, CountsAndReplacesInEverySceneAndUndoesAll)
 
     std::vector<std::string> before;
     for (const TweenScene& s : ctx.doc.scenes) before.push_back(sceneJson(s));
+    ctx.doc.activeSceneIndex = 1;
     replaceFontInDocument(ctx, "Inter-Bold", "Avenir");
     EXPECT_EQ(ctx.stack.count(), 1);
+    EXPECT_EQ(ctx.commits, 2);  // the two other scenes join the active scene's step
     EXPECT_EQ(ctx.undoTitle(), "Replace Font");
     for (const TweenScene& s : ctx.doc.scenes) {
         EXPECT_EQ(s.layers[0].children[0].children[0].fontName, "Avenir");

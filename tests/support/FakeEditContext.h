@@ -4,8 +4,8 @@
 // UndoCoordinator, recorded beeps and posts, a seeded random engine. Every mutate() runs the edit,
 // refits text in every scene, invalidates the interpolation cache and registers one step that
 // restores the active scene as it was; each step is closed at once so tests see one entry per
-// command. mutateEveryScene() registers every scene in one entry; liveWrite() writes in place;
-// commit() records one step. Link knt_commands and knt_editor.
+// command. liveWrite() writes in place; commit() records one step; mutateEveryScene() is the base
+// class's, its steps kept in one entry. Link knt_commands and knt_editor.
 
 #include "commands/EditContext.h"
 #include "commands/TextFit.h"
@@ -41,6 +41,8 @@ public:
     int beeps = 0;
     int mutateCount = 0;
     int liveWrites = 0;
+    int commits = 0;
+    bool batching = false;  // steps join one undo entry until the batch ends
     std::vector<std::pair<QString, QVariantMap>> posts;
     std::mt19937_64 rng{12345};
     // Media hand-off: the files chooseImageFiles answers with, and what reached the stubs.
@@ -63,18 +65,15 @@ public:
         refitTextLayers(doc);
         Interpolation::invalidate();
         undo.registerStep(&stack, before, actionName);
-        undo.closeGroup();
+        if (!batching)
+            undo.closeGroup();
     }
+    // The base class's every-scene edit, with its steps kept in one undo entry.
     void mutateEveryScene(const std::string& actionName, const std::function<void(TweenDocument&)>& edit) override
     {
-        ++mutateCount;
-        const std::vector<TweenScene> before = doc.scenes;
-        edit(doc);
-        refitTextLayers(doc);
-        Interpolation::invalidate();
-        // Steps registered in one turn of the event loop form one undo entry.
-        for (const TweenScene& scene : before)
-            undo.registerStep(&stack, scene, actionName);
+        batching = true;
+        EditContext::mutateEveryScene(actionName, edit);
+        batching = false;
         undo.closeGroup();
     }
     void liveWrite(const std::function<void(TweenDocument&)>& edit) override
@@ -85,8 +84,12 @@ public:
     }
     void commit(const std::string& actionName, const TweenScene& before) override
     {
+        ++commits;
+        refitTextLayers(doc);
+        Interpolation::invalidate();
         undo.registerStep(&stack, before, actionName);
-        undo.closeGroup();
+        if (!batching)
+            undo.closeGroup();
     }
     const OrderedSet<Uuid>& selectedLayerIDs() const override { return selection; }
     void setSelectedLayerIDs(const OrderedSet<Uuid>& ids) override { selection = ids; }
