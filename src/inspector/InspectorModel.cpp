@@ -397,6 +397,38 @@ void applySizeEdit(TweenScene& scene, const OrderedSet<Uuid>& selected, const Si
     }
 }
 
+void applyScaleEdit(TweenScene& scene, const OrderedSet<Uuid>& selected, const ScaleEditInput& in)
+{
+    const AnimatableProperty prop = in.isX ? AnimatableProperty::scaleX : AnimatableProperty::scaleY;
+    const AnimatableProperty otherProp = in.isX ? AnimatableProperty::scaleY : AnimatableProperty::scaleX;
+    auto edited = [&](Layer& l) -> double& { return in.isX ? l.transform.scaleX : l.transform.scaleY; };
+    auto other = [&](Layer& l) -> double& { return in.isX ? l.transform.scaleY : l.transform.scaleX; };
+    const double v = std::isnan(in.newValue) ? 0.0 : std::max(in.newValue, 0.0);
+    if (!in.locked) {
+        writeToSelected(scene.layers, selected, [&](Layer& l) { edited(l) = v; });
+        upsertHelper(scene.layers, selected, prop, KeyValue::number(v), in.playhead);
+        return;
+    }
+    double otherValue = v;
+    if (in.ratioOverride) {
+        otherValue = std::max(v * *in.ratioOverride, 0.0);
+    } else {
+        const Layer* base = in.gateBaseline ? findLayerPtr(in.gateBaseline->layers, in.layerID) : nullptr;
+        if (!base)
+            base = findLayerPtr(scene.layers, in.layerID);
+        Layer source = base ? *base : Layer();
+        const double t = edited(source);
+        if (t > 0)
+            otherValue = std::max(v * other(source) / t, 0.0);
+    }
+    writeToSelected(scene.layers, selected, [&](Layer& l) {
+        edited(l) = v;
+        other(l) = otherValue;
+    });
+    upsertHelper(scene.layers, selected, prop, KeyValue::number(v), in.playhead);
+    upsertHelper(scene.layers, selected, otherProp, KeyValue::number(otherValue), in.playhead);
+}
+
 // ---- sections ----
 
 std::vector<LayoutSection> layerEditorLayout(const Layer& layer)

@@ -91,6 +91,19 @@ void applySizeEdit(TweenScene& scene, const OrderedSet<Uuid>& selected, const Si
 // Whether the size rows' lock is forced on for this layer.
 bool sizeLockForced(const Layer& layer);
 
+struct ScaleEditInput {
+    double newValue = 0;
+    bool isX = true;
+    Uuid layerID;
+    bool locked = false;                  // "kntScaleAspectLocked" (inverted by Shift while scrubbing)
+    std::optional<double> ratioOverride;  // other ÷ edited (scrubs)
+    double playhead = 0;
+    const TweenScene* gateBaseline = nullptr;  // the scene held by an open field gate
+};
+// The scale rows' edit: at least 0, unrounded; under the lock the other factor keeps the ratio of
+// the scrub's start or of the scene held at focus (else the current one).
+void applyScaleEdit(TweenScene& scene, const OrderedSet<Uuid>& selected, const ScaleEditInput& in);
+
 // ---- layer editor sections ----
 
 struct LayoutRow {

@@ -258,3 +258,145 @@ TEST(InspectorLayers, SectionTable)
     l.kind = LayerKind::text;
     EXPECT_EQ(rows(l, "Animation"), (V{"origin", "cursorOverride", "textCursorBlinks"}));
 }
+
+#include "inspector/layer/LayerEdits.h"
+#include "render/eval/GroupLayout.h"
+
+TEST(InspectorLayers, FixedSeeding)
+{
+    // A group at the origin, scale 1, one child at (30, 20) of 100 × 50: the group takes the
+    // child's frame, the child moves to (0, 0) unchanged in size.
+    Layer child;
+    child.transform.x = 30;
+    child.transform.y = 20;
+    child.size = {100, 50};
+    Layer group;
+    group.kind = LayerKind::group;
+    group.groupSizeMode = GroupSizeMode::fixed;  // the row writes the mode first
+    group.children = {child};
+    TweenScene s;
+    s.layers = {group};
+    seedFixedGroupBounds(s, {group.id}, 0);
+    EXPECT_DOUBLE_EQ(s.layers[0].transform.x, 30);
+    EXPECT_DOUBLE_EQ(s.layers[0].transform.y, 20);
+    EXPECT_EQ(s.layers[0].size, (Size{100, 50}));
+    EXPECT_DOUBLE_EQ(s.layers[0].children[0].transform.x, 0);
+    EXPECT_DOUBLE_EQ(s.layers[0].children[0].transform.y, 0);
+    EXPECT_EQ(s.layers[0].children[0].size, (Size{100, 50}));
+
+    // Scale 2: positions follow 2 × p − (r.min − origin); a drawn size grows by 2 once: on the size
+    // of a rectangle, on the scale of an auto-fit text and of a dynamic group.
+    Layer text;
+    text.kind = LayerKind::text;
+    text.transform.x = 10;
+    text.transform.y = 5;
+    text.size = {40, 20};
+    Layer nested;
+    nested.kind = LayerKind::group;
+    Layer inner;
+    inner.size = {30, 30};
+    nested.children = {inner};
+    Layer scaled = group;
+    scaled.transform.x = 100;
+    scaled.transform.y = 50;
+    scaled.transform.scaleX = 2;
+    scaled.transform.scaleY = 2;
+    scaled.children = {child, text, nested};
+    Layer dynamic = scaled;
+    dynamic.groupSizeMode = GroupSizeMode::dynamic;
+    const NullableRect r = groupVisualAABB(dynamic, 0);
+    ASSERT_TRUE(r);
+    s.layers = {scaled};
+    seedFixedGroupBounds(s, {scaled.id}, 0);
+    const Layer& g = s.layers[0];
+    EXPECT_DOUBLE_EQ(g.transform.x, r->x);
+    EXPECT_DOUBLE_EQ(g.transform.scaleX, 1);
+    EXPECT_EQ(g.size, (Size{r->width, r->height}));
+    EXPECT_DOUBLE_EQ(g.children[1].transform.x, 2 * 10 - (r->x - 100));
+    EXPECT_DOUBLE_EQ(g.children[1].transform.y, 2 * 5 - (r->y - 50));
+    EXPECT_EQ(g.children[0].size, (Size{200, 100}));
+    EXPECT_DOUBLE_EQ(g.children[0].transform.scaleX, 1);
+    EXPECT_EQ(g.children[1].size, (Size{40, 20}));
+    EXPECT_DOUBLE_EQ(g.children[1].transform.scaleX, 2);
+    EXPECT_DOUBLE_EQ(g.children[2].transform.scaleY, 2);
+
+    // A group without visible content is left alone.
+    Layer empty;
+    empty.kind = LayerKind::group;
+    empty.transform.scaleX = 3;
+    s.layers = {empty};
+    seedFixedGroupBounds(s, {empty.id}, 0);
+    EXPECT_DOUBLE_EQ(s.layers[0].transform.scaleX, 3);
+}
+
+TEST(InspectorLayers, OriginZoomAndCursorEdits)
+{
+    Layer img;
+    img.kind = LayerKind::image;
+    img.cropMode = CropMode::manual;
+    img.cropRect = {0.25, -0.2, 1.5, 0.5};
+    EXPECT_EQ(originCellAnchor(img, 0, 0), (std::pair<double, double>{0.25, 0}));
+    EXPECT_EQ(originCellAnchor(img, 2, 2), (std::pair<double, double>{1, 0.3}));
+    EXPECT_EQ(originCellAnchor(Layer(), 1, 2), (std::pair<double, double>{0.5, 1}));
+
+    Layer zoom;
+    zoom.kind = LayerKind::zoom;
+    zoom.size = {400, 300};
+    applyZoomType(zoom, ZoomType::pictureInPicture);
+    ASSERT_EQ(zoom.children.size(), 1u);
+    EXPECT_EQ(zoom.children[0].name, "PIP");
+    EXPECT_TRUE(zoom.children[0].pipRendition);
+    EXPECT_EQ(zoom.children[0].size, (Size{240, 180}));
+    EXPECT_DOUBLE_EQ(zoom.children[0].transform.x, 424);
+    applyZoomType(zoom, ZoomType::pictureInPicture);  // the same type: nothing more
+    EXPECT_EQ(zoom.children.size(), 1u);
+    applyZoomType(zoom, ZoomType::fullScreen);
+    EXPECT_TRUE(zoom.children.empty());
+
+    Layer c1, c2;
+    c1.kind = c2.kind = LayerKind::cursor;
+    c1.name = "Arrow";
+    c2.name = "Mine";
+    c2.nameFollowsCursorVariant = false;
+    TweenScene s;
+    s.layers = {c1, c2};
+    applyCursorVariant(s, {c1.id, c2.id}, CursorVariant::pointer, 0);
+    EXPECT_EQ(s.layers[0].name, "Pointer");
+    EXPECT_EQ(s.layers[1].name, "Mine");
+    EXPECT_EQ(s.layers[1].cursorVariant, CursorVariant::pointer);
+}
+
+TEST(InspectorLayers, ScaleEdits)
+{
+    TweenScene s;
+    Layer g;
+    g.kind = LayerKind::group;
+    g.transform.scaleX = 1;
+    g.transform.scaleY = 2;
+    s.layers = {g};
+    ScaleEditInput in;
+    in.layerID = g.id;
+    in.locked = true;
+    in.newValue = 1.5;
+    applyScaleEdit(s, {g.id}, in);
+    EXPECT_DOUBLE_EQ(s.layers[0].transform.scaleY, 3);
+    in.newValue = -2;
+    applyScaleEdit(s, {g.id}, in);
+    EXPECT_DOUBLE_EQ(s.layers[0].transform.scaleX, 0);
+    EXPECT_DOUBLE_EQ(s.layers[0].transform.scaleY, 0);
+    in.newValue = 2;  // from X 0: the other takes the same value
+    applyScaleEdit(s, {g.id}, in);
+    EXPECT_DOUBLE_EQ(s.layers[0].transform.scaleY, 2);
+
+    // "0.5" typed key by key into a locked 1 : 2, with the scene held at focus: 0.5 : 1.
+    s.layers[0].transform.scaleX = 1;
+    s.layers[0].transform.scaleY = 2;
+    const TweenScene atFocus = s;
+    in.gateBaseline = &atFocus;
+    for (double v : {0.0, 0.0, 0.5}) {
+        in.newValue = v;
+        applyScaleEdit(s, {g.id}, in);
+    }
+    EXPECT_DOUBLE_EQ(s.layers[0].transform.scaleX, 0.5);
+    EXPECT_DOUBLE_EQ(s.layers[0].transform.scaleY, 1);
+}

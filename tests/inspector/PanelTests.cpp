@@ -426,3 +426,65 @@ TEST(InspectorEngine, BatchTakesTheFirstNameAndCommitsOnce)
     engine.scrubEnd();
     EXPECT_EQ(state.undoStack().count(), 2);
 }
+
+TEST(InspectorPanel, ChoiceRowsAndOriginGrid)
+{
+    Harness h;
+    h.state->mutate("Setup", [&](TweenDocument& d) {
+        Layer cursor;
+        cursor.kind = LayerKind::cursor;
+        cursor.name = "Arrow";
+        d.scenes[0].layers.push_back(cursor);
+    });
+    endTurn();
+    h.select({h.a});
+    LayerEditor* le = h.panel->layerEditor();
+    ASSERT_TRUE(le->originCell(0, 0));
+    le->originCell(0, 0)->click();
+    EXPECT_DOUBLE_EQ(h.layer(h.a).transform.anchorX, 0);
+    EXPECT_DOUBLE_EQ(h.layer(h.a).transform.anchorY, 0);
+    EXPECT_EQ(h.undoText(), "Edit Origin");
+    endTurn();
+    InspectorPopUp* hover = le->popUp("cursorOverride");
+    ASSERT_TRUE(hover);
+    emit hover->activated(1);
+    EXPECT_EQ(h.layer(h.a).cursorHoverOverride, std::optional<CursorVariant>(CursorVariant::arrow));
+    EXPECT_EQ(h.undoText(), "Edit Hover Cursor");
+    endTurn();
+    emit hover->activated(0);
+    EXPECT_FALSE(h.layer(h.a).cursorHoverOverride.has_value());
+
+    const Uuid cursorID = h.state->activeScene().layers.back().id;
+    h.select({cursorID});
+    InspectorPopUp* variant = h.panel->layerEditor()->popUp("cursorVariant");
+    ASSERT_TRUE(variant);
+    EXPECT_EQ(variant->currentText(), "Arrow");
+    emit variant->activated(1);
+    EXPECT_EQ(h.layer(cursorID).name, "Pointer");
+    EXPECT_EQ(h.undoText(), "Edit Cursor");
+}
+
+TEST(InspectorPanel, LockedScaleTypedKeyByKeyKeepsTheRatioAtFocus)
+{
+    Harness h;
+    Uuid g;
+    h.state->mutate("Setup", [&](TweenDocument& d) {
+        Layer group;
+        group.kind = LayerKind::group;
+        group.transform.scaleY = 2;
+        g = group.id;
+        d.scenes[0].layers.push_back(group);
+    });
+    endTurn();
+    h.appPrefs.setValue(QStringLiteral("kntScaleAspectLocked"), true);
+    h.select({g});
+    NumberRow* sx = h.panel->layerEditor()->numberRow("scaleX");
+    ASSERT_TRUE(sx);
+    h.focus(sx->field());
+    sx->field()->selectAll();
+    QTest::keyClicks(sx->field(), "0.5");
+    h.focus(h.panel->layerEditor()->nameField());
+    EXPECT_DOUBLE_EQ(h.layer(g).transform.scaleX, 0.5);
+    EXPECT_DOUBLE_EQ(h.layer(g).transform.scaleY, 1);
+    EXPECT_EQ(h.undoText(), "Edit Scale X");
+}

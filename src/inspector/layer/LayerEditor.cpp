@@ -37,6 +37,7 @@ namespace knt::inspector {
 namespace {
 
 constexpr const char* kSizeAspectLocked = "kntSizeAspectLocked";
+constexpr const char* kScaleAspectLocked = "kntScaleAspectLocked";
 
 bool fieldFor(const std::string& id, NumberField& out)
 {
@@ -158,6 +159,7 @@ void LayerEditor::rebuild()
     m_name = nullptr;
     m_fill = nullptr;
     m_lock = nullptr;
+    m_scaleLock = nullptr;
     m_body = new QWidget;
     auto* box = new QVBoxLayout(m_body);
     box->setContentsMargins(0, 0, 0, 0);
@@ -184,6 +186,8 @@ void LayerEditor::rebuild()
                 addFillRow(section);
             else if (r.id == "origin")
                 addOriginRow(section);
+            else if (r.id == "scale")
+                addScaleBlock(section);
             else if (r.id == "groupLayout" || r.id == "groupAlignment" || r.id == "groupSizeMode" ||
                      r.id == "cursorOverride" || r.id == "cursorVariant" || r.id == "zoomType")
                 addChoiceRows(section, r.id, QString::fromStdString(r.label));
@@ -807,6 +811,117 @@ void LayerEditor::addChoiceRows(QWidget* section, const std::string& id, const Q
                          });
                      });
     }
+}
+
+void LayerEditor::addScaleBlock(QWidget* sectionWidget)
+{
+    auto* section = static_cast<InspectorSection*>(sectionWidget);
+    auto* block = new QWidget;
+    auto* h = new QHBoxLayout(block);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    auto* col = new QVBoxLayout;
+    col->setSpacing(4);
+    h->addLayout(col, 1);
+    auto* lock = new LockButton;
+    lock->setFixedSize(22, 36);
+    m_scaleLock = lock;
+    h->addWidget(lock);
+    section->addRow(block);
+    auto lockedPref = [] { return Preferences::shared().boolValue(QString::fromLatin1(kScaleAspectLocked)); };
+    connect(lock, &QToolButton::clicked, this, [this, lockedPref] {
+        Preferences::shared().setValue(QString::fromLatin1(kScaleAspectLocked), !lockedPref());
+        for (auto& u : m_updaters)
+            u();
+    });
+    for (bool isX : {true, false}) {
+        const QString label = isX ? QStringLiteral("Scale X") : QStringLiteral("Scale Y");
+        auto* row = new NumberRow(&m_state, label, true);
+        col->addWidget(row);
+        const std::string id = isX ? "scaleX" : "scaleY";
+        m_numberRows.emplace_back(id, row);
+        const std::string name = label.toStdString();
+        auto baseline = std::make_shared<std::optional<TweenScene>>();
+        connect(qApp, &QApplication::focusChanged, row, [this, row, baseline](QWidget*, QWidget* now) {
+            if (now == row->field())
+                *baseline = m_state.activeScene();
+            else if (baseline->has_value() && !row->field()->hasFocus())
+                baseline->reset();
+        });
+        auto input = [this, isX, lockedPref](double v) {
+            ScaleEditInput in;
+            in.newValue = v;
+            in.isX = isX;
+            in.layerID = m_layerID;
+            in.locked = lockedPref();
+            in.playhead = m_state.playhead();
+            return in;
+        };
+        auto read = [isX](const Layer& l) { return isX ? l.transform.scaleX : l.transform.scaleY; };
+        connect(row->label(), &ScrubLabel::scrubbed, this, [this, name, isX, input](double dx, Qt::KeyboardModifiers m) {
+            m_engine.scrubBegin("Scrub " + name);
+            const bool alt = m & Qt::AltModifier;
+            double delta = dx * 0.1 * (alt ? 0.1 : 1);
+            if (!alt)
+                delta = std::round(delta * 10) / 10;
+            const TweenScene* snap = m_engine.scrubSnapshot();
+            const Layer* base = snap ? findLayerPtr(snap->layers, m_layerID) : nullptr;
+            if (!base)
+                base = findLayerPtr(m_state.activeScene().layers, m_layerID);
+            const Layer l = base ? *base : Layer();
+            const double b = isX ? l.transform.scaleX : l.transform.scaleY;
+            const double o = isX ? l.transform.scaleY : l.transform.scaleX;
+            ScaleEditInput in = input(b + delta);
+            if (m & Qt::ShiftModifier)
+                in.locked = !in.locked;
+            in.ratioOverride = b > 0 ? o / b : 1.0;
+            const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
+            m_state.liveWriteScene([&](TweenScene& s) { applyScaleEdit(s, selected, in); });
+        });
+        connect(row->label(), &ScrubLabel::scrubEnded, this, [this] { m_engine.scrubEnd(); });
+        connect(row->field(), &NumberEdit::typed, this, [this, name, input, baseline](const QString& text) {
+            const auto v = m_engine.parseNumber(text);
+            if (!v)
+                return;
+            ScaleEditInput in = input(*v);
+            in.gateBaseline = baseline->has_value() ? &**baseline : nullptr;
+            const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
+            m_state.mutate("Edit " + name, [&](TweenDocument& doc) {
+                doc.modifyScene([&](TweenScene& s) { applyScaleEdit(s, selected, in); });
+            });
+        });
+        connect(row->field(), &NumberEdit::stepped, this, [this, name, input, baseline, read](int d, bool shift) {
+            const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+            const bool alt = QApplication::queryKeyboardModifiers() & Qt::AltModifier;
+            const double delta = d * 0.1 * (shift ? 10 : 1) * (alt ? 0.1 : 1);
+            ScaleEditInput in = input(read(l ? *l : Layer()) + delta);
+            in.gateBaseline = baseline->has_value() ? &**baseline : nullptr;
+            const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
+            m_state.mutate("Edit " + name, [&](TweenDocument& doc) {
+                doc.modifyScene([&](TweenScene& s) { applyScaleEdit(s, selected, in); });
+            });
+        });
+        const AnimatableProperty prop = isX ? AnimatableProperty::scaleX : AnimatableProperty::scaleY;
+        connect(row->diamond(), &QToolButton::clicked, this, [this, prop, id] { diamondClicked(int(prop), id); });
+        m_updaters.push_back([this, row, read, prop, label] {
+            const TweenScene& scene = m_state.activeScene();
+            const Layer* stored = findLayerPtr(scene.layers, m_layerID);
+            const double playhead = m_state.playhead();
+            const Layer resolved = Interpolation::resolve(stored ? *stored : Layer(), playhead);
+            const bool mixed = mixedField(scene.layers, m_state.selectedLayerIDs(), read);
+            row->field()->showValue(mixed ? QString() : m_engine.formatNumber(read(resolved)),
+                                    mixed ? QStringLiteral("Multiple") : label);
+            row->diamond()->setStatus(diamondStatus(stored, prop, playhead), playhead);
+        });
+    }
+    m_updaters.push_back([lock, lockedPref] {
+        lock->locked = lockedPref();
+        const QString help = lock->locked ? QStringLiteral("Scale locked \u2014 editing one scales the other")
+                                          : QStringLiteral("Lock scale ratio");
+        lock->setToolTip(help);
+        lock->setAccessibleName(help);
+        lock->update();
+    });
 }
 
 namespace {

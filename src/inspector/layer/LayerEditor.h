@@ -41,6 +41,7 @@ public:
     QLineEdit* nameField() const { return m_name; }
     ColorSwatch* fillSwatch() const { return m_fill; }
     QToolButton* sizeLock() const { return m_lock; }
+    QToolButton* scaleLock() const { return m_scaleLock; }
     // The pop-up of a choice row ("groupLayout", "cursorOverride", ...), or nullptr.
     class InspectorPopUp* popUp(const std::string& id) const;
     // The origin grid's cell (col, row), or nullptr.
@@ -62,6 +63,7 @@ private:
                       std::function<void(int)> choose);
     void addChoiceRows(QWidget* section, const std::string& id, const QString& label);
     void addOriginRow(QWidget* section);
+    void addScaleBlock(QWidget* section);
     void diamondClicked(int property, const std::string& rowID);
 
     EditorState& m_state;
@@ -72,6 +74,7 @@ private:
     QLineEdit* m_name = nullptr;
     ColorSwatch* m_fill = nullptr;
     QToolButton* m_lock = nullptr;
+    QToolButton* m_scaleLock = nullptr;
     std::vector<std::pair<std::string, NumberRow*>> m_numberRows;
     std::vector<std::function<void()>> m_updaters;
     std::vector<std::pair<std::string, InspectorPopUp*>> m_popUps;

@@ -32,7 +32,10 @@ void seedFixedGroupBounds(TweenScene& scene, const OrderedSet<Uuid>& selected, d
         Layer* group = findLayerPtr(scene.layers, id);
         if (!group || group->kind != LayerKind::group)
             continue;
-        const NullableRect r = groupVisualAABB(*group, playhead);
+        // The bounds it had while its size followed its children.
+        Layer dynamic = *group;
+        dynamic.groupSizeMode = GroupSizeMode::dynamic;
+        const NullableRect r = groupVisualAABB(dynamic, playhead);
         if (!r || !(r->width > 0) || !(r->height > 0))
             continue;
         const double x0 = group->transform.x, y0 = group->transform.y;
