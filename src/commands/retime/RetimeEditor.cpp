@@ -140,6 +140,7 @@ bool RetimeEditor::commitStart(double value, const RetimeRow& row)
     const double delta = newStart - row.start;
     if (std::abs(delta) <= 0.0001)
         return false;
+    const std::vector<std::string> shownOrder = currentOrderIfLoose();
     beginSessionIfNeeded();
     pushUndoStep(row.id + ":start");
     const std::vector<RetimeSource> sources = rowSourceIDs(row);
@@ -157,7 +158,7 @@ bool RetimeEditor::commitStart(double value, const RetimeRow& row)
         });
     });
     Interpolation::invalidate();
-    scheduleResort();
+    scheduleResort(shownOrder);
     if (onChanged)
         onChanged();
     return true;
@@ -172,6 +173,7 @@ bool RetimeEditor::commitDuration(double value, const RetimeRow& row)
     const double delta = newDuration - oldDuration;
     if (!std::isfinite(delta) || std::abs(delta) <= 0.0001)
         return false;
+    const std::vector<std::string> shownOrder = currentOrderIfLoose();
     beginSessionIfNeeded();
     pushUndoStep(row.id + ":duration");
     const std::vector<RetimeSource> sources = rowSourceIDs(row);
@@ -189,7 +191,7 @@ bool RetimeEditor::commitDuration(double value, const RetimeRow& row)
         });
     });
     Interpolation::invalidate();
-    scheduleResort();
+    scheduleResort(shownOrder);
     if (onChanged)
         onChanged();
     return true;
@@ -261,14 +263,21 @@ void RetimeEditor::pushUndoStep(const std::string& key)
     m_lastEditAt = now;
 }
 
-void RetimeEditor::scheduleResort()
+std::vector<std::string> RetimeEditor::currentOrderIfLoose() const
 {
-    if (!m_stableRowOrder) {
-        std::vector<std::string> ids;
+    std::vector<std::string> ids;
+    if (!m_stableRowOrder)
         for (const RetimeRow& r : rows())
             ids.push_back(r.id);
-        m_stableRowOrder = std::move(ids);
-    }
+    return ids;
+}
+
+void RetimeEditor::scheduleResort(std::vector<std::string> shownOrder)
+{
+    // The order is held as the table showed it before the edit, so the first edit does not move
+    // its row either.
+    if (!m_stableRowOrder)
+        m_stableRowOrder = std::move(shownOrder);
     const int token = ++m_resortCounter;
     if (!m_timer)
         return;

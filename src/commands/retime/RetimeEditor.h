@@ -72,7 +72,8 @@ private:
 
     void beginSessionIfNeeded();
     void pushUndoStep(const std::string& key);
-    void scheduleResort();
+    std::vector<std::string> currentOrderIfLoose() const;
+    void scheduleResort(std::vector<std::string> shownOrder);
     void restore(std::vector<TweenScene>& from, std::vector<TweenScene>& to);
     void applyRipple(TweenScene& scene, double delta, double anchorStart, const std::vector<RetimeSource>& excluded,
                      bool durationEdit) const;
