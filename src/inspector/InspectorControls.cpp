@@ -101,7 +101,10 @@ NumberEdit::NumberEdit(EditorState* state, QWidget* parent) : QLineEdit(parent),
     setProperty("kntGateField", true);
     setFixedHeight(22);
     setMinimumWidth(40);
-    connect(this, &QLineEdit::textEdited, this, [this](const QString& t) { Q_EMIT typed(t); });
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (m_gated)
+            Q_EMIT typed(t);
+    });
     auto step = [this](int direction) {
         return [this, direction](const QVariantMap& info) {
             if (!hasFocus())
@@ -116,8 +119,7 @@ NumberEdit::NumberEdit(EditorState* state, QWidget* parent) : QLineEdit(parent),
 
 void NumberEdit::setGated(bool gated)
 {
-    setProperty("kntGateField", gated);
-    setProperty("kntGateSkip", !gated);
+    m_gated = gated;
 }
 
 void NumberEdit::showValue(const QString& text, const QString& placeholder)
@@ -132,17 +134,17 @@ void NumberEdit::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Escape:
-        if (m_state && property("kntGateField").toBool())
+        if (m_state && m_gated)
             m_state->cancelNumericUndoGate();
         setText(m_shown);
         clearFocus();
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (property("kntGateField").toBool())
+        if (m_gated)
             clearFocus();
         else
-            Q_EMIT typed(text());
+            Q_EMIT committed(text());
         return;
     case Qt::Key_Up:
     case Qt::Key_Down:

@@ -67,11 +67,14 @@ public:
     explicit NumberEdit(EditorState* state, QWidget* parent = nullptr);
     // Shows the value (and placeholder) unless the field has focus.
     void showValue(const QString& text, const QString& placeholder);
-    // Keeps the field out of the undo gate: each Return or step is its own step.
+    // An ungated field takes its text at Return only (committed) and makes each Return or step its
+    // own undo step; a gated one hands every change of its text over as typed.
     void setGated(bool gated);
+    bool gated() const { return m_gated; }
 
 Q_SIGNALS:
     void typed(const QString& text);
+    void committed(const QString& text);
     void stepped(int direction, bool shift);
 
 protected:
@@ -81,6 +84,7 @@ protected:
 private:
     EditorState* m_state;
     QString m_shown;
+    bool m_gated = true;
 };
 
 // The keyframe status button of a row.

@@ -9,7 +9,8 @@
 
 namespace knt::inspector {
 
-InspectorEngine::InspectorEngine(EditorState& state, QObject* parent) : QObject(parent), m_state(state)
+InspectorEngine::InspectorEngine(EditorState& state, QObject* parent)
+    : QObject(parent), m_state(state), m_alive(&state)
 {
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
@@ -22,7 +23,9 @@ InspectorEngine::InspectorEngine(EditorState& state, QObject* parent) : QObject(
 
 InspectorEngine::~InspectorEngine()
 {
-    flush();
+    // An open gesture becomes its step when the panel goes, unless the state went first.
+    if (m_alive)
+        flush();
 }
 
 void InspectorEngine::scrubBegin(const std::string& name)

@@ -7,6 +7,7 @@
 
 #include <QLocale>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include "inspector/InspectorEdits.h"
@@ -76,6 +77,7 @@ private:
     void startTimer();
 
     EditorState& m_state;
+    QPointer<QObject> m_alive;  // the state, until it is destroyed
     std::optional<TweenScene> m_scrubSnapshot;
     std::string m_scrubAction;
     std::optional<TweenScene> m_batchSnapshot;

@@ -76,11 +76,17 @@ InspectorPanel::InspectorPanel(EditorState& state, QWidget* parent)
     m_scroll->setWidget(m_content);
 
     auto schedule = [this] { scheduleRefresh(); };
+    // A selection or scene change ends an open scrub or colour batch at once: its step holds the
+    // scene it was made in.
+    auto flushAndSchedule = [this] {
+        m_engine->flush();
+        scheduleRefresh();
+    };
     connect(&state, &EditorState::documentChanged, this, schedule);
-    connect(&state, &EditorState::selectionChanged, this, schedule);
+    connect(&state, &EditorState::selectionChanged, this, flushAndSchedule);
     connect(&state, &EditorState::timelineSelectionChanged, this, schedule);
     connect(&state, &EditorState::inspectedItemChanged, this, schedule);
-    connect(&state, &EditorState::activeSceneChanged, this, schedule);
+    connect(&state, &EditorState::activeSceneChanged, this, flushAndSchedule);
     connect(&state, &EditorState::playheadChanged, this, schedule);
     connect(&Preferences::shared(), &Preferences::changed, this, schedule);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {

@@ -488,3 +488,60 @@ TEST(InspectorPanel, LockedScaleTypedKeyByKeyKeepsTheRatioAtFocus)
     EXPECT_DOUBLE_EQ(h.layer(g).transform.scaleY, 1);
     EXPECT_EQ(h.undoText(), "Edit Scale X");
 }
+
+#include <QBuffer>
+#include <QImage>
+
+TEST(InspectorPanel, CroppedPositionAndOriginalSize)
+{
+    Harness h;
+    Uuid img;
+    h.state->mutate("Setup", [&](TweenDocument& d) {
+        Layer l;
+        l.kind = LayerKind::image;
+        l.cropMode = CropMode::manual;
+        l.cropRect = {0.25, 0, 0.5, 1};
+        l.transform.x = 100;
+        l.size = {200, 100};
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        l.imageData = makeSharedBytes(std::vector<std::uint8_t>(png.begin(), png.end()));
+        img = l.id;
+        d.scenes[0].layers.push_back(l);
+    });
+    endTurn();
+    h.select({img});
+    NumberRow* x = h.panel->layerEditor()->numberRow("croppedX");
+    ASSERT_TRUE(x);
+    EXPECT_EQ(x->field()->text(), "150");
+    const int base = h.state->undoStack().count();
+    h.focus(x->field());
+    x->field()->selectAll();
+    QTest::keyClicks(x->field(), "160");
+    EXPECT_DOUBLE_EQ(h.layer(img).transform.x, 100);  // nothing until Return
+    QTest::keyClick(x->field(), Qt::Key_Return);
+    endTurn();
+    EXPECT_DOUBLE_EQ(h.layer(img).transform.x, 110);
+    x->field()->selectAll();
+    QTest::keyClicks(x->field(), "170");
+    QTest::keyClick(x->field(), Qt::Key_Return);
+    endTurn();
+    EXPECT_DOUBLE_EQ(h.layer(img).transform.x, 120);
+    h.focus(h.panel->layerEditor()->nameField());
+    EXPECT_EQ(h.state->undoStack().count(), base + 2);
+    EXPECT_EQ(h.undoText(), "Edit X");
+    h.panel->layerEditor()->nameField()->clearFocus();  // the name field's gate closes
+    endTurn();
+
+    QToolButton* reset = h.panel->layerEditor()->resetSizeButton();
+    ASSERT_TRUE(reset);
+    EXPECT_TRUE(reset->isEnabled());
+    reset->click();
+    EXPECT_EQ(h.layer(img).size, (Size{64, 48}));
+    EXPECT_EQ(h.layer(img).cropRect, (Rect{0, 0, 1, 1}));
+    EXPECT_EQ(h.undoText(), "Reset Image Size");
+}

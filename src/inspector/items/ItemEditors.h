@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 class QToolButton;
 class QVBoxLayout;
@@ -206,7 +207,7 @@ private:
     QToolButton* m_addIntro = nullptr;
     QToolButton* m_addOutro = nullptr;
     QPushButton* m_addBlink = nullptr;
-    std::map<Uuid, SpanEffectRow*> m_effectRows;
+    std::map<Uuid, SpanEffectRow*> m_effectRows[2];
     std::map<Uuid, BlinkRangeRow*> m_blinkRows;
 };
 

@@ -14,6 +14,7 @@
 #include "model/LayerLookup.h"
 #include "model/LayerNaming.h"
 #include "model/LayerQueries.h"
+#include "render/media/BlackKey.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -160,6 +161,7 @@ void LayerEditor::rebuild()
     m_fill = nullptr;
     m_lock = nullptr;
     m_scaleLock = nullptr;
+    m_resetSize = nullptr;
     m_body = new QWidget;
     auto* box = new QVBoxLayout(m_body);
     box->setContentsMargins(0, 0, 0, 0);
@@ -188,6 +190,10 @@ void LayerEditor::rebuild()
                 addOriginRow(section);
             else if (r.id == "scale")
                 addScaleBlock(section);
+            else if (r.id == "croppedX" || r.id == "croppedY")
+                addCroppedRow(section, r.id == "croppedX");
+            else if (r.id == "resetImageSize")
+                addResetImageSizeRow(section);
             else if (r.id == "groupLayout" || r.id == "groupAlignment" || r.id == "groupSizeMode" ||
                      r.id == "cursorOverride" || r.id == "cursorVariant" || r.id == "zoomType")
                 addChoiceRows(section, r.id, QString::fromStdString(r.label));
@@ -921,6 +927,138 @@ void LayerEditor::addScaleBlock(QWidget* sectionWidget)
         lock->setToolTip(help);
         lock->setAccessibleName(help);
         lock->update();
+    });
+}
+
+namespace {
+
+// The crop offset of a layer on one axis: the crop's minimum edge (0…1) times the size; 0 unless the
+// layer is a manually cropped image or video.
+double cropOffset(const Layer& l, bool isX)
+{
+    if (l.cropMode != CropMode::manual || (l.kind != LayerKind::image && l.kind != LayerKind::video))
+        return 0;
+    double edge = isX ? l.cropRect.x : l.cropRect.y;
+    edge = std::isnan(edge) || edge >= 1 ? 1.0 : std::max(edge, 0.0);
+    return edge * (isX ? l.size.width : l.size.height);
+}
+
+} // namespace
+
+void LayerEditor::addCroppedRow(QWidget* sectionWidget, bool isX)
+{
+    auto* section = static_cast<InspectorSection*>(sectionWidget);
+    const QString label = isX ? QStringLiteral("X") : QStringLiteral("Y");
+    const std::string name = label.toStdString();
+    const NumberField field = isX ? NumberField::x : NumberField::y;
+    const AnimatableProperty prop = isX ? AnimatableProperty::x : AnimatableProperty::y;
+    auto* row = new NumberRow(&m_state, label, true);
+    row->field()->setGated(false);
+    section->addRow(row);
+    m_numberRows.emplace_back(isX ? "croppedX" : "croppedY", row);
+    connect(row->label(), &ScrubLabel::scrubbed, this, [this, field, name](double dx, Qt::KeyboardModifiers m) {
+        m_engine.scrubNumber(field, name, 1, dx, m & Qt::ShiftModifier, m & Qt::AltModifier);
+    });
+    connect(row->label(), &ScrubLabel::scrubEnded, this, [this] { m_engine.scrubEnd(); });
+    // Each Return and each step is its own step: the field's gate is closed around it.
+    auto ownStep = [this](const std::function<void()>& edit) {
+        const bool gated = m_state.gateOpen();
+        if (gated)
+            m_state.confirmNumericUndoGate();
+        edit();
+        if (gated)
+            m_state.openNumericUndoGate();
+    };
+    connect(row->field(), &NumberEdit::committed, this, [this, isX, prop, name, ownStep](const QString& text) {
+        const auto v = m_engine.parseNumber(text);
+        if (!v)
+            return;
+        const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
+        const Uuid rowID = m_layerID;
+        const double playhead = m_state.playhead();
+        ownStep([&] {
+            m_state.mutate("Edit " + name, [&](TweenDocument& doc) {
+                doc.modifyScene([&](TweenScene& s) {
+                    auto place = [&](Layer& l) { (isX ? l.transform.x : l.transform.y) = *v - cropOffset(l, isX); };
+                    for (const Uuid& id : selected)
+                        mutateLayer(s.layers, id, place);
+                    const Layer* rowLayer = findLayerPtr(s.layers, rowID);
+                    const double rowOffset = rowLayer ? cropOffset(*rowLayer, isX) : 0;
+                    if (!selected.contains(rowID))
+                        mutateLayer(s.layers, rowID, place);
+                    upsertHelper(s.layers, selected, prop, KeyValue::number(*v - rowOffset), playhead);
+                });
+            });
+        });
+    });
+    connect(row->field(), &NumberEdit::stepped, this, [this, field, name, ownStep](int d, bool) {
+        const bool shift = QApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
+        ownStep([&] { m_engine.stepNumber(field, name, 1, d, shift); });
+    });
+    connect(row->diamond(), &QToolButton::clicked, this, [this, prop] { diamondClicked(int(prop), ""); });
+    m_updaters.push_back([this, row, isX, prop] {
+        const Layer* stored = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const Layer l = stored ? *stored : Layer();
+        const double shown = (isX ? l.transform.x : l.transform.y) + cropOffset(l, isX);
+        row->field()->showValue(m_engine.formatNumber(std::round(shown)), QString());
+        row->diamond()->setStatus(diamondStatus(stored, prop, m_state.playhead()), m_state.playhead());
+    });
+}
+
+void LayerEditor::addResetImageSizeRow(QWidget* sectionWidget)
+{
+    auto* section = static_cast<InspectorSection*>(sectionWidget);
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    auto* l = new QLabel(QStringLiteral("Reset"));
+    l->setFixedWidth(70);
+    l->setForegroundRole(QPalette::PlaceholderText);
+    h->addWidget(l);
+    m_resetSize = new QToolButton;
+    m_resetSize->setText(QStringLiteral("\u21BA  Original Size"));
+    m_resetSize->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_resetSize->setFixedHeight(22);
+    m_resetSize->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    h->addWidget(m_resetSize, 1);
+    section->addRow(row);
+    // The pixel size of what draws, decoded once per image.
+    auto decoded = std::make_shared<std::pair<const void*, QSize>>(nullptr, QSize());
+    auto pixelSize = [this, decoded]() -> QSize {
+        const Layer* layer = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        if (!layer || !layer->imageData)
+            return {};
+        if (decoded->first != layer->imageData.get()) {
+            decoded->first = layer->imageData.get();
+            decoded->second = media::decodeImageBytes(*layer->imageData).size();
+        }
+        return decoded->second;
+    };
+    connect(m_resetSize, &QToolButton::clicked, this, [this, pixelSize] {
+        const QSize px = pixelSize();
+        if (px.isEmpty())
+            return;
+        const Uuid id = m_layerID;
+        m_state.mutate("Reset Image Size", [&](TweenDocument& doc) {
+            doc.modifyScene([&](TweenScene& s) {
+                mutateLayer(s.layers, id, [&](Layer& layer) {
+                    layer.size = {double(px.width()), double(px.height())};
+                    layer.cropRect = {0, 0, 1, 1};
+                });
+            });
+        });
+    });
+    m_updaters.push_back([this, pixelSize] {
+        const QSize px = pixelSize();
+        m_resetSize->setEnabled(!px.isEmpty());
+        const QString help = px.isEmpty()
+                                 ? QStringLiteral("Original size unavailable \u2014 source image couldn't be decoded")
+                                 : QStringLiteral("Reset width & height to the original %1 \u00D7 %2 pixels")
+                                       .arg(px.width())
+                                       .arg(px.height());
+        m_resetSize->setToolTip(help);
+        m_resetSize->setAccessibleName(help);
     });
 }
 

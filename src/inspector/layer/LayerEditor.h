@@ -42,6 +42,7 @@ public:
     ColorSwatch* fillSwatch() const { return m_fill; }
     QToolButton* sizeLock() const { return m_lock; }
     QToolButton* scaleLock() const { return m_scaleLock; }
+    QToolButton* resetSizeButton() const { return m_resetSize; }
     // The pop-up of a choice row ("groupLayout", "cursorOverride", ...), or nullptr.
     class InspectorPopUp* popUp(const std::string& id) const;
     // The origin grid's cell (col, row), or nullptr.
@@ -64,6 +65,8 @@ private:
     void addChoiceRows(QWidget* section, const std::string& id, const QString& label);
     void addOriginRow(QWidget* section);
     void addScaleBlock(QWidget* section);
+    void addCroppedRow(QWidget* section, bool isX);
+    void addResetImageSizeRow(QWidget* section);
     void diamondClicked(int property, const std::string& rowID);
 
     EditorState& m_state;
@@ -75,6 +78,7 @@ private:
     ColorSwatch* m_fill = nullptr;
     QToolButton* m_lock = nullptr;
     QToolButton* m_scaleLock = nullptr;
+    QToolButton* m_resetSize = nullptr;
     std::vector<std::pair<std::string, NumberRow*>> m_numberRows;
     std::vector<std::function<void()>> m_updaters;
     std::vector<std::pair<std::string, InspectorPopUp*>> m_popUps;
