@@ -659,6 +659,9 @@ std::optional<RetimeRow> RetimeSheet::rowFor(const QModelIndex& index) const
 
 void RetimeSheet::commit(const QModelIndex& index, double value)
 {
+    // After the step is recorded (closing), a late focus-out commits nothing.
+    if (m_finalized)
+        return;
     const auto row = rowFor(index);
     if (!row)
         return;
@@ -738,7 +741,7 @@ bool RetimeSheet::eventFilter(QObject* watched, QEvent* event)
         const bool redo = ke->matches(QKeySequence::Redo) ||
                           (ke->key() == Qt::Key_Z && ke->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier));
         if (undo || redo) {
-            if (event->type() == QEvent::KeyPress) {
+            if (event->type() == QEvent::KeyPress && !m_finalized) {
                 if (redo)
                     m_editor->redo();
                 else
