@@ -28,7 +28,11 @@ std::optional<QString> layerName(const std::vector<Layer>& layers, const Uuid& i
 bool popoverNameLess(const QString& a, const QString& b)
 {
     static thread_local QCollator collator = [] {
-        QCollator c;
+        // The C locale compares code points only; numbers need a real locale's collation.
+        QLocale locale;
+        if (locale.language() == QLocale::C)
+            locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        QCollator c(locale);
         c.setNumericMode(true);
         c.setCaseSensitivity(Qt::CaseInsensitive);
         return c;

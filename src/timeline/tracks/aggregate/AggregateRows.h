@@ -133,7 +133,6 @@ private:
     void pick(const Uuid& layerID, const std::vector<aggregate::PointRef>& refs);
 
     AggregatePointDrag m_drag;
-    std::vector<aggregate::PointRef> m_clickedRefs;
     mutable std::vector<aggregate::PointRef> m_items;
     mutable std::vector<aggregate::PointGroup> m_groups;
 };

@@ -1,0 +1,664 @@
+#include "timeline/tracks/aggregate/AggregateRows.h"
+
+#include "commands/EditContext.h"
+#include "model/Document.h"
+#include "timeline/TimelineHost.h"
+#include "timeline/TimelinePaint.h"
+#include "timeline/TimelinePanel.h"
+#include "timeline/TimelineRowsView.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+namespace knt {
+
+using namespace aggregate;
+
+namespace {
+
+const TweenScene* activeScene(const TimelineContext& ctx)
+{
+    if (!ctx.edit || ctx.edit->document().scenes.empty())
+        return nullptr;
+    return &ctx.edit->document().scenes[ctx.edit->document().clampedActiveIndex()];
+}
+
+const QColor kTeal(48, 176, 199);
+const QColor kPurple(175, 82, 222);
+const QColor kYellow(255, 204, 0);
+
+QColor withAlpha(QColor c, double a)
+{
+    c.setAlphaF(static_cast<float>(a));
+    return c;
+}
+
+QColor accent() { return timelinePalette().color(QPalette::Highlight); }
+
+// 45° stripes from upper left to lower right over a w × h frame (its own coordinates).
+QPainterPath diagonalStripes(double w, double h, double spacing = 6, double thickness = 2)
+{
+    QPainterPath path;
+    for (double x = -h; x < w + h; x += spacing) {
+        QPolygonF poly;
+        poly << QPointF(x, 0) << QPointF(x + thickness, 0) << QPointF(x + thickness + h, h) << QPointF(x + h, h);
+        path.addPolygon(poly);
+        path.closeSubpath();
+    }
+    return path;
+}
+
+void paintRings(QPainter& p, const QPointF& centre, double diameter)
+{
+    const QRectF r(centre.x() - diameter / 2, centre.y() - diameter / 2, diameter, diameter);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(withAlpha(Qt::black, 0.55), 3.5));
+    p.drawEllipse(r);
+    p.setPen(QPen(kYellow, 2));
+    p.drawEllipse(r);
+}
+
+QFont countFont(double size)
+{
+    QFont f = timelineCaptionFont(size);
+    return f;
+}
+
+// A striped bar (spans: teal; clips: purple) with its selected look.
+void paintBar(QPainter& p, const QRectF& r, const QColor& colour, bool selected, double fill, double fillSelected,
+              double stripes, double stripesSelected, double outline)
+{
+    QPainterPath shape;
+    shape.addRoundedRect(r, 4, 4);
+    p.fillPath(shape, withAlpha(colour, selected ? fillSelected : fill));
+    p.save();
+    p.setClipPath(shape, Qt::IntersectClip);
+    p.fillPath(diagonalStripes(r.width(), r.height()).translated(r.topLeft()),
+               withAlpha(Qt::white, selected ? stripesSelected : stripes));
+    p.restore();
+    p.setBrush(Qt::NoBrush);
+    if (selected)
+        p.setPen(QPen(Qt::white, 2));
+    else
+        p.setPen(QPen(withAlpha(colour, outline), 0.5));
+    p.drawPath(shape);
+}
+
+void paintCountBadge(QPainter& p, const QRectF& r, std::size_t count)
+{
+    if (count < 2)
+        return;
+    p.setFont(countFont(8));
+    p.setPen(Qt::white);
+    const QString text = QString::asprintf("\u00d7%lld", static_cast<long long>(count));
+    p.drawText(r.adjusted(4, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip, text);
+}
+
+bool meetsStrip(const QRectF& r, double width, double bleed)
+{
+    return r.right() >= -bleed && r.left() <= width + bleed;
+}
+
+template <class Refs>
+std::optional<TimeRange> rangeOf(const Refs& items, const SelectionSet& selection)
+{
+    std::optional<TimeRange> out;
+    for (const auto& r : items) {
+        if (!selection.count(itemRef(r)))
+            continue;
+        double s, e;
+        if constexpr (std::is_same_v<std::decay_t<decltype(r)>, ClipRef>) {
+            s = r.clip.sceneStart;
+            e = r.clip.sceneEnd;
+        } else {
+            s = r.start;
+            e = r.end;
+        }
+        if (!out)
+            out = TimeRange{s, e};
+        else {
+            out->start = std::min(out->start, s);
+            out->end = std::max(out->end, e);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// ---- factory functions ----
+
+std::shared_ptr<TimelineRow> makeAggregateRow(AggregateKind kind, std::optional<Uuid> groupID, TimelinePanel& panel)
+{
+    switch (kind) {
+    case AggregateKind::spans:
+        return std::make_shared<AggregateSpansRow>(groupID, panel);
+    case AggregateKind::video:
+        if (groupID)
+            return nullptr;  // a group's section has no video row
+        return std::make_shared<AggregateVideoRow>(panel);
+    case AggregateKind::keyframes:
+    case AggregateKind::pulses:
+        return std::make_shared<AggregatePointRow>(kind, groupID, panel);
+    }
+    return nullptr;
+}
+
+std::shared_ptr<TimelineRow> makeAllLayersAggregateRow(TimelineRowFactory::AllLayersRow kind, TimelinePanel& panel)
+{
+    switch (kind) {
+    case TimelineRowFactory::AllLayersRow::spans: return makeAggregateRow(AggregateKind::spans, std::nullopt, panel);
+    case TimelineRowFactory::AllLayersRow::video: return makeAggregateRow(AggregateKind::video, std::nullopt, panel);
+    case TimelineRowFactory::AllLayersRow::keyframes:
+        return makeAggregateRow(AggregateKind::keyframes, std::nullopt, panel);
+    case TimelineRowFactory::AllLayersRow::pulses: return makeAggregateRow(AggregateKind::pulses, std::nullopt, panel);
+    }
+    return nullptr;
+}
+
+std::shared_ptr<TimelineRow> makeGroupAggregateRow(SectionRow kind, const Uuid& groupID, TimelinePanel& panel)
+{
+    switch (kind) {
+    case SectionRow::aggregateSpans: return makeAggregateRow(AggregateKind::spans, groupID, panel);
+    case SectionRow::aggregatePulses: return makeAggregateRow(AggregateKind::pulses, groupID, panel);
+    case SectionRow::aggregateKeyframes: return makeAggregateRow(AggregateKind::keyframes, groupID, panel);
+    default: return nullptr;
+    }
+}
+
+AggregateBarPlacement placeAggregateBar(double start, double end, const TimeAxis& axis)
+{
+    const double v = axis.visibleDuration;
+    const double fStart = v > 0 ? (start - axis.windowStart) / v : 0;
+    const double fEnd = v > 0 ? (end - axis.windowStart) / v : 1;
+    const double x = axis.width * fStart;
+    const double w = std::max(axis.width * (fEnd - fStart), 2.0);
+    return {paintableX(x).value_or(0), std::min(w, 2e6)};
+}
+
+// ---- the shared frame ----
+
+AggregateRow::AggregateRow(AggregateKind kind, std::optional<Uuid> groupID, TimelinePanel& panel, double bleed)
+    : TimelineRow(TimelinePanel::kLeftGutter, 0, kRowHeight, bleed), m_kind(kind), m_groupID(std::move(groupID)),
+      m_panel(panel)
+{
+    QObject::connect(&panel.host(), &TimelineHost::documentChanged, &m_watch, [this] { ++m_revision; });
+}
+
+AggregateRow::~AggregateRow()
+{
+    if (m_popover) {
+        m_popover->detach();
+        m_popover->close();
+    }
+}
+
+QString AggregateRow::title() const
+{
+    switch (m_kind) {
+    case AggregateKind::spans: return QObject::tr("Visibility");
+    case AggregateKind::video: return QObject::tr("Video");
+    case AggregateKind::keyframes: return QObject::tr("Keyframes");
+    case AggregateKind::pulses: return QObject::tr("Pulses");
+    }
+    return {};
+}
+
+QString AggregateRow::infoTipText() const
+{
+    switch (m_kind) {
+    case AggregateKind::spans:
+        return QObject::tr("Aggregate view across all layers. Bars share the same start and end across multiple "
+                           "layers; dragging a bar moves every contributing layer's matching span by the same delta.");
+    case AggregateKind::video:
+        return QObject::tr("Aggregate view across all video layers. Bars sharing the same scene range collapse into "
+                           "one; dragging or trimming moves every matching clip by the same delta.");
+    case AggregateKind::keyframes:
+        return QObject::tr("Aggregate view of every keyframe in the scene. Diamonds sharing a time collapse into one; "
+                           "dragging shifts every keyframe at that time by the same delta.");
+    case AggregateKind::pulses:
+        return QObject::tr("Aggregate view of every pulse marker. Markers at the same time collapse into one; "
+                           "dragging shifts every contributing layer's matching pulse together.");
+    }
+    return {};
+}
+
+const std::vector<Layer>* AggregateRow::roots(const TimelineContext& ctx) const
+{
+    const TweenScene* scene = activeScene(ctx);
+    return scene ? aggregateRoots(*scene, m_groupID) : nullptr;
+}
+
+bool AggregateRow::needsFold(const TimelineContext& ctx) const
+{
+    if (m_foldedRevision == m_revision && m_foldedEdit == ctx.edit)
+        return false;
+    m_foldedRevision = m_revision;
+    m_foldedEdit = ctx.edit;
+    ++m_folds;
+    return true;
+}
+
+void AggregateRow::paintBackground(QPainter& p, const QSizeF& size)
+{
+    p.fillRect(QRectF(0, 0, size.width(), kRowHeight), withAlpha(timelinePalette().color(QPalette::PlaceholderText), 0.08));
+}
+
+void AggregateRow::repaint() const
+{
+    if (TimelineRowsView* view = m_panel.rowsView())
+        view->update();
+}
+
+void AggregateRow::closePopover()
+{
+    m_layerPopover.reset();
+    if (m_popover) {
+        AggregateLayerPopover* p = m_popover.data();
+        m_popover = nullptr;
+        p->detach();
+        p->close();
+    }
+}
+
+void AggregateRow::openPopover(const AggregateLayerPopoverItem& item, const QRectF& anchor, const TimelineRowEvent& e,
+                               const TimelineContext& ctx, AggregateLayerPopover::Pick pick)
+{
+    closePopover();
+    const TweenScene* scene = activeScene(ctx);
+    if (!scene)
+        return;
+    m_layerPopover = item;
+    TimelineRowsView* view = m_panel.rowsView();
+    auto* popover = new AggregateLayerPopover(item.layerIDs, scene->layers, std::move(pick), item.overlapGroups, view);
+    m_popover = popover;
+    popover->setOnClosed([this, popover] {
+        if (m_popover == popover) {
+            m_popover = nullptr;
+            m_layerPopover.reset();
+        }
+    });
+    // The anchor in the rows view: the content's origin lies at the event's section position less
+    // its content position.
+    const QRectF inView = anchor.translated(e.sectionPos - e.pos);
+    QRect global = inView.toAlignedRect();
+    if (view)
+        global.moveTopLeft(view->mapToGlobal(global.topLeft()));
+    popover->popUp(global);
+}
+
+void AggregateRow::closeStalePopover(const TimelineContext& ctx)
+{
+    if (!m_layerPopover)
+        return;
+    const std::size_t n = groupCount(ctx);
+    for (std::size_t i = 0; i < n; ++i)
+        if (stableIDOf(ctx, i) == m_layerPopover->id)
+            return;
+    // Not while painting: close on the next turn of the event loop.
+    QTimer::singleShot(0, &m_watch, [this] {
+        if (m_layerPopover)
+            closePopover();
+    });
+}
+
+// ---- keyframes and pulses ----
+
+AggregatePointRow::AggregatePointRow(AggregateKind kind, std::optional<Uuid> groupID, TimelinePanel& panel)
+    : AggregateRow(kind, std::move(groupID), panel, 10), m_drag(kind)
+{
+}
+
+const std::vector<PointGroup>& AggregatePointRow::groups(const TimelineContext& ctx) const
+{
+    if (needsFold(ctx)) {
+        const std::vector<Layer>* r = roots(ctx);
+        if (!r)
+            m_items.clear();
+        else
+            m_items = m_kind == AggregateKind::pulses ? collectPulses(*r) : collectKeyframes(*r);
+        m_groups = groupPoints(m_items);
+    }
+    return m_groups;
+}
+
+std::vector<AggregateRow::Drawn> AggregatePointRow::layout(const TimeAxis& axis, const TimelineContext& ctx) const
+{
+    const auto& gs = groups(ctx);
+    const double w = markerWidth();
+    std::vector<Drawn> out;
+    for (std::size_t i = 0; i < gs.size(); ++i) {
+        const double t = m_drag.displayedTime(gs[i]);
+        const auto x = paintableX(axis.maps() ? axis.x(t) : axis.left);
+        if (!x)
+            continue;
+        const QRectF r(*x - w / 2, 0, w, kRowHeight);
+        if (meetsStrip(r, axis.width, horizontalBleed()))
+            out.push_back({r, i});
+    }
+    return out;
+}
+
+void AggregatePointRow::paintContent(QPainter& p, const QSizeF& size, const TimeAxis& axis, const TimelineContext& ctx)
+{
+    paintBackground(p, size);
+    const auto& gs = groups(ctx);
+    closeStalePopover(ctx);
+    const SelectionSet selection = selectionSet(ctx.selection());
+    const QColor tint = accent();
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const Drawn& d : layout(axis, ctx)) {
+        const PointGroup& g = gs[d.group];
+        const bool highlighted = groupSelected(g, m_kind, selection);
+        const QPointF c = d.rect.center();
+        if (m_kind == AggregateKind::keyframes) {
+            if (highlighted)
+                paintRings(p, c, 18);
+            QPolygonF diamond;
+            diamond << QPointF(c.x(), c.y() - 6.5) << QPointF(c.x() + 6, c.y()) << QPointF(c.x(), c.y() + 6.5)
+                    << QPointF(c.x() - 6, c.y());
+            p.setPen(Qt::NoPen);
+            p.setBrush(tint);
+            p.drawPolygon(diamond);
+            if (g.refs.size() >= 2) {
+                p.setFont(countFont(7));
+                p.setPen(Qt::white);
+                p.drawText(QRectF(c.x() - 10, c.y() - 6, 20, 12), Qt::AlignCenter | Qt::TextDontClip,
+                           QString::number(g.refs.size()));
+            }
+        } else {
+            if (highlighted)
+                paintRings(p, c, kMarkerSize + 4);
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(withAlpha(tint, 0.55), 1.25));
+            p.drawEllipse(c, kMarkerSize / 2, kMarkerSize / 2);
+            p.setPen(Qt::NoPen);
+            p.setBrush(tint);
+            p.drawEllipse(c, (kMarkerSize - 6) / 2, (kMarkerSize - 6) / 2);
+            if (g.refs.size() >= 2) {
+                p.setFont(countFont(7));
+                p.setPen(tint);
+                const QPointF at(c.x(), c.y() + kMarkerSize / 2 + 6);
+                p.drawText(QRectF(at.x() - 12, at.y() - 6, 24, 12), Qt::AlignCenter | Qt::TextDontClip,
+                           QString::number(g.refs.size()));
+            }
+        }
+    }
+    if (m_drag.didDrag()) {
+        const std::int64_t fps = ctx.sceneFps();
+        const QSizeF bubble = timecodeBubbleSize(m_drag.currentTime(), fps);
+        if (auto x = paintableX(axis.x(m_drag.currentTime())))
+            timecodeBubble(p, QPointF(*x, kRowHeight / 2 - 22 - bubble.height() / 2), m_drag.currentTime(), fps);
+    }
+}
+
+bool AggregatePointRow::pressContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx)
+{
+    if (e.button != Qt::LeftButton)
+        return false;
+    const auto drawn = layout(axis, ctx);
+    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
+        if (!it->rect.contains(e.pos))
+            continue;
+        const PointGroup& g = groups(ctx)[it->group];
+        m_pressX = e.sectionPos.x();
+        m_pressRect = it->rect;
+        m_drag.press(ctx, g.refs, g.time);
+        return true;
+    }
+    return false;
+}
+
+void AggregatePointRow::moveContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx)
+{
+    if (!m_drag.pressed())
+        return;
+    m_drag.move(ctx, groups(ctx), e.sectionPos.x() - m_pressX, e.modifiers, axis.width);
+    repaint();
+}
+
+void AggregatePointRow::releaseContent(const TimelineRowEvent& e, const TimeAxis&, const TimelineContext& ctx)
+{
+    if (!m_drag.pressed())
+        return;
+    auto item = m_drag.release(ctx, e.modifiers);
+    repaint();
+    if (!item)
+        return;
+    // The clicked group's items, for a pick in its popover.
+    std::vector<PointRef> refs;
+    for (const PointGroup& g : groups(ctx))
+        if (g.stableID == item->id) {
+            refs = g.refs;
+            break;
+        }
+    openPopover(*item, m_pressRect, e, ctx, [this, refs](const Uuid& layerID) { pick(layerID, refs); });
+}
+
+void AggregatePointRow::pick(const Uuid& layerID, const std::vector<PointRef>& refs)
+{
+    TimelinePanel& p = panel();
+    EditContext* edit = &p.host().edit();
+    // Everything that reads this row runs first: selecting a layer may rebuild the sections.
+    m_layerPopover.reset();
+    if (m_kind == AggregateKind::keyframes) {
+        OrderedSet<TimelineItemRef> items;
+        std::optional<Uuid> first;
+        for (const PointRef& r : refs)
+            if (r.layerID == layerID) {
+                items.insert(itemRef(r, AggregateKind::keyframes));
+                if (!first)
+                    first = r.itemID;
+            }
+        edit->setSelectedLayerIDs(OrderedSet<Uuid>{layerID});
+        QTimer::singleShot(0, &p.host(), [edit, items, first] {
+            edit->setTimelineSelection(items);
+            edit->setSelectedKeyframeID(first);
+        });
+    } else {
+        edit->setSelectedLayerIDs(OrderedSet<Uuid>{layerID});
+    }
+}
+
+std::optional<TimeRange> AggregatePointRow::selectedBounds(const TimelineContext& ctx) const
+{
+    groups(ctx);
+    return m_drag.selectionBounds(m_items, selectionSet(ctx.selection()));
+}
+
+// ---- spans ----
+
+AggregateSpansRow::AggregateSpansRow(std::optional<Uuid> groupID, TimelinePanel& panel)
+    : AggregateRow(AggregateKind::spans, std::move(groupID), panel, 0)
+{
+}
+
+const std::vector<SpanGroup>& AggregateSpansRow::groups(const TimelineContext& ctx) const
+{
+    if (needsFold(ctx)) {
+        const std::vector<Layer>* r = roots(ctx);
+        m_items = r ? collectSpans(*r) : std::vector<SpanRef>{};
+        m_groups = groupSpans(m_items);
+    }
+    return m_groups;
+}
+
+std::vector<AggregateRow::Drawn> AggregateSpansRow::layout(const TimeAxis& axis, const TimelineContext& ctx) const
+{
+    const auto& gs = groups(ctx);
+    std::vector<Drawn> out;
+    for (std::size_t i = 0; i < gs.size(); ++i) {
+        const AggregateBarPlacement b = placeAggregateBar(gs[i].start, gs[i].end, axis);
+        const QRectF r(b.x, 0, b.w, kRowHeight);
+        if (meetsStrip(r, axis.width, 0))
+            out.push_back({r, i});
+    }
+    return out;
+}
+
+void AggregateSpansRow::paintContent(QPainter& p, const QSizeF& size, const TimeAxis& axis, const TimelineContext& ctx)
+{
+    paintBackground(p, size);
+    const auto& gs = groups(ctx);
+    closeStalePopover(ctx);
+    const SelectionSet selection = selectionSet(ctx.selection());
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const Drawn& d : layout(axis, ctx)) {
+        const SpanGroup& g = gs[d.group];
+        paintBar(p, d.rect, kTeal, groupSelected(g, selection), 0.40, 0.85, 0.22, 0.35, 0.7);
+        paintCountBadge(p, d.rect, g.refs.size());
+    }
+}
+
+bool AggregateSpansRow::pressContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx)
+{
+    if (e.button != Qt::LeftButton)
+        return false;
+    const auto drawn = layout(axis, ctx);
+    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
+        if (!it->rect.contains(e.pos))
+            continue;
+        const SpanGroup& g = groups(ctx)[it->group];
+        m_pressX = e.sectionPos.x();
+        m_pressRect = it->rect;
+        m_drag.press(ctx, g.refs, g.start, g.end, e.pos.x(), it->rect.x(), it->rect.width());
+        return true;
+    }
+    return false;
+}
+
+void AggregateSpansRow::moveContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx)
+{
+    if (!m_drag.pressed())
+        return;
+    m_drag.move(ctx, groups(ctx), e.sectionPos.x() - m_pressX, e.modifiers, axis.width);
+    repaint();
+}
+
+void AggregateSpansRow::releaseContent(const TimelineRowEvent& e, const TimeAxis&, const TimelineContext& ctx)
+{
+    if (!m_drag.pressed())
+        return;
+    auto item = m_drag.release(ctx, groups(ctx), e.modifiers);
+    repaint();
+    if (!item)
+        return;
+    openPopover(*item, m_pressRect, e, ctx, [this](const Uuid& layerID) {
+        TimelinePanel& p = panel();
+        m_layerPopover.reset();
+        p.host().edit().setSelectedLayerIDs(OrderedSet<Uuid>{layerID});
+    });
+}
+
+std::optional<TimeRange> AggregateSpansRow::selectedBounds(const TimelineContext& ctx) const
+{
+    groups(ctx);
+    return rangeOf(m_items, selectionSet(ctx.selection()));
+}
+
+// ---- video ----
+
+AggregateVideoRow::AggregateVideoRow(TimelinePanel& panel) : AggregateRow(AggregateKind::video, std::nullopt, panel, 0) {}
+
+const std::vector<ClipGroup>& AggregateVideoRow::groups(const TimelineContext& ctx) const
+{
+    if (needsFold(ctx)) {
+        const TweenScene* scene = activeScene(ctx);
+        m_items = scene ? collectClips(scene->layers) : std::vector<ClipRef>{};
+        m_groups = groupClips(m_items);
+    }
+    return m_groups;
+}
+
+std::vector<AggregateRow::Drawn> AggregateVideoRow::layout(const TimeAxis& axis, const TimelineContext& ctx) const
+{
+    const auto& gs = groups(ctx);
+    std::vector<Drawn> out;
+    for (std::size_t i = 0; i < gs.size(); ++i) {
+        // A window of no length puts every clip bar at the left edge, 2 points wide.
+        AggregateBarPlacement b{0, 2};
+        if (axis.visibleDuration > 0)
+            b = placeAggregateBar(gs[i].start, gs[i].end, axis);
+        const QRectF r(b.x, 0, b.w, kRowHeight);
+        if (meetsStrip(r, axis.width, 0))
+            out.push_back({r, i});
+    }
+    return out;
+}
+
+void AggregateVideoRow::paintContent(QPainter& p, const QSizeF& size, const TimeAxis& axis, const TimelineContext& ctx)
+{
+    paintBackground(p, size);
+    const auto& gs = groups(ctx);
+    closeStalePopover(ctx);
+    const SelectionSet selection = selectionSet(ctx.selection());
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const Drawn& d : layout(axis, ctx)) {
+        const ClipGroup& g = gs[d.group];
+        paintBar(p, d.rect, kPurple, groupSelected(g, selection), 0.55, 0.85, 0.18, 0.30, 0.85);
+        // The film symbol: a small rounded frame with a play triangle, white at 85 %.
+        const QRectF icon(d.rect.left() + 4, d.rect.center().y() - 5, 13, 10);
+        QPainterPath frame;
+        frame.addRoundedRect(icon, 2, 2);
+        QPolygonF play;
+        play << QPointF(icon.left() + 5, icon.top() + 2.5) << QPointF(icon.left() + 9.5, icon.center().y())
+             << QPointF(icon.left() + 5, icon.bottom() - 2.5);
+        QPainterPath triangle;
+        triangle.addPolygon(play);
+        p.fillPath(frame.subtracted(triangle), withAlpha(Qt::white, 0.85));
+        paintCountBadge(p, d.rect, g.refs.size());
+    }
+}
+
+bool AggregateVideoRow::pressContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx)
+{
+    if (e.button != Qt::LeftButton)
+        return false;
+    const auto drawn = layout(axis, ctx);
+    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
+        if (!it->rect.contains(e.pos))
+            continue;
+        const ClipGroup& g = groups(ctx)[it->group];
+        m_pressX = e.sectionPos.x();
+        m_pressRect = it->rect;
+        m_drag.press(ctx, g.refs, g.start, e.pos.x(), it->rect.x(), it->rect.width());
+        return true;
+    }
+    return false;
+}
+
+void AggregateVideoRow::moveContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx)
+{
+    if (!m_drag.pressed())
+        return;
+    m_drag.move(ctx, e.sectionPos.x() - m_pressX, e.modifiers, axis.width);
+    repaint();
+}
+
+void AggregateVideoRow::releaseContent(const TimelineRowEvent& e, const TimeAxis&, const TimelineContext& ctx)
+{
+    if (!m_drag.pressed())
+        return;
+    auto item = m_drag.release(ctx, e.modifiers);
+    repaint();
+    if (!item)
+        return;
+    openPopover(*item, m_pressRect, e, ctx, [this](const Uuid& layerID) {
+        TimelinePanel& p = panel();
+        m_layerPopover.reset();
+        p.host().edit().setSelectedLayerIDs(OrderedSet<Uuid>{layerID});
+    });
+}
+
+std::optional<TimeRange> AggregateVideoRow::selectedBounds(const TimelineContext& ctx) const
+{
+    groups(ctx);
+    return rangeOf(m_items, selectionSet(ctx.selection()));
+}
+
+} // namespace knt
