@@ -305,7 +305,9 @@ ColorPicker::ColorPicker(ColorRGBA color, QWidget* parent) : QFrame(parent, Qt::
     m_hex = new QLineEdit(this);
     m_hex->setGeometry(10, 238, kPickerW - 20, 22);
     m_hex->setPlaceholderText(QStringLiteral("Hex"));
-    m_hex->setProperty("kntGateSkip", true);
+    // Only a click focuses it: opening the picker must not open the window's number-field gate.
+    m_hex->setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::StrongFocus);
     m_hex->setText(hexOf(color));
     connect(m_hex, &QLineEdit::editingFinished, this, [this] {
         if (m_updatingHex)

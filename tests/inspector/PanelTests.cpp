@@ -545,3 +545,42 @@ TEST(InspectorPanel, CroppedPositionAndOriginalSize)
     EXPECT_EQ(h.layer(img).cropRect, (Rect{0, 0, 1, 1}));
     EXPECT_EQ(h.undoText(), "Reset Image Size");
 }
+
+TEST(InspectorPanel, StrokeAndShadowRows)
+{
+    Harness h;
+    h.state->mutate("Setup", [&](TweenDocument& d) {
+        d.scenes[0].layers[0].perSideStroke = true;
+        d.scenes[0].layers[0].strokeWidthRight = 2;
+        d.scenes[0].layers[0].strokeWidthLeft = 5;
+        d.scenes[0].layers[1].strokeWidth = -1;
+        d.scenes[0].layers[1].shadow = ShadowPreset::high;
+    });
+    endTurn();
+    h.select({h.a, h.b});
+    LayerEditor* le = h.panel->layerEditor();
+    ColorSwatch* stroke = le->swatch("stroke");
+    ASSERT_TRUE(stroke);
+    stroke->openPicker();
+    emit stroke->picker()->picked(ColorRGBA{1, 0, 0, 0});  // clear: no width changes
+    EXPECT_DOUBLE_EQ(h.layer(h.a).strokeWidthTop, 0);
+    emit stroke->picker()->picked(ColorRGBA{1, 0, 0, 1});
+    EXPECT_DOUBLE_EQ(h.layer(h.a).strokeWidthTop, 1);
+    EXPECT_DOUBLE_EQ(h.layer(h.a).strokeWidthRight, 2);
+    EXPECT_DOUBLE_EQ(h.layer(h.a).strokeWidthBottom, 1);
+    EXPECT_DOUBLE_EQ(h.layer(h.a).strokeWidthLeft, 5);
+    EXPECT_DOUBLE_EQ(h.layer(h.a).strokeWidth, 0);
+    EXPECT_DOUBLE_EQ(h.layer(h.b).strokeWidth, -1);
+    h.panel->engine().commitColorBatch();
+    EXPECT_EQ(h.undoText(), "Edit Stroke");
+    stroke->picker()->close();
+    endTurn();
+
+    InspectorPopUp* shadow = le->popUp("shadow");
+    ASSERT_TRUE(shadow);
+    EXPECT_EQ(shadow->currentText(), "");  // none and high: mixed
+    emit shadow->activated(0);
+    EXPECT_EQ(h.layer(h.a).shadow, ShadowPreset::none);
+    EXPECT_EQ(h.layer(h.b).shadow, ShadowPreset::none);
+    EXPECT_EQ(h.undoText(), "Edit Shadow");
+}

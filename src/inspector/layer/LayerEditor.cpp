@@ -157,6 +157,7 @@ void LayerEditor::rebuild()
     m_updaters.clear();
     m_popUps.clear();
     m_originCells.clear();
+    m_swatches.clear();
     m_name = nullptr;
     m_fill = nullptr;
     m_lock = nullptr;
@@ -186,6 +187,14 @@ void LayerEditor::rebuild()
                 addOpacityRow(section);
             else if (r.id == "fill")
                 addFillRow(section);
+            else if (r.id == "colorA")
+                addColorRow(section, r.id, QString::fromStdString(r.label), false);
+            else if (r.id == "colorB")
+                addColorRow(section, r.id, QString::fromStdString(r.label), true);
+            else if (r.id == "stroke")
+                addStrokeRow(section);
+            else if (r.id == "shadow")
+                addShadowRow(section);
             else if (r.id == "origin")
                 addOriginRow(section);
             else if (r.id == "scale")
@@ -300,13 +309,13 @@ bool LayerEditor::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void LayerEditor::diamondClicked(int property, const std::string&)
+void LayerEditor::diamondClicked(int property, bool addOnly)
 {
     const auto prop = AnimatableProperty(property);
     const double playhead = m_state.playhead();
     const auto& layers = m_state.activeScene().layers;
     const Layer* row = findLayerPtr(layers, m_layerID);
-    const bool keyed = row && keyframeExistsAtPlayhead(*row, prop, playhead);
+    const bool keyed = !addOnly && row && keyframeExistsAtPlayhead(*row, prop, playhead);
     const OrderedSet<Uuid>& selected = m_state.selectedLayerIDs();
     std::vector<Uuid> targets = selected.contains(m_layerID) ? std::vector<Uuid>(selected.begin(), selected.end())
                                                              : std::vector<Uuid>{m_layerID};
@@ -387,7 +396,7 @@ void LayerEditor::addNumberRow(QWidget* sectionWidget, const std::string& id, co
     connect(row->field(), &NumberEdit::stepped, this,
             [this, field, name](int d, bool shift) { m_engine.stepNumber(field, name, 1, d, shift); });
     if (row->diamond())
-        connect(row->diamond(), &QToolButton::clicked, this, [this, p = *prop, id] { diamondClicked(int(p), id); });
+        connect(row->diamond(), &QToolButton::clicked, this, [this, p = *prop] { diamondClicked(int(p)); });
 
     m_updaters.push_back([this, row, field, prop, label] {
         const TweenScene& scene = m_state.activeScene();
@@ -448,7 +457,7 @@ void LayerEditor::addOpacityRow(QWidget* sectionWidget)
         m_state.mutate("Edit Opacity", [&](TweenDocument& doc) { doc.modifyScene([&](TweenScene& s) { write(s, v); }); });
     });
     connect(row->diamond(), &QToolButton::clicked, this,
-            [this] { diamondClicked(int(AnimatableProperty::opacity), "opacity"); });
+            [this] { diamondClicked(int(AnimatableProperty::opacity)); });
     m_updaters.push_back([this, row] {
         const TweenScene& scene = m_state.activeScene();
         const Layer* stored = findLayerPtr(scene.layers, m_layerID);
@@ -554,7 +563,7 @@ void LayerEditor::addSizeBlock(QWidget* sectionWidget)
         });
         const AnimatableProperty prop = isWidth ? AnimatableProperty::width : AnimatableProperty::height;
         if (row->diamond())
-            connect(row->diamond(), &QToolButton::clicked, this, [this, prop, id] { diamondClicked(int(prop), id); });
+            connect(row->diamond(), &QToolButton::clicked, this, [this, prop] { diamondClicked(int(prop)); });
         m_updaters.push_back([this, row, isWidth, prop, label] {
             const TweenScene& scene = m_state.activeScene();
             const Layer* stored = findLayerPtr(scene.layers, m_layerID);
@@ -602,6 +611,7 @@ void LayerEditor::addFillRow(QWidget* sectionWidget)
     h->addWidget(label);
     m_fill = new ColorSwatch;
     m_fill->setAccessibleName(QStringLiteral("Fill"));
+    m_swatches.emplace_back("fill", m_fill);
     h->addWidget(m_fill);
     h->addStretch(1);
     section->addRow(row);
@@ -730,8 +740,8 @@ void LayerEditor::addChoiceRows(QWidget* section, const std::string& id, const Q
 
     if (id == "groupLayout") {
         addChoiceRow(section, id, label, [] { return enumLabels<GroupLayout>(); },
-                     [=] { return sharedLabel([](const Layer& l) { return enumLabel(l.groupLayout); }); },
-                     [=](int i) {
+                     [=, this] { return sharedLabel([](const Layer& l) { return enumLabel(l.groupLayout); }); },
+                     [=, this](int i) {
                          const GroupLayout v = allCases<GroupLayout>()[std::size_t(i)];
                          writeAll("Edit Group Layout", [v](TweenScene& s, const OrderedSet<Uuid>& sel) {
                              writeToSelected(s.layers, sel, [v](Layer& l) { l.groupLayout = v; });
@@ -743,7 +753,7 @@ void LayerEditor::addChoiceRows(QWidget* section, const std::string& id, const Q
             return l ? l->groupLayout : GroupLayout::freeform;
         };
         addChoiceRow(section, id, label,
-                     [=] {
+                     [=, this] {
                          QStringList out;
                          for (GroupAlignment a : allCases<GroupAlignment>()) {
                              const auto t = knt::label(a, layoutOf());
@@ -751,13 +761,13 @@ void LayerEditor::addChoiceRows(QWidget* section, const std::string& id, const Q
                          }
                          return out;
                      },
-                     [=] {
-                         return sharedLabel([=](const Layer& l) {
+                     [=, this] {
+                         return sharedLabel([=, this](const Layer& l) {
                              const auto t = knt::label(l.groupAlignment, layoutOf());
                              return QString::fromUtf8(t.data(), int(t.size()));
                          });
                      },
-                     [=](int i) {
+                     [=, this](int i) {
                          const GroupAlignment v = allCases<GroupAlignment>()[std::size_t(i)];
                          writeAll("Edit Group Alignment", [v](TweenScene& s, const OrderedSet<Uuid>& sel) {
                              writeToSelected(s.layers, sel, [v](Layer& l) { l.groupAlignment = v; });
@@ -765,8 +775,8 @@ void LayerEditor::addChoiceRows(QWidget* section, const std::string& id, const Q
                      });
     } else if (id == "groupSizeMode") {
         addChoiceRow(section, id, label, [] { return enumLabels<GroupSizeMode>(); },
-                     [=] { return sharedLabel([](const Layer& l) { return enumLabel(l.groupSizeMode); }); },
-                     [=](int i) {
+                     [=, this] { return sharedLabel([](const Layer& l) { return enumLabel(l.groupSizeMode); }); },
+                     [=, this](int i) {
                          const GroupSizeMode v = allCases<GroupSizeMode>()[std::size_t(i)];
                          const double playhead = m_state.playhead();
                          writeAll("Edit Group Size Mode", [v, playhead](TweenScene& s, const OrderedSet<Uuid>& sel) {
@@ -778,12 +788,12 @@ void LayerEditor::addChoiceRows(QWidget* section, const std::string& id, const Q
     } else if (id == "cursorOverride") {
         addChoiceRow(section, id, label,
                      [] { return QStringList{QStringLiteral("None")} + enumLabels<CursorVariant>(); },
-                     [=] {
+                     [=, this] {
                          return sharedLabel([](const Layer& l) {
                              return l.cursorHoverOverride ? enumLabel(*l.cursorHoverOverride) : QStringLiteral("None");
                          });
                      },
-                     [=](int i) {
+                     [=, this](int i) {
                          std::optional<CursorVariant> v;
                          if (i >= 1)
                              v = allCases<CursorVariant>()[std::size_t(i - 1)];
@@ -793,8 +803,8 @@ void LayerEditor::addChoiceRows(QWidget* section, const std::string& id, const Q
                      });
     } else if (id == "cursorVariant") {
         addChoiceRow(section, id, label, [] { return enumLabels<CursorVariant>(); },
-                     [=] { return sharedLabel([](const Layer& l) { return enumLabel(l.cursorVariant); }); },
-                     [=](int i) {
+                     [=, this] { return sharedLabel([](const Layer& l) { return enumLabel(l.cursorVariant); }); },
+                     [=, this](int i) {
                          const CursorVariant v = allCases<CursorVariant>()[std::size_t(i)];
                          const double playhead = m_state.playhead();
                          writeAll("Edit Cursor", [v, playhead](TweenScene& s, const OrderedSet<Uuid>& sel) {
@@ -803,11 +813,11 @@ void LayerEditor::addChoiceRows(QWidget* section, const std::string& id, const Q
                      });
     } else if (id == "zoomType") {
         addChoiceRow(section, id, label, [] { return enumLabels<ZoomType>(); },
-                     [=] {
+                     [=, this] {
                          const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
                          return enumLabel(l ? l->zoomType : ZoomType::fullScreen);
                      },
-                     [=](int i) {
+                     [=, this](int i) {
                          const ZoomType v = allCases<ZoomType>()[std::size_t(i)];
                          const Uuid target = m_layerID;
                          m_state.mutate("Edit Zoom Type", [&](TweenDocument& doc) {
@@ -908,7 +918,7 @@ void LayerEditor::addScaleBlock(QWidget* sectionWidget)
             });
         });
         const AnimatableProperty prop = isX ? AnimatableProperty::scaleX : AnimatableProperty::scaleY;
-        connect(row->diamond(), &QToolButton::clicked, this, [this, prop, id] { diamondClicked(int(prop), id); });
+        connect(row->diamond(), &QToolButton::clicked, this, [this, prop] { diamondClicked(int(prop)); });
         m_updaters.push_back([this, row, read, prop, label] {
             const TweenScene& scene = m_state.activeScene();
             const Layer* stored = findLayerPtr(scene.layers, m_layerID);
@@ -927,6 +937,264 @@ void LayerEditor::addScaleBlock(QWidget* sectionWidget)
         lock->setToolTip(help);
         lock->setAccessibleName(help);
         lock->update();
+    });
+}
+
+ColorSwatch* LayerEditor::swatch(const std::string& id) const
+{
+    for (const auto& [key, sw] : m_swatches)
+        if (key == id)
+            return sw;
+    return nullptr;
+}
+
+namespace {
+
+QWidget* labelledRow(const QString& label, QLabel** labelOut = nullptr)
+{
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    auto* l = new QLabel(label);
+    l->setFixedWidth(70);
+    h->addWidget(l);
+    if (labelOut)
+        *labelOut = l;
+    return row;
+}
+
+// A visible stroke gives zero widths a width of 1 (per side where per-side widths are on).
+void bumpStrokeWidths(std::vector<Layer>& layers, const OrderedSet<Uuid>& selected, const ColorRGBA& c)
+{
+    if (!(c.a > 0.001))
+        return;
+    for (const Uuid& id : selected) {
+        mutateLayer(layers, id, [](Layer& l) {
+            if (l.perSideStroke) {
+                for (double* w : {&l.strokeWidthTop, &l.strokeWidthRight, &l.strokeWidthBottom, &l.strokeWidthLeft})
+                    if (*w == 0)
+                        *w = 1;
+            } else if (l.strokeWidth == 0) {
+                l.strokeWidth = 1;
+            }
+        });
+    }
+}
+
+// Two painted buttons: the stroke inside or outside the layer's edge.
+class StrokePositionButton : public QToolButton {
+public:
+    StrokePositionButton(bool outside) : m_outside(outside)
+    {
+        setFixedSize(20, 20);
+        const QString help = outside ? QStringLiteral("Outside stroke") : QStringLiteral("Inside stroke");
+        setToolTip(help);
+        setAccessibleName(help);
+    }
+    bool selected = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor ink = selected ? palette().color(QPalette::Highlight) : palette().color(QPalette::PlaceholderText);
+        const QPointF c = QRectF(rect()).center();
+        QPen dashed(ink, 1, Qt::DashLine);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(ink, 3));
+        const double band = m_outside ? 17 : 13;
+        p.drawRoundedRect(QRectF(c.x() - band / 2, c.y() - band / 2, band, band), 2, 2);
+        p.setPen(dashed);
+        p.drawRoundedRect(QRectF(c.x() - 7.5, c.y() - 7.5, 15, 15), 3, 3);
+    }
+
+private:
+    bool m_outside;
+};
+
+} // namespace
+
+void LayerEditor::addColorRow(QWidget* sectionWidget, const std::string& id, const QString& label, bool strokeField)
+{
+    auto* section = static_cast<InspectorSection*>(sectionWidget);
+    QWidget* row = labelledRow(label);
+    auto* sw = new ColorSwatch;
+    sw->setAccessibleName(label);
+    static_cast<QHBoxLayout*>(row->layout())->addWidget(sw);
+    static_cast<QHBoxLayout*>(row->layout())->addStretch(1);
+    section->addRow(row);
+    m_swatches.emplace_back(id, sw);
+    const std::string name = "Edit " + label.toStdString();
+    connect(sw, &ColorSwatch::colorPicked, this, [this, strokeField, name](ColorRGBA c) {
+        const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
+        const double playhead = m_state.playhead();
+        m_engine.colorEditBatch(name, [&](TweenDocument& doc) {
+            doc.modifyScene([&](TweenScene& s) {
+                writeToSelected(s.layers, selected, [&](Layer& l) { (strokeField ? l.stroke : l.fill) = c; });
+                upsertHelper(s.layers, selected, strokeField ? AnimatableProperty::stroke : AnimatableProperty::fill,
+                             KeyValue::color(c), playhead);
+            });
+            Interpolation::invalidate();
+        });
+    });
+    m_updaters.push_back([this, sw, strokeField] {
+        const Layer* stored = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const Layer resolved = Interpolation::resolve(stored ? *stored : Layer(), m_state.playhead());
+        sw->setColor(strokeField ? resolved.stroke : resolved.fill);
+    });
+}
+
+void LayerEditor::addStrokeRow(QWidget* sectionWidget)
+{
+    auto* section = static_cast<InspectorSection*>(sectionWidget);
+    const Layer* l0 = findLayerPtr(m_state.activeScene().layers, m_layerID);
+    const Layer layer0 = l0 ? *l0 : Layer();
+    const bool allowsPerSide = layer0.kind != LayerKind::line && layer0.kind != LayerKind::ellipse;
+    const bool perSideActive = allowsPerSide && layer0.perSideStroke;
+
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    auto* label = new ScrubLabel(QStringLiteral("Stroke"));
+    h->addWidget(label);
+    auto* sw = new ColorSwatch;
+    sw->setAccessibleName(QStringLiteral("Stroke"));
+    h->addWidget(sw);
+    m_swatches.emplace_back("stroke", sw);
+    NumberEdit* width = nullptr;
+    KeyframeDiamond* diamond = nullptr;
+    if (!perSideActive) {
+        width = new NumberEdit(&m_state);
+        width->setAccessibleName(QStringLiteral("Stroke"));
+        h->addWidget(width, 1);
+    } else {
+        h->addStretch(1);
+    }
+    StrokePositionButton* inside = nullptr;
+    StrokePositionButton* outside = nullptr;
+    if (allowsPerSide) {
+        inside = new StrokePositionButton(false);
+        outside = new StrokePositionButton(true);
+        h->addWidget(inside);
+        h->addWidget(outside);
+    }
+    if (!perSideActive) {
+        diamond = new KeyframeDiamond;
+        h->addWidget(diamond);
+    }
+    section->addRow(row);
+
+    connect(label, &ScrubLabel::scrubbed, this, [this](double dx, Qt::KeyboardModifiers m) {
+        m_engine.scrubNumber(NumberField::strokeWidth, "Stroke", 1, dx, m & Qt::ShiftModifier, m & Qt::AltModifier);
+    });
+    connect(label, &ScrubLabel::scrubEnded, this, [this] { m_engine.scrubEnd(); });
+    connect(sw, &ColorSwatch::colorPicked, this, [this](ColorRGBA c) {
+        const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
+        const double playhead = m_state.playhead();
+        m_engine.colorEditBatch("Edit Stroke", [&](TweenDocument& doc) {
+            doc.modifyScene([&](TweenScene& s) {
+                writeToSelected(s.layers, selected, [&](Layer& l) { l.stroke = c; });
+                bumpStrokeWidths(s.layers, selected, c);
+                upsertHelper(s.layers, selected, AnimatableProperty::stroke, KeyValue::color(c), playhead);
+                for (const Uuid& id : selected)
+                    mutateLayer(s.layers, id, [](Layer& l) {
+                        if (l.kind == LayerKind::line && l.nameFollowsLineShape)
+                            l.name = derivedLineLayerName(l);
+                    });
+            });
+            Interpolation::invalidate();
+        });
+    });
+    if (width) {
+        connect(width, &NumberEdit::typed, this,
+                [this](const QString& text) { m_engine.typeNumber(NumberField::strokeWidth, "Stroke", text); });
+        connect(width, &NumberEdit::stepped, this,
+                [this](int d, bool shift) { m_engine.stepNumber(NumberField::strokeWidth, "Stroke", 1, d, shift); });
+    }
+    if (diamond)
+        connect(diamond, &QToolButton::clicked, this, [this] { diamondClicked(int(AnimatableProperty::strokeWidth)); });
+    auto position = [this](bool toOutside) {
+        const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        if ((l ? l->strokeOutside : false) == toOutside)
+            return;  // the selected picture ignores clicks
+        const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
+        m_engine.flush();
+        m_state.mutate("Edit Stroke Position", [&](TweenDocument& doc) {
+            doc.modifyScene([&](TweenScene& s) {
+                writeToSelected(s.layers, selected, [&](Layer& x) { x.strokeOutside = toOutside; });
+            });
+        });
+    };
+    if (inside) {
+        connect(inside, &QToolButton::clicked, this, [position] { position(false); });
+        connect(outside, &QToolButton::clicked, this, [position] { position(true); });
+    }
+    m_updaters.push_back([this, sw, width, diamond, inside, outside] {
+        const TweenScene& scene = m_state.activeScene();
+        const Layer* stored = findLayerPtr(scene.layers, m_layerID);
+        const Layer l = stored ? *stored : Layer();
+        sw->setColor(l.stroke);
+        if (width) {
+            const bool mixed = mixedField(scene.layers, m_state.selectedLayerIDs(), [](const Layer& x) { return x.strokeWidth; });
+            width->showValue(mixed ? QString() : m_engine.formatNumber(l.strokeWidth),
+                             mixed ? QStringLiteral("Multiple") : QStringLiteral("Stroke"));
+        }
+        if (diamond)
+            diamond->setStatus(diamondStatus(stored, AnimatableProperty::strokeWidth, m_state.playhead()), m_state.playhead());
+        if (inside) {
+            inside->selected = !l.strokeOutside;
+            outside->selected = l.strokeOutside;
+            inside->update();
+            outside->update();
+        }
+    });
+}
+
+void LayerEditor::addShadowRow(QWidget* sectionWidget)
+{
+    auto* section = static_cast<InspectorSection*>(sectionWidget);
+    QWidget* row = labelledRow(QStringLiteral("Shadow"));
+    auto* popUp = new InspectorPopUp;
+    popUp->setAccessibleName(QStringLiteral("Shadow"));
+    auto* h = static_cast<QHBoxLayout*>(row->layout());
+    h->addWidget(popUp, 1);
+    auto* diamond = new KeyframeDiamond;
+    h->addWidget(diamond);
+    section->addRow(row);
+    m_popUps.emplace_back("shadow", popUp);
+    const auto presets = allCases<ShadowPreset>();
+    connect(popUp, &InspectorPopUp::chosen, this, [this, presets](int i) {
+        if (i < 0 || i >= int(presets.size()))
+            return;
+        const ShadowPreset v = presets[std::size_t(i)];
+        const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
+        const double playhead = m_state.playhead();
+        m_engine.flush();
+        m_state.mutate("Edit Shadow", [&](TweenDocument& doc) {
+            doc.modifyScene([&](TweenScene& s) {
+                writeToSelected(s.layers, selected, [v](Layer& l) { l.shadow = v; });
+                upsertHelper(s.layers, selected, AnimatableProperty::shadow,
+                             KeyValue(KeyValue::Variant(std::in_place_index<4>, v)), playhead);
+            });
+        });
+    });
+    // The shadow's diamond only adds.
+    connect(diamond, &QToolButton::clicked, this, [this] { diamondClicked(int(AnimatableProperty::shadow), true); });
+    m_updaters.push_back([this, popUp, diamond, presets] {
+        const TweenScene& scene = m_state.activeScene();
+        const Layer* stored = findLayerPtr(scene.layers, m_layerID);
+        const bool mixed = mixedField(scene.layers, m_state.selectedLayerIDs(), [](const Layer& x) { return double(x.shadow); });
+        QStringList options;
+        for (ShadowPreset p : presets)
+            options << QString::fromUtf8(label(p).data(), int(label(p).size()));
+        const ShadowPreset current = stored ? stored->shadow : ShadowPreset::none;
+        popUp->setOptions(options, mixed ? QString() : QString::fromUtf8(label(current).data(), int(label(current).size())));
+        const double playhead = m_state.playhead();
+        diamond->setStatus(diamondStatus(stored, AnimatableProperty::shadow, playhead), playhead);
+        diamond->setToolTip(QStringLiteral("Set keyframe at ") + QString::asprintf("%.2fs", playhead));
     });
 }
 
@@ -995,7 +1263,7 @@ void LayerEditor::addCroppedRow(QWidget* sectionWidget, bool isX)
         const bool shift = QApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
         ownStep([&] { m_engine.stepNumber(field, name, 1, d, shift); });
     });
-    connect(row->diamond(), &QToolButton::clicked, this, [this, prop] { diamondClicked(int(prop), ""); });
+    connect(row->diamond(), &QToolButton::clicked, this, [this, prop] { diamondClicked(int(prop)); });
     m_updaters.push_back([this, row, isX, prop] {
         const Layer* stored = findLayerPtr(m_state.activeScene().layers, m_layerID);
         const Layer l = stored ? *stored : Layer();

@@ -40,6 +40,8 @@ public:
     NumberRow* numberRow(const std::string& id) const;
     QLineEdit* nameField() const { return m_name; }
     ColorSwatch* fillSwatch() const { return m_fill; }
+    // The swatch of a colour row ("fill", "stroke", "colorA", "colorB"), or nullptr.
+    ColorSwatch* swatch(const std::string& id) const;
     QToolButton* sizeLock() const { return m_lock; }
     QToolButton* scaleLock() const { return m_scaleLock; }
     QToolButton* resetSizeButton() const { return m_resetSize; }
@@ -66,8 +68,12 @@ private:
     void addOriginRow(QWidget* section);
     void addScaleBlock(QWidget* section);
     void addCroppedRow(QWidget* section, bool isX);
+    void addShadowRow(QWidget* section);
+    void addStrokeRow(QWidget* section);
+    // A colour row over fill ("Fill", "Color A") or stroke ("Color B").
+    void addColorRow(QWidget* section, const std::string& id, const QString& label, bool strokeField);
     void addResetImageSizeRow(QWidget* section);
-    void diamondClicked(int property, const std::string& rowID);
+    void diamondClicked(int property, bool addOnly = false);
 
     EditorState& m_state;
     InspectorEngine& m_engine;
@@ -83,6 +89,7 @@ private:
     std::vector<std::function<void()>> m_updaters;
     std::vector<std::pair<std::string, InspectorPopUp*>> m_popUps;
     std::vector<QToolButton*> m_originCells;
+    std::vector<std::pair<std::string, ColorSwatch*>> m_swatches;
 };
 
 } // namespace knt::inspector
