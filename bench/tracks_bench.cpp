@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <functional>
 #include <vector>
 
@@ -108,8 +109,9 @@ int main(int argc, char** argv)
     ctx.prefs = TimelinePrefs::read(prefs.store());
     const double width = 1600;
     const int runs = 400;
+    const bool paintOnly = argc > 1 && std::string(argv[1]) == "paint";
 
-    {
+    if (!paintOnly) {
         OrderedSet<TimelineItemRef> s = sel;
         s.insert(TimelineItemRef::span(layers[5].id, layers[5].spans[1].id));
         state.setTimelineSelection(s);
@@ -120,7 +122,7 @@ int main(int argc, char** argv)
                measure(runs, [&](int i) { d.move(ctx, 4 + (i % 50) * 1.7, Qt::NoModifier, width); }), 1);
         d.release(ctx, Qt::NoModifier);
     }
-    {
+    if (!paintOnly) {
         OrderedSet<TimelineItemRef> s = sel;
         s.insert(TimelineItemRef::keyframe(layers[6].id, layers[6].keyframes[3].id));
         state.setTimelineSelection(s);
@@ -131,7 +133,7 @@ int main(int argc, char** argv)
                measure(runs, [&](int i) { d.move(ctx, 4 + (i % 50) * 1.7, 0, Qt::NoModifier, width); }), 1);
         d.release(ctx, Qt::NoModifier);
     }
-    {
+    if (!paintOnly) {
         state.setTimelineSelection(sel);
         WaitDragController d;
         d.press(ctx, layers[7].id, layers[7].keyframes[0].id);
@@ -142,13 +144,17 @@ int main(int argc, char** argv)
     }
     {
         std::vector<std::shared_ptr<TimelineRow>> rows;
+        const std::string only = argc > 2 ? argv[2] : "spk";
         for (int i = 0; i < 10; ++i) {
-            rows.push_back(std::make_shared<SpansTrack>(layers[i].id));
-            rows.push_back(std::make_shared<PulsesTrack>(layers[i].id));
-            rows.push_back(std::make_shared<KeyframeTracks>(layers[i].id, nullptr));
+            if (only.find('s') != std::string::npos)
+                rows.push_back(std::make_shared<SpansTrack>(layers[i].id));
+            if (only.find('p') != std::string::npos)
+                rows.push_back(std::make_shared<PulsesTrack>(layers[i].id));
+            if (only.find('k') != std::string::npos)
+                rows.push_back(std::make_shared<KeyframeTracks>(layers[i].id, nullptr));
         }
         QImage image(1600 + 170, 1200, QImage::Format_ARGB32_Premultiplied);
-        report("paint 10 layers' rows, 1600 pt", measure(200, [&](int) {
+        report("paint 10 layers' rows, 1600 pt", measure(paintOnly ? 2000 : 200, [&](int) {
                    QPainter p(&image);
                    double top = 0;
                    for (const auto& r : rows) {

@@ -10,11 +10,14 @@
 #include "timeline/tracks/SceneSummaryRow.h"
 #include "timeline/tracks/SpanClipboard.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QMenu>
 #include <QPainter>
+#include <QHash>
 #include <QPainterPath>
+#include <QStaticText>
 
 #include <algorithm>
 #include <cmath>
@@ -66,18 +69,50 @@ void paintPlus(QPainter& p, const QRectF& r, bool enabled)
     p.restore();
 }
 
+// Labels are laid out once per text and font (a row repaints at 60 Hz during playback).
 void paintLabel(QPainter& p, const QRectF& r, const QString& text)
 {
     QFont f = p.font();
     f.setPointSizeF(10);
     p.setFont(f);
     p.setPen(timelinePalette().color(QPalette::WindowText));
-    p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, text);
+    static QHash<QString, QStaticText> cache;
+    const QString key = f.key() + QLatin1Char('|') + text;
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        QStaticText st(text);
+        st.setTextFormat(Qt::PlainText);
+        st.prepare(QTransform(), f);
+        if (cache.size() > 512)
+            cache.clear();
+        it = cache.insert(key, st);
+    }
+    const QSizeF sz = it->size();
+    p.save();
+    p.setClipRect(r, Qt::IntersectClip);
+    p.drawStaticText(QPointF(r.left(), r.top() + (r.height() - sz.height()) / 2), *it);
+    p.restore();
 }
 
+// The row's title and info icon, as the frame draws them, through the label cache.
+void paintTitleGutter(QPainter& p, const QRectF& gutter, const TimelineRow& row)
+{
+    paintLabel(p, QRectF(gutter.left(), gutter.top(), gutter.width() - 22, row.rowHeight()), row.title());
+    if (auto icon = row.infoIconRect(QRectF(gutter.topLeft(), QSizeF(gutter.width(), row.rowHeight()))))
+        paintInfoIcon(p, *icon, timelinePalette());
+}
+
+// The track tint composed over the panel's window colour once, so the lane is an opaque fill (the
+// rows sit on the panel's background; an opaque fill costs a fraction of a blended one).
 void paintTrackBackground(QPainter& p, double width, double top, double height, double alpha)
 {
-    p.fillRect(QRectF(0, top, width, height), withAlpha(timelinePalette().color(QPalette::PlaceholderText), alpha));
+    const QPalette pal = timelinePalette();
+    const QColor bg = pal.color(QPalette::Window), fg = pal.color(QPalette::PlaceholderText);
+    const double a = alpha * fg.alphaF();
+    const QColor lane = QColor::fromRgbF(static_cast<float>(bg.redF() * (1 - a) + fg.redF() * a),
+                                         static_cast<float>(bg.greenF() * (1 - a) + fg.greenF() * a),
+                                         static_cast<float>(bg.blueF() * (1 - a) + fg.blueF() * a));
+    p.fillRect(QRectF(0, top, width, height), lane);
 }
 
 // Gutter x of an event (content-relative position + gutter + gaps).
@@ -190,7 +225,7 @@ std::vector<TrackItemRect> SpansTrack::layoutBars(const TimeAxis& axis, const Ti
 
 void SpansTrack::paintGutter(QPainter& p, const QRectF& gutter, const TimelineContext& ctx)
 {
-    TimelineRow::paintGutter(p, gutter, ctx);
+    paintTitleGutter(p, gutter, *this);
     const Layer* l = layer(ctx);
     const bool enabled = !(l && ctx.edit && playheadInsideSpan(l->spans, ctx.edit->playhead()));
     paintPlus(p, plusRect(gutter.width()).translated(gutter.topLeft()), enabled);
@@ -372,9 +407,9 @@ std::vector<TrackItemRect> PulsesTrack::layoutMarkers(const TimeAxis& axis, cons
     return out;
 }
 
-void PulsesTrack::paintGutter(QPainter& p, const QRectF& gutter, const TimelineContext& ctx)
+void PulsesTrack::paintGutter(QPainter& p, const QRectF& gutter, const TimelineContext&)
 {
-    TimelineRow::paintGutter(p, gutter, ctx);
+    paintTitleGutter(p, gutter, *this);
     paintPlus(p, plusRect(gutter.width()).translated(gutter.topLeft()), true);
 }
 
@@ -673,6 +708,17 @@ std::optional<TimeRange> KeyframeTracks::selectedBounds(const TimelineContext& c
 
 // ---- video clip ----
 
+// Where the trim readout sits, in the key window's coordinates: under the pointer horizontally,
+// 260 points above the window's bottom but never less than 140 below its top.
+static QPointF trimReadoutPoint()
+{
+    QWidget* window = QApplication::activeWindow();
+    if (!window)
+        return QPointF(0, 140);
+    const QPoint local = window->mapFromGlobal(QCursor::pos());
+    return QPointF(local.x(), std::max(window->height() - 260, 140));
+}
+
 VideoClipTrack::VideoClipTrack(const Uuid& layerID) : LayerTrackRow(layerID, 18, 0) {}
 
 QString VideoClipTrack::title() const { return trText("Video"); }
@@ -733,7 +779,7 @@ bool VideoClipTrack::pressContent(const TimelineRowEvent& e, const TimeAxis& axi
 void VideoClipTrack::moveContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx)
 {
     if (m_drag.active())
-        m_drag.move(ctx, e.sectionPos.x() - m_pressX, e.modifiers, axis.width, QCursor::pos());
+        m_drag.move(ctx, e.sectionPos.x() - m_pressX, e.modifiers, axis.width, trimReadoutPoint());
 }
 
 void VideoClipTrack::releaseContent(const TimelineRowEvent& e, const TimeAxis&, const TimelineContext& ctx)

@@ -63,9 +63,11 @@ void paintRings(QPainter& p, const QPointF& centre, double diameter)
     p.drawEllipse(r);
 }
 
-QFont countFont(double size)
+// The small monospaced count of a marker or bar, `pixels` high.
+QFont countFont(int pixels)
 {
-    QFont f = timelineCaptionFont(size);
+    QFont f = timelineCaptionFont();
+    f.setPixelSize(pixels);
     return f;
 }
 
@@ -93,7 +95,7 @@ void paintCountBadge(QPainter& p, const QRectF& r, std::size_t count)
 {
     if (count < 2)
         return;
-    p.setFont(countFont(8));
+    p.setFont(countFont(10));
     p.setPen(Qt::white);
     const QString text = QString::asprintf("\u00d7%lld", static_cast<long long>(count));
     p.drawText(r.adjusted(4, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip, text);
@@ -360,13 +362,13 @@ void AggregatePointRow::paintContent(QPainter& p, const QSizeF& size, const Time
             if (highlighted)
                 paintRings(p, c, 18);
             QPolygonF diamond;
-            diamond << QPointF(c.x(), c.y() - 6.5) << QPointF(c.x() + 6, c.y()) << QPointF(c.x(), c.y() + 6.5)
-                    << QPointF(c.x() - 6, c.y());
+            diamond << QPointF(c.x(), c.y() - 8) << QPointF(c.x() + 7.5, c.y()) << QPointF(c.x(), c.y() + 8)
+                    << QPointF(c.x() - 7.5, c.y());
             p.setPen(Qt::NoPen);
             p.setBrush(tint);
             p.drawPolygon(diamond);
             if (g.refs.size() >= 2) {
-                p.setFont(countFont(7));
+                p.setFont(countFont(8));
                 p.setPen(Qt::white);
                 p.drawText(QRectF(c.x() - 10, c.y() - 6, 20, 12), Qt::AlignCenter | Qt::TextDontClip,
                            QString::number(g.refs.size()));
@@ -381,7 +383,7 @@ void AggregatePointRow::paintContent(QPainter& p, const QSizeF& size, const Time
             p.setBrush(tint);
             p.drawEllipse(c, (kMarkerSize - 6) / 2, (kMarkerSize - 6) / 2);
             if (g.refs.size() >= 2) {
-                p.setFont(countFont(7));
+                p.setFont(countFont(8));
                 p.setPen(tint);
                 const QPointF at(c.x(), c.y() + kMarkerSize / 2 + 6);
                 p.drawText(QRectF(at.x() - 12, at.y() - 6, 24, 12), Qt::AlignCenter | Qt::TextDontClip,
