@@ -97,9 +97,19 @@ void paintLabel(QPainter& p, const QRectF& r, const QString& text)
 // The row's title and info icon, as the frame draws them, through the label cache.
 void paintTitleGutter(QPainter& p, const QRectF& gutter, const TimelineRow& row)
 {
-    paintLabel(p, QRectF(gutter.left(), gutter.top(), gutter.width() - 22, row.rowHeight()), row.title());
-    if (auto icon = row.infoIconRect(QRectF(gutter.topLeft(), QSizeF(gutter.width(), row.rowHeight()))))
-        paintInfoIcon(p, *icon, timelinePalette());
+    const QString title = row.title();
+    paintLabel(p, QRectF(gutter.left(), gutter.top(), gutter.width() - 22, row.rowHeight()), title);
+    // The icon's place depends only on the title (measuring it shapes the text): kept per title.
+    static QHash<QString, std::optional<QPointF>> iconOffsets;
+    auto it = iconOffsets.find(title);
+    if (it == iconOffsets.end()) {
+        std::optional<QPointF> offset;
+        if (auto icon = row.infoIconRect(QRectF(QPointF(0, 0), QSizeF(gutter.width(), row.rowHeight()))))
+            offset = icon->topLeft();
+        it = iconOffsets.insert(title, offset);
+    }
+    if (*it)
+        paintInfoIcon(p, QRectF(gutter.topLeft() + **it, QSizeF(14, 14)), timelinePalette());
 }
 
 // The track tint composed over the panel's window colour once, so the lane is an opaque fill (the

@@ -7,6 +7,7 @@
 #include "timeline/TimelinePanel.h"
 #include "timeline/TimelineRowsView.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -190,6 +191,64 @@ AggregateRow::AggregateRow(AggregateKind kind, std::optional<Uuid> groupID, Time
       m_panel(panel)
 {
     QObject::connect(&panel.host(), &TimelineHost::documentChanged, &m_watch, [this] { ++m_revision; });
+    if ((kind == AggregateKind::spans || kind == AggregateKind::video) && panel.rowsView())
+        panel.rowsView()->installEventFilter(&m_watch);
+}
+
+std::optional<Qt::CursorShape> AggregateRow::hoverCursor(const QPointF& pos, const TimeAxis& axis,
+                                                         const TimelineContext& ctx) const
+{
+    if (m_kind != AggregateKind::spans && m_kind != AggregateKind::video)
+        return std::nullopt;
+    const double handle = m_kind == AggregateKind::spans ? AggregateSpanDrag::kEdgeHandleWidth
+                                                         : AggregateClipDrag::kEdgeHandleWidth;
+    const auto drawn = layout(axis, ctx);
+    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
+        if (!it->rect.contains(pos))
+            continue;
+        const SpanDragMode zone = dragModeAt(pos.x() - it->rect.left(), it->rect.width(), handle);
+        return zone == SpanDragMode::move ? Qt::OpenHandCursor : Qt::SizeHorCursor;
+    }
+    return std::nullopt;
+}
+
+bool AggregateRow::Watch::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* view = qobject_cast<TimelineRowsView*>(watched);
+    if (!view)
+        return false;
+    if (event->type() == QEvent::Leave) {
+        if (m_cursorSet) {
+            view->unsetCursor();
+            m_cursorSet = false;
+        }
+        return false;
+    }
+    if (event->type() != QEvent::MouseMove)
+        return false;
+    auto* move = static_cast<QMouseEvent*>(event);
+    if (move->buttons() != Qt::NoButton)
+        return false;  // a drag keeps the pointer it started with
+    std::optional<Qt::CursorShape> shape;
+    for (const TimelineRowsView::Entry& e : view->entries()) {
+        if (e.row.get() != &m_row)
+            continue;
+        const QRectF r = view->rowRect(e);
+        const QRectF content = m_row.contentRect(r);
+        if (content.contains(move->position())) {
+            const TimelineContext ctx = m_row.panel().context();
+            shape = m_row.hoverCursor(move->position() - content.topLeft(), m_row.contentAxis(r, ctx), ctx);
+        }
+        break;
+    }
+    if (shape) {
+        view->setCursor(*shape);
+        m_cursorSet = true;
+    } else if (m_cursorSet) {
+        view->unsetCursor();
+        m_cursorSet = false;
+    }
+    return false;
 }
 
 AggregateRow::~AggregateRow()
@@ -384,7 +443,7 @@ void AggregatePointRow::paintContent(QPainter& p, const QSizeF& size, const Time
             p.drawEllipse(c, (kMarkerSize - 6) / 2, (kMarkerSize - 6) / 2);
             if (g.refs.size() >= 2) {
                 p.setFont(countFont(8));
-                p.setPen(tint);
+                p.setPen(Qt::white);
                 const QPointF at(c.x(), c.y() + kMarkerSize / 2 + 6);
                 p.drawText(QRectF(at.x() - 12, at.y() - 6, 24, 12), Qt::AlignCenter | Qt::TextDontClip,
                            QString::number(g.refs.size()));

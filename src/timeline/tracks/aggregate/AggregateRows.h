@@ -71,6 +71,10 @@ public:
     virtual std::vector<Uuid> stableIDOf(const TimelineContext& ctx, std::size_t index) const = 0;
     // Times the groups were folded (a test's window on the cache).
     std::size_t foldCount() const { return m_folds; }
+    // The pointer over content position `pos` (bar rows: resize at the edges, open hand inside;
+    // nullopt elsewhere and on the point rows).
+    virtual std::optional<Qt::CursorShape> hoverCursor(const QPointF& pos, const TimeAxis& axis,
+                                                       const TimelineContext& ctx) const;
 
 protected:
     // The layers the row shows, live (nullptr: the group is gone).
@@ -95,7 +99,18 @@ protected:
 
 private:
     TimelinePanel& m_panel;
-    QObject m_watch;  // connections to the document's change signal
+    // Connections to the document's change signal; for the bar rows also the hover watch over the
+    // rows view, which sets the pointer over the bars' edge zones and bodies.
+    class Watch : public QObject {
+    public:
+        explicit Watch(AggregateRow& row) : m_row(row) {}
+        bool eventFilter(QObject* watched, QEvent* event) override;
+
+    private:
+        AggregateRow& m_row;
+        bool m_cursorSet = false;
+    };
+    Watch m_watch{*this};
     std::uint64_t m_revision = 1;
     mutable std::uint64_t m_foldedRevision = 0;
     mutable const void* m_foldedEdit = nullptr;
