@@ -421,10 +421,9 @@ void KeyframeEditor::refresh()
             m_kfIdx = i;
     m_header->setTitle(qs(displayName(k->property)) + QStringLiteral(" on ") + QString::fromStdString(l->name));
     m_header->setCaption(secs(k->time));
-    if (!m_time->busy())
-        m_time->field()->showValue(m_engine.formatNumber(k->time), QStringLiteral("Time"));
-    if (!m_wait->busy())
-        m_wait->field()->showValue(m_engine.formatNumber(k->wait), QStringLiteral("Wait"));
+    // A focused field keeps its text; it shows the stored value again when it lets go.
+    m_time->field()->showValue(m_engine.formatNumber(k->time), QStringLiteral("Time"));
+    m_wait->field()->showValue(m_engine.formatNumber(k->wait), QStringLiteral("Wait"));
     QStringList options;
     for (const auto& [p, label] : easingPresetItems())
         options << QString::fromStdString(label);
@@ -595,8 +594,7 @@ void VideoClipEditor::refresh()
         options << qs(label(b));
     m_behavior->setOptions(options, qs(label(c.endBehavior)));
     m_trimRow->setVisible(c.endBehavior != VideoEndBehavior::end);
-    if (!m_trimField->hasFocus())
-        m_trimField->showValue(m_engine.locale().toString(currentTrim(c), 'f', 2), QString());
+    m_trimField->showValue(m_engine.locale().toString(currentTrim(c), 'f', 2), QString());
 }
 
 // ---- span editor ----
