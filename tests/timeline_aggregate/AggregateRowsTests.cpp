@@ -297,3 +297,26 @@ TEST(AggregatePopover, GroupedFormListsEachRangeWithItsLayers)
         names.push_back(button->text());
     EXPECT_EQ(names, (std::vector<QString>{"A", "B", "A"}));
 }
+
+TEST(AggregateRows, BarsSetThePointerOverTheirEdgesAndBodies)
+{
+    Window w({videoLayer("V", 2, 3, 0, 5)});
+    ASSERT_TRUE(w.exposed);
+    auto* video = w.row<AggregateVideoRow>(AggregateKind::video);
+    const TimelineContext ctx = w.panel->context();
+    // A 60-point bar at x 120 (600 points over 10 s): 10-point zones.
+    const TimeAxis axis{0, 600, 0, 10};
+    const struct {
+        double x;
+        Qt::CursorShape shape;
+    } cases[] = {{130, Qt::SizeHorCursor}, {130.5, Qt::OpenHandCursor}, {170, Qt::SizeHorCursor}};
+    for (const auto& c : cases)
+        EXPECT_EQ(video->hoverCursor(QPointF(c.x, 9), axis, ctx), c.shape) << c.x;
+    EXPECT_FALSE(video->hoverCursor(QPointF(50, 9), axis, ctx));
+
+    // Through the mouse: over the bar's middle, then off it.
+    QTest::mouseMove(&w.rows(), w.point(AggregateKind::video, 2.5));
+    EXPECT_EQ(w.rows().cursor().shape(), Qt::OpenHandCursor);
+    QTest::mouseMove(&w.rows(), w.point(AggregateKind::video, 6.0));
+    EXPECT_EQ(w.rows().cursor().shape(), Qt::ArrowCursor);
+}

@@ -1,5 +1,5 @@
 // The all-layers rows of a document on their own, for trying them by hand:
-// knt_aggregate_demo file.knt. Ctrl+Z undoes, Ctrl+Shift+Z redoes; every undo step, selection
+// knt_aggregate_demo file.knt. Ctrl+Z undoes, Ctrl+Shift+Z redoes, Escape selects no layer; every undo step, selection
 // change and playhead move is printed, so a script driving the window can read what happened.
 
 #include "app/core/Preferences.h"
@@ -84,6 +84,9 @@ int main(int argc, char** argv)
     QObject::connect(undo, &QShortcut::activated, [&state] { state.undoStack().undo(); });
     auto* redo = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Z")), &panel);
     QObject::connect(redo, &QShortcut::activated, [&state] { state.undoStack().redo(); });
+    // Escape: no layer selected, back to the all-layers section.
+    auto* none = new QShortcut(QKeySequence(Qt::Key_Escape), &panel);
+    QObject::connect(none, &QShortcut::activated, [&state] { state.setSelectedLayerIDs({}); });
     panel.show();
     std::printf("duration %.4f axis %.1f %.1f\n", panel.duration(), panel.axis().left, panel.axis().width);
     std::fflush(stdout);
