@@ -37,6 +37,9 @@
 #ifdef HAS_KNT_MEDIA_IO
 #include "media/MediaEntry.h"
 #endif
+#ifdef HAS_KNT_INSPECTOR
+#include "inspector/InspectorPanel.h"
+#endif
 #ifdef HAS_KNT_COMMAND_SHEETS
 #include "commands/sheets/SheetNumbers.h"
 #include "commands/sheets/SpanSheets.h"
@@ -431,8 +434,18 @@ void EditorWindow::buildViews()
     });
     tabs->addWidget(m_tabPicker);
     box->addWidget(m_tabRow);
+#ifdef HAS_KNT_INSPECTOR
+    auto* inspector = new inspector::InspectorPanel(m_state);
+    connect(inspector, &inspector::InspectorPanel::preferredHeightChanged, this, [this] { relayout(); });
+    m_inspectorView = inspector;
+#else
     m_inspectorBody = new PanelPlaceholder(QStringLiteral("Properties"), QString(), 180);
-    box->addWidget(m_inspectorBody);
+    m_inspectorView = m_inspectorBody;
+#endif
+    box->addWidget(m_inspectorView);
+    m_assistantBody = new PanelPlaceholder(QStringLiteral("Assistant"),
+                                           QStringLiteral("The assistant panel is not built yet."), 180);
+    box->addWidget(m_assistantBody);
     m_inspector->setContent(inspectorBox);
 
     m_timeline = new FloatingPanel(m_root);
@@ -506,10 +519,11 @@ void EditorWindow::updateInspectorPlaceholder()
     const bool assistant = prefBool(prefkeys::assistantEnabled);
     m_tabRow->setVisible(assistant);
     m_tabPicker->setCurrent(m_state.inspectorTab() == InspectorTab::assistant ? 1 : 0);
-    if (assistant && m_state.inspectorTab() == InspectorTab::assistant) {
-        m_inspectorBody->setText(QStringLiteral("The assistant panel is not built yet."));
+    const bool assistantShown = assistant && m_state.inspectorTab() == InspectorTab::assistant;
+    m_assistantBody->setVisible(assistantShown);
+    m_inspectorView->setVisible(!assistantShown);
+    if (assistantShown || !m_inspectorBody)
         return;
-    }
     QString text = QStringLiteral("No layer selected.");
     if (auto primary = m_state.primaryLayerID()) {
         const TweenScene& scene = m_state.activeScene();

@@ -91,7 +91,9 @@ private:
     QWidget* m_strip = nullptr;
     QWidget* m_tabRow = nullptr;
     InspectorTabPicker* m_tabPicker = nullptr;
-    PanelPlaceholder* m_inspectorBody = nullptr;
+    QWidget* m_inspectorView = nullptr;        // the properties inspector (or its stand-in)
+    PanelPlaceholder* m_inspectorBody = nullptr; // stand-in naming the primary layer, when no inspector is built
+    PanelPlaceholder* m_assistantBody = nullptr;
     QLabel* m_toast = nullptr;
     QLabel* m_trimReadout = nullptr;  // a video clip edge being trimmed
     EditorLayout m_layout;
