@@ -135,7 +135,8 @@ bool RetimeEditor::commitStart(double value, const RetimeRow& row)
 {
     if (!std::isfinite(value) || !std::isfinite(row.start))
         return false;
-    const double duration = currentScene().duration;
+    const TweenDocument& doc = m_ctx.document();
+    const double duration = doc.scenes.empty() ? 0.0 : doc.scenes[doc.clampedActiveIndex()].duration;
     const double newStart = std::max(std::min(value, duration), 0.0);
     const double delta = newStart - row.start;
     if (std::abs(delta) <= 0.0001)

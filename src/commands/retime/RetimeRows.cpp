@@ -237,38 +237,62 @@ std::vector<RetimeRow> retimeLeafRows(const TweenScene& scene)
     return out;
 }
 
-std::vector<RetimeRow> groupRetimeRows(const std::vector<RetimeRow>& leaves)
+std::vector<RetimeRow> groupRetimeRows(std::vector<RetimeRow> leaves)
 {
-    // Buckets in order of first appearance; a keyless leaf is a bucket of its own.
-    std::vector<std::vector<RetimeRow>> buckets;
+    // Buckets of leaf indices in order of first appearance; a keyless leaf is a bucket of its own.
+    std::vector<std::size_t> bucketOf(leaves.size());
+    std::vector<std::size_t> bucketSize;
     std::unordered_map<RetimeGroupKey, std::size_t, GroupKeyHash> index;
-    buckets.reserve(leaves.size());
-    for (const RetimeRow& row : leaves) {
-        const auto key = retimeGroupKey(row);
+    index.reserve(leaves.size());
+    bucketSize.reserve(leaves.size());
+    for (std::size_t i = 0; i < leaves.size(); ++i) {
+        const auto key = retimeGroupKey(leaves[i]);
         if (!key) {
-            buckets.push_back({row});
+            bucketOf[i] = bucketSize.size();
+            bucketSize.push_back(1);
             continue;
         }
-        const auto [it, inserted] = index.try_emplace(*key, buckets.size());
+        const auto [it, inserted] = index.try_emplace(*key, bucketSize.size());
         if (inserted)
-            buckets.push_back({row});
-        else
-            buckets[it->second].push_back(row);
+            bucketSize.push_back(0);
+        bucketOf[i] = it->second;
+        ++bucketSize[it->second];
     }
-    std::vector<RetimeRow> out;
-    out.reserve(buckets.size());
-    for (auto& bucket : buckets)
-        out.push_back(bucket.size() == 1 ? std::move(bucket.front()) : makeGroup(bucket));
+    if (bucketSize.size() == leaves.size())
+        return leaves;  // nothing coincides
+    std::vector<std::vector<RetimeRow>> members(bucketSize.size());
+    std::vector<RetimeRow> out(bucketSize.size());
+    std::vector<bool> placed(bucketSize.size(), false);
+    for (std::size_t i = 0; i < leaves.size(); ++i) {
+        const std::size_t b = bucketOf[i];
+        if (bucketSize[b] == 1)
+            out[b] = std::move(leaves[i]);
+        else
+            members[b].push_back(std::move(leaves[i]));
+    }
+    for (std::size_t b = 0; b < bucketSize.size(); ++b)
+        if (bucketSize[b] > 1)
+            out[b] = makeGroup(members[b]);
     return out;
 }
 
 void sortRetimeRows(std::vector<RetimeRow>& rows)
 {
-    std::stable_sort(rows.begin(), rows.end(), [](const RetimeRow& a, const RetimeRow& b) {
+    std::vector<std::size_t> order(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&rows](std::size_t x, std::size_t y) {
+        const RetimeRow& a = rows[x];
+        const RetimeRow& b = rows[y];
         if (a.start != b.start)
             return a.start < b.start;
         return retimeKindLabel(a.kind) < retimeKindLabel(b.kind);
     });
+    std::vector<RetimeRow> sorted;
+    sorted.reserve(rows.size());
+    for (std::size_t i : order)
+        sorted.push_back(std::move(rows[i]));
+    rows = std::move(sorted);
 }
 
 std::vector<RetimeRow> retimeRows(const TweenScene& scene, const std::optional<std::vector<std::string>>& stableOrder)
@@ -277,7 +301,7 @@ std::vector<RetimeRow> retimeRows(const TweenScene& scene, const std::optional<s
     sortRetimeRows(sorted);
     if (!stableOrder)
         return sorted;
-    std::unordered_map<std::string, std::size_t> byId;
+    std::unordered_map<std::string_view, std::size_t> byId;
     byId.reserve(sorted.size());
     for (std::size_t i = 0; i < sorted.size(); ++i)
         byId.try_emplace(sorted[i].id, i);
@@ -289,7 +313,7 @@ std::vector<RetimeRow> retimeRows(const TweenScene& scene, const std::optional<s
         if (it == byId.end() || taken[it->second])
             continue;
         taken[it->second] = true;
-        out.push_back(sorted[it->second]);
+        out.push_back(std::move(sorted[it->second]));
     }
     for (std::size_t i = 0; i < sorted.size(); ++i)
         if (!taken[i])

@@ -91,7 +91,7 @@ std::optional<RetimeGroupKey> retimeGroupKey(const RetimeRow& leaf);
 // wait when longer than 0.0001 s), its video clip, then its children, depth first.
 std::vector<RetimeRow> retimeLeafRows(const TweenScene& scene);
 // Coincident leaves (same key) become one group row, keys in order of first appearance.
-std::vector<RetimeRow> groupRetimeRows(const std::vector<RetimeRow>& leaves);
+std::vector<RetimeRow> groupRetimeRows(std::vector<RetimeRow> leaves);
 // Stable sort by start, then by kind label.
 void sortRetimeRows(std::vector<RetimeRow>& rows);
 // The table: grouped, sorted, then the frozen ids first (in their order) when `stableOrder` is set.

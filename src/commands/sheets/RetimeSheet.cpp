@@ -111,7 +111,6 @@ QModelIndex RetimeTableModel::index(int row, int column, const QModelIndex& pare
     auto [it, inserted] = keys.keyOf.try_emplace(group.id, keys.next);
     if (inserted)
         ++keys.next;
-    keys.rowOf[it->second] = parent.row();
     return createIndex(row, column, it->second);
 }
 
@@ -197,79 +196,106 @@ Qt::ItemFlags RetimeTableModel::flags(const QModelIndex& index) const
 
 void RetimeTableModel::update(std::vector<RetimeRow> rows)
 {
-    std::unordered_set<std::string> newIds;
-    newIds.reserve(rows.size());
-    for (const RetimeRow& r : rows)
-        newIds.insert(r.id);
-    // Removals, from the end, in runs.
+    if (m_rows.empty()) {
+        if (!rows.empty()) {
+            beginInsertRows({}, 0, static_cast<int>(rows.size()) - 1);
+            m_rows = std::move(rows);
+            endInsertRows();
+        }
+        rebuildGroupKeys();
+        return;
+    }
+    std::unordered_map<std::string, int> wanted;
+    wanted.reserve(rows.size());
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i)
+        wanted.emplace(rows[static_cast<std::size_t>(i)].id, i);
+    // 1. Removals, from the end, in runs.
     for (int i = static_cast<int>(m_rows.size()) - 1; i >= 0;) {
-        if (newIds.count(m_rows[static_cast<std::size_t>(i)].id)) {
+        if (wanted.count(m_rows[static_cast<std::size_t>(i)].id)) {
             --i;
             continue;
         }
         int first = i;
-        while (first > 0 && !newIds.count(m_rows[static_cast<std::size_t>(first - 1)].id))
+        while (first > 0 && !wanted.count(m_rows[static_cast<std::size_t>(first - 1)].id))
             --first;
         beginRemoveRows({}, first, i);
         m_rows.erase(m_rows.begin() + first, m_rows.begin() + i + 1);
         endRemoveRows();
         i = first - 1;
     }
-    std::unordered_map<std::string, int> where;
-    auto reindex = [&] {
-        where.clear();
-        for (int k = 0; k < static_cast<int>(m_rows.size()); ++k)
-            where[m_rows[static_cast<std::size_t>(k)].id] = k;
-    };
-    reindex();
-    bool stale = false;
-    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-        RetimeRow& wanted = rows[static_cast<std::size_t>(i)];
-        if (i < static_cast<int>(m_rows.size()) && m_rows[static_cast<std::size_t>(i)].id == wanted.id) {
-            // Same row in place: data only.
-        } else {
-            if (stale) {
-                reindex();
-                stale = false;
-            }
-            const auto it = where.find(wanted.id);
-            if (it != where.end() && it->second > i) {
-                const int j = it->second;
-                beginMoveRows({}, j, j, {}, i);
-                RetimeRow moving = std::move(m_rows[static_cast<std::size_t>(j)]);
-                m_rows.erase(m_rows.begin() + j);
-                m_rows.insert(m_rows.begin() + i, std::move(moving));
-                endMoveRows();
-            } else {
-                beginInsertRows({}, i, i);
-                m_rows.insert(m_rows.begin() + i, wanted);
-                endInsertRows();
-            }
-            stale = true;
-            groupKeys()[this].rowOf.clear();
-        }
-        RetimeRow& have = m_rows[static_cast<std::size_t>(i)];
-        if (sameRetimeRow(have, wanted))
-            continue;
-        const int oldChildren = have.children ? static_cast<int>(have.children->size()) : 0;
-        const int newChildren = wanted.children ? static_cast<int>(wanted.children->size()) : 0;
-        if (oldChildren != newChildren) {
-            // Not expected (a group's id names its members); replace the row whole.
-            beginRemoveRows({}, i, i);
-            m_rows.erase(m_rows.begin() + i);
-            endRemoveRows();
-            beginInsertRows({}, i, i);
-            m_rows.insert(m_rows.begin() + i, std::move(wanted));
+    // 2. New rows, appended in one run (the reorder below puts them in place).
+    {
+        std::unordered_set<std::string> have;
+        have.reserve(m_rows.size());
+        for (const RetimeRow& r : m_rows)
+            have.insert(r.id);
+        std::vector<RetimeRow> added;
+        for (const RetimeRow& r : rows)
+            if (!have.count(r.id))
+                added.push_back(r);
+        if (!added.empty()) {
+            const int first = static_cast<int>(m_rows.size());
+            beginInsertRows({}, first, first + static_cast<int>(added.size()) - 1);
+            for (RetimeRow& r : added)
+                m_rows.push_back(std::move(r));
             endInsertRows();
-            stale = true;
-            continue;
         }
-        have = std::move(wanted);
-        Q_EMIT dataChanged(index(i, 0), index(i, ColumnCount - 1));
-        if (newChildren)
-            Q_EMIT dataChanged(index(0, 0, index(i, 0)), index(newChildren - 1, ColumnCount - 1, index(i, 0)));
     }
-    groupKeys()[this].rowOf.clear();
+    rebuildGroupKeys();
+    // 3. Order: one layout change that carries every persistent index (and so every open editor).
+    bool sameOrder = true;
+    for (std::size_t i = 0; i < m_rows.size() && sameOrder; ++i)
+        sameOrder = m_rows[i].id == rows[i].id;
+    if (!sameOrder) {
+        Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        std::vector<int> newRowOf(m_rows.size());
+        std::vector<RetimeRow> reordered(m_rows.size());
+        for (std::size_t i = 0; i < m_rows.size(); ++i) {
+            const int to = wanted.at(m_rows[i].id);
+            newRowOf[i] = to;
+            reordered[static_cast<std::size_t>(to)] = std::move(m_rows[i]);
+        }
+        m_rows = std::move(reordered);
+        rebuildGroupKeys();
+        const QModelIndexList from = persistentIndexList();
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (const QModelIndex& idx : from) {
+            if (idx.internalId() == kTopLevel && idx.row() < static_cast<int>(newRowOf.size()))
+                to.push_back(createIndex(newRowOf[static_cast<std::size_t>(idx.row())], idx.column(), kTopLevel));
+            else
+                to.push_back(idx);  // a member's index names its group by key, not by row
+        }
+        changePersistentIndexList(from, to);
+        Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+    // 4. Data.
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        RetimeRow& have = m_rows[static_cast<std::size_t>(i)];
+        RetimeRow& want = rows[static_cast<std::size_t>(i)];
+        if (sameRetimeRow(have, want))
+            continue;
+        const int kids = want.children ? static_cast<int>(want.children->size()) : 0;
+        have = std::move(want);
+        Q_EMIT dataChanged(index(i, 0), index(i, ColumnCount - 1));
+        if (kids)
+            Q_EMIT dataChanged(index(0, 0, index(i, 0)), index(kids - 1, ColumnCount - 1, index(i, 0)));
+    }
+}
+
+void RetimeTableModel::rebuildGroupKeys()
+{
+    GroupKeys& keys = groupKeys()[this];
+    keys.rowOf.clear();
+    for (int i = 0; i < static_cast<int>(m_rows.size()); ++i) {
+        const RetimeRow& r = m_rows[static_cast<std::size_t>(i)];
+        if (!r.children)
+            continue;
+        auto [it, inserted] = keys.keyOf.try_emplace(r.id, keys.next);
+        if (inserted)
+            ++keys.next;
+        keys.rowOf[it->second] = i;
+    }
 }
 
 // ---- cells --------------------------------------------------------------------------------------
@@ -642,10 +668,11 @@ bool RetimeSheet::showsEmptyState() const
 
 void RetimeSheet::reload()
 {
-    std::vector<RetimeRow> rows = m_editor->rows();
-    m_mini->setContent(m_ctx.document().scene().duration, rows);
-    m_body->setCurrentIndex(rows.empty() ? 0 : 1);
-    m_model->update(std::move(rows));
+    auto rows = std::make_shared<const std::vector<RetimeRow>>(m_editor->rows());
+    const TweenDocument& doc = m_ctx.document();
+    m_mini->setSharedContent(doc.scenes.empty() ? 0.0 : doc.scenes[doc.clampedActiveIndex()].duration, rows);
+    m_body->setCurrentIndex(rows->empty() ? 0 : 1);
+    m_model->update(*rows);
     m_undo->setEnabled(m_editor->canUndo());
     m_redo->setEnabled(m_editor->canRedo());
 }

@@ -48,6 +48,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    void rebuildGroupKeys();
     std::vector<RetimeRow> m_rows;
 };
 

@@ -114,8 +114,13 @@ RetimeMiniTimeline::RetimeMiniTimeline(QWidget* parent) : QWidget(parent)
 
 void RetimeMiniTimeline::setContent(double sceneDuration, std::vector<RetimeRow> rows)
 {
+    setSharedContent(sceneDuration, std::make_shared<const std::vector<RetimeRow>>(std::move(rows)));
+}
+
+void RetimeMiniTimeline::setSharedContent(double sceneDuration, std::shared_ptr<const std::vector<RetimeRow>> rows)
+{
     m_duration = sceneDuration;
-    m_rows = std::move(rows);
+    m_rows = rows ? std::move(rows) : std::make_shared<const std::vector<RetimeRow>>();
     update();
 }
 
@@ -136,7 +141,7 @@ void RetimeMiniTimeline::paintEvent(QPaintEvent*)
     for (double x : miniTimelineTicks(m_duration, W))
         p.fillRect(QRectF(x, 0, 1, kMiniTimelineHeight), tick);
     p.setPen(Qt::NoPen);
-    for (const MiniItemGeometry& g : miniTimelineItems(m_rows, m_duration, W)) {
+    for (const MiniItemGeometry& g : miniTimelineItems(*m_rows, m_duration, W)) {
         QColor c = retimeKindColour(g.kind);
         if (g.bar) {
             c.setAlphaF(0.7f);

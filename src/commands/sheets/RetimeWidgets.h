@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -45,7 +46,9 @@ class RetimeMiniTimeline final : public QWidget {
 public:
     explicit RetimeMiniTimeline(QWidget* parent = nullptr);
     void setContent(double sceneDuration, std::vector<RetimeRow> rows);
-    const std::vector<RetimeRow>& rows() const { return m_rows; }
+    // The same, sharing the host's rows (no copy).
+    void setSharedContent(double sceneDuration, std::shared_ptr<const std::vector<RetimeRow>> rows);
+    const std::vector<RetimeRow>& rows() const { return *m_rows; }
     QSize sizeHint() const override { return {400, 36}; }
 
 protected:
@@ -53,7 +56,7 @@ protected:
 
 private:
     double m_duration = 0;
-    std::vector<RetimeRow> m_rows;
+    std::shared_ptr<const std::vector<RetimeRow>> m_rows = std::make_shared<const std::vector<RetimeRow>>();
 };
 
 // The colour of a row kind in the mini timeline and the table's symbols.
