@@ -17,6 +17,8 @@
 #include <QPainter>
 #include <QHash>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QtMath>
 #include <QStaticText>
 
 #include <algorithm>
@@ -52,11 +54,9 @@ double px(double x) { return paintableX(x).value_or(0); }
 // The "+" button at the gutter's right end.
 QRectF plusRect(double gutterWidth, double rowTop = 0) { return QRectF(gutterWidth - 18, rowTop, 18, 18); }
 
-void paintPlus(QPainter& p, const QRectF& r, bool enabled)
+void drawPlus(QPainter& p, const QRectF& r, const QColor& fg)
 {
-    const QColor fg = timelinePalette().color(QPalette::WindowText);
-    p.save();
-    p.setOpacity(enabled ? 1.0 : 0.35);
+    p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
     p.fillPath(path, withAlpha(fg, 0.06));
@@ -66,7 +66,31 @@ void paintPlus(QPainter& p, const QRectF& r, bool enabled)
     const QPointF c = r.center();
     p.drawLine(QPointF(c.x() - 3.5, c.y()), QPointF(c.x() + 3.5, c.y()));
     p.drawLine(QPointF(c.x(), c.y() - 3.5), QPointF(c.x(), c.y() + 3.5));
-    p.restore();
+}
+
+// The "+" button, drawn once per colour and scale into a pixmap (every row header shows one).
+void paintPlus(QPainter& p, const QRectF& r, bool enabled)
+{
+    const QColor fg = timelinePalette().color(QPalette::WindowText);
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    static QHash<QString, QPixmap> cache;
+    const QString key = fg.name(QColor::HexArgb) + QString::number(dpr);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        QPixmap pm(QSize(qCeil(r.width() * dpr), qCeil(r.height() * dpr)));
+        pm.setDevicePixelRatio(dpr);
+        pm.fill(Qt::transparent);
+        QPainter pp(&pm);
+        drawPlus(pp, QRectF(QPointF(0, 0), r.size()), fg);
+        pp.end();
+        if (cache.size() > 16)
+            cache.clear();
+        it = cache.insert(key, pm);
+    }
+    const qreal opacity = p.opacity();
+    p.setOpacity(opacity * (enabled ? 1.0 : 0.35));
+    p.drawPixmap(r.topLeft(), *it);
+    p.setOpacity(opacity);
 }
 
 // Labels are laid out once per text and font (a row repaints at 60 Hz during playback).
@@ -74,6 +98,7 @@ void paintLabel(QPainter& p, const QRectF& r, const QString& text)
 {
     QFont f = p.font();
     f.setPointSizeF(10);
+    f.setWeight(QFont::Normal);  // the callout style; the info icon is placed by its metrics
     p.setFont(f);
     p.setPen(timelinePalette().color(QPalette::WindowText));
     static QHash<QString, QStaticText> cache;
@@ -131,32 +156,25 @@ double gutterX(const TimelineRow& row, const TimelineRowEvent& e)
     return e.pos.x() + row.leftGutter() + 2 * TimelineRow::kGap + row.timecodeWidth();
 }
 
-void paintDiamond(QPainter& p, const QPointF& c, bool selected, bool highlighted)
+// The painter is antialiased by the caller; pen and brush are left as they come out.
+void paintDiamond(QPainter& p, const QPointF& c, bool selected, bool highlighted, const QColor& acc)
 {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
     if (selected) {
-        p.setPen(QPen(QColor(0, 0, 0, 140), 3.5));
         p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(0, 0, 0, 140), 3.5));
         p.drawEllipse(c, 9, 9);
         p.setPen(QPen(QColor(255, 204, 0), 2));
         p.drawEllipse(c, 9, 9);
     }
-    QPainterPath d;
-    d.moveTo(c.x(), c.y() - 6);
-    d.lineTo(c.x() + 5, c.y());
-    d.lineTo(c.x(), c.y() + 6);
-    d.lineTo(c.x() - 5, c.y());
-    d.closeSubpath();
     if (highlighted) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(255, 204, 0, 90));
         p.drawEllipse(c, 8, 8);
     }
-    p.setPen(highlighted ? QPen(accent(), 1) : Qt::NoPen);
-    p.setBrush(highlighted ? QColor(255, 204, 0) : accent());
-    p.drawPath(d);
-    p.restore();
+    const QPointF d[4] = {{c.x(), c.y() - 6}, {c.x() + 5, c.y()}, {c.x(), c.y() + 6}, {c.x() - 5, c.y()}};
+    p.setPen(highlighted ? QPen(acc, 1) : QPen(Qt::NoPen));
+    p.setBrush(highlighted ? QColor(255, 204, 0) : acc);
+    p.drawConvexPolygon(d, 4);
 }
 
 } // namespace
@@ -622,6 +640,8 @@ void KeyframeTracks::paintContent(QPainter& p, const QSizeF& size, const TimeAxi
         p.drawRect(QRectF(c.x() - 3, c.y() - 3, 6, 6));
         p.setBrush(Qt::NoBrush);
     }
+    const QColor acc = accent();
+    p.setRenderHint(QPainter::Antialiasing);
     for (const TrackItemRect& d : layoutDiamonds(axis, ctx)) {
         if (d.rect.right() < -20 || d.rect.left() > size.width() + 20)
             continue;
@@ -630,7 +650,7 @@ void KeyframeTracks::paintContent(QPainter& p, const QSizeF& size, const TimeAxi
             continue;
         const bool selected = sel.contains(TimelineItemRef::keyframe(m_layerID, k->id)) || primary == k->id;
         const bool highlighted = m_drag.snapEngagedID() == k->id || std::abs(k->time - playhead) < halfFrame;
-        paintDiamond(p, d.rect.center(), selected, highlighted);
+        paintDiamond(p, d.rect.center(), selected, highlighted, acc);
     }
     paintSnapGuide(p, axis, ctx, 0, size.height());
     if (m_drag.active() && m_drag.itemID())
