@@ -15,6 +15,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
+#include <QApplication>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -59,15 +61,29 @@ QLabel* helpText(const QString& text)
     return l;
 }
 
+QIcon themeIcon(const char* name, QStyle::StandardPixmap fallback)
+{
+    const QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
+    return icon.isNull() ? QApplication::style()->standardIcon(fallback) : icon;
+}
+
 QToolButton* trashButton()
 {
     auto* b = new QToolButton;
     b->setAutoRaise(true);
-    b->setIcon(QIcon::fromTheme(QStringLiteral("user-trash"), QIcon::fromTheme(QStringLiteral("edit-delete"))));
-    if (b->icon().isNull())
-        b->setText(QStringLiteral("\U0001F5D1"));
+    b->setIcon(themeIcon("user-trash", QStyle::SP_TrashIcon));
     b->setAccessibleName(QStringLiteral("Remove"));
     return b;
+}
+
+// A scrub label as wide as its text (the row labels are 70 wide).
+ScrubLabel* smallScrubLabel(const QString& text)
+{
+    auto* l = new ScrubLabel(text);
+    l->setForegroundRole(QPalette::PlaceholderText);
+    l->setFixedWidth(l->fontMetrics().horizontalAdvance(text) + 8);
+    l->setAlignment(Qt::AlignCenter);
+    return l;
 }
 
 // Commits a field's typed text on Return or focus loss, only when the user typed since the last
@@ -177,9 +193,7 @@ ItemEditorHeader::ItemEditorHeader(bool diamond, QWidget* parent) : QWidget(pare
     box->setSpacing(8);
     m_back = new QToolButton;
     m_back->setAutoRaise(true);
-    m_back->setIcon(QIcon::fromTheme(QStringLiteral("go-previous")));
-    if (m_back->icon().isNull())
-        m_back->setText(QStringLiteral("\u2039"));
+    m_back->setIcon(themeIcon("go-previous", QStyle::SP_ArrowBack));
     m_back->setToolTip(QStringLiteral("Back to layer properties"));
     m_back->setAccessibleName(QStringLiteral("Back to layer properties"));
     connect(m_back, &QToolButton::clicked, this, &ItemEditorHeader::back);
@@ -875,9 +889,9 @@ SpanEffectRow::SpanEffectRow(SpanEditor& editor, EditorState& state, InspectorEn
     m_duration = new NumberEdit(&state);
     m_duration->setFixedWidth(50);
     m_duration->setAccessibleName(QStringLiteral("Duration"));
-    m_scrub = new ScrubLabel(QStringLiteral("s"));
-    m_scrub->setContentsMargins(4, 0, 4, 0);
-    m_scrub->setForegroundRole(QPalette::PlaceholderText);
+    m_scrub = smallScrubLabel(QStringLiteral("s"));
+    m_kind->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_kind->setMinimumContentsLength(6);
     m_direction = new QToolButton;
     m_direction->setAutoRaise(true);
     m_remove = trashButton();
@@ -994,9 +1008,7 @@ void SpanEffectRow::refresh(const TimeSpan& span, LayerKind layerKind)
                                  : QStringLiteral("Default direction \u2014 animation trims from the line's start. Click to reverse.");
         m_direction->setToolTip(help);
         m_direction->setAccessibleName(help);
-        m_direction->setIcon(QIcon::fromTheme(e->reversed ? QStringLiteral("go-previous") : QStringLiteral("go-next")));
-        if (m_direction->icon().isNull())
-            m_direction->setText(e->reversed ? QStringLiteral("\u2190") : QStringLiteral("\u2192"));
+        m_direction->setIcon(e->reversed ? themeIcon("go-previous", QStyle::SP_ArrowLeft) : themeIcon("go-next", QStyle::SP_ArrowRight));
         m_direction->setCheckable(true);
         m_direction->setChecked(e->reversed);
     }
@@ -1011,10 +1023,8 @@ BlinkRangeRow::BlinkRangeRow(SpanEditor& editor, EditorState& state, InspectorEn
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(6);
     const QString texts[3] = {QStringLiteral("From"), QStringLiteral("\u2192"), QStringLiteral("s")};
-    for (int i = 0; i < 3; ++i) {
-        m_labels[i] = new ScrubLabel(texts[i]);
-        m_labels[i]->setForegroundRole(QPalette::PlaceholderText);
-    }
+    for (int i = 0; i < 3; ++i)
+        m_labels[i] = smallScrubLabel(texts[i]);
     m_start = new NumberEdit(&state);
     m_end = new NumberEdit(&state);
     m_start->setAccessibleName(QStringLiteral("From"));
