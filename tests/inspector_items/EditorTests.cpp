@@ -429,3 +429,35 @@ TEST(ItemEditors, PulseTogglesAndClipEndBehavior)
     EXPECT_DOUBLE_EQ(*h.layer(h.other).videoClip.sourceTrimLength, 2.5);
     EXPECT_EQ(clip->trimField()->text(), "2,50");
 }
+
+TEST(SpanEditor, ZoomSpansShowTransitionsOnly)
+{
+    Harness h;
+    h.state->liveWrite([&](TweenDocument& doc) {
+        doc.modifyScene([&](TweenScene& s) {
+            for (Layer& l : s.layers)
+                l.kind = LayerKind::zoom;
+            s.layers[1].spans[0].zoomStart = ZoomTransition::none;
+        });
+    });
+    const Uuid s0 = h.layer(h.card).spans[0].id, s1 = h.layer(h.other).spans[0].id;
+    h.state->setSelectedLayerIDs({h.card});
+    h.state->setTimelineSelection({TimelineItemRef::span(h.card, s0), TimelineItemRef::span(h.other, s1)});
+    auto* ed = h.editor<SpanEditor>();
+    ASSERT_TRUE(ed && ed->zoomPopUp(true) && ed->zoomPopUp(false));
+    EXPECT_FALSE(ed->addButton(true));
+    EXPECT_FALSE(ed->addBlinkButton());
+    EXPECT_EQ(ed->zoomPopUp(true)->currentText(), "");
+    EXPECT_EQ(ed->zoomPopUp(false)->currentText(), "Zoom");
+    const int before = h.steps();
+    Q_EMIT ed->zoomPopUp(true)->activated(3);  // the blank entry of the mixed value
+    endTurn();
+    EXPECT_EQ(h.steps(), before);
+    Q_EMIT ed->zoomPopUp(true)->activated(2);  // "Fade"
+    endTurn();
+    EXPECT_EQ(h.steps(), before + 1);
+    EXPECT_EQ(h.undoText(), "Edit Zoom Transition");
+    EXPECT_EQ(h.layer(h.card).spans[0].zoomStart, ZoomTransition::fade);
+    EXPECT_EQ(h.layer(h.other).spans[0].zoomStart, ZoomTransition::fade);
+    EXPECT_EQ(ed->zoomPopUp(true)->currentText(), "Fade");
+}
