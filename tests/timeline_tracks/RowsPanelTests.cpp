@@ -151,3 +151,28 @@ TEST(RowsInPanel, PlusAddsSpanAndMenuEntries)
     EXPECT_EQ(actions[0]->text(), "Copy Effects and Timing");
     EXPECT_EQ(actions[1]->text(), "Paste Effects and Timing");
 }
+
+TEST(RowsInPanel, LostGrabMidDragEndsItAsOneStep)
+{
+    Layer l = spanLayer("Card", 1, 3);
+    Fixture f({l});
+    ASSERT_TRUE(f.exposed);
+    f.state->setSelectedLayerIDs({l.id});
+    const QPoint from = f.at(l.id, SectionRow::spans, 2.0);
+    QTest::mousePress(&f.rows(), Qt::LeftButton, Qt::ControlModifier, from);
+    QTest::mouseMove(&f.rows(), from + QPoint(10, 0));
+    QTest::mouseMove(&f.rows(), from + QPoint(60, 0));
+    ASSERT_EQ(f.state->undoStack().count(), 0);
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(f.panel.get(), &deactivate);
+    EXPECT_EQ(f.state->undoStack().count(), 1);
+    EXPECT_EQ(f.state->undoStack().undoText(), "Move Span");
+    const double moved = f.layers()[0].spans[0].start;
+    EXPECT_GT(moved, 1.0);
+    // What arrives afterwards changes nothing.
+    QTest::mouseMove(&f.rows(), from + QPoint(200, 0));
+    QTest::mouseRelease(&f.rows(), Qt::LeftButton, Qt::ControlModifier, from + QPoint(200, 0));
+    EXPECT_EQ(f.state->undoStack().count(), 1);
+    EXPECT_DOUBLE_EQ(f.layers()[0].spans[0].start, moved);
+    EXPECT_FALSE(f.panel->snapState().time());
+}

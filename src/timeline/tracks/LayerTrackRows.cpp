@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QHash>
@@ -192,6 +193,66 @@ const Layer* LayerTrackRow::layer(const TimelineContext& ctx) const
     return s ? findLayerPtr(s->layers, m_layerID) : nullptr;
 }
 
+namespace {
+
+class GrabWatch final : public QObject {
+public:
+    explicit GrabWatch(std::function<void()> lost) : m_lost(std::move(lost)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        bool lost = false;
+        switch (e->type()) {
+        case QEvent::UngrabMouse:
+        case QEvent::WindowDeactivate:
+        case QEvent::ApplicationDeactivate:
+            lost = true;
+            break;
+        case QEvent::Show:
+            lost = watched->isWidgetType() && static_cast<QWidget*>(watched)->windowType() == Qt::Popup;
+            break;
+        default:
+            break;
+        }
+        if (lost && m_lost) {
+            auto f = std::move(m_lost);
+            m_lost = nullptr;
+            f();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_lost;
+};
+
+} // namespace
+
+bool LayerTrackRow::startWatch(bool took, const TimelineContext& ctx)
+{
+    if (!took)
+        return false;
+    m_ctx = ctx;
+    if (!m_watch && QCoreApplication::instance()) {
+        m_watch = std::make_unique<GrabWatch>([this] { loseGrab(); });
+        QCoreApplication::instance()->installEventFilter(m_watch.get());
+    }
+    return true;
+}
+
+void LayerTrackRow::stopWatch()
+{
+    if (m_watch)
+        m_watch.release()->deleteLater();
+}
+
+void LayerTrackRow::loseGrab()
+{
+    endDragWithoutRelease(m_ctx);
+    stopWatch();
+}
+
 void LayerTrackRow::paintSnapGuide(QPainter& p, const TimeAxis& axis, const TimelineContext& ctx, double top,
                                    double height)
 {
@@ -358,19 +419,21 @@ bool SpansTrack::pressContent(const TimelineRowEvent& e, const TimeAxis& axis, c
             return false;
         const SpanDragMode mode = dragModeAt(e.pos.x() - it->rect.left(), it->rect.width(), kEdgeHandleWidth);
         m_pressX = e.sectionPos.x();
-        return m_drag.press(ctx, m_layerID, it->itemID, mode);
+        return startWatch(m_drag.press(ctx, m_layerID, it->itemID, mode), ctx);
     }
     return false;
 }
 
 void SpansTrack::moveContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx)
 {
+    keepContext(ctx);
     if (m_drag.active())
         m_drag.move(ctx, e.sectionPos.x() - m_pressX, e.modifiers, axis.width);
 }
 
 void SpansTrack::releaseContent(const TimelineRowEvent& e, const TimeAxis&, const TimelineContext& ctx)
 {
+    stopWatch();
     m_drag.release(ctx, e.modifiers);
 }
 
@@ -479,7 +542,7 @@ bool PulsesTrack::pressContent(const TimelineRowEvent& e, const TimeAxis& axis, 
         if (it->rect.contains(e.pos)) {
             m_pressX = e.sectionPos.x();
             m_pressY = e.sectionPos.y();
-            return m_drag.press(ctx, PointDragController::Kind::pulse, m_layerID, it->itemID);
+            return startWatch(m_drag.press(ctx, PointDragController::Kind::pulse, m_layerID, it->itemID), ctx);
         }
     // A double-click on the empty band adds a pulse at the time under the pointer.
     if (e.clickCount == 2 && ctx.edit && layer(ctx)) {
@@ -498,12 +561,14 @@ bool PulsesTrack::pressContent(const TimelineRowEvent& e, const TimeAxis& axis, 
 
 void PulsesTrack::moveContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx)
 {
+    keepContext(ctx);
     if (m_drag.active())
         m_drag.move(ctx, e.sectionPos.x() - m_pressX, e.sectionPos.y() - m_pressY, e.modifiers, axis.width);
 }
 
 void PulsesTrack::releaseContent(const TimelineRowEvent& e, const TimeAxis&, const TimelineContext& ctx)
 {
+    stopWatch();
     m_drag.release(ctx, e.modifiers);
 }
 
@@ -695,16 +760,17 @@ bool KeyframeTracks::pressContent(const TimelineRowEvent& e, const TimeAxis& axi
     const auto diamonds = layoutDiamonds(axis, ctx);
     for (auto it = diamonds.rbegin(); it != diamonds.rend(); ++it)
         if (it->rect.contains(e.pos))
-            return m_drag.press(ctx, PointDragController::Kind::keyframe, m_layerID, it->itemID);
+            return startWatch(m_drag.press(ctx, PointDragController::Kind::keyframe, m_layerID, it->itemID), ctx);
     const auto tails = layoutWaitTails(axis, ctx);
     for (auto it = tails.rbegin(); it != tails.rend(); ++it)
         if (it->handle && it->handle->contains(e.pos))
-            return m_wait.press(ctx, m_layerID, it->kfID);
+            return startWatch(m_wait.press(ctx, m_layerID, it->kfID), ctx);
     return false;
 }
 
 void KeyframeTracks::moveContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx)
 {
+    keepContext(ctx);
     if (m_drag.active())
         m_drag.move(ctx, e.sectionPos.x() - m_pressX, e.sectionPos.y() - m_pressY, e.modifiers, axis.width);
     if (m_wait.active())
@@ -713,6 +779,7 @@ void KeyframeTracks::moveContent(const TimelineRowEvent& e, const TimeAxis& axis
 
 void KeyframeTracks::releaseContent(const TimelineRowEvent& e, const TimeAxis&, const TimelineContext& ctx)
 {
+    stopWatch();
     m_drag.release(ctx, e.modifiers);
     m_wait.release(ctx, e.modifiers);
 }
@@ -791,6 +858,24 @@ void VideoClipTrack::paintContent(QPainter& p, const QSizeF& size, const TimeAxi
     play.lineTo(r->left() + 6, 13);
     play.closeSubpath();
     p.fillPath(play, QColor(255, 255, 255, 217));
+    // Past the footage a looping or frozen clip shows a hatched tail.
+    const Layer* l = layer(ctx);
+    const VideoClip& c = l->videoClip;
+    const double avail = std::max(0.0, l->videoDuration - c.sourceStart);
+    const double playLen = c.sourceTrimLength.value_or(std::max(0.0, c.sceneEnd - c.sceneStart));
+    const double footageEnd = c.sceneStart + std::min(avail, std::max(0.0, playLen));
+    if (c.endBehavior != VideoEndBehavior::end && footageEnd + 0.0001 < c.sceneEnd && axis.maps()) {
+        const double contentW = std::max(0.0, axis.x(std::max(c.sceneStart, footageEnd)) - axis.x(c.sceneStart));
+        const double tailW = std::max(0.0, r->width() - contentW);
+        if (tailW > 0) {
+            p.save();
+            p.setClipPath(path, Qt::IntersectClip);
+            p.translate(r->left() + contentW, 0);
+            p.setClipRect(QRectF(0, 0, std::min(tailW, 4e3), 18), Qt::IntersectClip);
+            p.fillPath(diagonalStripes(std::min(tailW, 4e3), 18), QColor(255, 255, 255, 77));
+            p.restore();
+        }
+    }
     paintSnapGuide(p, axis, ctx, -2, 22);
 }
 
@@ -803,17 +888,19 @@ bool VideoClipTrack::pressContent(const TimelineRowEvent& e, const TimeAxis& axi
     if (!r || !r->contains(e.pos))
         return false;
     m_pressX = e.sectionPos.x();
-    return m_drag.press(ctx, m_layerID, dragModeAt(e.pos.x() - r->left(), r->width(), kEdgeHandleWidth));
+    return startWatch(m_drag.press(ctx, m_layerID, dragModeAt(e.pos.x() - r->left(), r->width(), kEdgeHandleWidth)), ctx);
 }
 
 void VideoClipTrack::moveContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx)
 {
+    keepContext(ctx);
     if (m_drag.active())
         m_drag.move(ctx, e.sectionPos.x() - m_pressX, e.modifiers, axis.width, trimReadoutPoint());
 }
 
 void VideoClipTrack::releaseContent(const TimelineRowEvent& e, const TimeAxis&, const TimelineContext& ctx)
 {
+    stopWatch();
     m_drag.release(ctx, e.modifiers);
 }
 

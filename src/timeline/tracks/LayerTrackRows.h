@@ -17,6 +17,7 @@
 #include <vector>
 
 class QMenu;
+class QObject;
 class QWidget;
 
 namespace knt {
@@ -37,10 +38,25 @@ public:
     // The row's layer in the current document (tree walk), or nullptr.
     const Layer* layer(const TimelineContext& ctx) const;
 
+    // A drag whose grab is lost (a popup opens, the window or application is deactivated, the
+    // mouse is ungrabbed) ends as a release would: one step, state reset, guide and ripple cleared.
+    void loseGrab();
+    bool watchingGrab() const { return m_watch != nullptr; }
+
 protected:
     static void paintSnapGuide(QPainter& p, const TimeAxis& axis, const TimelineContext& ctx, double top, double height);
+    // Called by a press that started a drag, by every move and by the release.
+    bool startWatch(bool took, const TimelineContext& ctx);
+    void keepContext(const TimelineContext& ctx) { m_ctx = ctx; }
+    void stopWatch();
+    // Ends the row's running drag without the click rule.
+    virtual void endDragWithoutRelease(const TimelineContext& ctx) = 0;
     Uuid m_layerID;
     double m_pressX = 0, m_pressY = 0;
+
+private:
+    std::unique_ptr<QObject> m_watch;
+    TimelineContext m_ctx;
 };
 
 class SpansTrack final : public LayerTrackRow {
@@ -68,6 +84,7 @@ protected:
     void releaseContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx) override;
     bool pressGutter(const TimelineRowEvent& e, const TimelineContext& ctx) override;
     std::optional<TimeRange> selectedBounds(const TimelineContext& ctx) const override;
+    void endDragWithoutRelease(const TimelineContext& ctx) override { m_drag.release(ctx, {}, false); }
 
 private:
     SpanDragController m_drag;
@@ -88,6 +105,7 @@ protected:
     void releaseContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx) override;
     bool pressGutter(const TimelineRowEvent& e, const TimelineContext& ctx) override;
     std::optional<TimeRange> selectedBounds(const TimelineContext& ctx) const override;
+    void endDragWithoutRelease(const TimelineContext& ctx) override { m_drag.release(ctx, {}, false); }
 
 private:
     PointDragController m_drag;
@@ -123,6 +141,11 @@ protected:
     bool pressGutter(const TimelineRowEvent& e, const TimelineContext& ctx) override;
     std::optional<TimeRange> selectedBounds(const TimelineContext& ctx) const override;
     double pillGap() const override { return 16; }
+    void endDragWithoutRelease(const TimelineContext& ctx) override
+    {
+        m_drag.release(ctx, {}, false);
+        m_wait.release(ctx, {}, false);
+    }
 
 private:
     TimelinePanel* m_panel;
@@ -145,6 +168,7 @@ protected:
     void moveContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx) override;
     void releaseContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx) override;
     std::optional<TimeRange> selectedBounds(const TimelineContext& ctx) const override;
+    void endDragWithoutRelease(const TimelineContext& ctx) override { m_drag.release(ctx, {}, false); }
 
 private:
     ClipDragController m_drag;
