@@ -226,9 +226,18 @@ TEST(KeyframeEditor, LabelDragsFromTheSnapshotAreOneStep)
     EXPECT_EQ(h.steps(), before + 1);
     EXPECT_EQ(h.undoText(), "Edit Keyframe Time");
 
+    // Only wait edits hide the timeline's ripple pills.
+    int hidden = 0;
+    setWaitEditPillSuppressor([&] { ++hidden; });
+    h.press(label);
+    h.move(label, 5);
+    h.release(label, 5);
+    EXPECT_EQ(hidden, 0);
     h.press(ed->waitRow()->label());
     h.move(ed->waitRow()->label(), 25);
     h.release(ed->waitRow()->label(), 25);
+    setWaitEditPillSuppressor({});
+    EXPECT_GT(hidden, 0);
     EXPECT_NEAR(h.layer(h.card).keyframes[1].wait, 0.25, 1e-9);
     EXPECT_EQ(h.undoText(), "Edit Keyframe Wait");
 }
