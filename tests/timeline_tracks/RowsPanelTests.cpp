@@ -176,3 +176,22 @@ TEST(RowsInPanel, LostGrabMidDragEndsItAsOneStep)
     EXPECT_DOUBLE_EQ(f.layers()[0].spans[0].start, moved);
     EXPECT_FALSE(f.panel->snapState().time());
 }
+
+TEST(RowsInPanel, HoverHelpOfMarkersAndButtons)
+{
+    Layer l = spanLayer("Card", 1, 3);
+    l.pulses = {Pulse(1.5)};
+    l.keyframes = {Keyframe(AnimatableProperty::opacity, 2, KeyValue::number(1))};
+    Fixture f({l});
+    ASSERT_TRUE(f.exposed);
+    f.state->setSelectedLayerIDs({l.id});
+    const TimelineContext ctx = f.panel->context();
+    auto pulses = std::dynamic_pointer_cast<PulsesTrack>(f.panel->tracks()->rowFor(l.id, SectionRow::pulses));
+    EXPECT_EQ(pulses->trackToolTip(QPointF(f.at(l.id, SectionRow::pulses, 1.5)), f.rowRect(l.id, SectionRow::pulses), ctx),
+              QString::fromUtf8("1.50s \u2014 drag to retime, Delete to remove"));
+    auto kf = std::dynamic_pointer_cast<KeyframeTracks>(f.panel->tracks()->rowFor(l.id, SectionRow::keyframes));
+    const QRectF r = f.rowRect(l.id, SectionRow::keyframes);
+    EXPECT_EQ(kf->trackToolTip(QPointF(kf->gutterRect(r).right() - 9, r.top() + 9), r, ctx),
+              "Add Opacity keyframe at playhead");
+    EXPECT_TRUE(kf->trackToolTip(QPointF(kf->gutterRect(r).left() + 5, r.top() + 9), r, ctx).isEmpty());
+}

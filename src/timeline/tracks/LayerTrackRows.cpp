@@ -7,6 +7,7 @@
 #include "timeline/AddAtPlayhead.h"
 #include "timeline/TimelinePaint.h"
 #include "timeline/TimelinePanel.h"
+#include "timeline/TimelineRowsView.h"
 #include "timeline/tracks/SceneSummaryRow.h"
 #include "timeline/tracks/SpanClipboard.h"
 
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QHash>
@@ -21,6 +23,7 @@
 #include <QPixmap>
 #include <QtMath>
 #include <QStaticText>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -263,12 +266,21 @@ void LayerTrackRow::paintSnapGuide(QPainter& p, const TimeAxis& axis, const Time
 
 // ---- spans ----
 
-SpansTrack::SpansTrack(const Uuid& layerID) : LayerTrackRow(layerID, kRowHeight, 10) {}
+SpansTrack::SpansTrack(const Uuid& layerID, TimelinePanel* panel)
+    : LayerTrackRow(layerID, kRowHeight, 10), m_panel(panel)
+{
+}
 
 QString SpansTrack::title() const { return trText("Visibility"); }
 
 QString SpansTrack::infoTipText() const
 {
+    const Layer* l = m_panel ? layer(m_panel->context()) : nullptr;
+    if (l && l->kind == LayerKind::zoom)
+        return trText("Visibility spans are an easy way to transition this zoom on and off the canvas \u2014 without any "
+                      "spans, the zoom is active for the whole scene. Add one with the + button at the playhead, then "
+                      "drag it to move, drag an edge to resize, or click to select and edit the zoom-in / zoom-out "
+                      "transition.");
     return trText("Visibility spans are an easy way to transition this layer on and off the canvas \u2014 without any "
                   "spans, it shows for the whole scene. Add one with the + button at the playhead, then drag it to "
                   "move, drag an edge to resize, or click to select and pick how it fades in and out.");
@@ -483,8 +495,9 @@ QString PulsesTrack::title() const { return trText("Pulses"); }
 
 QString PulsesTrack::infoTipText() const
 {
-    return trText("Pulses briefly scale or glow the layer. Add one with the + button at the playhead or "
-                  "double-click the row; drag a marker to retime it.");
+    return trText("Drop pulse markers to flash this layer at specific times \u2014 useful for drawing attention to a "
+                  "UI element. Double-click an empty spot to add, drag to retime, or use the + button to drop one at "
+                  "the playhead.");
 }
 
 std::vector<TrackItemRect> PulsesTrack::layoutMarkers(const TimeAxis& axis, const TimelineContext& ctx) const
@@ -914,11 +927,88 @@ std::optional<TimeRange> VideoClipTrack::selectedBounds(const TimelineContext& c
 
 // ---- factory ----
 
+// ---- hover help ----
+
+namespace {
+
+class TrackToolTips final : public QObject {
+public:
+    TrackToolTips(TimelineRowsView& view, TimelinePanel& panel) : QObject(&view), m_view(view), m_panel(panel) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched != &m_view || e->type() != QEvent::ToolTip)
+            return false;
+        auto* help = static_cast<QHelpEvent*>(e);
+        const QPointF pos = help->pos();
+        const TimelineRowsView::Entry* entry = m_view.entryAt(pos);
+        auto* row = entry ? dynamic_cast<LayerTrackRow*>(entry->row.get()) : nullptr;
+        if (!row)
+            return false;
+        const QString text = row->trackToolTip(pos, m_view.rowRect(*entry), m_panel.context());
+        if (text.isEmpty())
+            return false;
+        QToolTip::showText(help->globalPos(), text, &m_view);
+        return true;
+    }
+
+private:
+    TimelineRowsView& m_view;
+    TimelinePanel& m_panel;
+};
+
+} // namespace
+
+void installTrackToolTips(TimelinePanel& panel)
+{
+    TimelineRowsView* view = panel.rowsView();
+    if (!view || view->property("kntTrackToolTips").toBool())
+        return;
+    view->setProperty("kntTrackToolTips", true);
+    view->installEventFilter(new TrackToolTips(*view, panel));
+}
+
+QString SpansTrack::trackToolTip(const QPointF& pos, const QRectF& row, const TimelineContext& ctx) const
+{
+    const QRectF g = gutterRect(row);
+    if (plusRect(g.width()).translated(g.topLeft()).contains(pos))
+        return addButtonHelp(ctx);
+    return {};
+}
+
+QString PulsesTrack::trackToolTip(const QPointF& pos, const QRectF& row, const TimelineContext& ctx) const
+{
+    const QRectF g = gutterRect(row);
+    if (plusRect(g.width()).translated(g.topLeft()).contains(pos))
+        return trText("Add pulse marker at playhead");
+    const QRectF content = contentRect(row);
+    const QPointF local = pos - content.topLeft();
+    const auto markers = layoutMarkers(contentAxis(row, ctx), ctx);
+    const Layer* l = layer(ctx);
+    for (auto it = markers.rbegin(); l && it != markers.rend(); ++it)
+        if (it->rect.contains(local))
+            if (const Pulse* p = firstWithId(l->pulses, it->itemID))
+                return QString::asprintf("%.2fs", p->time) + trText(" \u2014 drag to retime, Delete to remove");
+    return {};
+}
+
+QString KeyframeTracks::trackToolTip(const QPointF& pos, const QRectF& row, const TimelineContext& ctx) const
+{
+    const QRectF g = gutterRect(row);
+    const auto props = properties(ctx);
+    for (std::size_t i = 0; i < props.size(); ++i)
+        if (plusRect(g.width(), static_cast<double>(i) * (kRowHeight + kSpacing)).translated(g.topLeft()).contains(pos))
+            return trText("Add ") + trText(std::string(displayName(props[i])).c_str()) + trText(" keyframe at playhead");
+    return {};
+}
+
 std::shared_ptr<TimelineRow> LayerTrackRowFactory::makeLayerRow(SectionRow kind, const Uuid& layerID, TimelinePanel& panel)
 {
+    installTrackToolTips(panel);
     switch (kind) {
     case SectionRow::spans:
-        return std::make_shared<SpansTrack>(layerID);
+        return std::make_shared<SpansTrack>(layerID, &panel);
     case SectionRow::pulses:
         return std::make_shared<PulsesTrack>(layerID);
     case SectionRow::keyframes:

@@ -38,6 +38,10 @@ public:
     // The row's layer in the current document (tree walk), or nullptr.
     const Layer* layer(const TimelineContext& ctx) const;
 
+    // Hover help of the row's own controls and markers at `pos` (the section's coordinates), empty
+    // for none (the frame's pills and info tip answer then).
+    virtual QString trackToolTip(const QPointF&, const QRectF&, const TimelineContext&) const { return {}; }
+
     // A drag whose grab is lost (a popup opens, the window or application is deactivated, the
     // mouse is ungrabbed) ends as a release would: one step, state reset, guide and ripple cleared.
     void loseGrab();
@@ -63,7 +67,7 @@ class SpansTrack final : public LayerTrackRow {
 public:
     static constexpr double kRowHeight = 18;
     static constexpr double kEdgeHandleWidth = 6;
-    explicit SpansTrack(const Uuid& layerID);
+    explicit SpansTrack(const Uuid& layerID, TimelinePanel* panel = nullptr);
 
     QString title() const override;
     QString infoTipText() const override;
@@ -75,6 +79,7 @@ public:
     // The bar menu of a span (Copy / Paste Effects and Timing, Order Layers by Start Time).
     QMenu* buildMenu(const TimelineContext& ctx, const Uuid& spanID, QWidget* parent);
     const SpanDragController& drag() const { return m_drag; }
+    QString trackToolTip(const QPointF& pos, const QRectF& row, const TimelineContext& ctx) const override;
 
 protected:
     void paintGutter(QPainter& p, const QRectF& gutter, const TimelineContext& ctx) override;
@@ -87,6 +92,7 @@ protected:
     void endDragWithoutRelease(const TimelineContext& ctx) override { m_drag.release(ctx, {}, false); }
 
 private:
+    TimelinePanel* m_panel;
     SpanDragController m_drag;
 };
 
@@ -96,6 +102,7 @@ public:
     QString title() const override;
     QString infoTipText() const override;
     std::vector<TrackItemRect> layoutMarkers(const TimeAxis& axis, const TimelineContext& ctx) const;
+    QString trackToolTip(const QPointF& pos, const QRectF& row, const TimelineContext& ctx) const override;
 
 protected:
     void paintGutter(QPainter& p, const QRectF& gutter, const TimelineContext& ctx) override;
@@ -131,6 +138,7 @@ public:
         std::optional<QRectF> handle;
     };
     std::vector<WaitTailShape> layoutWaitTails(const TimeAxis& axis, const TimelineContext& ctx) const;
+    QString trackToolTip(const QPointF& pos, const QRectF& row, const TimelineContext& ctx) const override;
 
 protected:
     void paintGutter(QPainter& p, const QRectF& gutter, const TimelineContext& ctx) override;
@@ -173,6 +181,9 @@ protected:
 private:
     ClipDragController m_drag;
 };
+
+// Routes the rows view's hover help to the layer rows first (installed by the factory).
+void installTrackToolTips(TimelinePanel& panel);
 
 // The factory the timeline panel installs: panel.setRowFactory(std::make_shared<LayerTrackRowFactory>()).
 class LayerTrackRowFactory : public TimelineRowFactory {

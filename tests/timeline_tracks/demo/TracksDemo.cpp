@@ -1,5 +1,5 @@
 // The timeline panel with the layer rows, for trying them by hand: knt_tracks_demo file.knt [layer].
-// Space plays and pauses, Ctrl+Shift+Z toggles the zoom; every playhead change and command is
+// Space plays and pauses, Ctrl+Z undoes, Ctrl+Shift+Z toggles the zoom; every playhead change and command is
 // printed, so a script driving the window can read what happened.
 
 #include "app/core/CommandHub.h"
@@ -75,6 +75,8 @@ int main(int argc, char** argv)
     });
     auto* space = new QShortcut(QKeySequence(Qt::Key_Space), &panel);
     QObject::connect(space, &QShortcut::activated, &state, &EditorState::togglePlay);
+    auto* undo = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Z")), &panel);
+    QObject::connect(undo, &QShortcut::activated, &state, [&state] { state.undo(); });
     auto* zoom = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Z")), &panel);
     QObject::connect(zoom, &QShortcut::activated, [] { postCommand(QString::fromLatin1(cmd::toggleTimelineZoom)); });
     panel.show();
