@@ -506,7 +506,7 @@ std::vector<TrackItemRect> PulsesTrack::layoutMarkers(const TimeAxis& axis, cons
     if (const Layer* l = layer(ctx))
         for (const Pulse& pu : l->pulses) {
             const double x = axis.maps() ? px(axis.x(pu.time)) : 0;
-            out.push_back({QRectF(x - 7, 2, 14, 14), pu.id});
+            out.push_back({QRectF(x - 9, 0, 18, 18), pu.id});
         }
     return out;
 }
@@ -522,19 +522,46 @@ void PulsesTrack::paintContent(QPainter& p, const QSizeF& size, const TimeAxis& 
     paintTrackBackground(p, size.width(), 0, 18, 0.08);
     const OrderedSet<TimelineItemRef> sel = ctx.selection();
     p.setRenderHint(QPainter::Antialiasing);
+    const QColor acc = accent();
+    const Layer* l = layer(ctx);
+    const double oneSecond = axis.maps() ? std::max(0.0, axis.width / axis.visibleDuration) : 0;
     for (const TrackItemRect& m : layoutMarkers(axis, ctx)) {
-        if (m.rect.right() < -20 || m.rect.left() > size.width() + 20)
+        if (m.rect.right() < -20 - oneSecond || m.rect.left() > size.width() + 20)
             continue;
-        const bool selected = sel.contains(TimelineItemRef::pulse(m_layerID, m.itemID));
+        const Pulse* pulse = l ? firstWithId(l->pulses, m.itemID) : nullptr;
         const QPointF c = m.rect.center();
-        p.setPen(selected ? QPen(Qt::white, 2) : QPen(withAlpha(QColor(255, 149, 0), 0.9), 1));
-        p.setBrush(withAlpha(QColor(255, 149, 0), selected ? 0.95 : 0.6));
-        p.drawEllipse(c, 5, 5);
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(withAlpha(QColor(255, 149, 0), 0.5), 1));
+        // The second the pulse plays, as a tail under the marker.
+        if (pulse && !pulse->effects.empty() && oneSecond > 1) {
+            const double end = c.x() + oneSecond;
+            const double w = std::max(0.0, std::min(end, size.width()) - c.x());
+            p.setPen(QPen(QColor(255, 255, 255, 217), 1.5, Qt::SolidLine, Qt::FlatCap));
+            p.drawLine(c, QPointF(c.x() + w, c.y()));
+            if (end < size.width()) {
+                p.setPen(QPen(acc, 1.5));
+                p.setBrush(Qt::white);
+                p.drawEllipse(QPointF(c.x() + w, c.y()), 3, 3);
+                p.setBrush(Qt::NoBrush);
+            }
+        }
+        if (sel.contains(TimelineItemRef::pulse(m_layerID, m.itemID))) {
+            p.setPen(QPen(QColor(0, 0, 0, 140), 3.5));
+            p.drawEllipse(c, 9, 9);
+            p.setPen(QPen(QColor(255, 204, 0), 2));
+            p.drawEllipse(c, 9, 9);
+        }
+        p.setPen(QPen(withAlpha(acc, 0.55), 1.25));
         p.drawEllipse(c, 7, 7);
+        p.setPen(Qt::NoPen);
+        p.setBrush(acc);
+        p.drawEllipse(c, 4, 4);
+        p.setBrush(Qt::NoBrush);
     }
     paintSnapGuide(p, axis, ctx, -2, 22);
+    if (m_drag.active() && m_drag.didDrag() && l)
+        if (const Pulse* pu = firstWithId(l->pulses, *m_drag.itemID())) {
+            const double x = axis.maps() ? px(axis.x(pu->time)) : 0;
+            timecodeBubble(p, QPointF(x, 9 - 22 - 8), pu->time, ctx.sceneFps());
+        }
 }
 
 bool PulsesTrack::pressGutter(const TimelineRowEvent& e, const TimelineContext& ctx)

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <unordered_set>
 
 namespace knt {
@@ -41,17 +42,32 @@ QColor withAlpha(QColor c, double a)
 
 QColor accent() { return timelinePalette().color(QPalette::Highlight); }
 
-// 45° stripes from upper left to lower right over a w × h frame (its own coordinates).
-QPainterPath diagonalStripes(double w, double h, double spacing = 6, double thickness = 2)
+// 45° white stripes (6 points apart, 2 thick) from upper left to lower right, as a brush whose
+// pattern starts at `origin`. The pattern repeats every 6 points across and down, so one 6 × 6
+// tile, made once per opacity, fills any bar in one pass.
+QBrush stripesBrush(double opacity, const QPointF& origin)
 {
-    QPainterPath path;
-    for (double x = -h; x < w + h; x += spacing) {
-        QPolygonF poly;
-        poly << QPointF(x, 0) << QPointF(x + thickness, 0) << QPointF(x + thickness + h, h) << QPointF(x + h, h);
-        path.addPolygon(poly);
-        path.closeSubpath();
+    static std::map<int, QImage> tiles;
+    const int key = static_cast<int>(std::lround(opacity * 1000));
+    auto it = tiles.find(key);
+    if (it == tiles.end()) {
+        QImage tile(6, 6, QImage::Format_ARGB32_Premultiplied);
+        tile.fill(Qt::transparent);
+        QPainter tp(&tile);
+        tp.setRenderHint(QPainter::Antialiasing);
+        tp.setPen(Qt::NoPen);
+        tp.setBrush(withAlpha(Qt::white, opacity));
+        for (double x = -12; x < 12; x += 6) {
+            QPolygonF poly;
+            poly << QPointF(x, 0) << QPointF(x + 2, 0) << QPointF(x + 2 + 6, 6) << QPointF(x + 6, 6);
+            tp.drawPolygon(poly);
+        }
+        tp.end();
+        it = tiles.emplace(key, tile).first;
     }
-    return path;
+    QBrush brush(it->second);
+    brush.setTransform(QTransform::fromTranslate(origin.x(), origin.y()));
+    return brush;
 }
 
 void paintRings(QPainter& p, const QPointF& centre, double diameter)
@@ -64,12 +80,17 @@ void paintRings(QPainter& p, const QPointF& centre, double diameter)
     p.drawEllipse(r);
 }
 
-// The small monospaced count of a marker or bar, `pixels` high.
-QFont countFont(int pixels)
+// The small monospaced count of a marker or bar, `pixels` high (made once per size).
+const QFont& countFont(int pixels)
 {
-    QFont f = timelineCaptionFont();
-    f.setPixelSize(pixels);
-    return f;
+    static std::map<int, QFont> fonts;
+    auto it = fonts.find(pixels);
+    if (it == fonts.end()) {
+        QFont f = timelineCaptionFont();
+        f.setPixelSize(pixels);
+        it = fonts.emplace(pixels, f).first;
+    }
+    return it->second;
 }
 
 // A striped bar (spans: teal; clips: purple) with its selected look.
@@ -79,11 +100,7 @@ void paintBar(QPainter& p, const QRectF& r, const QColor& colour, bool selected,
     QPainterPath shape;
     shape.addRoundedRect(r, 4, 4);
     p.fillPath(shape, withAlpha(colour, selected ? fillSelected : fill));
-    p.save();
-    p.setClipPath(shape, Qt::IntersectClip);
-    p.fillPath(diagonalStripes(r.width(), r.height()).translated(r.topLeft()),
-               withAlpha(Qt::white, selected ? stripesSelected : stripes));
-    p.restore();
+    p.fillPath(shape, stripesBrush(selected ? stripesSelected : stripes, r.topLeft()));
     p.setBrush(Qt::NoBrush);
     if (selected)
         p.setPen(QPen(Qt::white, 2));
