@@ -584,3 +584,50 @@ TEST(InspectorPanel, StrokeAndShadowRows)
     EXPECT_EQ(h.layer(h.b).shadow, ShadowPreset::none);
     EXPECT_EQ(h.undoText(), "Edit Shadow");
 }
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+
+TEST(InspectorPanel, TextRowsEditOnlyTheShownLayerAsOneStep)
+{
+    Harness h;
+    Uuid t1, t2;
+    h.state->mutate("Setup", [&](TweenDocument& d) {
+        Layer a, b;
+        a.kind = b.kind = LayerKind::text;
+        a.text = b.text = "";
+        a.name = "Text";
+        b.name = "Other";
+        t1 = a.id;
+        t2 = b.id;
+        d.scenes[0].layers.push_back(a);
+        d.scenes[0].layers.push_back(b);
+    });
+    endTurn();
+    h.select({t1, t2});
+    QPlainTextEdit* text = h.panel->layerEditor()->textEditor();
+    ASSERT_TRUE(text);
+    const int base = h.state->undoStack().count();
+    h.focus(text);
+    QTest::keyClicks(text, "Hello");
+    EXPECT_EQ(h.layer(t1).text, "Hello");
+    EXPECT_EQ(h.layer(t1).name, "Hello");  // the name follows the text live
+    EXPECT_EQ(h.layer(t2).text, "");
+    h.focus(h.panel->layerEditor()->nameField());
+    EXPECT_EQ(h.state->undoStack().count(), base + 1);
+    EXPECT_EQ(h.undoText(), "Edit Text");
+    h.panel->layerEditor()->nameField()->clearFocus();
+    endTurn();
+
+    h.panel->refreshNow();
+    QToolButton* right = h.panel->layerEditor()->alignmentSegment("textAlignment", 2);
+    ASSERT_TRUE(right);
+    right->click();
+    EXPECT_EQ(h.layer(t1).textAlignment, TextAlignment::right);
+    EXPECT_EQ(h.layer(t2).textAlignment, TextAlignment::right);
+    EXPECT_EQ(h.undoText(), "Set Text Alignment");
+    endTurn();
+    h.panel->layerEditor()->cursorBlinkSwitch()->click();
+    EXPECT_TRUE(h.layer(t2).textCursorBlinks);
+    EXPECT_EQ(h.undoText(), "Toggle Cursor Blink");
+}

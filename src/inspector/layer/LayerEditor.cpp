@@ -16,7 +16,9 @@
 #include "model/LayerQueries.h"
 #include "render/media/BlackKey.h"
 
+#include <QCheckBox>
 #include <QEvent>
+#include <QPlainTextEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -158,6 +160,9 @@ void LayerEditor::rebuild()
     m_popUps.clear();
     m_originCells.clear();
     m_swatches.clear();
+    m_segments.clear();
+    m_text = nullptr;
+    m_blink = nullptr;
     m_name = nullptr;
     m_fill = nullptr;
     m_lock = nullptr;
@@ -195,6 +200,14 @@ void LayerEditor::rebuild()
                 addStrokeRow(section);
             else if (r.id == "shadow")
                 addShadowRow(section);
+            else if (r.id == "text")
+                addTextRow(section);
+            else if (r.id == "textColor")
+                addTextColorRow(section);
+            else if (r.id == "textAlignment" || r.id == "textVerticalAlignment")
+                addAlignmentRow(section, r.id == "textVerticalAlignment");
+            else if (r.id == "textCursorBlinks")
+                addCursorBlinkRow(section);
             else if (r.id == "origin")
                 addOriginRow(section);
             else if (r.id == "scale")
@@ -1195,6 +1208,160 @@ void LayerEditor::addShadowRow(QWidget* sectionWidget)
         const double playhead = m_state.playhead();
         diamond->setStatus(diamondStatus(stored, AnimatableProperty::shadow, playhead), playhead);
         diamond->setToolTip(QStringLiteral("Set keyframe at ") + QString::asprintf("%.2fs", playhead));
+    });
+}
+
+QToolButton* LayerEditor::alignmentSegment(const std::string& id, int index) const
+{
+    for (const auto& [key, buttons] : m_segments)
+        if (key == id && index >= 0 && index < int(buttons.size()))
+            return buttons[std::size_t(index)];
+    return nullptr;
+}
+
+void LayerEditor::addTextRow(QWidget* sectionWidget)
+{
+    auto* section = static_cast<InspectorSection*>(sectionWidget);
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    auto* l = new QLabel(QStringLiteral("Text"));
+    l->setFixedWidth(70);
+    h->addWidget(l, 0, Qt::AlignTop);
+    m_text = new QPlainTextEdit;
+    m_text->setAccessibleName(QStringLiteral("Text"));
+    m_text->setFixedHeight(64);
+    m_text->setTabChangesFocus(true);
+    h->addWidget(m_text, 1);
+    section->addRow(row);
+    // Every change is written at once (the box follows the typing); the focused editor's gate makes
+    // the whole edit one "Edit Text" step. Only the layer shown changes.
+    connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_text->hasFocus())
+            return;  // a refresh setting the text
+        const std::string text = m_text->toPlainText().toStdString();
+        const Uuid id = m_layerID;
+        m_state.mutate("Edit Text", [&](TweenDocument& doc) {
+            doc.modifyScene([&](TweenScene& s) {
+                mutateLayer(s.layers, id, [&](Layer& layer) {
+                    layer.text = text;
+                    if (layer.nameFollowsText)
+                        layer.name = derivedTextLayerName(text);
+                });
+            });
+        });
+    });
+    m_updaters.push_back([this] {
+        if (m_text->hasFocus())
+            return;
+        const Layer* l2 = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const QString text = QString::fromStdString(l2 ? l2->text : Layer().text);
+        if (m_text->toPlainText() != text)
+            m_text->setPlainText(text);
+    });
+}
+
+void LayerEditor::addTextColorRow(QWidget* sectionWidget)
+{
+    auto* section = static_cast<InspectorSection*>(sectionWidget);
+    QWidget* row = labelledRow(QStringLiteral("Color"));
+    auto* sw = new ColorSwatch;
+    sw->setAccessibleName(QStringLiteral("Text Color"));
+    static_cast<QHBoxLayout*>(row->layout())->addWidget(sw);
+    static_cast<QHBoxLayout*>(row->layout())->addStretch(1);
+    section->addRow(row);
+    m_swatches.emplace_back("textColor", sw);
+    connect(sw, &ColorSwatch::colorPicked, this, [this](ColorRGBA c) {
+        const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
+        const double playhead = m_state.playhead();
+        m_engine.colorEditBatch("Edit Color", [&](TweenDocument& doc) {
+            doc.modifyScene([&](TweenScene& s) {
+                writeToSelected(s.layers, selected, [&](Layer& l) { l.textColor = c; });
+                upsertHelper(s.layers, selected, AnimatableProperty::textColor, KeyValue::color(c), playhead);
+            });
+            Interpolation::invalidate();
+        });
+    });
+    m_updaters.push_back([this, sw] {
+        const Layer* stored = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        sw->setColor(Interpolation::resolve(stored ? *stored : Layer(), m_state.playhead()).textColor);
+    });
+}
+
+void LayerEditor::addAlignmentRow(QWidget* sectionWidget, bool vertical)
+{
+    auto* section = static_cast<InspectorSection*>(sectionWidget);
+    QWidget* row = labelledRow(vertical ? QStringLiteral("V-Align") : QStringLiteral("Align"));
+    auto* h = static_cast<QHBoxLayout*>(row->layout());
+    h->setSpacing(0);
+    static const char* hIcons[] = {"format-justify-left", "format-justify-center", "format-justify-right"};
+    static const char* vIcons[] = {"align-vertical-top", "align-vertical-center", "align-vertical-bottom"};
+    static const char* hNames[] = {"Left", "Center", "Right"};
+    static const char* vNames[] = {"Top", "Center", "Bottom"};
+    std::vector<QToolButton*> buttons;
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new QToolButton;
+        b->setCheckable(true);
+        b->setAutoRaise(false);
+        b->setFixedHeight(22);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        const QString name = QString::fromLatin1(vertical ? vNames[i] : hNames[i]);
+        const QIcon icon = QIcon::fromTheme(QString::fromLatin1(vertical ? vIcons[i] : hIcons[i]));
+        if (icon.isNull())
+            b->setText(name);
+        else
+            b->setIcon(icon);
+        b->setToolTip(name);
+        b->setAccessibleName(name);
+        h->addWidget(b, 1);
+        buttons.push_back(b);
+        connect(b, &QToolButton::clicked, this, [this, vertical, i] {
+            const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
+            m_engine.flush();
+            m_state.mutate(vertical ? "Set Vertical Alignment" : "Set Text Alignment", [&](TweenDocument& doc) {
+                doc.modifyScene([&](TweenScene& s) {
+                    writeToSelected(s.layers, selected, [&](Layer& l) {
+                        if (vertical)
+                            l.textVerticalAlignment = allCases<TextVerticalAlignment>()[std::size_t(i)];
+                        else
+                            l.textAlignment = allCases<TextAlignment>()[std::size_t(i)];
+                    });
+                });
+            });
+        });
+    }
+    section->addRow(row);
+    m_segments.emplace_back(vertical ? "textVerticalAlignment" : "textAlignment", buttons);
+    m_updaters.push_back([this, vertical, buttons] {
+        const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const Layer layer = l ? *l : Layer();
+        const int current = vertical ? int(layer.textVerticalAlignment) : int(layer.textAlignment);
+        for (int i = 0; i < int(buttons.size()); ++i)
+            buttons[std::size_t(i)]->setChecked(i == current);
+    });
+}
+
+void LayerEditor::addCursorBlinkRow(QWidget* sectionWidget)
+{
+    auto* section = static_cast<InspectorSection*>(sectionWidget);
+    QWidget* row = labelledRow(QStringLiteral("Cursor Blink"));
+    m_blink = new QCheckBox;
+    m_blink->setAccessibleName(QStringLiteral("Cursor Blink"));
+    static_cast<QHBoxLayout*>(row->layout())->addWidget(m_blink);
+    static_cast<QHBoxLayout*>(row->layout())->addStretch(1);
+    section->addRow(row);
+    connect(m_blink, &QCheckBox::clicked, this, [this](bool on) {
+        const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
+        m_state.mutate("Toggle Cursor Blink", [&](TweenDocument& doc) {
+            doc.modifyScene([&](TweenScene& s) {
+                writeToSelected(s.layers, selected, [on](Layer& l) { l.textCursorBlinks = on; });
+            });
+        });
+    });
+    m_updaters.push_back([this] {
+        const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        m_blink->setChecked(l ? l->textCursorBlinks : Layer().textCursorBlinks);
     });
 }
 

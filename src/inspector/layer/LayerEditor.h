@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+class QCheckBox;
 class QLineEdit;
+class QPlainTextEdit;
 class QToolButton;
 
 namespace knt {
@@ -25,6 +27,7 @@ namespace knt::inspector {
 class InspectorEngine;
 class NumberRow;
 class ColorSwatch;
+class InspectorPopUp;
 
 class LayerEditor : public QWidget {
     Q_OBJECT
@@ -39,6 +42,10 @@ public:
     std::vector<std::string> rowIDs() const;
     NumberRow* numberRow(const std::string& id) const;
     QLineEdit* nameField() const { return m_name; }
+    QPlainTextEdit* textEditor() const { return m_text; }
+    // The segment of an alignment row ("textAlignment" or "textVerticalAlignment"), or nullptr.
+    QToolButton* alignmentSegment(const std::string& id, int index) const;
+    QCheckBox* cursorBlinkSwitch() const { return m_blink; }
     ColorSwatch* fillSwatch() const { return m_fill; }
     // The swatch of a colour row ("fill", "stroke", "colorA", "colorB"), or nullptr.
     ColorSwatch* swatch(const std::string& id) const;
@@ -46,7 +53,7 @@ public:
     QToolButton* scaleLock() const { return m_scaleLock; }
     QToolButton* resetSizeButton() const { return m_resetSize; }
     // The pop-up of a choice row ("groupLayout", "cursorOverride", ...), or nullptr.
-    class InspectorPopUp* popUp(const std::string& id) const;
+    InspectorPopUp* popUp(const std::string& id) const;
     // The origin grid's cell (col, row), or nullptr.
     QToolButton* originCell(int col, int row) const;
 
@@ -69,6 +76,10 @@ private:
     void addScaleBlock(QWidget* section);
     void addCroppedRow(QWidget* section, bool isX);
     void addShadowRow(QWidget* section);
+    void addTextRow(QWidget* section);
+    void addTextColorRow(QWidget* section);
+    void addAlignmentRow(QWidget* section, bool vertical);
+    void addCursorBlinkRow(QWidget* section);
     void addStrokeRow(QWidget* section);
     // A colour row over fill ("Fill", "Color A") or stroke ("Color B").
     void addColorRow(QWidget* section, const std::string& id, const QString& label, bool strokeField);
@@ -85,6 +96,9 @@ private:
     QToolButton* m_lock = nullptr;
     QToolButton* m_scaleLock = nullptr;
     QToolButton* m_resetSize = nullptr;
+    QPlainTextEdit* m_text = nullptr;
+    QCheckBox* m_blink = nullptr;
+    std::vector<std::pair<std::string, std::vector<QToolButton*>>> m_segments;
     std::vector<std::pair<std::string, NumberRow*>> m_numberRows;
     std::vector<std::function<void()>> m_updaters;
     std::vector<std::pair<std::string, InspectorPopUp*>> m_popUps;
