@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace knt {
 
@@ -25,13 +26,11 @@ bool contains(const std::vector<RetimeSource>& list, const RetimeSource& s)
     return std::find(list.begin(), list.end(), s) != list.end();
 }
 
-void collectHits(const std::vector<RetimeRow>& rows, std::vector<RetimeRow>& leaves)
+void indexLayers(std::vector<Layer>& layers, std::unordered_map<Uuid, Layer*>& out)
 {
-    for (const RetimeRow& r : rows) {
-        if (r.children)
-            collectHits(*r.children, leaves);
-        else
-            leaves.push_back(r);
+    for (Layer& l : layers) {
+        out.try_emplace(l.id, &l);  // the first in pre-order wins, as the lookup's walk does
+        indexLayers(l.children, out);
     }
 }
 
@@ -39,7 +38,11 @@ void collectHits(const std::vector<RetimeRow>& rows, std::vector<RetimeRow>& lea
 
 void writeRetimeStart(TweenScene& scene, const RetimeSource& source, double value)
 {
-    Layer* layer = findLayerPtr(scene.layers, source.layerID);
+    writeRetimeStartIn(findLayerPtr(scene.layers, source.layerID), source, value);
+}
+
+void writeRetimeStartIn(Layer* layer, const RetimeSource& source, double value)
+{
     if (!layer)
         return;
     switch (source.kind) {
@@ -209,8 +212,9 @@ void RetimeEditor::applyRipple(TweenScene& scene, double delta, double anchorSta
         else if (s.kind == RetimeSource::Case::wait)
             excluded.push_back(RetimeSource::keyframe(s.layerID, s.itemID));
     }
-    std::vector<RetimeRow> leaves;
-    collectHits(retimeRows(scene, m_stableRowOrder), leaves);
+    // The leaves in walk order: within one item (a keyframe and its wait) the same order as the
+    // table's, and items never interact otherwise, so grouping and sorting are not needed here.
+    const std::vector<RetimeRow> leaves = retimeLeafRows(scene);
     std::vector<Hit> hits;
     hits.reserve(leaves.size());
     for (const RetimeRow& leaf : leaves) {
@@ -220,6 +224,9 @@ void RetimeEditor::applyRipple(TweenScene& scene, double delta, double anchorSta
             continue;
         hits.push_back({*leaf.source, leaf.start, leaf.duration});
     }
+    std::unordered_map<Uuid, Layer*> layerIndex;
+    layerIndex.reserve(hits.size() / 4 + 8);
+    indexLayers(scene.layers, layerIndex);
     const double d = scene.duration;
     const double threshold = anchorStart - 0.0001;
     for (const Hit& hit : hits) {
@@ -242,7 +249,8 @@ void RetimeEditor::applyRipple(TweenScene& scene, double delta, double anchorSta
             break;
         }
         const double newStart = std::max(0.0, std::min(moved, d - hit.duration.value_or(0.0)));
-        writeRetimeStart(scene, hit.source, newStart);
+        const auto layer = layerIndex.find(hit.source.layerID);
+        writeRetimeStartIn(layer == layerIndex.end() ? nullptr : layer->second, hit.source, newStart);
     }
 }
 

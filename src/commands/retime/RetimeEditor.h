@@ -17,6 +17,7 @@
 namespace knt {
 
 class EditContext;
+struct Layer;
 
 class RetimeEditor {
 public:
@@ -97,6 +98,7 @@ private:
 // moves its keyframe; a duration sets a span's or clip's end, or a keyframe's wait. Missing layer
 // or item: nothing.
 void writeRetimeStart(TweenScene& scene, const RetimeSource& source, double value);
+void writeRetimeStartIn(Layer* layer, const RetimeSource& source, double value);
 void writeRetimeDuration(TweenScene& scene, const RetimeSource& source, double value);
 
 } // namespace knt
