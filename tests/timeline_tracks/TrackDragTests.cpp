@@ -1,4 +1,5 @@
 #include "commands/ripple/TimelineRippleState.h"
+#include "editor/EditorState.h"
 #include "support/FakeEditContext.h"
 #include "timeline/tracks/SpanClipboard.h"
 #include "timeline/tracks/TrackDrags.h"
@@ -275,4 +276,47 @@ TEST(WaitDrag, DeadZoneClampFollowersAndRipple)
     d.release(f.ctx(), Qt::NoModifier);
     EXPECT_EQ(f.edit.undoTitle(), "Resize Wait");
     EXPECT_EQ(f.edit.stack.count(), 1);
+}
+
+TEST(ClipDrag, TrimShowsReadoutUntilReleaseAndNestedClipMoves)
+{
+    Layer v;
+    v.kind = LayerKind::video;
+    v.videoDuration = 12;
+    v.videoURL = "/tmp/clip.mp4";
+    v.videoClip = VideoClip(1, 3, 0);
+    Layer g;
+    g.kind = LayerKind::group;
+    g.children = {v};
+    Fixture f({g});
+    int shown = 0, cleared = 0;
+    double lastSrc = -1;
+    TimelineContext ctx = f.ctx();
+    ctx.trimOverlay = [&](const VideoTrimOverlayState* s) {
+        if (s) {
+            ++shown;
+            lastSrc = s->srcSeconds;
+        } else {
+            ++cleared;
+        }
+    };
+    const Uuid V = f.layer(0).children[0].id;
+    ClipDragController d;
+    d.press(ctx, V, SpanDragMode::resizeRight);
+    d.move(ctx, -60, Qt::ControlModifier, 600);  // end 3 → 2
+    EXPECT_GT(shown, 0);
+    EXPECT_NEAR(lastSrc, 1.0, 1e-12);
+    d.release(ctx, Qt::NoModifier);
+    EXPECT_GT(cleared, 0);
+    EXPECT_EQ(f.edit.undoTitle(), "Trim Clip");
+    EXPECT_NEAR(f.layer(0).children[0].videoClip.sceneEnd, 2, 1e-12);
+
+    const int before = shown;
+    ClipDragController m;
+    m.press(ctx, V, SpanDragMode::move);
+    m.move(ctx, 60, Qt::ControlModifier, 600);
+    m.release(ctx, Qt::NoModifier);
+    EXPECT_EQ(shown, before);  // a body drag shows no readout
+    EXPECT_EQ(f.edit.undoTitle(), "Move Clip");
+    EXPECT_NEAR(f.layer(0).children[0].videoClip.sceneStart, 2, 1e-12);
 }

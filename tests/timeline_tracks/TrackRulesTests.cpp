@@ -191,6 +191,19 @@ TEST(TrackSnap, KeyframeRuleCases)
     auto r = snapKeyframeTime(2.05, in, Uuid::random());
     EXPECT_NEAR(r.first, 2.1, 1e-12);
     EXPECT_TRUE(r.second);
+    // Equally near: the playhead (a fixed candidate) wins over the pulse.
+    scene.layers[0].pulses = {Pulse(1.25)};
+    in.playhead = 0.75;
+    in.trackWidth = 120;
+    r = snapKeyframeTime(1.0, in, Uuid::random());
+    EXPECT_DOUBLE_EQ(r.first, 0.75);
+    EXPECT_TRUE(r.second);
+    // The dragged keyframe never attracts itself.
+    scene.layers[0].keyframes = {Keyframe(AnimatableProperty::x, 3.0, KeyValue::number(0))};
+    in.playhead = 0;
+    in.trackWidth = 600;
+    r = snapKeyframeTime(3.02, in, scene.layers[0].keyframes[0].id);
+    EXPECT_FALSE(r.second);
     in.modifiers = Qt::ControlModifier;
     r = snapKeyframeTime(2.05, in, Uuid::random());
     EXPECT_DOUBLE_EQ(r.first, 2.05);
