@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
 #include <QTimer>
 
 #include <algorithm>
@@ -117,6 +118,23 @@ void paintCountBadge(QPainter& p, const QRectF& r, std::size_t count)
     p.setPen(Qt::white);
     const QString text = QString::asprintf("\u00d7%lld", static_cast<long long>(count));
     p.drawText(r.adjusted(4, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip, text);
+}
+
+// A count drawn centred on `centre` (laid out once per font size and text).
+void drawCentredCount(QPainter& p, const QPointF& centre, const QString& text, int pixels)
+{
+    static std::map<std::pair<int, QString>, QStaticText> cache;
+    auto key = std::make_pair(pixels, text);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        QStaticText st(text);
+        st.setTextFormat(Qt::PlainText);
+        st.prepare(QTransform(), countFont(pixels));
+        it = cache.emplace(key, st).first;
+    }
+    const QSizeF size = it->second.size();
+    p.setFont(countFont(pixels));
+    p.drawStaticText(QPointF(centre.x() - size.width() / 2, centre.y() - size.height() / 2), it->second);
 }
 
 bool meetsStrip(const QRectF& r, double width, double bleed)
@@ -444,10 +462,8 @@ void AggregatePointRow::paintContent(QPainter& p, const QSizeF& size, const Time
             p.setBrush(tint);
             p.drawPolygon(diamond);
             if (g.refs.size() >= 2) {
-                p.setFont(countFont(8));
                 p.setPen(Qt::white);
-                p.drawText(QRectF(c.x() - 10, c.y() - 6, 20, 12), Qt::AlignCenter | Qt::TextDontClip,
-                           QString::number(g.refs.size()));
+                drawCentredCount(p, c, QString::number(g.refs.size()), 8);
             }
         } else {
             if (highlighted)
@@ -459,11 +475,8 @@ void AggregatePointRow::paintContent(QPainter& p, const QSizeF& size, const Time
             p.setBrush(tint);
             p.drawEllipse(c, (kMarkerSize - 6) / 2, (kMarkerSize - 6) / 2);
             if (g.refs.size() >= 2) {
-                p.setFont(countFont(8));
                 p.setPen(Qt::white);
-                const QPointF at(c.x(), c.y() + kMarkerSize / 2 + 6);
-                p.drawText(QRectF(at.x() - 12, at.y() - 6, 24, 12), Qt::AlignCenter | Qt::TextDontClip,
-                           QString::number(g.refs.size()));
+                drawCentredCount(p, QPointF(c.x(), c.y() + kMarkerSize / 2 + 6), QString::number(g.refs.size()), 8);
             }
         }
     }
