@@ -244,6 +244,7 @@ TEST_F(WindowFixture, RetimeCellsStepUndoInsideAndCloseAsOneStep)
     EXPECT_NEAR(A().spans[0].end, 3.3, 1e-9);
     EXPECT_EQ(state->undoStack().index(), base);
     EXPECT_TRUE(sheet->redoButton()->isEnabled());
+    EXPECT_EQ(cell->field()->text(), QStringLiteral("0.300"));  // the focused cell shows the restored value
     QTest::keyClick(cell->field(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_NEAR(A().spans[0].end, 4.3, 1e-9);
 

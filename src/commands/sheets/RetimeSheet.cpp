@@ -629,8 +629,8 @@ RetimeSheet::RetimeSheet(EditContext& ctx, std::optional<std::set<Uuid>> rippleS
     m_body->addWidget(m_table);
     column->addWidget(m_body, 1);
 
-    connect(m_undo, &QToolButton::clicked, this, [this] { m_editor->undo(); });
-    connect(m_redo, &QToolButton::clicked, this, [this] { m_editor->redo(); });
+    connect(m_undo, &QToolButton::clicked, this, [this] { undoInSheet(false); });
+    connect(m_redo, &QToolButton::clicked, this, [this] { undoInSheet(true); });
     connect(m_ripple, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0 && index < static_cast<int>(caseCount<RetimeRipple>()))
             m_editor->setRipple(allCases<RetimeRipple>()[static_cast<std::size_t>(index)]);
@@ -742,6 +742,19 @@ void RetimeSheet::hoverCell(const QModelIndex& index)
         m_table->openPersistentEditor(index);
 }
 
+void RetimeSheet::undoInSheet(bool redo)
+{
+    if (redo)
+        m_editor->redo();
+    else
+        m_editor->undo();
+    // Open cells show the restored values, also the one being typed in.
+    for (QWidget* w : m_table->viewport()->findChildren<QWidget*>()) {
+        if (auto* cell = qobject_cast<RetimeCellEditor*>(w))
+            cell->showModelValue(true);
+    }
+}
+
 bool RetimeSheet::isInside(QObject* object) const
 {
     for (QObject* o = object; o; o = o->parent())
@@ -768,12 +781,8 @@ bool RetimeSheet::eventFilter(QObject* watched, QEvent* event)
         const bool redo = ke->matches(QKeySequence::Redo) ||
                           (ke->key() == Qt::Key_Z && ke->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier));
         if (undo || redo) {
-            if (event->type() == QEvent::KeyPress && !m_finalized) {
-                if (redo)
-                    m_editor->redo();
-                else
-                    m_editor->undo();
-            }
+            if (event->type() == QEvent::KeyPress && !m_finalized)
+                undoInSheet(redo);
             event->accept();
             return true;
         }

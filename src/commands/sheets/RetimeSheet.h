@@ -128,6 +128,7 @@ protected:
 private:
     void reload();
     void hoverCell(const QModelIndex& index);
+    void undoInSheet(bool redo);
     bool isInside(QObject* object) const;
 
     EditContext& m_ctx;
