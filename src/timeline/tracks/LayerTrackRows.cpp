@@ -9,6 +9,7 @@
 #include "timeline/TimelinePanel.h"
 #include "timeline/TimelineRowsView.h"
 #include "timeline/tracks/SceneSummaryRow.h"
+#include "timeline/tracks/aggregate/AggregateRows.h"
 #include "timeline/tracks/SpanClipboard.h"
 
 #include <QApplication>
@@ -1043,8 +1044,20 @@ std::shared_ptr<TimelineRow> LayerTrackRowFactory::makeLayerRow(SectionRow kind,
     case SectionRow::video:
         return std::make_shared<VideoClipTrack>(layerID);
     default:
-        return TimelineRowFactory::makeLayerRow(kind, layerID, panel);
+        break;
     }
+    // A group section's aggregate rows.
+    if (auto row = makeGroupAggregateRow(kind, layerID, panel))
+        return row;
+    return TimelineRowFactory::makeLayerRow(kind, layerID, panel);
+}
+
+std::shared_ptr<TimelineRow> LayerTrackRowFactory::makeAllLayersRow(AllLayersRow kind, TimelinePanel& panel)
+{
+    installTrackToolTips(panel);
+    if (auto row = makeAllLayersAggregateRow(kind, panel))
+        return row;
+    return TimelineRowFactory::makeAllLayersRow(kind, panel);
 }
 
 std::shared_ptr<TimelineRow> LayerTrackRowFactory::makeSceneSummaryRow(TimelinePanel&)

@@ -186,9 +186,11 @@ private:
 void installTrackToolTips(TimelinePanel& panel);
 
 // The factory the timeline panel installs: panel.setRowFactory(std::make_shared<LayerTrackRowFactory>()).
+// Layer rows, the group sections' aggregate rows and the four "ALL LAYERS" rows.
 class LayerTrackRowFactory : public TimelineRowFactory {
 public:
     std::shared_ptr<TimelineRow> makeLayerRow(SectionRow kind, const Uuid& layerID, TimelinePanel& panel) override;
+    std::shared_ptr<TimelineRow> makeAllLayersRow(AllLayersRow kind, TimelinePanel& panel) override;
     std::shared_ptr<TimelineRow> makeSceneSummaryRow(TimelinePanel& panel) override;
 };
 
