@@ -2,6 +2,7 @@
 
 #include "commands/sheets/layer/SheetStyle.h"
 #include "editor/EditorState.h"
+#include "model/PreferenceStore.h"
 
 #include <QApplication>
 #include <QCheckBox>

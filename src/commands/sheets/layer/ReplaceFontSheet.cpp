@@ -107,6 +107,11 @@ ReplaceFontSheet::ReplaceFontSheet(std::vector<FontInUse> fontsInUse, QWidget* p
     refresh();
 }
 
+FaceChooser* ReplaceFontSheet::chooser() const
+{
+    return m_chooser.data();
+}
+
 void ReplaceFontSheet::setTarget(const std::string& fontName, double size)
 {
     m_target = fontName;

@@ -45,7 +45,7 @@ public:
     QPushButton* chooseButton() const { return m_choose; }
     QPushButton* replaceButton() const { return m_replace; }
     QPushButton* cancelButton() const { return m_cancel; }
-    FaceChooser* chooser() const { return m_chooser; }
+    FaceChooser* chooser() const;
 
 Q_SIGNALS:
     void replaceRequested(const std::string& from, const std::string& to);
