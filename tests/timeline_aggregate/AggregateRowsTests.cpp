@@ -320,3 +320,21 @@ TEST(AggregateRows, BarsSetThePointerOverTheirEdgesAndBodies)
     QTest::mouseMove(&w.rows(), w.point(AggregateKind::video, 6.0));
     EXPECT_EQ(w.rows().cursor().shape(), Qt::ArrowCursor);
 }
+
+TEST(AggregateRows, APopoverClosesWhenItsGroupChanges)
+{
+    Layer a = layer("A"), b = layer("B");
+    a.keyframes = {keyframe(2.0)};
+    b.keyframes = {keyframe(2.0)};
+    Window w({a, b});
+    ASSERT_TRUE(w.exposed);
+    auto* row = w.row<AggregatePointRow>(AggregateKind::keyframes);
+    QTest::mouseClick(&w.rows(), Qt::LeftButton, {}, w.point(AggregateKind::keyframes, 2.0));
+    ASSERT_TRUE(row->popover());
+    // Moving B's keyframe away splits the group: the popover named by both ids closes.
+    w.state->mutateScene("Edit", [](TweenScene& s) { s.layers[1].keyframes[0].time = 4.0; });
+    w.rows().repaint();
+    QApplication::processEvents();
+    EXPECT_FALSE(row->layerPopover());
+    EXPECT_FALSE(row->popover() && row->popover()->isVisible());
+}
