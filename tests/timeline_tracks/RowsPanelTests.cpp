@@ -195,3 +195,24 @@ TEST(RowsInPanel, HoverHelpOfMarkersAndButtons)
               "Add Opacity keyframe at playhead");
     EXPECT_TRUE(kf->trackToolTip(QPointF(kf->gutterRect(r).left() + 5, r.top() + 9), r, ctx).isEmpty());
 }
+
+TEST(RowsInPanel, HoverCursorsAndOrderEntryWithTwoLayers)
+{
+    Layer a = spanLayer("A", 1, 3), b = spanLayer("B", 4, 6);
+    Fixture f({a, b});
+    ASSERT_TRUE(f.exposed);
+    f.state->setSelectedLayerIDs({a.id});
+    const QPoint edge = f.at(a.id, SectionRow::spans, 1.0) + QPoint(2, 0);
+    QTest::mouseMove(&f.rows(), edge);
+    EXPECT_EQ(f.rows().cursor().shape(), Qt::SizeHorCursor);
+    QTest::mouseMove(&f.rows(), f.at(a.id, SectionRow::spans, 2.0));
+    EXPECT_EQ(f.rows().cursor().shape(), Qt::OpenHandCursor);
+
+    auto spans = std::dynamic_pointer_cast<SpansTrack>(f.panel->tracks()->rowFor(a.id, SectionRow::spans));
+    f.state->setTimelineSelection({TimelineItemRef::span(a.id, a.spans[0].id), TimelineItemRef::span(b.id, b.spans[0].id)});
+    std::unique_ptr<QMenu> menu(spans->buildMenu(f.panel->context(), a.spans[0].id, nullptr));
+    const auto actions = menu->actions();
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_TRUE(actions[2]->isSeparator());
+    EXPECT_EQ(actions[3]->text(), "Order Layers by Start Time");
+}

@@ -17,6 +17,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QHelpEvent>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QHash>
@@ -966,7 +967,13 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (watched != &m_view || e->type() != QEvent::ToolTip)
+        if (watched != &m_view)
+            return false;
+        if (e->type() == QEvent::MouseMove || e->type() == QEvent::Leave) {
+            updateCursor(e);
+            return false;
+        }
+        if (e->type() != QEvent::ToolTip)
             return false;
         auto* help = static_cast<QHelpEvent*>(e);
         const QPointF pos = help->pos();
@@ -982,6 +989,24 @@ protected:
     }
 
 private:
+    // Hover cursors of bars and clips; a running drag keeps the cursor it started with.
+    void updateCursor(QEvent* e)
+    {
+        std::optional<Qt::CursorShape> shape;
+        if (e->type() == QEvent::MouseMove) {
+            auto* me = static_cast<QMouseEvent*>(e);
+            if (me->buttons() != Qt::NoButton)
+                return;
+            const TimelineRowsView::Entry* entry = m_view.entryAt(me->position());
+            if (auto* row = entry ? dynamic_cast<LayerTrackRow*>(entry->row.get()) : nullptr)
+                shape = row->trackCursor(me->position(), m_view.rowRect(*entry), m_panel.context());
+        }
+        if (shape)
+            m_view.setCursor(*shape);
+        else if (m_view.testAttribute(Qt::WA_SetCursor))
+            m_view.unsetCursor();
+    }
+
     TimelineRowsView& m_view;
     TimelinePanel& m_panel;
 };
@@ -1003,6 +1028,30 @@ QString SpansTrack::trackToolTip(const QPointF& pos, const QRectF& row, const Ti
     if (plusRect(g.width()).translated(g.topLeft()).contains(pos))
         return addButtonHelp(ctx);
     return {};
+}
+
+std::optional<Qt::CursorShape> SpansTrack::trackCursor(const QPointF& pos, const QRectF& row,
+                                                       const TimelineContext& ctx) const
+{
+    const QPointF local = pos - contentRect(row).topLeft();
+    const auto bars = layoutBars(contentAxis(row, ctx), ctx);
+    for (auto it = bars.rbegin(); it != bars.rend(); ++it)
+        if (it->rect.contains(local))
+            return dragModeAt(local.x() - it->rect.left(), it->rect.width(), kEdgeHandleWidth) == SpanDragMode::move
+                       ? Qt::OpenHandCursor
+                       : Qt::SizeHorCursor;
+    return std::nullopt;
+}
+
+std::optional<Qt::CursorShape> VideoClipTrack::trackCursor(const QPointF& pos, const QRectF& row,
+                                                           const TimelineContext& ctx) const
+{
+    const QPointF local = pos - contentRect(row).topLeft();
+    const auto r = clipRect(contentAxis(row, ctx), ctx);
+    if (!r || !r->contains(local))
+        return std::nullopt;
+    return dragModeAt(local.x() - r->left(), r->width(), kEdgeHandleWidth) == SpanDragMode::move ? Qt::OpenHandCursor
+                                                                                                 : Qt::SizeHorCursor;
 }
 
 QString PulsesTrack::trackToolTip(const QPointF& pos, const QRectF& row, const TimelineContext& ctx) const

@@ -41,6 +41,11 @@ public:
     // Hover help of the row's own controls and markers at `pos` (the section's coordinates), empty
     // for none (the frame's pills and info tip answer then).
     virtual QString trackToolTip(const QPointF&, const QRectF&, const TimelineContext&) const { return {}; }
+    // The pointer over the row at `pos`: resize over a bar's edge zone, open hand over its body.
+    virtual std::optional<Qt::CursorShape> trackCursor(const QPointF&, const QRectF&, const TimelineContext&) const
+    {
+        return std::nullopt;
+    }
 
     // A drag whose grab is lost (a popup opens, the window or application is deactivated, the
     // mouse is ungrabbed) ends as a release would: one step, state reset, guide and ripple cleared.
@@ -80,6 +85,7 @@ public:
     QMenu* buildMenu(const TimelineContext& ctx, const Uuid& spanID, QWidget* parent);
     const SpanDragController& drag() const { return m_drag; }
     QString trackToolTip(const QPointF& pos, const QRectF& row, const TimelineContext& ctx) const override;
+    std::optional<Qt::CursorShape> trackCursor(const QPointF& pos, const QRectF& row, const TimelineContext& ctx) const override;
 
 protected:
     void paintGutter(QPainter& p, const QRectF& gutter, const TimelineContext& ctx) override;
@@ -169,6 +175,7 @@ public:
     QString title() const override;
     QString infoTipText() const override;
     std::optional<QRectF> clipRect(const TimeAxis& axis, const TimelineContext& ctx) const;
+    std::optional<Qt::CursorShape> trackCursor(const QPointF& pos, const QRectF& row, const TimelineContext& ctx) const override;
 
 protected:
     void paintContent(QPainter& p, const QSizeF& size, const TimeAxis& axis, const TimelineContext& ctx) override;
