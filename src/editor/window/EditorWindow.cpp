@@ -32,6 +32,7 @@
 #endif
 #ifdef HAS_KNT_TIMELINE
 #include "timeline/EditorTimelineHost.h"
+#include "timeline/RipplePills.h"
 #include "timeline/TimelinePanel.h"
 #endif
 #ifdef HAS_KNT_MEDIA_IO
@@ -39,6 +40,11 @@
 #endif
 #ifdef HAS_KNT_INSPECTOR
 #include "inspector/InspectorPanel.h"
+#include "inspector/items/ItemEditors.h"
+#endif
+#ifdef HAS_KNT_ASSISTANT
+#include "app/core/SecretStore.h"
+#include "assistant/panel/AssistantHost.h"
 #endif
 #ifdef HAS_KNT_COMMAND_SHEETS
 #include "commands/sheets/SheetNumbers.h"
@@ -436,6 +442,12 @@ void EditorWindow::buildViews()
     box->addWidget(m_tabRow);
 #ifdef HAS_KNT_INSPECTOR
     auto* inspector = new inspector::InspectorPanel(m_state);
+    inspector->setItemEditorFactory([state = &m_state, inspector](const inspector::InspectorTarget& target, QWidget* parent) {
+        return inspector::makeItemEditor(target, *state, inspector->engine(), parent);
+    });
+#ifdef HAS_KNT_TIMELINE
+    inspector::setWaitEditPillSuppressor([] { RippleHandleSuppressor::shared().suppress(); });
+#endif
     connect(inspector, &inspector::InspectorPanel::preferredHeightChanged, this, [this] { relayout(); });
     m_inspectorView = inspector;
 #else
@@ -443,8 +455,12 @@ void EditorWindow::buildViews()
     m_inspectorView = m_inspectorBody;
 #endif
     box->addWidget(m_inspectorView);
+#ifdef HAS_KNT_ASSISTANT
+    m_assistantBody = new AssistantHost(m_state, Preferences::shared(), SecretStore::shared());
+#else
     m_assistantBody = new PanelPlaceholder(QStringLiteral("Assistant"),
                                            QStringLiteral("The assistant panel is not built yet."), 180);
+#endif
     box->addWidget(m_assistantBody);
     m_inspector->setContent(inspectorBox);
 
@@ -772,6 +788,11 @@ void EditorWindow::tearDown()
     if (m_tornDown)
         return;
     m_tornDown = true;
+#ifdef HAS_KNT_ASSISTANT
+    // A request still out is abandoned and the turn's undo entry closed.
+    if (auto* assistant = qobject_cast<AssistantHost*>(m_assistantBody))
+        assistant->shutDown();
+#endif
     m_state.tearDownAudioAndPlayback();
     QVariantMap info;
     info.insert(QStringLiteral("editorID"), QVariant::fromValue(m_state.editorId()));

@@ -93,7 +93,7 @@ private:
     InspectorTabPicker* m_tabPicker = nullptr;
     QWidget* m_inspectorView = nullptr;        // the properties inspector (or its stand-in)
     PanelPlaceholder* m_inspectorBody = nullptr; // stand-in naming the primary layer, when no inspector is built
-    PanelPlaceholder* m_assistantBody = nullptr;
+    QWidget* m_assistantBody = nullptr;  // the assistant tab (a placeholder without the assistant)
     QLabel* m_toast = nullptr;
     QLabel* m_trimReadout = nullptr;  // a video clip edge being trimmed
     EditorLayout m_layout;
