@@ -70,6 +70,19 @@ int main(int argc, char** argv)
     std::size_t count = 0;
     const double rowsMs = median(15, [&](int) { count = retimeRows(state.activeScene(), std::nullopt).size(); });
 
+    const double leavesMs = median(15, [&](int) { count = retimeLeafRows(state.activeScene()).size(); });
+    double coreMs = 0;
+    {
+        RetimeEditor core(state, std::nullopt, [] { return 0.0; }, {});
+        core.setRipple(RetimeRipple::both);
+        coreMs = median(21, [&](int i) {
+            const RetimeRow row = core.rows()[500];
+            core.commitStart(row.start + (i % 2 ? -0.25 : 0.25), row);
+        });
+        core.undo();
+    }
+    count = retimeRows(state.activeScene(), std::nullopt).size();
+
     RetimeSheet* shown = nullptr;
     const double showMs = median(5, [&](int) {
         delete shown;
@@ -89,7 +102,9 @@ int main(int argc, char** argv)
 
     std::printf("rows: %zu top-level rows\n", count);
     std::printf("rows()                          %8.2f ms (goal 10)\n", rowsMs);
+    std::printf("  of which the leaf walk        %8.2f ms\n", leavesMs);
     std::printf("commit, ripple Both, table      %8.2f ms (goal 30)\n", commitMs);
+    std::printf("  the same without the table    %8.2f ms (rows() read once more before each)\n", coreMs);
     std::printf("sheet built and shown offscreen %8.2f ms (goal 300)\n", showMs);
     return 0;
 }

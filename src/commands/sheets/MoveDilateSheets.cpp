@@ -49,6 +49,7 @@ QPushButton* segment(const QString& text, QWidget* parent)
     b->setCheckable(true);
     b->setAutoDefault(false);
     b->setFocusPolicy(Qt::TabFocus);
+    b->setMinimumWidth(b->sizeHint().width() + 12);
     return b;
 }
 

@@ -205,6 +205,13 @@ void RetimeTableModel::update(std::vector<RetimeRow> rows)
         rebuildGroupKeys();
         return;
     }
+    bool sameIds = m_rows.size() == rows.size();
+    for (std::size_t i = 0; i < rows.size() && sameIds; ++i)
+        sameIds = m_rows[i].id == rows[i].id;
+    if (sameIds) {
+        updateData(rows);
+        return;
+    }
     std::unordered_map<std::string, int> wanted;
     wanted.reserve(rows.size());
     for (int i = 0; i < static_cast<int>(rows.size()); ++i)
@@ -269,7 +276,13 @@ void RetimeTableModel::update(std::vector<RetimeRow> rows)
         changePersistentIndexList(from, to);
         Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
-    // 4. Data.
+    updateData(rows);
+}
+
+void RetimeTableModel::updateData(std::vector<RetimeRow>& rows)
+{
+    // One notice over the changed top-level rows, one per changed group's members.
+    int firstChanged = -1, lastChanged = -1;
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         RetimeRow& have = m_rows[static_cast<std::size_t>(i)];
         RetimeRow& want = rows[static_cast<std::size_t>(i)];
@@ -277,10 +290,14 @@ void RetimeTableModel::update(std::vector<RetimeRow> rows)
             continue;
         const int kids = want.children ? static_cast<int>(want.children->size()) : 0;
         have = std::move(want);
-        Q_EMIT dataChanged(index(i, 0), index(i, ColumnCount - 1));
+        if (firstChanged < 0)
+            firstChanged = i;
+        lastChanged = i;
         if (kids)
             Q_EMIT dataChanged(index(0, 0, index(i, 0)), index(kids - 1, ColumnCount - 1, index(i, 0)));
     }
+    if (firstChanged >= 0)
+        Q_EMIT dataChanged(index(firstChanged, 0), index(lastChanged, ColumnCount - 1));
 }
 
 void RetimeTableModel::rebuildGroupKeys()
@@ -668,11 +685,12 @@ bool RetimeSheet::showsEmptyState() const
 
 void RetimeSheet::reload()
 {
-    auto rows = std::make_shared<const std::vector<RetimeRow>>(m_editor->rows());
+    m_model->update(m_editor->rows());
     const TweenDocument& doc = m_ctx.document();
-    m_mini->setSharedContent(doc.scenes.empty() ? 0.0 : doc.scenes[doc.clampedActiveIndex()].duration, rows);
-    m_body->setCurrentIndex(rows->empty() ? 0 : 1);
-    m_model->update(*rows);
+    // The strip draws the table's own rows.
+    m_mini->setBorrowedContent(doc.scenes.empty() ? 0.0 : doc.scenes[doc.clampedActiveIndex()].duration,
+                               &m_model->rows());
+    m_body->setCurrentIndex(m_model->rows().empty() ? 0 : 1);
     m_undo->setEnabled(m_editor->canUndo());
     m_redo->setEnabled(m_editor->canRedo());
 }

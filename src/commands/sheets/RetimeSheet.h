@@ -49,6 +49,7 @@ public:
 
 private:
     void rebuildGroupKeys();
+    void updateData(std::vector<RetimeRow>& rows);
     std::vector<RetimeRow> m_rows;
 };
 

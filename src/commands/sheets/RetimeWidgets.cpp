@@ -121,6 +121,14 @@ void RetimeMiniTimeline::setSharedContent(double sceneDuration, std::shared_ptr<
 {
     m_duration = sceneDuration;
     m_rows = rows ? std::move(rows) : std::make_shared<const std::vector<RetimeRow>>();
+    m_borrowed = nullptr;
+    update();
+}
+
+void RetimeMiniTimeline::setBorrowedContent(double sceneDuration, const std::vector<RetimeRow>* rows)
+{
+    m_duration = sceneDuration;
+    m_borrowed = rows;
     update();
 }
 
@@ -141,7 +149,7 @@ void RetimeMiniTimeline::paintEvent(QPaintEvent*)
     for (double x : miniTimelineTicks(m_duration, W))
         p.fillRect(QRectF(x, 0, 1, kMiniTimelineHeight), tick);
     p.setPen(Qt::NoPen);
-    for (const MiniItemGeometry& g : miniTimelineItems(*m_rows, m_duration, W)) {
+    for (const MiniItemGeometry& g : miniTimelineItems(rows(), m_duration, W)) {
         QColor c = retimeKindColour(g.kind);
         if (g.bar) {
             c.setAlphaF(0.7f);

@@ -48,7 +48,9 @@ public:
     void setContent(double sceneDuration, std::vector<RetimeRow> rows);
     // The same, sharing the host's rows (no copy).
     void setSharedContent(double sceneDuration, std::shared_ptr<const std::vector<RetimeRow>> rows);
-    const std::vector<RetimeRow>& rows() const { return *m_rows; }
+    // The same, reading rows the host keeps alive and unchanged until the next call.
+    void setBorrowedContent(double sceneDuration, const std::vector<RetimeRow>* rows);
+    const std::vector<RetimeRow>& rows() const { return m_borrowed ? *m_borrowed : *m_rows; }
     QSize sizeHint() const override { return {400, 36}; }
 
 protected:
@@ -57,6 +59,7 @@ protected:
 private:
     double m_duration = 0;
     std::shared_ptr<const std::vector<RetimeRow>> m_rows = std::make_shared<const std::vector<RetimeRow>>();
+    const std::vector<RetimeRow>* m_borrowed = nullptr;
 };
 
 // The colour of a row kind in the mini timeline and the table's symbols.

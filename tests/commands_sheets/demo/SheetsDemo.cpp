@@ -1,6 +1,6 @@
 // Trying the timeline sheets by hand (under Xvfb): knt_sheets_demo <file.knt> move|dilate|retime
-// A plain window stands in for the document window; the first three timed items of the scene are
-// selected; the sheet opens over the window. Undo history is printed when the program ends.
+// A plain window stands in for the document window; the first three keyframes or pulses of the scene
+// are selected; the sheet opens over the window. Undo history is printed when the program ends.
 
 #include "commands/retime/RetimeRows.h"
 #include "commands/sheets/TimelineSheets.h"
@@ -38,8 +38,11 @@ int main(int argc, char** argv)
 
     OrderedSet<TimelineItemRef> selection;
     for (const RetimeRow& r : retimeLeafRows(state.activeScene())) {
-        if (selection.size() >= 3 || !r.source)
+        // Instants (keyframes, pulses) are the ones a person would move around.
+        if (selection.size() >= 3)
             break;
+        if (!r.source || r.duration)
+            continue;
         const RetimeSource& s = *r.source;
         switch (s.kind) {
         case RetimeSource::Case::span: selection.insert(TimelineItemRef::span(s.layerID, s.itemID)); break;
