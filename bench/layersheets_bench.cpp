@@ -82,5 +82,23 @@ int main(int argc, char** argv)
                 "(goal < 4 ms) %s\n",
                 median, sum / frames, p95, median < 4 ? "OK" : "SLOW");
     std::printf("loupe shown during the drag: %s\n", loupeShown ? "yes" : "no");
+
+    // The parts: a repaint without the magnifier, and one with it at a selected corner.
+    auto paintMedian = [&](int runs) {
+        std::vector<double> t;
+        for (int i = 0; i < runs; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            QPainter p(&target);
+            overlay.paintAll(p);
+            p.end();
+            t.push_back(ms(std::chrono::steady_clock::now() - t0));
+        }
+        std::sort(t.begin(), t.end());
+        return t[t.size() / 2];
+    };
+    overlay.setSelectedHandle(std::nullopt);
+    std::printf("repaint without magnifier: median %.3f ms\n", paintMedian(200));
+    overlay.setSelectedHandle(CropHandle::se);
+    std::printf("repaint with magnifier: median %.3f ms\n", paintMedian(200));
     return 0;
 }

@@ -245,102 +245,159 @@ void CropOverlay::paintAll(QPainter& p)
     paintHint(p);
 }
 
-void CropOverlay::paintLoupe(QPainter& p, Point at)
+void CropOverlay::makeLoupeParts(qreal dpr)
+{
+    const double lw = CropLoupe::width, lh = CropLoupe::height;
+    const QSize size(static_cast<int>(std::ceil(lw * dpr)), static_cast<int>(std::ceil(lh * dpr)));
+    // Grey with hatching: the loupe where there is no picture.
+    m_loupeBase = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    m_loupeBase.setDevicePixelRatio(dpr);
+    m_loupeBase.fill(QColor::fromRgbF(0.22f, 0.22f, 0.22f));
+    {
+        QPainter p(&m_loupeBase);
+        p.setPen(QPen(QColor(255, 255, 255, 31), 1));
+        for (double x = -lh; x < lw; x += 8)
+            p.drawLine(QLineF(x, 0, x + lh, lh));
+    }
+    // The rounded shape, as an alpha mask.
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(0, 0, lw, lh), 8, 8);
+    m_loupeMask = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    m_loupeMask.setDevicePixelRatio(dpr);
+    m_loupeMask.fill(Qt::transparent);
+    {
+        QPainter p(&m_loupeMask);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.fillPath(shape, Qt::black);
+    }
+    // Shadow below and outline above, with a margin for the shadow's spread.
+    const int margin = kLoupeMargin;
+    const QSize framed(static_cast<int>(std::ceil((lw + 2 * margin) * dpr)),
+                       static_cast<int>(std::ceil((lh + 2 * margin) * dpr)));
+    m_loupeShadow = QImage(framed, QImage::Format_ARGB32_Premultiplied);
+    m_loupeShadow.setDevicePixelRatio(dpr);
+    m_loupeShadow.fill(Qt::transparent);
+    {
+        QPainter p(&m_loupeShadow);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(Qt::NoPen);
+        const QRectF frame(margin, margin + 2, lw, lh);
+        for (int r = 6; r >= 1; --r) {
+            p.setBrush(QColor(0, 0, 0, static_cast<int>(0.35 * 255 / 6)));
+            p.drawRoundedRect(frame.adjusted(-r, -r, r, r), 8 + r, 8 + r);
+        }
+    }
+    m_loupeOutline = QImage(framed, QImage::Format_ARGB32_Premultiplied);
+    m_loupeOutline.setDevicePixelRatio(dpr);
+    m_loupeOutline.fill(Qt::transparent);
+    {
+        QPainter p(&m_loupeOutline);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.translate(margin, margin);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Qt::white, 2));
+        p.drawPath(shape);
+        p.setPen(QPen(QColor(0, 0, 0, 89), 1));
+        p.drawRoundedRect(QRectF(0, 0, lw, lh).adjusted(1.5, 1.5, -1.5, -1.5), 7, 7);
+    }
+    m_loupeDpr = dpr;
+}
+
+void CropOverlay::paintLoupe(QPainter& painter, Point at)
 {
     const Rect img = imageRect();
     const double W = std::max(m_preview.width(), 1), H = std::max(m_preview.height(), 1);
     const CropLoupe loupe = cropLoupe(at, img, W, H);
     const double lw = CropLoupe::width, lh = CropLoupe::height;
-    const QRectF frame(loupe.centre.x - lw / 2, loupe.centre.y - lh / 2, lw, lh);
-    QPainterPath shape;
-    shape.addRoundedRect(frame, 8, 8);
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    if (m_loupeBase.isNull() || m_loupeDpr != dpr)
+        makeLoupeParts(dpr);
 
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, true);
-    // Shadow: black 0.35, radius 6, offset (0, 2), as a few soft rings.
-    p.setPen(Qt::NoPen);
-    for (int r = 6; r >= 1; r -= 1) {
-        p.setBrush(QColor(0, 0, 0, static_cast<int>(0.35 * 255 / 6)));
-        p.drawRoundedRect(frame.translated(0, 2).adjusted(-r, -r, r, r), 8 + r, 8 + r);
-    }
-    p.setClipPath(shape);
-    p.translate(frame.topLeft());
-    p.fillRect(QRectF(0, 0, lw, lh), QColor::fromRgbF(0.22f, 0.22f, 0.22f));
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(QPen(QColor(255, 255, 255, 31), 1));
-    for (double x = -lh; x < lw; x += 8)
-        p.drawLine(QLineF(x, 0, x + lh, lh));
-
-    // Only the source pixels under the loupe, hard-edged.
-    const double q = loupe.pixelSize;
-    const double fx = loupe.focus.x * W, fy = loupe.focus.y * H;
-    if (q > 0) {
-        const int i0 = std::max(0, static_cast<int>(std::floor(fx - lw / 2 / q)));
-        const int i1 = std::min(static_cast<int>(W), static_cast<int>(std::ceil(fx + lw / 2 / q)));
-        const int j0 = std::max(0, static_cast<int>(std::floor(fy - lh / 2 / q)));
-        const int j1 = std::min(static_cast<int>(H), static_cast<int>(std::ceil(fy + lh / 2 / q)));
-        if (i0 < i1 && j0 < j1) {
-            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            const QRectF target(lw / 2 + (i0 - fx) * q, lh / 2 + (j0 - fy) * q, (i1 - i0) * q, (j1 - j0) * q);
-            p.drawImage(target, m_preview, QRectF(i0, j0, i1 - i0, j1 - j0));
-        }
-        // Pixel grid over the picture's extent.
-        if (q >= 4) {
-            const double left = lw / 2 - fx * q, top = lh / 2 - fy * q;
-            const double x0 = std::max(left, 0.0), x1 = std::min(left + W * q, lw);
-            const double y0 = std::max(top, 0.0), y1 = std::min(top + H * q, lh);
-            if (x0 < x1 && y0 < y1) {
-                std::vector<QLineF> lines;
-                for (double x = lw / 2; x >= 0; x -= q)
-                    if (x >= x0 && x <= x1) lines.emplace_back(x, y0, x, y1);
-                for (double x = lw / 2 + q; x <= lw; x += q)
-                    if (x >= x0 && x <= x1) lines.emplace_back(x, y0, x, y1);
-                for (double y = lh / 2; y >= 0; y -= q)
-                    if (y >= y0 && y <= y1) lines.emplace_back(x0, y, x1, y);
-                for (double y = lh / 2 + q; y <= lh; y += q)
-                    if (y >= y0 && y <= y1) lines.emplace_back(x0, y, x1, y);
-                p.setPen(QPen(QColor(0, 0, 0, 178), 1));
-                p.drawLines(lines.data(), static_cast<int>(lines.size()));
-                p.setPen(QPen(QColor(255, 255, 255, 178), 0.5));
-                p.drawLines(lines.data(), static_cast<int>(lines.size()));
+    // The loupe is painted into a small picture of its own, then masked to its rounded shape.
+    QImage loupeImage = m_loupeBase.copy();
+    loupeImage.setDevicePixelRatio(dpr);
+    {
+        QPainter p(&loupeImage);
+        // Only the source pixels under the loupe, hard-edged: never a scaled copy of the picture.
+        const double q = loupe.pixelSize;
+        const double fx = loupe.focus.x * W, fy = loupe.focus.y * H;
+        if (q > 0) {
+            const int i0 = std::max(0, static_cast<int>(std::floor(fx - lw / 2 / q)));
+            const int i1 = std::min(static_cast<int>(W), static_cast<int>(std::ceil(fx + lw / 2 / q)));
+            const int j0 = std::max(0, static_cast<int>(std::floor(fy - lh / 2 / q)));
+            const int j1 = std::min(static_cast<int>(H), static_cast<int>(std::ceil(fy + lh / 2 / q)));
+            if (i0 < i1 && j0 < j1) {
+                p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+                const QRectF target(lw / 2 + (i0 - fx) * q, lh / 2 + (j0 - fy) * q, (i1 - i0) * q, (j1 - j0) * q);
+                p.drawImage(target, m_preview, QRectF(i0, j0, i1 - i0, j1 - j0));
+            }
+            // Pixel grid over the picture's extent: each line black 0.7 at 1 pt, then white 0.7 at 0.5 pt.
+            if (q >= 4) {
+                const double left = lw / 2 - fx * q, top = lh / 2 - fy * q;
+                const double x0 = std::max(left, 0.0), x1 = std::min(left + W * q, lw);
+                const double y0 = std::max(top, 0.0), y1 = std::min(top + H * q, lh);
+                if (x0 < x1 && y0 < y1) {
+                    std::vector<double> xs, ys;
+                    for (double x = lw / 2; x >= 0; x -= q)
+                        if (x >= x0 && x <= x1) xs.push_back(x);
+                    for (double x = lw / 2 + q; x <= lw; x += q)
+                        if (x >= x0 && x <= x1) xs.push_back(x);
+                    for (double y = lh / 2; y >= 0; y -= q)
+                        if (y >= y0 && y <= y1) ys.push_back(y);
+                    for (double y = lh / 2 + q; y <= lh; y += q)
+                        if (y >= y0 && y <= y1) ys.push_back(y);
+                    const QColor dark(0, 0, 0, 178), light(255, 255, 255, 178);
+                    for (const auto& [colour, width] : {std::pair{dark, 1.0}, std::pair{light, 0.5}}) {
+                        for (double x : xs)
+                            p.fillRect(QRectF(x - width / 2, y0, width, y1 - y0), colour);
+                        for (double y : ys)
+                            p.fillRect(QRectF(x0, y - width / 2, x1 - x0, width), colour);
+                    }
+                }
             }
         }
+        // Cross-hair.
+        p.fillRect(QRectF(lw / 2 - 0.5, 0, 1, lh), Qt::white);
+        p.fillRect(QRectF(lw / 2 + 0.5, 0, 1, lh), QColor(0, 0, 0, 140));
+        p.fillRect(QRectF(0, lh / 2 - 0.5, lw, 1), Qt::white);
+        p.fillRect(QRectF(0, lh / 2 + 0.5, lw, 1), QColor(0, 0, 0, 140));
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(QPointF(0, 0), m_loupeMask);
     }
-    // Cross-hair.
-    p.fillRect(QRectF(lw / 2 - 0.5, 0, 1, lh), Qt::white);
-    p.fillRect(QRectF(lw / 2 + 0.5, 0, 1, lh), QColor(0, 0, 0, 140));
-    p.fillRect(QRectF(0, lh / 2 - 0.5, lw, 1), Qt::white);
-    p.fillRect(QRectF(0, lh / 2 + 0.5, lw, 1), QColor(0, 0, 0, 140));
-    p.restore();
-
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(Qt::white, 2));
-    p.drawPath(shape);
-    p.setPen(QPen(QColor(0, 0, 0, 89), 1));
-    p.drawRoundedRect(frame.adjusted(1.5, 1.5, -1.5, -1.5), 7, 7);
-    p.restore();
+    const QPointF topLeft(loupe.centre.x - lw / 2, loupe.centre.y - lh / 2);
+    const QPointF framed = topLeft - QPointF(kLoupeMargin, kLoupeMargin);
+    painter.drawImage(framed, m_loupeShadow);
+    painter.drawImage(topLeft, loupeImage);
+    painter.drawImage(framed, m_loupeOutline);
 }
 
-void CropOverlay::paintHint(QPainter& p)
+void CropOverlay::paintHint(QPainter& painter)
 {
-    static const QString hint = QStringLiteral(
-        "\u261D  Click a handle to select it, release the mouse, then press arrow keys to nudge by 1 pixel (\u21E7 = 10)");
-    p.save();
-    QFont f = font();
-    f.setPointSizeF(std::max(7.0, f.pointSizeF() - 1));
-    p.setFont(f);
-    const QFontMetricsF fm(f);
-    const double w = fm.horizontalAdvance(hint) + 20, h = fm.height() + 10;
-    const QRectF capsule((width() - w) / 2, 8, w, h);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setBrush(QColor(250, 250, 250, 215));
-    p.setPen(QPen(QColor(255, 255, 255, 46), 0.5));
-    p.drawRoundedRect(capsule, h / 2, h / 2);
-    p.setPen(QColor(40, 40, 40));
-    p.drawText(capsule, Qt::AlignCenter, hint);
-    p.restore();
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    if (m_hint.isNull() || m_hint.devicePixelRatio() != dpr) {
+        static const QString hint = QStringLiteral(
+            "\u261D  Click a handle to select it, release the mouse, then press arrow keys to nudge by 1 pixel "
+            "(\u21E7 = 10)");
+        QFont f = font();
+        f.setPointSizeF(std::max(7.0, f.pointSizeF() - 1));
+        const QFontMetricsF fm(f);
+        const double w = fm.horizontalAdvance(hint) + 20, h = fm.height() + 10;
+        m_hint = QImage(static_cast<int>(std::ceil(w * dpr)) + 2, static_cast<int>(std::ceil(h * dpr)) + 2,
+                        QImage::Format_ARGB32_Premultiplied);
+        m_hint.setDevicePixelRatio(dpr);
+        m_hint.fill(Qt::transparent);
+        QPainter p(&m_hint);
+        p.setFont(f);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        const QRectF capsule(0.5, 0.5, w, h);
+        p.setBrush(QColor(250, 250, 250, 215));
+        p.setPen(QPen(QColor(255, 255, 255, 46), 0.5));
+        p.drawRoundedRect(capsule, h / 2, h / 2);
+        p.setPen(QColor(40, 40, 40));
+        p.drawText(capsule, Qt::AlignCenter, hint);
+    }
+    const double w = m_hint.width() / dpr;
+    painter.drawImage(QPointF((width() - w) / 2, 8), m_hint);
 }
 
 } // namespace knt
