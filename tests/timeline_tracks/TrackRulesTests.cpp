@@ -308,3 +308,17 @@ TEST(SceneSummary, WalksTheWholeTreeAndStripesCount)
     EXPECT_TRUE(diagonalStripes(0, 0).isEmpty());
     EXPECT_TRUE(diagonalStripes(100, 18, 0).isEmpty());
 }
+
+TEST(ClipTail, LoopHatchesAfterTheTrimmedFootage)
+{
+    VideoClip c(1, 9, 0, VideoEndBehavior::loop);
+    c.sourceTrimLength = 3;
+    EXPECT_DOUBLE_EQ(*clipTailStart(c, 20), 4);
+    c.endBehavior = VideoEndBehavior::freezeFrame;
+    c.sourceTrimLength.reset();
+    EXPECT_DOUBLE_EQ(*clipTailStart(c, 5), 6);  // the source runs out after 5 s
+    c.endBehavior = VideoEndBehavior::end;
+    EXPECT_FALSE(clipTailStart(c, 5));
+    c.endBehavior = VideoEndBehavior::loop;
+    EXPECT_FALSE(clipTailStart(c, 20));  // footage fills the clip
+}

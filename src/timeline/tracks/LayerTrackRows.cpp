@@ -903,11 +903,8 @@ void VideoClipTrack::paintContent(QPainter& p, const QSizeF& size, const TimeAxi
     // Past the footage a looping or frozen clip shows a hatched tail.
     const Layer* l = layer(ctx);
     const VideoClip& c = l->videoClip;
-    const double avail = std::max(0.0, l->videoDuration - c.sourceStart);
-    const double playLen = c.sourceTrimLength.value_or(std::max(0.0, c.sceneEnd - c.sceneStart));
-    const double footageEnd = c.sceneStart + std::min(avail, std::max(0.0, playLen));
-    if (c.endBehavior != VideoEndBehavior::end && footageEnd + 0.0001 < c.sceneEnd && axis.maps()) {
-        const double contentW = std::max(0.0, axis.x(std::max(c.sceneStart, footageEnd)) - axis.x(c.sceneStart));
+    if (const auto tail = clipTailStart(c, l->videoDuration); tail && axis.maps()) {
+        const double contentW = std::max(0.0, axis.x(std::max(c.sceneStart, *tail)) - axis.x(c.sceneStart));
         const double tailW = std::max(0.0, r->width() - contentW);
         if (tailW > 0) {
             p.save();

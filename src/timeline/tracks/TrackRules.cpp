@@ -326,6 +326,16 @@ std::optional<std::pair<double, double>> localSpanSelectionBounds(const Layer* l
     return b;
 }
 
+std::optional<double> clipTailStart(const VideoClip& c, double videoDuration)
+{
+    const double avail = std::max(0.0, videoDuration - c.sourceStart);
+    const double playLen = c.sourceTrimLength.value_or(std::max(0.0, c.sceneEnd - c.sceneStart));
+    const double footageEnd = c.sceneStart + std::min(avail, std::max(0.0, playLen));
+    if (c.endBehavior == VideoEndBehavior::end || !(footageEnd + 0.0001 < c.sceneEnd))
+        return std::nullopt;
+    return footageEnd;
+}
+
 // ---- layer order ----
 
 std::map<Uuid, double> earliestSelectedStarts(const OrderedSet<TimelineItemRef>& selection, const TweenScene& scene)

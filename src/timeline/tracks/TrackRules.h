@@ -135,6 +135,10 @@ std::optional<std::pair<double, double>> localSpanSelectionBounds(const Layer* l
                                                                   const OrderedSet<TimelineItemRef>& selection,
                                                                   std::optional<Uuid> selectedSpanID);
 
+// Where a looping or frozen clip's footage ends and its hatched tail begins (nullopt: no tail, as
+// for end behaviour end or a clip the footage fills).
+std::optional<double> clipTailStart(const VideoClip& clip, double videoDuration);
+
 // ---- layer order ----
 // Each selected item's layer with the earliest start among its selected items (a wait tail counts
 // at its keyframe's time, a clip at its scene start); missing items are skipped.
