@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <tuple>
 #include <unordered_set>
 
 namespace knt {
@@ -16,7 +17,18 @@ RetimeRow leaf(const char* prefix, const Uuid& id, RetimeSource source, RetimeRo
                double start, std::optional<double> duration, std::optional<std::string> detail = std::nullopt)
 {
     RetimeRow r;
-    r.id = std::string(prefix) + id.toString();
+    // prefix + the canonical upper-case form, written in place.
+    static constexpr char digits[] = "0123456789ABCDEF";
+    const std::size_t n = std::char_traits<char>::length(prefix);
+    r.id.resize(n + 36);
+    std::copy(prefix, prefix + n, r.id.begin());
+    std::size_t at = n;
+    for (std::size_t i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            r.id[at++] = '-';
+        r.id[at++] = digits[id.bytes[i] >> 4];
+        r.id[at++] = digits[id.bytes[i] & 0x0F];
+    }
     r.source = std::make_shared<const RetimeSource>(source);
     r.kind = kind;
     r.layerName = layer.name;
@@ -61,16 +73,6 @@ std::optional<std::int64_t> millis(double seconds)
     return static_cast<std::int64_t>(ms);
 }
 
-struct GroupKeyHash {
-    std::size_t operator()(const RetimeGroupKey& k) const
-    {
-        std::size_t seed = std::hash<Uuid>{}(k.layerID);
-        hashCombine(seed, static_cast<std::size_t>(k.kind));
-        hashCombine(seed, std::hash<std::int64_t>{}(k.startMs));
-        hashCombine(seed, std::hash<std::int64_t>{}(k.durationMs));
-        return seed;
-    }
-};
 
 std::string groupDetail(const std::vector<RetimeRow>& members)
 {
@@ -233,46 +235,68 @@ std::optional<RetimeGroupKey> retimeGroupKey(const RetimeRow& leaf)
 std::vector<RetimeRow> retimeLeafRows(const TweenScene& scene)
 {
     std::vector<RetimeRow> out;
+    out.reserve(scene.layers.size() * 8);
     walk(scene.layers, out);
     return out;
 }
 
 std::vector<RetimeRow> groupRetimeRows(std::vector<RetimeRow> leaves)
 {
-    // Buckets of leaf indices in order of first appearance; a keyless leaf is a bucket of its own.
-    std::vector<std::size_t> bucketOf(leaves.size());
-    std::vector<std::size_t> bucketSize;
-    std::unordered_map<RetimeGroupKey, std::size_t, GroupKeyHash> index;
-    index.reserve(leaves.size());
-    bucketSize.reserve(leaves.size());
-    for (std::size_t i = 0; i < leaves.size(); ++i) {
-        const auto key = retimeGroupKey(leaves[i]);
-        if (!key) {
-            bucketOf[i] = bucketSize.size();
-            bucketSize.push_back(1);
+    // Keys sorted (by key, then walk position) put coincident leaves next to each other without a
+    // hash table; a keyless leaf is a bucket of its own.
+    const std::size_t n = leaves.size();
+    std::vector<std::optional<RetimeGroupKey>> keys(n);
+    for (std::size_t i = 0; i < n; ++i)
+        keys[i] = retimeGroupKey(leaves[i]);
+    std::vector<std::size_t> order;
+    order.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+        if (keys[i])
+            order.push_back(i);
+    auto tie = [&keys](std::size_t i) {
+        const RetimeGroupKey& k = *keys[i];
+        return std::tie(k.layerID, k.kind, k.startMs, k.durationMs);
+    };
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const auto ka = tie(a), kb = tie(b);
+        return ka != kb ? ka < kb : a < b;
+    });
+    // leader[i]: the first leaf (walk order) of i's bucket.
+    std::vector<std::size_t> leader(n);
+    for (std::size_t i = 0; i < n; ++i)
+        leader[i] = i;
+    bool anyGroup = false;
+    for (std::size_t r = 1; r < order.size(); ++r) {
+        if (tie(order[r]) == tie(order[r - 1])) {
+            leader[order[r]] = leader[order[r - 1]];
+            anyGroup = true;
+        }
+    }
+    if (!anyGroup)
+        return leaves;
+    std::vector<std::vector<RetimeRow>> members(n);
+    // Walk order: a bucket is emitted where its first leaf stood; members join their leader.
+    std::vector<std::size_t> count(n, 0);
+    for (std::size_t i = 0; i < n; ++i)
+        ++count[leader[i]];
+    std::vector<RetimeRow> out;
+    out.reserve(n);
+    std::vector<std::size_t> slot(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t l = leader[i];
+        if (count[l] == 1) {
+            out.push_back(std::move(leaves[i]));
             continue;
         }
-        const auto [it, inserted] = index.try_emplace(*key, bucketSize.size());
-        if (inserted)
-            bucketSize.push_back(0);
-        bucketOf[i] = it->second;
-        ++bucketSize[it->second];
+        if (l == i) {
+            slot[l] = out.size();
+            out.emplace_back();
+        }
+        members[l].push_back(std::move(leaves[i]));
     }
-    if (bucketSize.size() == leaves.size())
-        return leaves;  // nothing coincides
-    std::vector<std::vector<RetimeRow>> members(bucketSize.size());
-    std::vector<RetimeRow> out(bucketSize.size());
-    std::vector<bool> placed(bucketSize.size(), false);
-    for (std::size_t i = 0; i < leaves.size(); ++i) {
-        const std::size_t b = bucketOf[i];
-        if (bucketSize[b] == 1)
-            out[b] = std::move(leaves[i]);
-        else
-            members[b].push_back(std::move(leaves[i]));
-    }
-    for (std::size_t b = 0; b < bucketSize.size(); ++b)
-        if (bucketSize[b] > 1)
-            out[b] = makeGroup(members[b]);
+    for (std::size_t l = 0; l < n; ++l)
+        if (count[l] > 1)
+            out[slot[l]] = makeGroup(members[l]);
     return out;
 }
 
