@@ -1,14 +1,9 @@
-#include "app/DocumentPrompts.h"
 #include "app/KeychainSecretStore.h"
-#include "app/Shell.h"
-#include "app/core/Preferences.h"
-#include "app/core/SecretStore.h"
+#include "app/Startup.h"
 #include "export/headless/HeadlessExport.h"
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QIcon>
-#include <QStyleFactory>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -56,25 +51,9 @@ int main(int argc, char** argv)
     }
 
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Kinetrope"));
-    QApplication::setApplicationName(QStringLiteral("Kinetrope"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Kinetrope"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("kinetrope"));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QIcon::setFallbackThemeName(QStringLiteral("breeze"));
-    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
-        QIcon::setThemeName(QStringLiteral("breeze"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kinetrope")));
-
+    knt::configureApplication();
     knt::KeychainSecretStore keyring;
-    knt::SecretStore::setShared(&keyring);
-    knt::DialogPrompts prompts;
-    knt::Shell shell(knt::Preferences::shared(), keyring, prompts);
-
     QStringList files = QApplication::arguments();
     files.removeFirst();
-    shell.start(files);
-    const int status = app.exec();
-    knt::SecretStore::setShared(nullptr);
-    return status;
+    return knt::runEditor(keyring, files);
 }

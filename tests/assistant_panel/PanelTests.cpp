@@ -146,7 +146,7 @@ TEST(PanelWidget, SetupCardStartersAndComposer)
     EXPECT_TRUE(rig.panel->setupCard()->isHidden());
     EXPECT_FALSE(rig.panel->starterPrompts()->isHidden());
     EXPECT_TRUE(rig.panel->copyButton()->isHidden());
-    const auto buttons = rig.panel->starterPrompts()->findChildren<QPushButton*>();
+    const auto buttons = rig.panel->starterPrompts()->findChildren<StarterPrompt*>();
     ASSERT_EQ(buttons.size(), 6);
     QTest::mouseClick(buttons[3], Qt::LeftButton);
     EXPECT_EQ(rig.panel->composer()->toPlainText(), "Stagger the layers' opacity animations 0.2s apart");

@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -64,6 +65,46 @@ private:
     QColor m_outline;
     double m_radius;
 };
+
+} // namespace
+
+// A starter prompt: its text wrapped on a rounded card; a click puts it in the field.
+StarterPrompt::StarterPrompt(const QString& text, QWidget* parent) : QWidget(parent), m_text(text)
+{
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(text);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(8);
+    auto* star = new QLabel(this);
+    star->setPixmap(QIcon::fromTheme(QStringLiteral("tools-wizard")).pixmap(12, 12));
+    layout->addWidget(star, 0, Qt::AlignTop);
+    auto* label = new QLabel(text, this);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setMinimumWidth(1);
+    layout->addWidget(label, 1);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void StarterPrompt::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor outline = palette().color(QPalette::WindowText);
+    outline.setAlphaF(0.08);
+    p.setPen(QPen(outline, 0.5));
+    p.setBrush(palette().color(QPalette::Button));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+}
+
+void StarterPrompt::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+namespace {
 
 QLabel* richLabel(const QString& html, QWidget* parent)
 {
@@ -167,7 +208,9 @@ ToolCard::ToolCard(const AssistantBlock& block, QWidget* parent) : QWidget(paren
             auto* badge = new QLabel(*header.badge, bubble);
             badge->setFont(scaled(badge->font(), 0.85, QFont::Normal));
             badge->setForegroundRole(QPalette::PlaceholderText);
-            row->addWidget(badge);
+            badge->setMinimumWidth(1);
+            badge->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            row->addWidget(badge, 1);
             m_header += QStringLiteral(" ") + *header.badge;
         }
         detail = prettyInput(block.input);
@@ -270,6 +313,7 @@ AssistantPanel::AssistantPanel(AssistantSession& session, std::function<bool()> 
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
+    content->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_content = new QVBoxLayout(content);
     m_content->setContentsMargins(0, 8, 0, 8);
     m_content->setSpacing(10);
@@ -303,12 +347,8 @@ AssistantPanel::AssistantPanel(AssistantSession& session, std::function<bool()> 
     tryLabel->setForegroundRole(QPalette::PlaceholderText);
     starters->addWidget(tryLabel);
     for (const char* prompt : kStarterPrompts) {
-        auto* button = new QPushButton(QString::fromUtf8(prompt), m_starters);
-        button->setFlat(true);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px; border-radius: 8px;"
-                                             " border: 0.5px solid rgba(0,0,0,20); background: palette(button); }"));
-        connect(button, &QPushButton::clicked, this, [this, prompt] {
+        auto* button = new StarterPrompt(QString::fromUtf8(prompt), m_starters);
+        connect(button, &StarterPrompt::clicked, this, [this, prompt] {
             m_session.setInput(QString::fromUtf8(prompt));
             m_composer->setFocus();
         });

@@ -76,6 +76,24 @@ private:
     int m_shownMessages = 0;
 };
 
+// One of the starter prompts the empty conversation offers.
+class StarterPrompt : public QWidget {
+    Q_OBJECT
+public:
+    StarterPrompt(const QString& text, QWidget* parent = nullptr);
+    QString text() const { return m_text; }
+
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QString m_text;
+};
+
 // A collapsible card of one tool call or one tool result.
 class ToolCard : public QWidget {
     Q_OBJECT

@@ -1,0 +1,41 @@
+#include "app/Startup.h"
+
+#include "app/DocumentPrompts.h"
+#include "app/Shell.h"
+#include "app/core/Preferences.h"
+#include "app/core/SecretStore.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QStyleFactory>
+
+namespace knt {
+
+void configureApplication()
+{
+    QApplication::setOrganizationName(QStringLiteral("Kinetrope"));
+    QApplication::setApplicationName(QStringLiteral("Kinetrope"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Kinetrope"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("kinetrope"));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QIcon::setFallbackThemeName(QStringLiteral("breeze"));
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+        QIcon::setThemeName(QStringLiteral("breeze"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kinetrope")));
+}
+
+int runEditor(SecretStore& secrets, const QStringList& files)
+{
+    SecretStore* previous = SecretStore::setShared(&secrets);
+    int status = 0;
+    {
+        DialogPrompts prompts;
+        Shell shell(Preferences::shared(), secrets, prompts);
+        shell.start(files);
+        status = QApplication::exec();
+    }
+    SecretStore::setShared(previous);
+    return status;
+}
+
+} // namespace knt
