@@ -233,6 +233,10 @@ void KeyframeDiamond::paintEvent(QPaintEvent*)
 InspectorPopUp::InspectorPopUp(QWidget* parent) : QComboBox(parent)
 {
     setFixedHeight(22);
+    // The row gives the width: long option labels must not widen the panel.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(6);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(this, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         if (index >= 0 && index < m_options.size())
             Q_EMIT chosen(index);
