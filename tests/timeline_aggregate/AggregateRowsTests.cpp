@@ -9,6 +9,7 @@
 #include "timeline/TimelinePanel.h"
 #include "timeline/TimelineRowsView.h"
 #include "timeline/TimelineTrackArea.h"
+#include "timeline/tracks/LayerTrackRows.h"
 #include "timeline/tracks/aggregate/AggregateRows.h"
 
 #include <QAbstractButton>
@@ -39,11 +40,17 @@ public:
 };
 
 struct Window : Doc {
-    explicit Window(std::vector<Layer> layers, double duration = 10) : Doc(std::move(layers), duration)
+    // `layerRows`: the layer rows' own factory (which routes the aggregate kinds here) instead of
+    // placeholders around the aggregate rows.
+    explicit Window(std::vector<Layer> layers, double duration = 10, bool layerRows = false)
+        : Doc(std::move(layers), duration)
     {
         host = std::make_unique<EditorTimelineHost>(*state);
         panel = std::make_unique<TimelinePanel>(*host);
-        panel->setRowFactory(std::make_shared<Factory>());
+        if (layerRows)
+            panel->setRowFactory(std::make_shared<LayerTrackRowFactory>());
+        else
+            panel->setRowFactory(std::make_shared<Factory>());
         panel->resize(1000, 500);
         panel->show();
         exposed = QTest::qWaitForWindowExposed(panel.get());
@@ -300,25 +307,34 @@ TEST(AggregatePopover, GroupedFormListsEachRangeWithItsLayers)
 
 TEST(AggregateRows, BarsSetThePointerOverTheirEdgesAndBodies)
 {
-    Window w({videoLayer("V", 2, 3, 0, 5)});
-    ASSERT_TRUE(w.exposed);
-    auto* video = w.row<AggregateVideoRow>(AggregateKind::video);
-    const TimelineContext ctx = w.panel->context();
-    // A 60-point bar at x 120 (600 points over 10 s): 10-point zones.
-    const TimeAxis axis{0, 600, 0, 10};
-    const struct {
-        double x;
-        Qt::CursorShape shape;
-    } cases[] = {{130, Qt::SizeHorCursor}, {130.5, Qt::OpenHandCursor}, {170, Qt::SizeHorCursor}};
-    for (const auto& c : cases)
-        EXPECT_EQ(video->hoverCursor(QPointF(c.x, 9), axis, ctx), c.shape) << c.x;
-    EXPECT_FALSE(video->hoverCursor(QPointF(50, 9), axis, ctx));
+    {
+        Window w({videoLayer("V", 2, 3, 0, 5)});
+        ASSERT_TRUE(w.exposed);
+        auto* video = w.row<AggregateVideoRow>(AggregateKind::video);
+        const TimelineContext ctx = w.panel->context();
+        // A 60-point bar at x 120 (600 points over 10 s): 10-point zones.
+        const TimeAxis axis{0, 600, 0, 10};
+        const struct {
+            double x;
+            Qt::CursorShape shape;
+        } cases[] = {{130, Qt::SizeHorCursor}, {130.5, Qt::OpenHandCursor}, {170, Qt::SizeHorCursor}};
+        for (const auto& c : cases)
+            EXPECT_EQ(video->hoverCursor(QPointF(c.x, 9), axis, ctx), c.shape) << c.x;
+        EXPECT_FALSE(video->hoverCursor(QPointF(50, 9), axis, ctx));
+    }
 
-    // Through the mouse: over the bar's middle, then off it.
-    QTest::mouseMove(&w.rows(), w.point(AggregateKind::video, 2.5));
-    EXPECT_EQ(w.rows().cursor().shape(), Qt::OpenHandCursor);
-    QTest::mouseMove(&w.rows(), w.point(AggregateKind::video, 6.0));
-    EXPECT_EQ(w.rows().cursor().shape(), Qt::ArrowCursor);
+    // Through the mouse, with the layer rows' factory and its own hover watch on the same view:
+    // over the bar's middle, then off it.
+    for (const bool layerRows : {false, true}) {
+        Window m({videoLayer("V", 2, 3, 0, 5)}, 10, layerRows);
+        ASSERT_TRUE(m.exposed);
+        QTest::mouseMove(&m.rows(), m.point(AggregateKind::video, 2.5));
+        QApplication::processEvents();
+        EXPECT_EQ(m.rows().cursor().shape(), Qt::OpenHandCursor) << layerRows;
+        QTest::mouseMove(&m.rows(), m.point(AggregateKind::video, 6.0));
+        QApplication::processEvents();
+        EXPECT_EQ(m.rows().cursor().shape(), Qt::ArrowCursor) << layerRows;
+    }
 }
 
 TEST(AggregateRows, APopoverClosesWhenItsGroupChanges)

@@ -247,12 +247,28 @@ std::optional<Qt::CursorShape> AggregateRow::hoverCursor(const QPointF& pos, con
     return std::nullopt;
 }
 
+std::optional<Qt::CursorShape> AggregateRow::Watch::shapeAt(TimelineRowsView& view, const QPointF& pos) const
+{
+    for (const TimelineRowsView::Entry& e : view.entries()) {
+        if (e.row.get() != &m_row)
+            continue;
+        const QRectF r = view.rowRect(e);
+        const QRectF content = m_row.contentRect(r);
+        if (!content.contains(pos))
+            return std::nullopt;
+        const TimelineContext ctx = m_row.panel().context();
+        return m_row.hoverCursor(pos - content.topLeft(), m_row.contentAxis(r, ctx), ctx);
+    }
+    return std::nullopt;
+}
+
 bool AggregateRow::Watch::eventFilter(QObject* watched, QEvent* event)
 {
     auto* view = qobject_cast<TimelineRowsView*>(watched);
     if (!view)
         return false;
     if (event->type() == QEvent::Leave) {
+        m_lastPos = QPointF(-1e9, -1e9);
         if (m_cursorSet) {
             view->unsetCursor();
             m_cursorSet = false;
@@ -264,21 +280,27 @@ bool AggregateRow::Watch::eventFilter(QObject* watched, QEvent* event)
     auto* move = static_cast<QMouseEvent*>(event);
     if (move->buttons() != Qt::NoButton)
         return false;  // a drag keeps the pointer it started with
-    std::optional<Qt::CursorShape> shape;
-    for (const TimelineRowsView::Entry& e : view->entries()) {
-        if (e.row.get() != &m_row)
-            continue;
-        const QRectF r = view->rowRect(e);
-        const QRectF content = m_row.contentRect(r);
-        if (content.contains(move->position())) {
-            const TimelineContext ctx = m_row.panel().context();
-            shape = m_row.hoverCursor(move->position() - content.topLeft(), m_row.contentAxis(r, ctx), ctx);
-        }
-        break;
-    }
+    m_lastPos = move->position();
+    const std::optional<Qt::CursorShape> shape = shapeAt(*view, m_lastPos);
     if (shape) {
         view->setCursor(*shape);
         m_cursorSet = true;
+        // Other watchers of the view (the layer rows' hover) may reset the pointer for rows they do
+        // not know after this filter; set it again once the event is through, where the pointer
+        // last was.
+        if (!m_reapplyPending) {
+            m_reapplyPending = true;
+            QPointer<TimelineRowsView> guard(view);
+            QTimer::singleShot(0, this, [this, guard] {
+                m_reapplyPending = false;
+                if (!guard)
+                    return;
+                if (auto again = shapeAt(*guard, m_lastPos)) {
+                    guard->setCursor(*again);
+                    m_cursorSet = true;
+                }
+            });
+        }
     } else if (m_cursorSet) {
         view->unsetCursor();
         m_cursorSet = false;

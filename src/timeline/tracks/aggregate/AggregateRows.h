@@ -28,6 +28,7 @@
 namespace knt {
 
 class TimelinePanel;
+class TimelineRowsView;
 
 // ---- what the row factory calls ----
 
@@ -107,8 +108,11 @@ private:
         bool eventFilter(QObject* watched, QEvent* event) override;
 
     private:
+        std::optional<Qt::CursorShape> shapeAt(TimelineRowsView& view, const QPointF& pos) const;
         AggregateRow& m_row;
         bool m_cursorSet = false;
+        bool m_reapplyPending = false;
+        QPointF m_lastPos;
     };
     Watch m_watch{*this};
     std::uint64_t m_revision = 1;
