@@ -99,6 +99,8 @@ TEST_F(WindowFixture, MoveSheetClampsStepsAndMoves)
     QPointer<MoveItemsSheet> sheet = presentMoveSheet(*state, &window);
     EXPECT_FALSE(state->gateOpen());
     type(sheet->valueField(), QStringLiteral("5"));
+    EXPECT_DOUBLE_EQ(sheet->afterTimeline()->rows()[0].start, 4);  // the typed value previews, clamped
+    EXPECT_DOUBLE_EQ(sheet->deltaSeconds(), 0);
     QTest::keyClick(sheet->valueField(), Qt::Key_Tab);
     EXPECT_DOUBLE_EQ(sheet->deltaSeconds(), 2);  // selection 2 … 8 in 10 s
     EXPECT_EQ(sheet->valueField()->text(), formatLocaleNumber(2));

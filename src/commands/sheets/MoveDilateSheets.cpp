@@ -185,6 +185,10 @@ void TimelineSelectionSheet::buildFrame(const QString& symbol, const QString& ti
             accept();
     });
     connect(m_field, &QLineEdit::editingFinished, this, [this] { commitFieldText(); });
+    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (const auto v = parseLocaleNumber(text))
+            previewTyped(*v);
+    });
     m_field->onStep = [this](int direction, bool shift) { stepValue(direction, shift); };
     m_grip->onBegin = [this] { gripBegin(); };
     m_grip->onDelta = [this](double d) { gripDelta(d); };
@@ -333,6 +337,13 @@ void MoveItemsSheet::gripDelta(double d)
     refresh();
 }
 
+void MoveItemsSheet::previewTyped(double typed)
+{
+    const double v = clampMoveValue(m_mode, typed, m_targets, m_scene.duration);
+    m_readout->setText(QString::fromStdString(moveFramesReadout(m_mode, v, m_scene.fps)));
+    m_after->setContent(m_scene.duration, moveShiftedRows(m_targets.retimeRows, m_mode, v, v, m_scene.duration));
+}
+
 std::vector<RetimeRow> MoveItemsSheet::shiftedRows() const
 {
     return moveShiftedRows(m_targets.retimeRows, m_mode, m_delta, m_absolute, m_scene.duration);
@@ -442,6 +453,12 @@ void DilateItemsSheet::gripDelta(double d)
     m_scale = dilateGripScale(m_gripStart, d, maxScale());
     showValue(m_scale);
     refresh();
+}
+
+void DilateItemsSheet::previewTyped(double typed)
+{
+    const double v = clampDilateScale(typed, maxScale());
+    m_after->setContent(m_scene.duration, dilateShiftedRows(m_targets.retimeRows, anchorTime(), v, m_scene.duration));
 }
 
 std::vector<RetimeRow> DilateItemsSheet::shiftedRows() const

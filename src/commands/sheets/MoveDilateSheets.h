@@ -66,6 +66,8 @@ protected:
     virtual void gripBegin() = 0;
     virtual void gripDelta(double d) = 0;
     virtual void refresh() = 0;
+    // A typed value not yet committed: the preview and readout show it.
+    virtual void previewTyped(double typed) = 0;
 
     TweenScene m_scene;
     SelectionMoveTargets m_targets;
@@ -118,6 +120,7 @@ protected:
     void gripBegin() override;
     void gripDelta(double d) override;
     void refresh() override;
+    void previewTyped(double typed) override;
 
 private:
     void setValue(double v);
@@ -150,6 +153,7 @@ protected:
     void gripBegin() override;
     void gripDelta(double d) override;
     void refresh() override;
+    void previewTyped(double typed) override;
 
 private:
     DilateAnchor m_anchor = DilateAnchor::start;
