@@ -264,9 +264,11 @@ TEST(CropEditor, ArrowsNudgeTheSelectedHandleByPreviewPixels)
     QTest::keyClick(d, Qt::Key_Right, Qt::ShiftModifier);
     expectRect(o->crop(), 0.2, 0.2, 0.511, 0.5);
     o->setSelectedHandle(CropHandle::s);
-    QTest::keyClick(d, Qt::Key_Down);
+    // Typed at a button (which would move the focus with it): the handle moves.
+    d->doneButton()->setFocus();
+    QTest::keyClick(d->doneButton(), Qt::Key_Down);
     expectRect(o->crop(), 0.2, 0.2, 0.511, 0.502);
-    EXPECT_TRUE(d->isVisible());  // the arrows never closed or moved focus out of the sheet
+    EXPECT_TRUE(d->isVisible());
     d->reject();
 }
 

@@ -96,7 +96,26 @@ CropEditorDialog::CropEditorDialog(EditorState& state, CropEditorSession session
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_done, &QPushButton::clicked, this, &QDialog::accept);
 
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
     loadPreview();
+}
+
+bool CropEditorDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            keyPressEvent(key);
+            return true;
+        default: break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 CropEditorDialog::~CropEditorDialog()

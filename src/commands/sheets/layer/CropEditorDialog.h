@@ -53,6 +53,8 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Arrow keys typed while a button has focus come here too (buttons would move focus with them).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void loadPreview();
