@@ -299,3 +299,32 @@ TEST_F(WindowFixture, RetimeFocusThroughARoundedValueChangesNothing)
 
 } // namespace
 } // namespace knt::test
+
+namespace knt::test {
+namespace {
+
+// The grip scrubs from the value it had when the drag began; a duration never goes below 0.
+TEST_F(WindowFixture, RetimeGripScrubsADurationFromItsBaseline)
+{
+    state->mutateScene("Span", [](TweenScene& s) { s.layers[0].spans[0].end = 3.3; });
+    settle();
+    QPointer<RetimeSheet> sheet = presentRetimeSheet(*state, &window);
+    settle();
+    const QString spanId = QString::fromStdString("span:" + A().spans[0].id.toString());
+    RetimeCellEditor* cell = sheet->openCell(spanId, RetimeTableModel::DurationColumn);
+    ASSERT_TRUE(cell);
+    RetimeScrubGrip* grip = cell->grip();
+    QTest::mousePress(grip, Qt::LeftButton, Qt::NoModifier, QPoint(8, 11));
+    QTest::mouseMove(grip, QPoint(8 - 50, 11));
+    EXPECT_DOUBLE_EQ(A().spans[0].end, 3.0);  // 0.3 − 0.5 → 0
+    QTest::mouseMove(grip, QPoint(8 + 20, 11));
+    EXPECT_NEAR(A().spans[0].end, 3.5, 1e-9);  // 0.3 + 0.2, from the baseline
+    QTest::mouseRelease(grip, Qt::LeftButton, Qt::NoModifier, QPoint(8 + 20, 11));
+    EXPECT_FALSE(grip->scrubbing());
+    sheet->doneButton()->click();
+    settle();
+    EXPECT_EQ(state->undoStack().text(state->undoStack().index() - 1), QStringLiteral("Retime"));
+}
+
+} // namespace
+} // namespace knt::test
