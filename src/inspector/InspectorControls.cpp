@@ -102,7 +102,7 @@ NumberEdit::NumberEdit(EditorState* state, QWidget* parent) : QLineEdit(parent),
     setFixedHeight(22);
     setMinimumWidth(40);
     connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
-        if (m_gated)
+        if (m_gated && !m_onFinish)
             Q_EMIT typed(t);
     });
     auto step = [this](int direction) {
@@ -141,10 +141,10 @@ void NumberEdit::keyPressEvent(QKeyEvent* event)
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        if (!m_gated || m_onFinish)
+            Q_EMIT committed(text());
         if (m_gated)
             clearFocus();
-        else
-            Q_EMIT committed(text());
         return;
     case Qt::Key_Up:
     case Qt::Key_Down:
@@ -159,6 +159,8 @@ void NumberEdit::keyPressEvent(QKeyEvent* event)
 
 void NumberEdit::focusOutEvent(QFocusEvent* event)
 {
+    if (m_gated && m_onFinish && text() != m_shown)
+        Q_EMIT committed(text());
     QLineEdit::focusOutEvent(event);
     setText(m_shown);
 }

@@ -71,6 +71,9 @@ public:
     // own undo step; a gated one hands every change of its text over as typed.
     void setGated(bool gated);
     bool gated() const { return m_gated; }
+    // A gated field that takes its text when it commits (Return or focus loss) instead of on every
+    // change: committed, before the focus loss confirms the gate.
+    void setCommitsOnFinish(bool onFinish) { m_onFinish = onFinish; }
 
 Q_SIGNALS:
     void typed(const QString& text);
@@ -85,6 +88,7 @@ private:
     EditorState* m_state;
     QString m_shown;
     bool m_gated = true;
+    bool m_onFinish = false;
 };
 
 // The keyframe status button of a row.

@@ -183,7 +183,8 @@ void SceneEditor::addSceneRow(QWidget* section, SceneRow spec)
     connect(row->label(), &ScrubLabel::scrubbed, this,
             [this, i](double dx, Qt::KeyboardModifiers mods) { scrub(m_rows[i], dx, mods); });
     connect(row->label(), &ScrubLabel::scrubEnded, this, [this] { m_engine.scrubEnd(); });
-    connect(row->field(), &NumberEdit::typed, this, [this, i](const QString& text) {
+    row->field()->setCommitsOnFinish(true);
+    connect(row->field(), &NumberEdit::committed, this, [this, i](const QString& text) {
         SceneRow& r = m_rows[i];
         auto v = m_engine.parseNumber(text);
         if (!v)

@@ -282,6 +282,7 @@ TEST(InspectorScene, RowsMinimumsPresetAndFit)
         NumberEdit* f = se->row(QString::fromLatin1(label))->field();
         f->clear();
         QTest::keyClicks(f, text);
+        QTest::keyClick(f, Qt::Key_Return);  // scene rows take the text when it is committed
         endTurn();
     };
     type("Width", "0");
@@ -307,6 +308,34 @@ TEST(InspectorScene, RowsMinimumsPresetAndFit)
     const int steps = h.state->undoStack().count();
     emit se->presetPopUp()->activated(8);  // beyond the presets: nothing
     EXPECT_EQ(h.state->undoStack().count(), steps);
+}
+
+TEST(InspectorScene, TypedDurationCommitsOnceAndStretchesTheSpans)
+{
+    Harness h;
+    h.state->mutate("Setup", [](TweenDocument& d) {
+        d.scenes[0].layers[0].spans = {TimeSpan{}};
+        d.scenes[0].layers[0].spans[0].end = 5;
+    });
+    endTurn();
+    const int steps = h.state->undoStack().count();
+    NumberEdit* f = h.panel->sceneEditor()->row("Duration (s)")->field();
+    h.focus(f);
+    f->selectAll();
+    QTest::keyClicks(f, "12");
+    EXPECT_DOUBLE_EQ(h.state->activeScene().duration, 5);  // nothing while typing
+    QTest::keyClick(f, Qt::Key_Return);
+    endTurn();
+    EXPECT_DOUBLE_EQ(h.state->activeScene().duration, 12);
+    EXPECT_DOUBLE_EQ(h.state->activeScene().layers[0].spans[0].end, 12);
+    EXPECT_EQ(h.state->undoStack().count(), steps + 1);
+    EXPECT_EQ(h.undoText(), "Edit Duration");
+    // Focus loss commits too.
+    h.focus(f);
+    f->selectAll();
+    QTest::keyClicks(f, "7");
+    h.focus(h.panel->sceneEditor()->row("FPS")->field());
+    EXPECT_DOUBLE_EQ(h.state->activeScene().duration, 7);
 }
 
 TEST(InspectorScene, DurationDragThereAndBackChangesNothingAndIsOneStep)
