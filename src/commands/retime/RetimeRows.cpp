@@ -189,8 +189,8 @@ const RetimeSource* rowSource(const RetimeRow& row)
 
 bool sameRetimeRow(const RetimeRow& a, const RetimeRow& b)
 {
-    if (a.id != b.id || a.kind != b.kind || a.layerName != b.layerName || a.detail != b.detail || a.start != b.start ||
-        a.duration != b.duration)
+    if (a.start != b.start || a.duration != b.duration || a.kind != b.kind || a.id != b.id ||
+        a.layerName != b.layerName || a.detail != b.detail)
         return false;
     if (bool(a.source) != bool(b.source) || (a.source && !(*a.source == *b.source)))
         return false;
@@ -232,10 +232,18 @@ std::optional<RetimeGroupKey> retimeGroupKey(const RetimeRow& leaf)
     return RetimeGroupKey{leaf.source->layerID, leaf.kind, *startMs, *durationMs};
 }
 
+static std::size_t countLeaves(const std::vector<Layer>& layers)
+{
+    std::size_t n = 0;
+    for (const Layer& l : layers)
+        n += l.spans.size() + l.pulses.size() + 2 * l.keyframes.size() + 1 + countLeaves(l.children);
+    return n;
+}
+
 std::vector<RetimeRow> retimeLeafRows(const TweenScene& scene)
 {
     std::vector<RetimeRow> out;
-    out.reserve(scene.layers.size() * 8);
+    out.reserve(countLeaves(scene.layers));  // an upper bound: every keyframe with a wait
     walk(scene.layers, out);
     return out;
 }
