@@ -263,7 +263,7 @@ std::vector<RetimeRow> groupRetimeRows(std::vector<RetimeRow> leaves)
             order.push_back(i);
     auto tie = [&keys](std::size_t i) {
         const RetimeGroupKey& k = *keys[i];
-        return std::tie(k.layerID, k.kind, k.startMs, k.durationMs);
+        return std::tie(k.startMs, k.durationMs, k.kind, k.layerID);  // cheap fields first
     };
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         const auto ka = tie(a), kb = tie(b);
@@ -310,20 +310,34 @@ std::vector<RetimeRow> groupRetimeRows(std::vector<RetimeRow> leaves)
 
 void sortRetimeRows(std::vector<RetimeRow>& rows)
 {
-    std::vector<std::size_t> order(rows.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&rows](std::size_t x, std::size_t y) {
-        const RetimeRow& a = rows[x];
-        const RetimeRow& b = rows[y];
+    // The kinds in the code-unit order of their labels: Keyframe, Pulse, Span, Video Clip, Wait.
+    auto rank = [](RetimeRow::Kind k) {
+        switch (k) {
+        case RetimeRow::Kind::keyframe: return 0;
+        case RetimeRow::Kind::pulse: return 1;
+        case RetimeRow::Kind::span: return 2;
+        case RetimeRow::Kind::videoClip: return 3;
+        case RetimeRow::Kind::wait: return 4;
+        }
+        return 5;
+    };
+    struct Entry {
+        double start;
+        int kind;
+        std::size_t index;
+    };
+    std::vector<Entry> order(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        order[i] = {rows[i].start, rank(rows[i].kind), i};
+    std::stable_sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
         if (a.start != b.start)
             return a.start < b.start;
-        return retimeKindLabel(a.kind) < retimeKindLabel(b.kind);
+        return a.kind < b.kind;
     });
     std::vector<RetimeRow> sorted;
     sorted.reserve(rows.size());
-    for (std::size_t i : order)
-        sorted.push_back(std::move(rows[i]));
+    for (const Entry& e : order)
+        sorted.push_back(std::move(rows[e.index]));
     rows = std::move(sorted);
 }
 
