@@ -80,6 +80,10 @@ double& numberField(Layer& layer, NumberField field)
     case NumberField::blackKeyInsetX: return layer.blackKeyInsetX;
     case NumberField::blackKeyInsetY: return layer.blackKeyInsetY;
     case NumberField::gradientPulseAmount: return layer.gradientPulseAmount;
+    case NumberField::strokeWidthTop: return layer.strokeWidthTop;
+    case NumberField::strokeWidthRight: return layer.strokeWidthRight;
+    case NumberField::strokeWidthBottom: return layer.strokeWidthBottom;
+    case NumberField::strokeWidthLeft: return layer.strokeWidthLeft;
     }
     return layer.transform.x;
 }
@@ -263,6 +267,19 @@ double clampForProperty(double value, std::optional<AnimatableProperty> property
     return value;
 }
 
+double clampForField(double value, NumberField field, std::optional<AnimatableProperty> property, const std::string& label)
+{
+    switch (field) {
+    case NumberField::strokeWidthTop:
+    case NumberField::strokeWidthRight:
+    case NumberField::strokeWidthBottom:
+    case NumberField::strokeWidthLeft:
+        return clampForProperty(value, AnimatableProperty::strokeWidth, label);
+    default:
+        return clampForProperty(value, property, label);
+    }
+}
+
 void applyScrubDelta(std::vector<Layer>& layers, const OrderedSet<Uuid>& selected, const ScrubSpec& spec,
                      const std::vector<Layer>* baseline)
 {
@@ -288,7 +305,7 @@ void applyScrubDelta(std::vector<Layer>& layers, const OrderedSet<Uuid>& selecte
                 continue;  // the layer's children are not visited
             }
             const double from = base ? numberField(*base, spec.field) : numberField(layer, spec.field);
-            const double v = clampForProperty(from + spec.delta, spec.property, spec.label);
+            const double v = clampForField(from + spec.delta, spec.field, spec.property, spec.label);
             numberField(layer, spec.field) = v;
             if (spec.property)
                 upsertSingleLayerKeyframeIfAnimated(layer, *spec.property, KeyValue::number(v), spec.playhead);

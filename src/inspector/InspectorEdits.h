@@ -20,7 +20,8 @@ namespace knt::inspector {
 enum class NumberField {
     x, y, rotation, scaleX, scaleY, anchorX, anchorY, opacity, width, height, cornerRadius, strokeWidth,
     fontSize, groupGap, lineArcBend, lineWaveFrequency, lineWaveAmplitude, textPadX, textPadY,
-    blackKeyInsetX, blackKeyInsetY, gradientPulseAmount
+    blackKeyInsetX, blackKeyInsetY, gradientPulseAmount, strokeWidthTop, strokeWidthRight, strokeWidthBottom,
+    strokeWidthLeft
 };
 
 double& numberField(Layer& layer, NumberField field);
@@ -57,6 +58,9 @@ void ensureZoomLinkedSiblings(Layer& layer, double time, AnimatableProperty orig
 
 // Clamp of a property (or, without one, by the label: "size" or "gap" → at least 0).
 double clampForProperty(double value, std::optional<AnimatableProperty> property, const std::string& label);
+// The clamp of a field: the per-side stroke widths (which key nothing) are held at 0 or above like
+// the uniform width; every other field as clampForProperty.
+double clampForField(double value, NumberField field, std::optional<AnimatableProperty> property, const std::string& label);
 
 struct ScrubSpec {
     NumberField field;

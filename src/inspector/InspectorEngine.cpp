@@ -168,7 +168,7 @@ bool InspectorEngine::typeNumber(NumberField field, const std::string& label, co
     if (!parsed)
         return false;
     const auto property = propertyOf(field);
-    const double v = clampForProperty(*parsed, property, label);
+    const double v = clampForField(*parsed, field, property, label);
     const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
     const double playhead = m_state.playhead();
     m_state.mutate("Edit " + label, [&](TweenDocument& doc) {

@@ -522,6 +522,14 @@ std::vector<LayoutSection> layerEditorLayout(const Layer& layer)
             break;
         default: break;
         }
+        // The stroke row's "Sides" line, while per-side widths are on.
+        const bool perSide = layer.perSideStroke && layer.kind != K::line && layer.kind != K::ellipse;
+        for (std::size_t i = 0; i < a.rows.size(); ++i) {
+            if (perSide && a.rows[i].id == "stroke") {
+                a.rows.insert(a.rows.begin() + std::ptrdiff_t(i) + 1, LayoutRow{"strokeSides", "Sides"});
+                break;
+            }
+        }
         out.push_back(a);
         LayoutSection anim{"Animation", {{"origin", "Origin"}}};
         if (layer.kind != K::cursor)

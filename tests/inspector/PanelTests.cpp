@@ -660,3 +660,36 @@ TEST(InspectorPanel, TextRowsEditOnlyTheShownLayerAsOneStep)
     EXPECT_TRUE(h.layer(t2).textCursorBlinks);
     EXPECT_EQ(h.undoText(), "Toggle Cursor Blink");
 }
+
+TEST(InspectorPanel, PerSideStrokeWidthsKeyNothing)
+{
+    Harness h;
+    h.state->mutate("Setup", [&](TweenDocument& d) {
+        d.scenes[0].layers[0].strokeWidth = 3;
+        d.scenes[0].layers[0].keyframes = {Keyframe(AnimatableProperty::strokeWidth, 0, KeyValue::number(3))};
+    });
+    endTurn();
+    h.select({h.a});
+    ASSERT_TRUE(h.panel->layerEditor()->perSideToggle());
+    h.panel->layerEditor()->perSideToggle()->click();
+    EXPECT_TRUE(h.layer(h.a).perSideStroke);
+    EXPECT_DOUBLE_EQ(h.layer(h.a).strokeWidthLeft, 3);
+    EXPECT_EQ(h.undoText(), "Edit Per-Side Stroke");
+    endTurn();
+    h.panel->refreshNow();
+    NumberEdit* top = h.panel->layerEditor()->sideField("strokeTop");
+    ASSERT_TRUE(top);
+    for (bool movePath : {false, true}) {
+        h.prefs.setValue("kntKeyframeAtPlayhead", PreferenceValue(!movePath));
+        top->clear();
+        QTest::keyClicks(top, "6");
+        endTurn();
+        EXPECT_DOUBLE_EQ(h.layer(h.a).strokeWidthTop, 6);
+        ASSERT_EQ(h.layer(h.a).keyframes.size(), 1u);
+        EXPECT_DOUBLE_EQ(std::get<double>(h.layer(h.a).keyframes[0].value.value), 3);  // the uniform track untouched
+    }
+    top->clear();
+    QTest::keyClicks(top, "-3");
+    EXPECT_DOUBLE_EQ(h.layer(h.a).strokeWidthTop, 0);
+    EXPECT_EQ(h.undoText(), "Edit T");
+}

@@ -161,6 +161,8 @@ void LayerEditor::rebuild()
     m_originCells.clear();
     m_swatches.clear();
     m_segments.clear();
+    m_sideFields.clear();
+    m_perSideToggle = nullptr;
     m_text = nullptr;
     m_blink = nullptr;
     m_name = nullptr;
@@ -1067,12 +1069,49 @@ void LayerEditor::addStrokeRow(QWidget* sectionWidget)
     const bool allowsPerSide = layer0.kind != LayerKind::line && layer0.kind != LayerKind::ellipse;
     const bool perSideActive = allowsPerSide && layer0.perSideStroke;
 
+    auto* block = new QWidget;
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
     auto* row = new QWidget;
+    column->addWidget(row);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(6);
     auto* label = new ScrubLabel(QStringLiteral("Stroke"));
     h->addWidget(label);
+    if (allowsPerSide) {
+        // The per-side toggle sits over the label's trailing edge.
+        auto* toggle = new QToolButton(label);
+        toggle->setCheckable(true);
+        toggle->setChecked(perSideActive);
+        toggle->setText(QStringLiteral("\u25F2"));
+        toggle->setAutoRaise(true);
+        toggle->setFixedSize(18, 18);
+        toggle->move(label->width() - 20, 1);
+        const QString help = perSideActive ? QStringLiteral("Use a single stroke width on every side")
+                                           : QStringLiteral("Set stroke widths per side (T / R / B / L)");
+        toggle->setToolTip(help);
+        toggle->setAccessibleName(help);
+        m_perSideToggle = toggle;
+        const double seed = layer0.strokeWidth;
+        connect(toggle, &QToolButton::clicked, this, [this, perSideActive, seed] {
+            const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
+            m_engine.flush();
+            m_state.mutate(perSideActive ? "Unify Stroke Width" : "Edit Per-Side Stroke", [&](TweenDocument& doc) {
+                doc.modifyScene([&](TweenScene& s) {
+                    writeToSelected(s.layers, selected, [&](Layer& l) {
+                        if (!perSideActive) {
+                            l.strokeWidthTop = l.strokeWidthRight = l.strokeWidthBottom = l.strokeWidthLeft = seed;
+                            l.perSideStroke = true;
+                        } else {
+                            l.perSideStroke = false;
+                        }
+                    });
+                });
+            });
+        });
+    }
     auto* sw = new ColorSwatch;
     sw->setAccessibleName(QStringLiteral("Stroke"));
     h->addWidget(sw);
@@ -1098,7 +1137,58 @@ void LayerEditor::addStrokeRow(QWidget* sectionWidget)
         diamond = new KeyframeDiamond;
         h->addWidget(diamond);
     }
-    section->addRow(row);
+    section->addRow(block);
+    if (perSideActive) {
+        // The "Sides" line: T R / B L, each a scrub letter and a field; side edits key nothing.
+        auto* sides = new QWidget;
+        auto* sh = new QHBoxLayout(sides);
+        sh->setContentsMargins(0, 0, 0, 0);
+        sh->setSpacing(6);
+        auto* title = new QLabel(QStringLiteral("Sides"));
+        title->setFixedWidth(70);
+        sh->addWidget(title, 0, Qt::AlignTop);
+        auto* grid = new QGridLayout;
+        grid->setHorizontalSpacing(6);
+        grid->setVerticalSpacing(4);
+        sh->addLayout(grid, 1);
+        column->addWidget(sides);
+        const struct {
+            const char* letter;
+            const char* id;
+            NumberField field;
+        } cells[] = {{"T", "strokeTop", NumberField::strokeWidthTop},
+                     {"R", "strokeRight", NumberField::strokeWidthRight},
+                     {"B", "strokeBottom", NumberField::strokeWidthBottom},
+                     {"L", "strokeLeft", NumberField::strokeWidthLeft}};
+        for (int i = 0; i < 4; ++i) {
+            const auto cell = cells[i];
+            auto* letter = new ScrubLabel(QString::fromLatin1(cell.letter));
+            letter->setFixedWidth(14);
+            letter->setForegroundRole(QPalette::PlaceholderText);
+            auto* field = new NumberEdit(&m_state);
+            field->setAccessibleName(QString::fromLatin1(cell.letter));
+            grid->addWidget(letter, i / 2, (i % 2) * 2);
+            grid->addWidget(field, i / 2, (i % 2) * 2 + 1);
+            const std::string name = cell.letter;
+            const NumberField f = cell.field;
+            connect(letter, &ScrubLabel::scrubbed, this, [this, f, name](double dx, Qt::KeyboardModifiers m) {
+                m_engine.scrubNumber(f, name, 1, dx, m & Qt::ShiftModifier, m & Qt::AltModifier);
+            });
+            connect(letter, &ScrubLabel::scrubEnded, this, [this] { m_engine.scrubEnd(); });
+            connect(field, &NumberEdit::typed, this, [this, f, name](const QString& text) { m_engine.typeNumber(f, name, text); });
+            connect(field, &NumberEdit::stepped, this,
+                    [this, f, name](int d, bool shift) { m_engine.stepNumber(f, name, 1, d, shift); });
+            m_sideFields.emplace_back(cell.id, field);
+            m_updaters.push_back([this, field, f, name] {
+                const TweenScene& scene = m_state.activeScene();
+                const Layer* stored = findLayerPtr(scene.layers, m_layerID);
+                const bool mixed = mixedField(scene.layers, m_state.selectedLayerIDs(),
+                                              [f](const Layer& x) { return numberField(x, f); });
+                field->showValue(mixed ? QString() : m_engine.formatNumber(numberField(stored ? *stored : Layer(), f)),
+                                 mixed ? QStringLiteral("Multiple") : QString::fromStdString(name));
+            });
+        }
+    }
 
     connect(label, &ScrubLabel::scrubbed, this, [this](double dx, Qt::KeyboardModifiers m) {
         m_engine.scrubNumber(NumberField::strokeWidth, "Stroke", 1, dx, m & Qt::ShiftModifier, m & Qt::AltModifier);
@@ -1209,6 +1299,14 @@ void LayerEditor::addShadowRow(QWidget* sectionWidget)
         diamond->setStatus(diamondStatus(stored, AnimatableProperty::shadow, playhead), playhead);
         diamond->setToolTip(QStringLiteral("Set keyframe at ") + QString::asprintf("%.2fs", playhead));
     });
+}
+
+NumberEdit* LayerEditor::sideField(const std::string& id) const
+{
+    for (const auto& [key, f] : m_sideFields)
+        if (key == id)
+            return f;
+    return nullptr;
 }
 
 QToolButton* LayerEditor::alignmentSegment(const std::string& id, int index) const

@@ -26,6 +26,7 @@ namespace knt::inspector {
 
 class InspectorEngine;
 class NumberRow;
+class NumberEdit;
 class ColorSwatch;
 class InspectorPopUp;
 
@@ -46,6 +47,9 @@ public:
     // The segment of an alignment row ("textAlignment" or "textVerticalAlignment"), or nullptr.
     QToolButton* alignmentSegment(const std::string& id, int index) const;
     QCheckBox* cursorBlinkSwitch() const { return m_blink; }
+    QToolButton* perSideToggle() const { return m_perSideToggle; }
+    // A side field of the stroke row ("strokeTop", "strokeRight", "strokeBottom", "strokeLeft").
+    NumberEdit* sideField(const std::string& id) const;
     ColorSwatch* fillSwatch() const { return m_fill; }
     // The swatch of a colour row ("fill", "stroke", "colorA", "colorB"), or nullptr.
     ColorSwatch* swatch(const std::string& id) const;
@@ -98,6 +102,8 @@ private:
     QToolButton* m_resetSize = nullptr;
     QPlainTextEdit* m_text = nullptr;
     QCheckBox* m_blink = nullptr;
+    QToolButton* m_perSideToggle = nullptr;
+    std::vector<std::pair<std::string, NumberEdit*>> m_sideFields;
     std::vector<std::pair<std::string, std::vector<QToolButton*>>> m_segments;
     std::vector<std::pair<std::string, NumberRow*>> m_numberRows;
     std::vector<std::function<void()>> m_updaters;
