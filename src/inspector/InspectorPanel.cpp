@@ -8,6 +8,8 @@
 #include "model/LayerLookup.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTimer>
@@ -93,10 +95,37 @@ InspectorPanel::InspectorPanel(EditorState& state, QWidget* parent)
         if (now && m_content->isAncestorOf(now))
             m_scroll->ensureWidgetVisible(now, 0, 12);
     });
+    qApp->installEventFilter(this);
     refreshNow();
 }
 
-InspectorPanel::~InspectorPanel() = default;
+InspectorPanel::~InspectorPanel()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool InspectorPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::MouseButtonPress)
+        return false;
+    if (!m_engine->scrubOpen() && !m_engine->batchOpen())
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != window())
+        return false;
+    if (type == QEvent::MouseButtonPress) {
+        m_engine->flush();
+        return false;
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    const QKeySequence pressed(key->keyCombination());
+    if (pressed.matches(QKeySequence::Undo) == QKeySequence::ExactMatch ||
+        pressed.matches(QKeySequence::Redo) == QKeySequence::ExactMatch ||
+        pressed == QKeySequence(QStringLiteral("Ctrl+Shift+Z")))
+        m_engine->flush();
+    return false;
+}
 
 void InspectorPanel::scheduleRefresh()
 {

@@ -54,6 +54,11 @@ public:
 Q_SIGNALS:
     void preferredHeightChanged();
 
+protected:
+    // Commits an open scrub or colour batch before Undo, Redo or any press in this window starts
+    // something else, so its step holds the scene it was made in.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void scheduleRefresh();
     void showTarget(const InspectorTarget& target);

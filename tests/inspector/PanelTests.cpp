@@ -693,3 +693,25 @@ TEST(InspectorPanel, PerSideStrokeWidthsKeyNothing)
     EXPECT_DOUBLE_EQ(h.layer(h.a).strokeWidthTop, 0);
     EXPECT_EQ(h.undoText(), "Edit T");
 }
+
+TEST(InspectorPanel, OpenBatchIsCommittedBeforeUndoOrAnotherPress)
+{
+    Harness h;
+    h.select({h.a});
+    ColorSwatch* fill = h.panel->layerEditor()->fillSwatch();
+    fill->openPicker();
+    emit fill->picker()->picked(ColorRGBA{0, 1, 0, 1});
+    fill->picker()->close();
+    ASSERT_TRUE(h.panel->engine().batchOpen());
+    QTest::keyClick(h.panel.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(h.panel->engine().batchOpen());
+    endTurn();
+    EXPECT_EQ(h.undoText(), "Edit Fill");
+    // A press elsewhere in the window ends a batch too.
+    fill->openPicker();
+    emit fill->picker()->picked(ColorRGBA{0, 0, 1, 1});
+    fill->picker()->close();
+    ASSERT_TRUE(h.panel->engine().batchOpen());
+    QTest::mouseClick(h.panel->layerEditor()->nameField(), Qt::LeftButton);
+    EXPECT_FALSE(h.panel->engine().batchOpen());
+}
