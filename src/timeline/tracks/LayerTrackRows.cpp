@@ -99,6 +99,57 @@ void paintPlus(QPainter& p, const QRectF& r, bool enabled)
     p.setOpacity(opacity);
 }
 
+// Small round marks, drawn once per kind, colour and scale into pixmaps and centred on `c`.
+enum class MarkKind { dot, pulse, pulseSelected };
+
+void drawMark(QPainter& p, QPointF c, MarkKind kind, const QColor& acc)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    switch (kind) {
+    case MarkKind::dot:
+        p.setPen(QPen(acc, 1.5));
+        p.setBrush(Qt::white);
+        p.drawEllipse(c, 3, 3);
+        break;
+    case MarkKind::pulseSelected:
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(0, 0, 0, 140), 3.5));
+        p.drawEllipse(c, 9, 9);
+        p.setPen(QPen(QColor(255, 204, 0), 2));
+        p.drawEllipse(c, 9, 9);
+        [[fallthrough]];
+    case MarkKind::pulse:
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(withAlpha(acc, 0.55), 1.25));
+        p.drawEllipse(c, 7, 7);
+        p.setPen(Qt::NoPen);
+        p.setBrush(acc);
+        p.drawEllipse(c, 4, 4);
+        break;
+    }
+}
+
+void drawCachedMark(QPainter& p, const QPointF& c, MarkKind kind, const QColor& acc)
+{
+    constexpr double half = 12;
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    static QHash<QString, QPixmap> cache;
+    const QString key = acc.name(QColor::HexArgb) + QString::number(static_cast<int>(kind)) + QString::number(dpr);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        QPixmap pm(QSize(qCeil(2 * half * dpr), qCeil(2 * half * dpr)));
+        pm.setDevicePixelRatio(dpr);
+        pm.fill(Qt::transparent);
+        QPainter pp(&pm);
+        drawMark(pp, QPointF(half, half), kind, acc);
+        pp.end();
+        if (cache.size() > 32)
+            cache.clear();
+        it = cache.insert(key, pm);
+    }
+    p.drawPixmap(QPointF(c.x() - half, c.y() - half), *it);
+}
+
 // Labels are laid out once per text and font (a row repaints at 60 Hz during playback).
 void paintLabel(QPainter& p, const QRectF& r, const QString& text)
 {
@@ -536,27 +587,12 @@ void PulsesTrack::paintContent(QPainter& p, const QSizeF& size, const TimeAxis& 
         if (pulse && !pulse->effects.empty() && oneSecond > 1) {
             const double end = c.x() + oneSecond;
             const double w = std::max(0.0, std::min(end, size.width()) - c.x());
-            p.setPen(QPen(QColor(255, 255, 255, 217), 1.5, Qt::SolidLine, Qt::FlatCap));
-            p.drawLine(c, QPointF(c.x() + w, c.y()));
-            if (end < size.width()) {
-                p.setPen(QPen(acc, 1.5));
-                p.setBrush(Qt::white);
-                p.drawEllipse(QPointF(c.x() + w, c.y()), 3, 3);
-                p.setBrush(Qt::NoBrush);
-            }
+            p.fillRect(QRectF(c.x(), c.y() - 0.75, w, 1.5), QColor(255, 255, 255, 217));
+            if (end < size.width())
+                drawCachedMark(p, QPointF(c.x() + w, c.y()), MarkKind::dot, acc);
         }
-        if (sel.contains(TimelineItemRef::pulse(m_layerID, m.itemID))) {
-            p.setPen(QPen(QColor(0, 0, 0, 140), 3.5));
-            p.drawEllipse(c, 9, 9);
-            p.setPen(QPen(QColor(255, 204, 0), 2));
-            p.drawEllipse(c, 9, 9);
-        }
-        p.setPen(QPen(withAlpha(acc, 0.55), 1.25));
-        p.drawEllipse(c, 7, 7);
-        p.setPen(Qt::NoPen);
-        p.setBrush(acc);
-        p.drawEllipse(c, 4, 4);
-        p.setBrush(Qt::NoBrush);
+        const bool selected = sel.contains(TimelineItemRef::pulse(m_layerID, m.itemID));
+        drawCachedMark(p, c, selected ? MarkKind::pulseSelected : MarkKind::pulse, acc);
     }
     paintSnapGuide(p, axis, ctx, -2, 22);
     if (m_drag.active() && m_drag.didDrag() && l)
