@@ -2,6 +2,7 @@
 #include "editor/EditorState.h"
 #include "support/FakeEditContext.h"
 #include "timeline/tracks/SpanClipboard.h"
+#include "timeline/tracks/LayerTrackRows.h"
 #include "timeline/tracks/TrackDrags.h"
 
 #include <gtest/gtest.h>
@@ -319,4 +320,22 @@ TEST(ClipDrag, TrimShowsReadoutUntilReleaseAndNestedClipMoves)
     EXPECT_EQ(shown, before);  // a body drag shows no readout
     EXPECT_EQ(f.edit.undoTitle(), "Move Clip");
     EXPECT_NEAR(f.layer(0).children[0].videoClip.sceneStart, 2, 1e-12);
+}
+
+TEST(WaitTailShapes, LineAndHandleOnTheAxis)
+{
+    Layer a;
+    a.keyframes = {Keyframe(AnimatableProperty::x, 1, KeyValue::number(0), Easing::easeInOut(), 0.5),
+                   Keyframe(AnimatableProperty::x, 3, KeyValue::number(0), Easing::easeInOut(), 0.005),
+                   Keyframe(AnimatableProperty::x, 5, KeyValue::number(0), Easing::easeInOut(), 1.0)};
+    Fixture f({a}, 6);
+    KeyframeTracks rows(f.layer(0).id, nullptr);
+    const TimeAxis axis = TimeAxis::make(std::nullopt, 6, 0, 600);
+    const auto tails = rows.layoutWaitTails(axis, f.ctx());
+    ASSERT_EQ(tails.size(), 2u);  // 0.005 s is under a point: nothing
+    EXPECT_DOUBLE_EQ(tails[0].x0, 100);
+    EXPECT_DOUBLE_EQ(tails[0].x1, 150);
+    ASSERT_TRUE(tails[0].handle);
+    EXPECT_EQ(tails[0].handle->center(), QPointF(150, 9));
+    EXPECT_FALSE(tails[1].handle);  // reaches the track's right edge
 }
