@@ -715,3 +715,28 @@ TEST(InspectorPanel, OpenBatchIsCommittedBeforeUndoOrAnotherPress)
     QTest::mouseClick(h.panel->layerEditor()->nameField(), Qt::LeftButton);
     EXPECT_FALSE(h.panel->engine().batchOpen());
 }
+
+#include "inspector/InfoTip.h"
+
+TEST(InspectorControls, InfoTipShowsAfterTheDelayOnly)
+{
+    QWidget host;
+    auto* tip = new InfoTip(QStringLiteral("Explains the row."), &host);
+    host.show();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(tip, &enter);
+    EXPECT_TRUE(tip->showPending());
+    EXPECT_FALSE(tip->tipShown());
+    QApplication::sendEvent(tip, &leave);  // left before 350 ms: nothing
+    EXPECT_FALSE(tip->showPending());
+    tip->fireShowTimer();
+    EXPECT_FALSE(tip->tipShown());
+    QApplication::sendEvent(tip, &enter);
+    tip->fireShowTimer();
+    EXPECT_TRUE(tip->tipShown());
+    tip->click();  // a click neither opens nor closes it
+    EXPECT_TRUE(tip->tipShown());
+    QApplication::sendEvent(tip, &leave);
+    EXPECT_FALSE(tip->tipShown());
+}
