@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -15,6 +16,30 @@
 namespace knt {
 
 using namespace layersheets;
+
+namespace {
+
+// One line, truncated at the end when the face's name does not fit.
+class ElidedLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(128, 128, 128, 31));
+        p.drawRoundedRect(QRectF(rect()), 4, 4);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.setFont(font());
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+    }
+};
+
+} // namespace
 
 QString fontDisplayName(const std::string& fontName)
 {
@@ -62,11 +87,8 @@ ReplaceFontSheet::ReplaceFontSheet(std::vector<FontInUse> fontsInUse, QWidget* p
         target->addWidget(sectionCaption(tr("With").toUpper(), this));
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
-        m_targetField = new QLabel(this);
-        m_targetField->setObjectName(QStringLiteral("kntReplaceFontTarget"));
+        m_targetField = new ElidedLabel(this);
         m_targetField->setContentsMargins(8, 4, 8, 4);
-        m_targetField->setStyleSheet(QStringLiteral(
-            "#kntReplaceFontTarget { background: rgba(128,128,128,31); border-radius: 4px; }"));
         m_targetField->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         m_targetField->setTextFormat(Qt::PlainText);
         row->addWidget(m_targetField, 1);
