@@ -8,6 +8,7 @@
 #include "inspector/InspectorEdits.h"
 #include "inspector/InspectorEngine.h"
 #include "inspector/InspectorModel.h"
+#include "inspector/layer/FontChooser.h"
 #include "inspector/layer/LayerEdits.h"
 #include "model/Enums.h"
 #include "model/Interpolation.h"
@@ -165,6 +166,8 @@ void LayerEditor::rebuild()
     m_perSideToggle = nullptr;
     m_text = nullptr;
     m_blink = nullptr;
+    m_fontButton = nullptr;
+    m_fontDiamond = nullptr;
     m_name = nullptr;
     m_fill = nullptr;
     m_lock = nullptr;
@@ -208,6 +211,8 @@ void LayerEditor::rebuild()
                 addTextColorRow(section);
             else if (r.id == "textAlignment" || r.id == "textVerticalAlignment")
                 addAlignmentRow(section, r.id == "textVerticalAlignment");
+            else if (r.id == "font")
+                addFontRow(section);
             else if (r.id == "textCursorBlinks")
                 addCursorBlinkRow(section);
             else if (r.id == "origin")
@@ -1690,6 +1695,58 @@ void LayerEditor::addOriginRow(QWidget* sectionWidget)
                 cell->update();
             }
         }
+    });
+}
+
+void LayerEditor::addFontRow(QWidget* sectionWidget)
+{
+    auto* section = static_cast<InspectorSection*>(sectionWidget);
+    QWidget* row = labelledRow(QStringLiteral("Font"));
+    m_fontButton = new QToolButton;
+    m_fontButton->setAccessibleName(QStringLiteral("Font"));
+    m_fontButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_fontButton->setIcon(QIcon::fromTheme(QStringLiteral("preferences-desktop-font")));
+    m_fontButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_fontButton->setFixedHeight(22);
+    m_fontDiamond = new KeyframeDiamond;
+    auto* h = static_cast<QHBoxLayout*>(row->layout());
+    h->addWidget(m_fontButton, 1);
+    h->addWidget(m_fontDiamond);
+    section->addRow(row);
+    connect(m_fontButton, &QToolButton::clicked, this, [this] { openFontChooser(); });
+    connect(m_fontDiamond, &QToolButton::clicked, this,
+            [this] { diamondClicked(int(AnimatableProperty::fontName), true); });
+    m_updaters.push_back([this] {
+        const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const std::string name = l ? l->fontName : std::string();
+        const QString title = fontRowTitle(name);
+        const QFontMetrics fm(m_fontButton->font());
+        const int room = std::max(20, m_fontButton->width() - 34);
+        m_fontButton->setText(fm.elidedText(title, Qt::ElideRight, room));
+        m_fontButton->setToolTip(title);
+        const double playhead = m_state.playhead();
+        m_fontDiamond->setStatus(diamondStatus(l, AnimatableProperty::fontName, playhead), playhead);
+        m_fontDiamond->setToolTip(QStringLiteral("Set keyframe at ") + QString::asprintf("%.2fs", playhead));
+    });
+}
+
+void LayerEditor::openFontChooser()
+{
+    m_engine.flush();
+    const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+    const std::string name = l ? l->fontName : std::string();
+    const double size = l ? l->fontSize : Layer().fontSize;
+    // Bound to the layers selected now; dropped when this editor (and its window) goes.
+    const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
+    EditorState* state = &m_state;
+    InspectorEngine* engine = &m_engine;
+    FontChooser::shared().present(name, size, this, [state, engine, selected](const QString& ps, double pt) {
+        engine->flush();
+        const std::string font = ps.toStdString();
+        state->mutate("Edit Font", [&](TweenDocument& doc) {
+            doc.modifyScene([&](TweenScene& s) { applyFontPick(s, selected, font, pt, state->playhead()); });
+        });
+        Preferences::shared().setValue(QStringLiteral("kntLastUsedFontName"), ps);
     });
 }
 

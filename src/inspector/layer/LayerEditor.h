@@ -28,6 +28,7 @@ class InspectorEngine;
 class NumberRow;
 class NumberEdit;
 class ColorSwatch;
+class KeyframeDiamond;
 class InspectorPopUp;
 
 class LayerEditor : public QWidget {
@@ -47,6 +48,9 @@ public:
     // The segment of an alignment row ("textAlignment" or "textVerticalAlignment"), or nullptr.
     QToolButton* alignmentSegment(const std::string& id, int index) const;
     QCheckBox* cursorBlinkSwitch() const { return m_blink; }
+    // The font row's button (opens the shared font chooser) and its keyframe button.
+    QToolButton* fontButton() const { return m_fontButton; }
+    KeyframeDiamond* fontDiamond() const { return m_fontDiamond; }
     QToolButton* perSideToggle() const { return m_perSideToggle; }
     // A side field of the stroke row ("strokeTop", "strokeRight", "strokeBottom", "strokeLeft").
     NumberEdit* sideField(const std::string& id) const;
@@ -84,6 +88,8 @@ private:
     void addTextColorRow(QWidget* section);
     void addAlignmentRow(QWidget* section, bool vertical);
     void addCursorBlinkRow(QWidget* section);
+    void addFontRow(QWidget* section);
+    void openFontChooser();
     void addStrokeRow(QWidget* section);
     // A colour row over fill ("Fill", "Color A") or stroke ("Color B").
     void addColorRow(QWidget* section, const std::string& id, const QString& label, bool strokeField);
@@ -102,6 +108,8 @@ private:
     QToolButton* m_resetSize = nullptr;
     QPlainTextEdit* m_text = nullptr;
     QCheckBox* m_blink = nullptr;
+    QToolButton* m_fontButton = nullptr;
+    KeyframeDiamond* m_fontDiamond = nullptr;
     QToolButton* m_perSideToggle = nullptr;
     std::vector<std::pair<std::string, NumberEdit*>> m_sideFields;
     std::vector<std::pair<std::string, std::vector<QToolButton*>>> m_segments;

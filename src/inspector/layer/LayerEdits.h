@@ -8,6 +8,7 @@
 #include "model/OrderedSet.h"
 #include "model/Scene.h"
 
+#include <string>
 #include <utility>
 
 namespace knt::inspector {
@@ -29,5 +30,10 @@ void applyZoomType(Layer& layer, ZoomType type);
 // Every selected layer takes the variant (cursor layers that follow it take its label as their
 // name); keyed where animated.
 void applyCursorVariant(TweenScene& scene, const OrderedSet<Uuid>& selected, CursorVariant variant, double playhead);
+
+// A font picked in the font chooser: every selected layer takes the face's name and the size; both
+// keyed at the playhead where already animated.
+void applyFontPick(TweenScene& scene, const OrderedSet<Uuid>& selected, const std::string& fontName, double size,
+                   double playhead);
 
 } // namespace knt::inspector
