@@ -23,7 +23,11 @@ QString sourceDir()
 {
     if (const char* dir = std::getenv("KNT_SOURCE_DIR"))
         return QString::fromLocal8Bit(dir);
+#ifdef KNT_TEST_SOURCE_DIR
+    return QStringLiteral(KNT_TEST_SOURCE_DIR);
+#else
     return QDir::currentPath();
+#endif
 }
 
 } // namespace knt::test
