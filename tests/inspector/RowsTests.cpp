@@ -1,5 +1,6 @@
-// The layer editor's font row and the shared font chooser: titles, picks on the layers selected at
-// the click, keys only where animated, the preference, and picks after the editor is gone.
+// The layer editor's font row and the shared font chooser (titles, picks on the layers selected at
+// the click, keys only where animated, the preference, picks after the editor is gone) and the line
+// rows (shape, points, reverse, arrows and curve, the bend and wave sliders).
 
 #include "app/core/Preferences.h"
 #include "editor/EditorState.h"
@@ -9,13 +10,17 @@
 #include "inspector/layer/FontChooser.h"
 #include "inspector/layer/LayerEditor.h"
 #include "inspector/layer/LayerEdits.h"
+#include "inspector/layer/LineEdits.h"
+#include "model/LayerNaming.h"
 #include "model/LayerLookup.h"
 #include "model/PreferenceStore.h"
 #include "render/text/FontResolver.h"
 
 #include <QApplication>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QListWidget>
+#include <QSlider>
 #include <QTest>
 #include <QToolButton>
 #include <QUndoStack>
@@ -34,12 +39,13 @@ struct RowsHarness {
     std::unique_ptr<InspectorPanel> panel;
     Uuid a, b;
 
-    RowsHarness()
+    explicit RowsHarness(LayerKind kind = LayerKind::text, LineShape shape = LineShape::arc)
     {
         previous = Preferences::setShared(&appPrefs);
         TweenDocument doc;
         Layer la;
-        la.kind = LayerKind::text;
+        la.kind = kind;
+        la.lineShape = shape;
         la.name = "A";
         la.text = "A";
         la.fontSize = 20;
@@ -163,4 +169,201 @@ TEST(FontRow, PickAfterTheEditorIsGoneDoesNothing)
     chooser->sizeBox()->setValue(chooser->sizeBox()->value() + 7);  // no handler to reach, no crash
     QApplication::processEvents();
     SUCCEED();
+}
+
+// ---- line rows ----
+
+TEST(LineRows, ShapeSeedsAndNames)
+{
+    struct Case {
+        double w, h;
+        std::vector<Point> before;
+        std::vector<Point> after;
+    };
+    const Case cases[] = {
+        {100, 40, {}, {{0, 20}, {100, 20}}},
+        {4, 4, {}, {{0, 4}, {8, 4}}},
+        {100, 40, {{1, 1}, {2, 2}}, {{1, 1}, {2, 2}}},
+    };
+    for (const Case& c : cases) {
+        Layer l;
+        l.kind = LayerKind::line;
+        l.lineShape = LineShape::arc;
+        l.size = {c.w, c.h};
+        l.linePoints = c.before;
+        applyLineShape(l, LineShape::freeform);
+        EXPECT_EQ(l.lineShape, LineShape::freeform);
+        EXPECT_EQ(l.linePoints, c.after) << c.w;
+    }
+    Layer named;
+    named.kind = LayerKind::line;
+    named.nameFollowsLineShape = true;
+    applyLineShape(named, LineShape::wave);
+    EXPECT_EQ(named.name, derivedLineLayerName(named));
+    Layer own;
+    own.kind = LayerKind::line;
+    own.name = "Mine";
+    own.nameFollowsLineShape = false;
+    applyLineShape(own, LineShape::wave);
+    EXPECT_EQ(own.name, "Mine");
+}
+
+TEST(LineRows, PointCountsAndReverse)
+{
+    Layer l;
+    l.kind = LayerKind::line;
+    l.linePoints = {{0, 0}, {100, 0}};
+    setLinePointCount(l, 5);
+    EXPECT_EQ(l.linePoints, (std::vector<Point>{{0, 0}, {25, 0}, {50, 0}, {75, 0}, {100, 0}}));
+    Layer six;
+    six.kind = LayerKind::line;
+    for (int i = 0; i < 6; ++i)
+        six.linePoints.push_back({double(i), double(i * i)});
+    const auto p = six.linePoints;
+    setLinePointCount(six, 6);
+    EXPECT_EQ(six.linePoints, p);
+    setLinePointCount(six, 4);
+    EXPECT_EQ(six.linePoints, (std::vector<Point>{p[0], p[1], p[2], p[5]}));
+    Layer one = l;
+    one.linePoints = {{1, 1}};
+    setLinePointCount(one, 4);
+    EXPECT_EQ(one.linePoints.size(), 1u);
+    Layer rect = l;
+    rect.kind = LayerKind::rectangle;
+    setLinePointCount(rect, 9);
+    EXPECT_EQ(rect.linePoints, l.linePoints);
+
+    Layer f;
+    f.linePoints = {{1, 0}, {2, 0}, {3, 0}};
+    f.lineArrowStart = true;
+    reverseLine(f, LineShape::freeform);
+    EXPECT_EQ(f.linePoints, (std::vector<Point>{{3, 0}, {2, 0}, {1, 0}}));
+    EXPECT_FALSE(f.lineArrowStart);
+    EXPECT_TRUE(f.lineArrowEnd);
+    Layer arc = f;
+    reverseLine(arc, LineShape::arc);
+    EXPECT_TRUE(arc.lineArcReversed);
+    EXPECT_EQ(arc.linePoints, f.linePoints);
+    reverseLine(arc, LineShape::arc);
+    EXPECT_FALSE(arc.lineArcReversed);
+    EXPECT_EQ(arc.lineArrowStart, f.lineArrowStart);
+}
+
+TEST(LineRows, SliderLimits)
+{
+    struct Case {
+        LineSlider slider;
+        double in, out;
+    };
+    const Case cases[] = {
+        {LineSlider::waveFrequency, 2.3, 2.5},  {LineSlider::waveFrequency, 2.2, 2.0},
+        {LineSlider::waveFrequency, 2.25, 2.5}, {LineSlider::waveFrequency, 2.74, 2.5},
+        {LineSlider::waveFrequency, 0.6, 0.5},  {LineSlider::waveFrequency, 75, 60},
+        {LineSlider::arcBend, 12, 10},          {LineSlider::arcBend, -3.25, -3.25},
+        {LineSlider::waveAmplitude, -1, 0},     {LineSlider::waveAmplitude, std::nan(""), 0},
+        {LineSlider::arcBend, std::nan(""), 0}, {LineSlider::waveFrequency, std::nan(""), 0.5},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(limitLineValue(c.slider, c.in), c.out) << int(c.slider) << " " << c.in;
+}
+
+TEST(LineRows, ArrowsOnEverySelectedLineAndCurveOnThePrimary)
+{
+    RowsHarness h(LayerKind::line, LineShape::freeform);
+    Layer rect;
+    rect.kind = LayerKind::rectangle;
+    h.state->mutate("setup", [&](TweenDocument& doc) {
+        doc.modifyScene([&](TweenScene& s) {
+            for (Layer& l : s.layers)
+                l.linePoints = {{0, 0}, {100, 0}};
+            s.layers[1].lineArrowStart = true;
+            s.layers.push_back(rect);
+        });
+    });
+    h.select(OrderedSet<Uuid>{h.a, h.b, rect.id});
+    LayerEditor* editor = h.panel->layerEditor();
+    ASSERT_NE(editor->lineCell(3), nullptr);  // freeform: two arrow cells and two curve cells
+    EXPECT_FALSE(editor->lineCell(0)->isChecked());
+    EXPECT_TRUE(editor->lineCell(2)->isChecked());
+
+    QTest::mouseClick(editor->lineCell(0), Qt::LeftButton);
+    EXPECT_TRUE(h.layer(h.a).lineArrowStart);
+    EXPECT_TRUE(h.layer(h.b).lineArrowStart);
+    EXPECT_EQ(h.state->undoStack().undoText(), QStringLiteral("Edit Line Arrows"));
+    h.panel->refreshNow();
+    QTest::mouseClick(editor->lineCell(0), Qt::LeftButton);
+    EXPECT_FALSE(h.layer(h.a).lineArrowStart);
+    EXPECT_FALSE(h.layer(h.b).lineArrowStart);
+
+    QTest::mouseClick(editor->lineCell(3), Qt::LeftButton);
+    EXPECT_TRUE(h.layer(h.a).lineCurved);
+    EXPECT_FALSE(h.layer(h.b).lineCurved);
+    EXPECT_EQ(h.state->undoStack().undoText(), QStringLiteral("Edit Line Curve"));
+    h.panel->refreshNow();
+    EXPECT_TRUE(editor->lineCell(3)->isChecked());
+}
+
+TEST(LineRows, ShapePointsAndReverseChangeThePrimaryOnly)
+{
+    RowsHarness h(LayerKind::line, LineShape::arc);
+    h.select(OrderedSet<Uuid>{h.a, h.b});
+    LayerEditor* editor = h.panel->layerEditor();
+    ASSERT_NE(editor->reverseButton(), nullptr);
+    QTest::mouseClick(editor->reverseButton(), Qt::LeftButton);
+    EXPECT_TRUE(h.layer(h.a).lineArcReversed);
+    EXPECT_FALSE(h.layer(h.b).lineArcReversed);
+    EXPECT_EQ(h.state->undoStack().undoText(), QStringLiteral("Reverse Line"));
+
+    InspectorPopUp* shape = editor->popUp("lineShape");
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->optionCount(), 4);
+    emit shape->chosen(0);  // "Freeform"
+    EXPECT_EQ(h.layer(h.a).lineShape, LineShape::freeform);
+    EXPECT_EQ(h.layer(h.b).lineShape, LineShape::arc);
+    EXPECT_EQ(h.layer(h.a).linePoints.size(), 2u);
+    EXPECT_EQ(h.state->undoStack().undoText(), QStringLiteral("Edit Line Shape"));
+    h.panel->refreshNow();
+
+    InspectorPopUp* points = editor->popUp("linePointCount");
+    ASSERT_NE(points, nullptr);
+    emit points->chosen(2);  // "4"
+    EXPECT_EQ(h.layer(h.a).linePoints.size(), 4u);
+    EXPECT_EQ(h.state->undoStack().undoText(), QStringLiteral("Edit Line Points"));
+    const int steps = h.state->undoStack().count();
+    emit points->chosen(42);  // outside the list: nothing
+    EXPECT_EQ(h.state->undoStack().count(), steps);
+}
+
+TEST(LineRows, SliderChangesAreLiveAndOneBatchedStep)
+{
+    RowsHarness h(LayerKind::line, LineShape::wave);
+    h.state->mutate("setup", [&](TweenDocument& doc) {
+        doc.modifyScene([&](TweenScene& s) {
+            addKeyframe(s.layers[0], AnimatableProperty::lineWaveFrequency, KeyValue::number(3), 0);
+        });
+    });
+    h.state->setPlayhead(1);
+    h.select(OrderedSet<Uuid>{h.a, h.b});
+    LayerEditor* editor = h.panel->layerEditor();
+    QSlider* slider = editor->lineSlider("lineWaveFrequency");
+    ASSERT_NE(slider, nullptr);
+    const int before = h.state->undoStack().count();
+    // 0.5 … 12 over 1000 steps: step 157 is about 2.3, which stores 2.5.
+    for (int step : {100, 130, 157}) {
+        slider->setValue(step);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(h.layer(h.a).lineWaveFrequency, 2.5);
+    EXPECT_EQ(h.layer(h.b).lineWaveFrequency, 2.5);
+    EXPECT_TRUE(keyframeExistsAtPlayhead(h.layer(h.a), AnimatableProperty::lineWaveFrequency, 1));
+    EXPECT_TRUE(h.layer(h.b).keyframes.empty());
+    EXPECT_EQ(h.state->undoStack().count(), before);
+    EXPECT_TRUE(h.panel->engine().batchOpen());
+    h.panel->engine().commitColorBatch();  // the timer fires
+    EXPECT_EQ(h.state->undoStack().count(), before + 1);
+    EXPECT_EQ(h.state->undoStack().undoText(), QStringLiteral("Edit Wave Frequency"));
+    h.panel->refreshNow();
+    EXPECT_EQ(editor->lineSliderValue("lineWaveFrequency")->text(), QStringLiteral("2.50"));
+    h.state->undoStack().undo();
+    EXPECT_EQ(h.layer(h.b).lineWaveFrequency, Layer().lineWaveFrequency);
 }

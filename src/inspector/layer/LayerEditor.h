@@ -13,6 +13,8 @@
 #include <vector>
 
 class QCheckBox;
+class QLabel;
+class QSlider;
 class QLineEdit;
 class QPlainTextEdit;
 class QToolButton;
@@ -51,6 +53,12 @@ public:
     // The font row's button (opens the shared font chooser) and its keyframe button.
     QToolButton* fontButton() const { return m_fontButton; }
     KeyframeDiamond* fontDiamond() const { return m_fontDiamond; }
+    // The line rows: a slider ("lineArcBend", "lineWaveFrequency", "lineWaveAmplitude") and its
+    // value text, the arrow row's cells (0 start, 1 end, 2 "Str", 3 "Curv"), the Reverse button.
+    QSlider* lineSlider(const std::string& id) const;
+    QLabel* lineSliderValue(const std::string& id) const;
+    QToolButton* lineCell(int index) const;
+    QToolButton* reverseButton() const { return m_reverse; }
     QToolButton* perSideToggle() const { return m_perSideToggle; }
     // A side field of the stroke row ("strokeTop", "strokeRight", "strokeBottom", "strokeLeft").
     NumberEdit* sideField(const std::string& id) const;
@@ -90,6 +98,9 @@ private:
     void addCursorBlinkRow(QWidget* section);
     void addFontRow(QWidget* section);
     void openFontChooser();
+    void addLineRows(QWidget* section, const std::string& id);
+    void addLineSliderRow(QWidget* section, const std::string& id);
+    void addLineArrowsRow(QWidget* section);
     void addStrokeRow(QWidget* section);
     // A colour row over fill ("Fill", "Color A") or stroke ("Color B").
     void addColorRow(QWidget* section, const std::string& id, const QString& label, bool strokeField);
@@ -110,6 +121,14 @@ private:
     QCheckBox* m_blink = nullptr;
     QToolButton* m_fontButton = nullptr;
     KeyframeDiamond* m_fontDiamond = nullptr;
+    QToolButton* m_reverse = nullptr;
+    std::vector<QToolButton*> m_lineCells;
+    struct LineSliderRow {
+        std::string id;
+        QSlider* slider;
+        QLabel* value;
+    };
+    std::vector<LineSliderRow> m_lineSliders;
     QToolButton* m_perSideToggle = nullptr;
     std::vector<std::pair<std::string, NumberEdit*>> m_sideFields;
     std::vector<std::pair<std::string, std::vector<QToolButton*>>> m_segments;
