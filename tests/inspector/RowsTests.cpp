@@ -1,6 +1,6 @@
 // The layer editor's font row and the shared font chooser (titles, picks on the layers selected at
 // the click, keys only where animated, the preference, picks after the editor is gone) and the line
-// rows (shape, points, reverse, arrows and curve, the bend and wave sliders).
+// rows (shape, points, reverse, arrows and curve, the bend and wave sliders) and the text trim row.
 
 #include "app/core/Preferences.h"
 #include "editor/EditorState.h"
@@ -11,12 +11,15 @@
 #include "inspector/layer/LayerEditor.h"
 #include "inspector/layer/LayerEdits.h"
 #include "inspector/layer/LineEdits.h"
+#include "inspector/layer/TextTrim.h"
+#include "render/text/TextLayout.h"
 #include "model/LayerNaming.h"
 #include "model/LayerLookup.h"
 #include "model/PreferenceStore.h"
 #include "render/text/FontResolver.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QListWidget>
@@ -366,4 +369,104 @@ TEST(LineRows, SliderChangesAreLiveAndOneBatchedStep)
     EXPECT_EQ(editor->lineSliderValue("lineWaveFrequency")->text(), QStringLiteral("2.50"));
     h.state->undoStack().undo();
     EXPECT_EQ(h.layer(h.b).lineWaveFrequency, Layer().lineWaveFrequency);
+}
+
+// ---- trim ----
+
+namespace {
+
+Layer dejaVuText(const std::string& text, double width)
+{
+    Layer l;
+    l.kind = LayerKind::text;
+    l.text = text;
+    l.fontName = "DejaVuSans";
+    l.fontSize = 20;
+    l.size = {width, 40};
+    l.textAutoFit = false;
+    return l;
+}
+
+} // namespace
+
+TEST(TextTrim, FreezesTheDrawnLines)
+{
+    const double full = text::measureText("Hello world", "DejaVuSans", 20).width();
+    Layer wraps = dejaVuText("Hello world", full * 0.75);
+    EXPECT_EQ(frozenTextLines(wraps), "Hello \nworld");  // the space ending line 1 stays
+    // The frozen breaks are the painter's own: the same lines, no further wrap.
+    const text::SceneTextLayout drawn(text::layoutString(wraps.text),
+                                      FontResolver::shared().font(wraps.fontName, wraps.fontSize), wraps.size.width);
+    EXPECT_EQ(drawn.lineCount(), 2);
+
+    const std::pair<Layer, std::string> unchanged[] = {
+        {dejaVuText("Hello world", full * 3), "fits"},
+        {dejaVuText("Hello world", 0), "width 0"},
+        {dejaVuText("", 10), "empty"},
+    };
+    for (const auto& [layer, why] : unchanged)
+        EXPECT_EQ(frozenTextLines(layer), layer.text) << why;
+    EXPECT_EQ(frozenTextLines(dejaVuText("a\nb", full * 3)), "a\nb");
+}
+
+TEST(TextTrim, SwitchesSelectedTextAtAnyDepthAndOffKeepsBreaks)
+{
+    const double full = text::measureText("Hello world", "DejaVuSans", 20).width();
+    Layer top = dejaVuText("Hello world", full * 0.75);
+    Layer zero = dejaVuText("Hello world", 0);
+    Layer image;
+    image.kind = LayerKind::image;
+    image.textAutoFit = false;
+    Layer group;
+    group.kind = LayerKind::group;
+    Layer inner = dejaVuText("Hello world", full * 0.75);
+    group.children = {inner};
+    std::vector<Layer> layers = {top, zero, image, group};
+    const OrderedSet<Uuid> selected{top.id, zero.id, image.id, inner.id};
+    setTextTrim(layers, selected, true);
+    EXPECT_TRUE(layers[0].textAutoFit);
+    EXPECT_EQ(layers[0].text, "Hello \nworld");
+    EXPECT_TRUE(layers[1].textAutoFit);
+    EXPECT_EQ(layers[1].text, "Hello world");
+    EXPECT_FALSE(layers[2].textAutoFit);
+    EXPECT_TRUE(layers[3].children[0].textAutoFit);
+    EXPECT_EQ(layers[3].children[0].text, "Hello \nworld");
+    setTextTrim(layers, selected, false);
+    EXPECT_FALSE(layers[0].textAutoFit);
+    EXPECT_EQ(layers[0].text, "Hello \nworld");
+}
+
+TEST(TextTrim, RowSwitchesAndPaddingsAreTyped)
+{
+    RowsHarness h;
+    h.state->mutate("setup", [&](TweenDocument& doc) {
+        doc.modifyScene([&](TweenScene& s) {
+            for (Layer& l : s.layers)
+                l.textAutoFit = false;
+            s.layers[1].textPadY = 3;
+        });
+    });
+    h.select(OrderedSet<Uuid>{h.a, h.b});
+    LayerEditor* editor = h.panel->layerEditor();
+    ASSERT_NE(editor->trimSwitch(), nullptr);
+    EXPECT_FALSE(editor->paddingLine()->isVisible());
+    QTest::mouseClick(editor->trimSwitch(), Qt::LeftButton);
+    EXPECT_TRUE(h.layer(h.a).textAutoFit);
+    EXPECT_TRUE(h.layer(h.b).textAutoFit);
+    EXPECT_EQ(h.state->undoStack().undoText(), QStringLiteral("Trim Text"));
+    h.panel->refreshNow();
+    EXPECT_TRUE(editor->paddingLine()->isVisible());
+    EXPECT_EQ(editor->padField(true)->placeholderText(), QStringLiteral("Multiple"));
+    const double width = h.layer(h.a).size.width;
+    emit editor->padField(false)->typed(QStringLiteral("-4"));
+    EXPECT_EQ(h.layer(h.a).textPadX, -4);
+    EXPECT_EQ(h.layer(h.a).size.width, width - 8);
+    EXPECT_EQ(h.state->undoStack().undoText(), QStringLiteral("Edit Pad H"));
+
+    QApplication::processEvents();
+    QTest::mouseClick(editor->trimSwitch(), Qt::LeftButton);
+    EXPECT_FALSE(h.layer(h.a).textAutoFit);
+    EXPECT_EQ(h.state->undoStack().undoText(), QStringLiteral("Free-Size Text"));
+    h.panel->refreshNow();
+    EXPECT_FALSE(editor->paddingLine()->isVisible());
 }

@@ -11,6 +11,8 @@
 #include "inspector/layer/FontChooser.h"
 #include "inspector/layer/LayerEdits.h"
 #include "inspector/layer/LineEdits.h"
+#include "inspector/layer/TextTrim.h"
+#include "inspector/InfoTip.h"
 #include "model/Enums.h"
 #include "model/Interpolation.h"
 #include "model/LayerLookup.h"
@@ -133,6 +135,12 @@ bool LayerEditor::busy() const
 {
     if (m_name && m_name->hasFocus())
         return true;
+    for (NumberEdit* pad : {m_padV, m_padH})
+        if (pad && pad->hasFocus())
+            return true;
+    for (ScrubLabel* pad : {m_padVLabel, m_padHLabel})
+        if (pad && pad->dragging())
+            return true;
     for (const auto& [id, row] : m_numberRows)
         if (row->busy())
             return true;
@@ -171,6 +179,10 @@ void LayerEditor::rebuild()
     m_fontButton = nullptr;
     m_fontDiamond = nullptr;
     m_reverse = nullptr;
+    m_trim = nullptr;
+    m_padLine = nullptr;
+    m_padV = m_padH = nullptr;
+    m_padVLabel = m_padHLabel = nullptr;
     m_lineCells.clear();
     m_lineSliders.clear();
     m_name = nullptr;
@@ -218,6 +230,8 @@ void LayerEditor::rebuild()
                 addAlignmentRow(section, r.id == "textVerticalAlignment");
             else if (r.id == "font")
                 addFontRow(section);
+            else if (r.id == "trim")
+                addTrimRow(section);
             else if (r.id.rfind("line", 0) == 0)
                 addLineRows(section, r.id);
             else if (r.id == "textCursorBlinks")
@@ -1975,6 +1989,85 @@ void LayerEditor::addLineSliderRow(QWidget* sectionWidget, const std::string& id
         const bool keyed = l && keyframeExistsAtPlayhead(*l, prop, playhead);
         diamond->setToolTip((keyed ? QStringLiteral("Remove keyframe at ") : QStringLiteral("Set keyframe at ")) +
                             QString::asprintf("%.2fs", playhead));
+    });
+}
+
+void LayerEditor::addTrimRow(QWidget* sectionWidget)
+{
+    auto* section = static_cast<InspectorSection*>(sectionWidget);
+    auto* block = new QWidget;
+    auto* v = new QVBoxLayout(block);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(6);
+    QWidget* trimLine = labelledRow(QStringLiteral("Trim"));
+    m_trim = new QCheckBox;
+    m_trim->setAccessibleName(QStringLiteral("Trim"));
+    auto* h = static_cast<QHBoxLayout*>(trimLine->layout());
+    h->addWidget(m_trim);
+    h->addWidget(new InfoTip(QStringLiteral("When on, the text layer's size is locked to its rendered text size plus the "
+                                            "padding values below. Resizing snaps back to the trim size.")));
+    h->addStretch(1);
+    v->addWidget(trimLine);
+
+    m_padLine = labelledRow(QStringLiteral("Padding"));
+    auto* p = static_cast<QHBoxLayout*>(m_padLine->layout());
+    m_padVLabel = new ScrubLabel(QStringLiteral("V"));
+    m_padVLabel->setFixedWidth(12);
+    m_padV = new NumberEdit(&m_state);
+    m_padV->setAccessibleName(QStringLiteral("Pad V"));
+    m_padHLabel = new ScrubLabel(QStringLiteral("H"));
+    m_padHLabel->setFixedWidth(12);
+    m_padH = new NumberEdit(&m_state);
+    m_padH->setAccessibleName(QStringLiteral("Pad H"));
+    p->addWidget(m_padVLabel);
+    p->addWidget(m_padV, 1);
+    p->addWidget(m_padHLabel);
+    p->addWidget(m_padH, 1);
+    p->addSpacing(20);  // where a keyframe diamond would stand
+    v->addWidget(m_padLine);
+    section->addRow(block);
+
+    connect(m_trim, &QCheckBox::clicked, this, [this](bool on) {
+        m_engine.flush();
+        const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
+        m_state.mutate(on ? "Trim Text" : "Free-Size Text", [&](TweenDocument& doc) {
+            doc.modifyScene([&](TweenScene& s) { setTextTrim(s.layers, selected, on); });
+        });
+    });
+    const struct {
+        ScrubLabel* label;
+        NumberEdit* field;
+        NumberField which;
+        const char* scrubName;
+        const char* editName;
+    } pads[] = {{m_padVLabel, m_padV, NumberField::textPadY, "V", "Pad V"},
+                {m_padHLabel, m_padH, NumberField::textPadX, "H", "Pad H"}};
+    for (const auto& pad : pads) {
+        const NumberField field = pad.which;
+        const std::string scrubName = pad.scrubName;
+        const std::string editName = pad.editName;
+        connect(pad.label, &ScrubLabel::scrubbed, this, [this, field, scrubName](double dx, Qt::KeyboardModifiers m) {
+            m_engine.scrubNumber(field, scrubName, 1, dx, m & Qt::ShiftModifier, m & Qt::AltModifier);
+        });
+        connect(pad.label, &ScrubLabel::scrubEnded, this, [this] { m_engine.scrubEnd(); });
+        connect(pad.field, &NumberEdit::typed, this,
+                [this, field, editName](const QString& text) { m_engine.typeNumber(field, editName, text); });
+        connect(pad.field, &NumberEdit::stepped, this,
+                [this, field, editName](int d, bool shift) { m_engine.stepNumber(field, editName, 1, d, shift); });
+    }
+    m_updaters.push_back([this] {
+        const TweenScene& scene = m_state.activeScene();
+        const Layer* stored = findLayerPtr(scene.layers, m_layerID);
+        const Layer layer = stored ? *stored : Layer();
+        m_trim->setChecked(layer.textAutoFit);
+        m_padLine->setVisible(layer.textAutoFit);
+        for (auto [field, edit, name] : {std::tuple{NumberField::textPadY, m_padV, QStringLiteral("Pad V")},
+                                         std::tuple{NumberField::textPadX, m_padH, QStringLiteral("Pad H")}}) {
+            const bool mixed = mixedField(scene.layers, m_state.selectedLayerIDs(),
+                                          [field](const Layer& x) { return numberField(x, field); });
+            edit->showValue(mixed ? QString() : m_engine.formatNumber(numberField(layer, field)),
+                            mixed ? QStringLiteral("Multiple") : name);
+        }
     });
 }
 

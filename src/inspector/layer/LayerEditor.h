@@ -29,6 +29,7 @@ namespace knt::inspector {
 class InspectorEngine;
 class NumberRow;
 class NumberEdit;
+class ScrubLabel;
 class ColorSwatch;
 class KeyframeDiamond;
 class InspectorPopUp;
@@ -59,6 +60,11 @@ public:
     QLabel* lineSliderValue(const std::string& id) const;
     QToolButton* lineCell(int index) const;
     QToolButton* reverseButton() const { return m_reverse; }
+    // The trim row: its switch, the padding line (shown while trimmed), its fields and scrub labels.
+    QCheckBox* trimSwitch() const { return m_trim; }
+    QWidget* paddingLine() const { return m_padLine; }
+    NumberEdit* padField(bool vertical) const { return vertical ? m_padV : m_padH; }
+    ScrubLabel* padLabel(bool vertical) const { return vertical ? m_padVLabel : m_padHLabel; }
     QToolButton* perSideToggle() const { return m_perSideToggle; }
     // A side field of the stroke row ("strokeTop", "strokeRight", "strokeBottom", "strokeLeft").
     NumberEdit* sideField(const std::string& id) const;
@@ -101,6 +107,7 @@ private:
     void addLineRows(QWidget* section, const std::string& id);
     void addLineSliderRow(QWidget* section, const std::string& id);
     void addLineArrowsRow(QWidget* section);
+    void addTrimRow(QWidget* section);
     void addStrokeRow(QWidget* section);
     // A colour row over fill ("Fill", "Color A") or stroke ("Color B").
     void addColorRow(QWidget* section, const std::string& id, const QString& label, bool strokeField);
@@ -122,6 +129,12 @@ private:
     QToolButton* m_fontButton = nullptr;
     KeyframeDiamond* m_fontDiamond = nullptr;
     QToolButton* m_reverse = nullptr;
+    QCheckBox* m_trim = nullptr;
+    QWidget* m_padLine = nullptr;
+    NumberEdit* m_padV = nullptr;
+    NumberEdit* m_padH = nullptr;
+    ScrubLabel* m_padVLabel = nullptr;
+    ScrubLabel* m_padHLabel = nullptr;
     std::vector<QToolButton*> m_lineCells;
     struct LineSliderRow {
         std::string id;
