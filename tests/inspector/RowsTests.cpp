@@ -470,3 +470,37 @@ TEST(TextTrim, RowSwitchesAndPaddingsAreTyped)
     h.panel->refreshNow();
     EXPECT_FALSE(editor->paddingLine()->isVisible());
 }
+
+// ---- gradient field sliders ----
+
+TEST(GradientRows, WarpAndPulseWriteEverySelectedLayer)
+{
+    RowsHarness h(LayerKind::gradientField);
+    Layer third;
+    third.kind = LayerKind::gradientField;
+    h.state->mutate("setup", [&](TweenDocument& doc) {
+        doc.modifyScene([&](TweenScene& s) {
+            s.layers[0].gradientWarpSpeed = 2;
+            s.layers.push_back(third);
+        });
+    });
+    QApplication::processEvents();  // the setup is a step of its own
+    h.select(OrderedSet<Uuid>{h.a, h.b, third.id});
+    LayerEditor* editor = h.panel->layerEditor();
+    ASSERT_NE(editor->lineSlider("warp"), nullptr);
+    EXPECT_EQ(editor->lineSliderValue("warp")->text(), QStringLiteral("2.0"));
+    EXPECT_EQ(editor->lineSliderValue("pulse")->text(), QStringLiteral("0.50"));
+    EXPECT_EQ(editor->lineSlider("warp")->accessibleName(),
+              QStringLiteral("How fast the gradient warps. 0 = frozen, 4 = lively."));
+    const int before = h.state->undoStack().count();
+    editor->lineSlider("warp")->setValue(750);  // 3 of 0…4
+    QApplication::processEvents();
+    for (const Uuid& id : {h.a, h.b, third.id})
+        EXPECT_EQ(h.layer(id).gradientWarpSpeed, 3);
+    EXPECT_EQ(h.state->undoStack().count(), before + 1);
+    EXPECT_EQ(h.state->undoStack().undoText(), QStringLiteral("Edit Warp Speed"));
+    editor->lineSlider("pulse")->setValue(250);
+    QApplication::processEvents();
+    EXPECT_EQ(h.layer(third.id).gradientPulseAmount, 0.25);
+    EXPECT_EQ(h.state->undoStack().undoText(), QStringLiteral("Edit Pulse Depth"));
+}

@@ -230,6 +230,8 @@ void LayerEditor::rebuild()
                 addAlignmentRow(section, r.id == "textVerticalAlignment");
             else if (r.id == "font")
                 addFontRow(section);
+            else if (r.id == "warp" || r.id == "pulse")
+                addGradientSliderRow(section, r.id == "warp");
             else if (r.id == "trim")
                 addTrimRow(section);
             else if (r.id.rfind("line", 0) == 0)
@@ -2067,6 +2069,52 @@ void LayerEditor::addTrimRow(QWidget* sectionWidget)
                                           [field](const Layer& x) { return numberField(x, field); });
             edit->showValue(mixed ? QString() : m_engine.formatNumber(numberField(layer, field)),
                             mixed ? QStringLiteral("Multiple") : name);
+        }
+    });
+}
+
+void LayerEditor::addGradientSliderRow(QWidget* sectionWidget, bool warp)
+{
+    auto* section = static_cast<InspectorSection*>(sectionWidget);
+    constexpr int kSteps = 1000;
+    const double hi = warp ? 4.0 : 1.0;
+    const QString label = warp ? QStringLiteral("Warp") : QStringLiteral("Pulse");
+    const QString help = warp ? QStringLiteral("How fast the gradient warps. 0 = frozen, 4 = lively.")
+                              : QStringLiteral("Depth of the brightness pulse layered on top of the warp.");
+    QWidget* row = labelledRow(label);
+    row->setToolTip(help);
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setRange(0, kSteps);
+    slider->setAccessibleName(help);
+    auto* value = new QLabel;
+    value->setFixedWidth(warp ? 28 : 32);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    value->setForegroundRole(QPalette::PlaceholderText);
+    auto* h = static_cast<QHBoxLayout*>(row->layout());
+    h->addWidget(slider, 1);
+    h->addWidget(value);
+    section->addRow(row);
+    m_lineSliders.push_back({warp ? "warp" : "pulse", slider, value});
+    connect(slider, &QSlider::valueChanged, this, [this, warp, hi](int step) {
+        m_engine.flush();
+        const double v = hi * double(step) / kSteps;
+        const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
+        m_state.mutate(warp ? "Edit Warp Speed" : "Edit Pulse Depth", [&](TweenDocument& doc) {
+            doc.modifyScene([&](TweenScene& s) {
+                writeToSelected(s.layers, selected, [&](Layer& l) {
+                    (warp ? l.gradientWarpSpeed : l.gradientPulseAmount) = v;
+                });
+            });
+        });
+    });
+    m_updaters.push_back([this, slider, value, warp, hi] {
+        const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const Layer shown = l ? *l : Layer();
+        const double v = warp ? shown.gradientWarpSpeed : shown.gradientPulseAmount;
+        value->setText(QString::asprintf(warp ? "%.1f" : "%.2f", v));
+        if (!slider->isSliderDown() && std::isfinite(v)) {
+            const QSignalBlocker block(slider);
+            slider->setValue(int(std::lround(std::clamp(v / hi, 0.0, 1.0) * kSteps)));
         }
     });
 }

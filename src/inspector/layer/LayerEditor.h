@@ -54,7 +54,8 @@ public:
     // The font row's button (opens the shared font chooser) and its keyframe button.
     QToolButton* fontButton() const { return m_fontButton; }
     KeyframeDiamond* fontDiamond() const { return m_fontDiamond; }
-    // The line rows: a slider ("lineArcBend", "lineWaveFrequency", "lineWaveAmplitude") and its
+    // The slider rows: a line slider ("lineArcBend", "lineWaveFrequency", "lineWaveAmplitude") or a
+    // gradient field's ("warp", "pulse"), and its
     // value text, the arrow row's cells (0 start, 1 end, 2 "Str", 3 "Curv"), the Reverse button.
     QSlider* lineSlider(const std::string& id) const;
     QLabel* lineSliderValue(const std::string& id) const;
@@ -108,6 +109,7 @@ private:
     void addLineSliderRow(QWidget* section, const std::string& id);
     void addLineArrowsRow(QWidget* section);
     void addTrimRow(QWidget* section);
+    void addGradientSliderRow(QWidget* section, bool warp);
     void addStrokeRow(QWidget* section);
     // A colour row over fill ("Fill", "Color A") or stroke ("Color B").
     void addColorRow(QWidget* section, const std::string& id, const QString& label, bool strokeField);
