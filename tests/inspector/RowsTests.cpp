@@ -504,3 +504,77 @@ TEST(GradientRows, WarpAndPulseWriteEverySelectedLayer)
     EXPECT_EQ(h.layer(third.id).gradientPulseAmount, 0.25);
     EXPECT_EQ(h.state->undoStack().undoText(), QStringLiteral("Edit Pulse Depth"));
 }
+
+// ---- crop and black-key insets ----
+
+TEST(CropRows, SwitchPostsTheEditorAndFollowsTheDocument)
+{
+    RowsHarness h(LayerKind::image);
+    QStringList posted;
+    QVariantMap lastInfo;
+    h.state->setPostHandler([&](const QString& name, const QVariantMap& info) {
+        posted << name;
+        lastInfo = info;
+    });
+    h.select(OrderedSet<Uuid>{h.a, h.b});
+    LayerEditor* editor = h.panel->layerEditor();
+    ASSERT_NE(editor->cropSwitch(), nullptr);
+    const int before = h.state->undoStack().count();
+    QTest::mouseClick(editor->cropSwitch(), Qt::LeftButton);
+    EXPECT_EQ(posted, QStringList{QStringLiteral("KNTShowCropEditor")});
+    EXPECT_EQ(lastInfo.value(QStringLiteral("layerID")).value<Uuid>(), h.a);
+    EXPECT_EQ(lastInfo.value(QStringLiteral("freshToggle")), QVariant(true));
+    EXPECT_FALSE(editor->cropSwitch()->isChecked());  // the editor was not committed: still off
+    EXPECT_EQ(h.state->undoStack().count(), before);
+
+    h.state->mutate("setup", [&](TweenDocument& doc) {
+        doc.modifyScene([&](TweenScene& s) {
+            for (Layer& l : s.layers) {
+                l.cropMode = CropMode::manual;
+                l.cropRect = Rect{0.1, 0.1, 0.5, 0.5};
+            }
+        });
+    });
+    QApplication::processEvents();
+    h.panel->refreshNow();
+    editor = h.panel->layerEditor();
+    ASSERT_NE(editor->editCropButton(), nullptr);
+    QTest::mouseClick(editor->editCropButton(), Qt::LeftButton);
+    EXPECT_FALSE(lastInfo.contains(QStringLiteral("freshToggle")));
+    EXPECT_TRUE(editor->cropSwitch()->isChecked());
+    QTest::mouseClick(editor->cropSwitch(), Qt::LeftButton);
+    for (const Uuid& id : {h.a, h.b}) {
+        EXPECT_EQ(h.layer(id).cropMode, CropMode::none);
+        EXPECT_EQ(h.layer(id).cropRect, (Rect{0, 0, 1, 1}));
+    }
+    EXPECT_EQ(h.state->undoStack().undoText(), QStringLiteral("Edit Crop"));
+}
+
+TEST(CropRows, InsetDragIsOneStepFromThePrimaryValue)
+{
+    RowsHarness h(LayerKind::image);
+    h.state->mutate("setup", [&](TweenDocument& doc) {
+        doc.modifyScene([&](TweenScene& s) {
+            for (Layer& l : s.layers)
+                l.cropMode = CropMode::automatic;
+            s.layers[0].blackKeyInsetX = 5;
+        });
+    });
+    QApplication::processEvents();
+    h.select(OrderedSet<Uuid>{h.a, h.b});
+    LayerEditor* editor = h.panel->layerEditor();
+    ScrubLabel* label = editor->insetLabel(false);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(editor->insetField(false)->text(), QStringLiteral("5"));
+    const int before = h.state->undoStack().count();
+    emit label->scrubbed(3, Qt::NoModifier);
+    emit label->scrubbed(7, Qt::ShiftModifier);  // the whole drag so far, ×10
+    emit label->scrubEnded();
+    QApplication::processEvents();
+    EXPECT_EQ(h.layer(h.a).blackKeyInsetX, 75);
+    EXPECT_EQ(h.layer(h.b).blackKeyInsetX, 75);
+    EXPECT_EQ(h.state->undoStack().count(), before + 1);
+    EXPECT_EQ(h.state->undoStack().undoText(), QStringLiteral("Edit Inset X"));
+    emit editor->insetField(true)->typed(QStringLiteral("-12"));
+    EXPECT_EQ(h.layer(h.b).blackKeyInsetY, -12);  // neither rounded nor clamped
+}

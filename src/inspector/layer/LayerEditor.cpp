@@ -135,10 +135,10 @@ bool LayerEditor::busy() const
 {
     if (m_name && m_name->hasFocus())
         return true;
-    for (NumberEdit* pad : {m_padV, m_padH})
+    for (NumberEdit* pad : {m_padV, m_padH, m_insetX, m_insetY})
         if (pad && pad->hasFocus())
             return true;
-    for (ScrubLabel* pad : {m_padVLabel, m_padHLabel})
+    for (ScrubLabel* pad : {m_padVLabel, m_padHLabel, m_insetXLabel, m_insetYLabel})
         if (pad && pad->dragging())
             return true;
     for (const auto& [id, row] : m_numberRows)
@@ -180,6 +180,10 @@ void LayerEditor::rebuild()
     m_fontDiamond = nullptr;
     m_reverse = nullptr;
     m_trim = nullptr;
+    m_crop = nullptr;
+    m_editCrop = nullptr;
+    m_insetX = m_insetY = nullptr;
+    m_insetXLabel = m_insetYLabel = nullptr;
     m_padLine = nullptr;
     m_padV = m_padH = nullptr;
     m_padVLabel = m_padHLabel = nullptr;
@@ -230,6 +234,8 @@ void LayerEditor::rebuild()
                 addAlignmentRow(section, r.id == "textVerticalAlignment");
             else if (r.id == "font")
                 addFontRow(section);
+            else if (r.id == "crop" || r.id == "region" || r.id == "inset")
+                addCropRows(section, r.id);
             else if (r.id == "warp" || r.id == "pulse")
                 addGradientSliderRow(section, r.id == "warp");
             else if (r.id == "trim")
@@ -2117,6 +2123,117 @@ void LayerEditor::addGradientSliderRow(QWidget* sectionWidget, bool warp)
             slider->setValue(int(std::lround(std::clamp(v / hi, 0.0, 1.0) * kSteps)));
         }
     });
+}
+
+void LayerEditor::addCropRows(QWidget* sectionWidget, const std::string& id)
+{
+    auto* section = static_cast<InspectorSection*>(sectionWidget);
+    if (id == "crop") {
+        QWidget* row = labelledRow(QStringLiteral("Crop"));
+        m_crop = new QCheckBox;
+        m_crop->setAccessibleName(QStringLiteral("Crop"));
+        auto* h = static_cast<QHBoxLayout*>(row->layout());
+        h->addWidget(m_crop);
+        h->addWidget(new InfoTip(QStringLiteral(
+            "Crop the source image or video to a chosen subrect. The editor sheet has handles to drag and an Auto "
+            "button that detects screen-recorded window bounds (the old Mask feature).")));
+        h->addStretch(1);
+        section->addRow(row);
+        auto showStored = [this] {
+            const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+            const QSignalBlocker block(m_crop);
+            m_crop->setChecked(l && l->cropMode != CropMode::none);
+        };
+        connect(m_crop, &QCheckBox::clicked, this, [this, showStored](bool on) {
+            m_engine.flush();
+            if (on) {
+                QVariantMap info;
+                info.insert(QStringLiteral("layerID"), QVariant::fromValue(m_layerID));
+                info.insert(QStringLiteral("freshToggle"), true);
+                m_state.post(QString::fromLatin1(cmd::showCropEditor), info);
+                // The switch shows the document: a crop editor that was cancelled leaves it off.
+                if (m_crop)
+                    showStored();
+                return;
+            }
+            const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
+            m_state.mutate("Edit Crop", [&](TweenDocument& doc) {
+                doc.modifyScene([&](TweenScene& s) {
+                    writeToSelected(s.layers, selected, [](Layer& l) {
+                        l.cropMode = CropMode::none;
+                        l.blackKey = false;
+                        l.cropRect = Rect{0, 0, 1, 1};
+                    });
+                });
+            });
+        });
+        m_updaters.push_back(showStored);
+    } else if (id == "region") {
+        QWidget* row = labelledRow(QStringLiteral("Region"));
+        m_editCrop = new QToolButton;
+        m_editCrop->setText(QStringLiteral("Edit Crop…"));
+        auto* h = static_cast<QHBoxLayout*>(row->layout());
+        h->addWidget(m_editCrop);
+        h->addStretch(1);
+        section->addRow(row);
+        connect(m_editCrop, &QToolButton::clicked, this, [this] {
+            m_engine.flush();
+            QVariantMap info;
+            info.insert(QStringLiteral("layerID"), QVariant::fromValue(m_layerID));
+            m_state.post(QString::fromLatin1(cmd::showCropEditor), info);
+        });
+    } else if (id == "inset") {
+        QWidget* row = labelledRow(QStringLiteral("Inset"));
+        auto* h = static_cast<QHBoxLayout*>(row->layout());
+        for (bool isY : {false, true}) {
+            const QString label = isY ? QStringLiteral("Y") : QStringLiteral("X");
+            auto* scrub = new ScrubLabel(label);
+            scrub->setFixedWidth(14);
+            auto* field = new NumberEdit(&m_state);
+            field->setAccessibleName(QStringLiteral("Inset ") + label);
+            field->setFixedWidth(50);
+            (isY ? m_insetYLabel : m_insetXLabel) = scrub;
+            (isY ? m_insetY : m_insetX) = field;
+            h->addWidget(scrub);
+            h->addWidget(field);
+            h->addSpacing(4);
+            const std::string name = "Edit Inset " + label.toStdString();
+            auto read = [isY](const Layer& l) { return isY ? l.blackKeyInsetY : l.blackKeyInsetX; };
+            auto writeAll = [this, isY](TweenDocument& doc, double v) {
+                const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
+                doc.modifyScene([&](TweenScene& s) {
+                    writeToSelected(s.layers, selected, [&](Layer& l) { (isY ? l.blackKeyInsetY : l.blackKeyInsetX) = v; });
+                });
+            };
+            connect(scrub, &ScrubLabel::scrubbed, this, [this, name, read, writeAll](double dx, Qt::KeyboardModifiers m) {
+                m_engine.scrubBegin(name);
+                const TweenScene* snap = m_engine.scrubSnapshot();
+                const Layer* base = snap ? findLayerPtr(snap->layers, m_layerID) : nullptr;
+                const Layer* now = findLayerPtr(m_state.activeScene().layers, m_layerID);
+                const double baseline = base ? read(*base) : now ? read(*now) : read(Layer());
+                const double v = baseline + dx * ((m & Qt::ShiftModifier) ? 10.0 : 1.0);
+                m_state.liveWrite([&](TweenDocument& doc) { writeAll(doc, v); });
+            });
+            connect(scrub, &ScrubLabel::scrubEnded, this, [this] { m_engine.scrubEnd(); });
+            connect(field, &NumberEdit::typed, this, [this, name, writeAll](const QString& text) {
+                const std::optional<double> v = m_engine.parseNumber(text);
+                if (!v)
+                    return;
+                m_state.mutate(name, [&](TweenDocument& doc) { writeAll(doc, *v); });
+            });
+            connect(field, &NumberEdit::stepped, this, [this, name, read, writeAll](int d, bool shift) {
+                const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+                const double v = (l ? read(*l) : read(Layer())) + d * (shift ? 10.0 : 1.0);
+                m_state.mutate(name, [&](TweenDocument& doc) { writeAll(doc, v); });
+            });
+            m_updaters.push_back([this, field, read] {
+                const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+                field->showValue(m_engine.locale().toString(l ? read(*l) : 0.0, 'f', 0), QString());
+            });
+        }
+        h->addStretch(1);
+        section->addRow(row);
+    }
 }
 
 } // namespace knt::inspector

@@ -63,6 +63,11 @@ public:
     QToolButton* reverseButton() const { return m_reverse; }
     // The trim row: its switch, the padding line (shown while trimmed), its fields and scrub labels.
     QCheckBox* trimSwitch() const { return m_trim; }
+    // The crop switch, the "Edit Crop…" button and the black-key inset fields and labels.
+    QCheckBox* cropSwitch() const { return m_crop; }
+    QToolButton* editCropButton() const { return m_editCrop; }
+    NumberEdit* insetField(bool y) const { return y ? m_insetY : m_insetX; }
+    ScrubLabel* insetLabel(bool y) const { return y ? m_insetYLabel : m_insetXLabel; }
     QWidget* paddingLine() const { return m_padLine; }
     NumberEdit* padField(bool vertical) const { return vertical ? m_padV : m_padH; }
     ScrubLabel* padLabel(bool vertical) const { return vertical ? m_padVLabel : m_padHLabel; }
@@ -110,6 +115,7 @@ private:
     void addLineArrowsRow(QWidget* section);
     void addTrimRow(QWidget* section);
     void addGradientSliderRow(QWidget* section, bool warp);
+    void addCropRows(QWidget* section, const std::string& id);
     void addStrokeRow(QWidget* section);
     // A colour row over fill ("Fill", "Color A") or stroke ("Color B").
     void addColorRow(QWidget* section, const std::string& id, const QString& label, bool strokeField);
@@ -132,6 +138,12 @@ private:
     KeyframeDiamond* m_fontDiamond = nullptr;
     QToolButton* m_reverse = nullptr;
     QCheckBox* m_trim = nullptr;
+    QCheckBox* m_crop = nullptr;
+    QToolButton* m_editCrop = nullptr;
+    NumberEdit* m_insetX = nullptr;
+    NumberEdit* m_insetY = nullptr;
+    ScrubLabel* m_insetXLabel = nullptr;
+    ScrubLabel* m_insetYLabel = nullptr;
     QWidget* m_padLine = nullptr;
     NumberEdit* m_padV = nullptr;
     NumberEdit* m_padH = nullptr;
