@@ -1878,11 +1878,16 @@ void LayerEditor::addLineArrowsRow(QWidget* sectionWidget)
             cell->setAutoRaise(true);
             cell->setFixedHeight(22);
             cell->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            if (!icon.isEmpty())
+            const bool themed = !icon.isEmpty() && QIcon::hasThemeIcon(icon);
+            if (themed)
                 cell->setIcon(QIcon::fromTheme(icon));
-            cell->setText(text);
+            // Without the theme's arrow the cell shows an arrow character.
+            cell->setText(icon.isEmpty() || themed ? text
+                          : text == QStringLiteral("Start Arrow") ? QStringLiteral("\u2190")
+                                                                 : QStringLiteral("\u2192"));
             cell->setAccessibleName(text);
-            cell->setToolButtonStyle(icon.isEmpty() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+            cell->setToolTip(text);
+            cell->setToolButtonStyle(themed ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextOnly);
             g->addWidget(cell);
             m_lineCells.push_back(cell);
         }
