@@ -34,6 +34,9 @@
 #include "timeline/EditorTimelineHost.h"
 #include "timeline/RipplePills.h"
 #include "timeline/TimelinePanel.h"
+#ifdef HAS_KNT_TIMELINE_TRACKS
+#include "timeline/tracks/LayerTrackRows.h"
+#endif
 #endif
 #ifdef HAS_KNT_MEDIA_IO
 #include "media/MediaEntry.h"
@@ -467,7 +470,11 @@ void EditorWindow::buildViews()
     m_timeline = new FloatingPanel(m_root);
 #ifdef HAS_KNT_TIMELINE
     m_timelineHost = std::make_unique<EditorTimelineHost>(m_state);
-    m_timeline->setContent(new TimelinePanel(*m_timelineHost));
+    auto* timelinePanel = new TimelinePanel(*m_timelineHost);
+#ifdef HAS_KNT_TIMELINE_TRACKS
+    timelinePanel->setRowFactory(std::make_shared<LayerTrackRowFactory>());
+#endif
+    m_timeline->setContent(timelinePanel);
 #else
     m_timeline->setContent(new PanelPlaceholder(QStringLiteral("Timeline"), QString(), 220));
 #endif

@@ -496,9 +496,11 @@ void SpansTrack::moveContent(const TimelineRowEvent& e, const TimeAxis& axis, co
         m_drag.move(ctx, e.sectionPos.x() - m_pressX, e.modifiers, axis.width);
 }
 
-void SpansTrack::releaseContent(const TimelineRowEvent& e, const TimeAxis&, const TimelineContext& ctx)
+void SpansTrack::releaseContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx)
 {
     stopWatch();
+    if (m_drag.active())
+        m_drag.move(ctx, e.sectionPos.x() - m_pressX, e.modifiers, axis.width);  // where the pointer was let go
     m_drag.release(ctx, e.modifiers);
 }
 
@@ -644,9 +646,11 @@ void PulsesTrack::moveContent(const TimelineRowEvent& e, const TimeAxis& axis, c
         m_drag.move(ctx, e.sectionPos.x() - m_pressX, e.sectionPos.y() - m_pressY, e.modifiers, axis.width);
 }
 
-void PulsesTrack::releaseContent(const TimelineRowEvent& e, const TimeAxis&, const TimelineContext& ctx)
+void PulsesTrack::releaseContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx)
 {
     stopWatch();
+    if (m_drag.active())
+        m_drag.move(ctx, e.sectionPos.x() - m_pressX, e.sectionPos.y() - m_pressY, e.modifiers, axis.width);
     m_drag.release(ctx, e.modifiers);
 }
 
@@ -855,9 +859,13 @@ void KeyframeTracks::moveContent(const TimelineRowEvent& e, const TimeAxis& axis
         m_wait.move(ctx, e.sectionPos.x() - m_pressX, e.modifiers, axis.width);
 }
 
-void KeyframeTracks::releaseContent(const TimelineRowEvent& e, const TimeAxis&, const TimelineContext& ctx)
+void KeyframeTracks::releaseContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx)
 {
     stopWatch();
+    if (m_drag.active())
+        m_drag.move(ctx, e.sectionPos.x() - m_pressX, e.sectionPos.y() - m_pressY, e.modifiers, axis.width);
+    if (m_wait.active())
+        m_wait.move(ctx, e.sectionPos.x() - m_pressX, e.modifiers, axis.width);
     m_drag.release(ctx, e.modifiers);
     m_wait.release(ctx, e.modifiers);
 }
@@ -973,9 +981,11 @@ void VideoClipTrack::moveContent(const TimelineRowEvent& e, const TimeAxis& axis
         m_drag.move(ctx, e.sectionPos.x() - m_pressX, e.modifiers, axis.width, trimReadoutPoint());
 }
 
-void VideoClipTrack::releaseContent(const TimelineRowEvent& e, const TimeAxis&, const TimelineContext& ctx)
+void VideoClipTrack::releaseContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx)
 {
     stopWatch();
+    if (m_drag.active())
+        m_drag.move(ctx, e.sectionPos.x() - m_pressX, e.modifiers, axis.width, trimReadoutPoint());
     m_drag.release(ctx, e.modifiers);
 }
 
