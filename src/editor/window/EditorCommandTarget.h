@@ -8,6 +8,8 @@
 #include "model/Enums.h"
 #include "model/Geometry.h"
 
+#include <QVariantMap>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,6 +85,10 @@ public:
     virtual void openSettings() = 0;
     virtual void showRippleToast(int count) = 0;
     virtual void relinkVideos() = 0;
+    // The Mix & Match sheet and the crop editor ("KNTShowCropEditor" with its user info); nothing by
+    // default.
+    virtual void openMixAndMatch() {}
+    virtual void showCropEditor(const QVariantMap& userInfo) { (void)userInfo; }
 };
 
 } // namespace knt

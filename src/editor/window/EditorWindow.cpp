@@ -52,6 +52,9 @@
 #ifdef HAS_KNT_COMMAND_SHEETS
 #include "commands/sheets/SheetNumbers.h"
 #include "commands/sheets/SpanSheets.h"
+#include "commands/sheets/layer/CropEditorDialog.h"
+#include "commands/sheets/layer/MixMatchSheet.h"
+#include "commands/sheets/layer/ReplaceFontSheet.h"
 #endif
 
 #include <QAbstractSpinBox>
@@ -295,7 +298,26 @@ public:
             staggerSelectedSpans(m_s, sheet.parsedAmount(), sheet.parsedCurve(), sheet.order());
 #endif
     }
-    void openReplaceFont() override {}
+    void openReplaceFont() override
+    {
+#ifdef HAS_KNT_COMMAND_SHEETS
+        presentReplaceFontSheet(m_s, &m_w);
+#endif
+    }
+    void openMixAndMatch() override
+    {
+#ifdef HAS_KNT_COMMAND_SHEETS
+        presentMixMatchSheet(m_s, &m_w);
+#endif
+    }
+    void showCropEditor(const QVariantMap& userInfo) override
+    {
+#ifdef HAS_KNT_COMMAND_SHEETS
+        presentCropEditor(m_s, userInfo, &m_w);
+#else
+        (void)userInfo;
+#endif
+    }
     void openSettings() override
     {
         if (QAction* prefs = AppMenus::shared().specialAction(MenuSpecial::preferences))
