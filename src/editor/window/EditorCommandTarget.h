@@ -82,6 +82,10 @@ public:
     virtual void openDistributeSpans() = 0;
     virtual void openStaggerSpans() = 0;
     virtual void openReplaceFont() = 0;
+    // The timeline sheets (Move…, Dilate…, Retime…); nothing where the sheets are not built.
+    virtual void openMoveSheet() {}
+    virtual void openDilateSheet() {}
+    virtual void openRetimeSheet() {}
     virtual void openSettings() = 0;
     virtual void showRippleToast(int count) = 0;
     virtual void relinkVideos() = 0;

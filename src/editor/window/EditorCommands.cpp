@@ -74,6 +74,9 @@ std::vector<EditorCommandRoute> makeRoutes()
     r.push_back(route("KNTInsertLayerOfKind", R::key, insertLayerCommand));
     r.push_back(route("KNTAddKeyframe", R::key, plainAction([](T& t) { t.addKeyframesAtPlayhead(); })));
     r.push_back(route("KNTReplaceFont", R::key, plainAction([](T& t) { t.openReplaceFont(); })));
+    r.push_back(route("KNTShowMoveModal", R::key, plainAction([](T& t) { t.openMoveSheet(); })));
+    r.push_back(route("KNTShowDilateModal", R::key, plainAction([](T& t) { t.openDilateSheet(); })));
+    r.push_back(route("KNTShowRetime", R::key, plainAction([](T& t) { t.openRetimeSheet(); })));
     r.push_back(route("KNTMixAndMatch", R::key, plainAction([](T& t) { t.openMixAndMatch(); })));
     r.push_back(route("KNTShowCropEditor", R::key, [](T& t, const QVariantMap& info) { t.showCropEditor(info); }));
     r.push_back(route("KNTStepBack", R::key, plainAction([](T& t) { t.stepFrame(-1); })));

@@ -52,6 +52,7 @@
 #ifdef HAS_KNT_COMMAND_SHEETS
 #include "commands/sheets/SheetNumbers.h"
 #include "commands/sheets/SpanSheets.h"
+#include "commands/sheets/TimelineSheets.h"
 #include "commands/sheets/layer/CropEditorDialog.h"
 #include "commands/sheets/layer/MixMatchSheet.h"
 #include "commands/sheets/layer/ReplaceFontSheet.h"
@@ -280,6 +281,11 @@ public:
             distributeSelectedSpans(m_s, sheet.parsedGap());
 #endif
     }
+#ifdef HAS_KNT_COMMAND_SHEETS
+    void openMoveSheet() override { presentMoveSheet(m_s, &m_w); }
+    void openDilateSheet() override { presentDilateSheet(m_s, &m_w); }
+    void openRetimeSheet() override { presentRetimeSheet(m_s, &m_w); }
+#endif
     void openStaggerSpans() override
     {
         auto resolved = resolveSelectedSpans(m_s);
