@@ -3,7 +3,12 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"
-bash "$root/scripts/build.sh"
+# CI builds what the tests need: no benchmarks, no hand-test programs.
+if [ -n "${CI:-}" ]; then
+  bash "$root/scripts/build.sh" -DKNT_BUILD_BENCH=OFF -DKNT_BUILD_DEMOS=OFF
+else
+  bash "$root/scripts/build.sh"
+fi
 KNT_FUZZ_BUILD_DIR="${KNT_BUILD_DIR:-$root/build}-fuzz" bash "$root/scripts/fuzz.sh" build
 build="${KNT_BUILD_DIR:-$root/build}"
 export QT_QPA_PLATFORM=offscreen
