@@ -12,5 +12,7 @@ fi
 KNT_FUZZ_BUILD_DIR="${KNT_BUILD_DIR:-$root/build}-fuzz" bash "$root/scripts/fuzz.sh" build
 build="${KNT_BUILD_DIR:-$root/build}"
 export QT_QPA_PLATFORM=offscreen
+# Where the tests find the checkout's examples and the built program.
+export KNT_SOURCE_DIR="$root" KNT_BINARY_DIR="$(cd "$build" && pwd)"
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600
