@@ -78,7 +78,7 @@ void ExportController::runPipeline(const std::vector<TweenScene>& scenes, std::i
 {
     if (m_job)
         return;
-    const bool useGPU = m_prefs.boolValue(exportprefs::useGPU, false);
+    const bool useGPU = m_prefs.boolValue(prefkeys::useGPUExporter, false);
     std::string planError;
     auto spec = planExportJob(m_hooks.document(), scenes, activeIdx, target, motionBlurSamples, includeAudio, outputScale,
                               destination, useGPU, &planError);

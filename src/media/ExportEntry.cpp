@@ -102,21 +102,21 @@ ExportSheetState makeExportSheetState(const TweenDocument& document, const std::
     state.baseName = baseName.empty() ? std::string("Kinetrope") : baseName;
     state.scenes = document.scenes;
     state.activeIdx = document.activeSceneIndex;
-    state.target = ExportTarget::parse(prefs.stringValue(exportprefs::lastTarget, "current"), document.scenes.size());
-    const std::int64_t blur = prefs.integerValue(exportprefs::motionBlurSamples, 1);
+    state.target = ExportTarget::parse(prefs.stringValue(prefkeys::lastExportTarget, "current"), document.scenes.size());
+    const std::int64_t blur = prefs.integerValue(prefkeys::exportMotionBlurSamples, 1);
     state.motionBlurSamples = static_cast<int>(std::clamp<std::int64_t>(blur, -64, 64));
-    state.includeAudio = prefs.boolValue(exportprefs::includeAudio, true);
-    state.outputScale = prefs.doubleValue(exportprefs::outputScale, 1.0);
+    state.includeAudio = prefs.boolValue(prefkeys::exportIncludeAudio, true);
+    state.outputScale = prefs.doubleValue(prefkeys::exportOutputScale, 1.0);
     state.filename = exportFilename(state.baseName, state.target, state.scenes, state.activeIdx);
     return state;
 }
 
 void storeExportChoices(PreferenceStore& prefs, const ExportSheetResult& result)
 {
-    prefs.setValue(exportprefs::motionBlurSamples, static_cast<std::int64_t>(result.motionBlurSamples));
-    prefs.setValue(exportprefs::includeAudio, result.includeAudio);
-    prefs.setValue(exportprefs::outputScale, result.outputScale);
-    prefs.setValue(exportprefs::lastTarget, result.target.rawValue());
+    prefs.setValue(prefkeys::exportMotionBlurSamples, static_cast<std::int64_t>(result.motionBlurSamples));
+    prefs.setValue(prefkeys::exportIncludeAudio, result.includeAudio);
+    prefs.setValue(prefkeys::exportOutputScale, result.outputScale);
+    prefs.setValue(prefkeys::lastExportTarget, result.target.rawValue());
 }
 
 std::optional<std::size_t> exportSceneIndex(const ExportTarget& target, std::int64_t activeIdx, std::size_t sceneCount)
@@ -162,29 +162,31 @@ std::optional<std::string> resolveLinkedFile(const SharedBytes& bookmark, const 
     return std::nullopt;
 }
 
-namespace {
-
-void collectVideoAudio(const std::vector<Layer>& layers, double sceneOutputStart,
+void collectVideoAudio(const std::vector<Layer>& layers, double sceneOutputStart, std::optional<double> startTime,
                        std::vector<exporter::VideoAudioClip>& out)
 {
     for (const Layer& layer : layers) {
         if (layer.kind == LayerKind::group) {
-            collectVideoAudio(layer.children, sceneOutputStart, out);
+            collectVideoAudio(layer.children, sceneOutputStart, startTime, out);
             continue;
         }
         if (layer.kind != LayerKind::video || layer.videoURL.empty())
             continue;
         const VideoClip& clip = layer.videoClip;
-        if (!(clip.sceneEnd > clip.sceneStart))
+        if (!(clip.sceneEnd > clip.sceneStart) || (startTime && clip.sceneEnd <= *startTime))
             continue;
         const auto file = resolveLinkedFile(layer.videoBookmark, layer.videoURL);
         if (!file)
             continue;
-        out.push_back({*file, sceneOutputStart + clip.sceneStart, clip.sourceStart, clip.sceneEnd - clip.sceneStart, 1.0f});
+        if (!startTime) {
+            out.push_back({*file, sceneOutputStart + clip.sceneStart, clip.sourceStart, clip.sceneEnd - clip.sceneStart, 1.0f});
+            continue;
+        }
+        const double cut = std::max(*startTime - clip.sceneStart, 0.0);
+        out.push_back({*file, sceneOutputStart + std::max(clip.sceneStart - *startTime, 0.0), clip.sourceStart + cut,
+                       clip.sceneEnd - clip.sceneStart - cut, 1.0f});
     }
 }
-
-} // namespace
 
 std::optional<ExportJobSpec> planExportJob(const TweenDocument& document, const std::vector<TweenScene>& scenes,
                                            std::int64_t activeIdx, const ExportTarget& target, int motionBlurSamples,
@@ -213,7 +215,7 @@ std::optional<ExportJobSpec> planExportJob(const TweenDocument& document, const 
         const exporter::ExportPlan plan = exporter::planExport(scenes);
         for (const exporter::ExportSegment& segment : plan.segments) {
             if (segment.kind == exporter::ExportSegment::Kind::scene)
-                collectVideoAudio(scenes[static_cast<std::size_t>(segment.index)].layers, segment.start,
+                collectVideoAudio(scenes[static_cast<std::size_t>(segment.index)].layers, segment.start, std::nullopt,
                                   job.videoAudioClips);
         }
         if (musicFile) {
@@ -230,7 +232,7 @@ std::optional<ExportJobSpec> planExportJob(const TweenDocument& document, const 
             return std::nullopt;
         }
         job.scenes = {scenes[*index]};
-        collectVideoAudio(scenes[*index].layers, 0.0, job.videoAudioClips);
+        collectVideoAudio(scenes[*index].layers, 0.0, std::nullopt, job.videoAudioClips);
         if (musicFile) {
             const bool last = *index + 1 == scenes.size();
             job.audio = exporter::ExportAudio{*musicFile, sceneStartTime(scenes, static_cast<std::int64_t>(*index)),

@@ -3,6 +3,7 @@
 // What an export covers, the proposed movie name, and the plan of its sound: the pure side of the
 // export command, testable without a window.
 
+#include "app/core/PreferenceKeys.h"
 #include "export/core/ExportTypes.h"
 #include "model/Document.h"
 
@@ -35,14 +36,6 @@ struct ExportTarget {
         return l.kind == r.kind && (l.kind != Kind::specificScene || l.index == r.index);
     }
 };
-
-namespace exportprefs {
-inline constexpr const char* lastTarget = "kntLastExportTarget";             // "current"
-inline constexpr const char* motionBlurSamples = "kntExportMotionBlurSamples";  // 1
-inline constexpr const char* includeAudio = "kntExportIncludeAudio";        // true
-inline constexpr const char* outputScale = "kntExportOutputScale";          // 1.0
-inline constexpr const char* useGPU = "kntUseGPUExporter";                  // false
-} // namespace exportprefs
 
 // The sheet's input.
 struct ExportSheetState {
@@ -103,6 +96,13 @@ struct ExportJobSpec {
 // Resolves a linked file: the bookmark when it finds an existing file, else the stored path when a
 // file exists there. None otherwise.
 std::optional<std::string> resolveLinkedFile(const SharedBytes& bookmark, const std::string& storedPath);
+
+// The sound of the video clips of a layer tree (through groups): each clip with a file found through
+// its bookmark or path, at `sceneOutputStart` plus its scene start. With `startTime`, the movie begins
+// at that scene time: a clip sounds from max(sceneStart − startTime, 0), its source advanced by what
+// the start cut off, and clips that end before it are left out.
+void collectVideoAudio(const std::vector<Layer>& layers, double sceneOutputStart, std::optional<double> startTime,
+                       std::vector<exporter::VideoAudioClip>& out);
 
 // Plans an export: the scene(s), the music bed (start offset and fade by the target) and the sound
 // of every video clip, placed where the plan starts each scene (end pauses and transitions

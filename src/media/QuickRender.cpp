@@ -40,35 +40,10 @@ double quickRenderStart(const TweenScene& scene, double playhead, bool fromPlayh
     return (std::isfinite(m) && m >= 0) ? m : 0;
 }
 
-namespace {
-
-void collectClips(const std::vector<Layer>& layers, double start, std::vector<exporter::VideoAudioClip>& out)
-{
-    for (const Layer& layer : layers) {
-        if (layer.kind == LayerKind::group) {
-            collectClips(layer.children, start, out);
-            continue;
-        }
-        if (layer.kind != LayerKind::video || layer.videoURL.empty())
-            continue;
-        const VideoClip& clip = layer.videoClip;
-        if (!(clip.sceneEnd > clip.sceneStart) || clip.sceneEnd <= start)
-            continue;
-        const auto file = resolveLinkedFile(layer.videoBookmark, layer.videoURL);
-        if (!file)
-            continue;
-        const double cut = std::max(start - clip.sceneStart, 0.0);
-        out.push_back({*file, std::max(clip.sceneStart - start, 0.0), clip.sourceStart + cut,
-                       clip.sceneEnd - clip.sceneStart - cut, 1.0f});
-    }
-}
-
-} // namespace
-
 std::vector<exporter::VideoAudioClip> quickRenderVideoAudio(const std::vector<Layer>& layers, double start)
 {
     std::vector<exporter::VideoAudioClip> out;
-    collectClips(layers, start, out);
+    collectVideoAudio(layers, 0.0, start, out);
     return out;
 }
 

@@ -76,8 +76,8 @@ TEST(ExportNaming, SheetStateReadsAndStoresTheLastChoices)
     MemoryPreferenceStore prefs;
     TweenDocument doc;
     doc.scenes = {scene(2), scene(3, "Intro"), scene(4)};
-    prefs.setValue(exportprefs::lastTarget, std::string("scene:1"));
-    prefs.setValue(exportprefs::outputScale, 0.6);
+    prefs.setValue(prefkeys::lastExportTarget, std::string("scene:1"));
+    prefs.setValue(prefkeys::exportOutputScale, 0.6);
     ExportSheetState state = makeExportSheetState(doc, "Demo", prefs);
     EXPECT_EQ(state.target, ExportTarget::specificScene(1));
     EXPECT_EQ(state.filename, "Demo (Intro) Export.mp4");
@@ -86,9 +86,9 @@ TEST(ExportNaming, SheetStateReadsAndStoresTheLastChoices)
     EXPECT_TRUE(state.includeAudio);
 
     storeExportChoices(prefs, {ExportTarget::specificScene(2), -2, false, 0.5, "x.mp4"});
-    EXPECT_EQ(prefs.integerValue(exportprefs::motionBlurSamples), -2);
-    EXPECT_EQ(prefs.stringValue(exportprefs::lastTarget), "scene:2");
-    EXPECT_FALSE(prefs.boolValue(exportprefs::includeAudio, true));
+    EXPECT_EQ(prefs.integerValue(prefkeys::exportMotionBlurSamples), -2);
+    EXPECT_EQ(prefs.stringValue(prefkeys::lastExportTarget), "scene:2");
+    EXPECT_FALSE(prefs.boolValue(prefkeys::exportIncludeAudio, true));
 }
 
 TEST(ExportPlanning, SoundtrackAndClipSoundFollowTheTarget)
@@ -276,8 +276,8 @@ TEST(ExportControllerTests, RealTwoSceneCpuExportAtQuarterSize)
     EXPECT_EQ(probe.height, 90);
     EXPECT_EQ(probe.frames, 10);
     EXPECT_EQ(prompts.revealed, QStringList{out});
-    EXPECT_EQ(prefs.stringValue(exportprefs::lastTarget), "all");
-    EXPECT_EQ(prefs.doubleValue(exportprefs::outputScale), 0.25);
+    EXPECT_EQ(prefs.stringValue(prefkeys::lastExportTarget), "all");
+    EXPECT_EQ(prefs.doubleValue(prefkeys::exportOutputScale), 0.25);
 }
 
 TEST(ExportSheetsTests, NamesFollowTargetsUntilTyped)
