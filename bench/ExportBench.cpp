@@ -4,9 +4,12 @@
 // the encode-only rate, i.e. rendering is hidden behind encoding.
 //
 // Usage: knt_export_bench [document.knt] [--seconds S] [--fps F] [--width W --height H] [--workers N]
-//                         [--rounds R] [--draw-only N]
+//                         [--rounds R] [--draw-only N] [--forty-layers] [--write-document FILE]
 // --draw-only N only draws N frames, on a thread of Qt's pool as the export's workers do (on N
 // such threads with --workers N), and reports the time per frame (for profiling the drawing).
+// --forty-layers uses a built-in busy scene of forty-odd animated layers instead of a document;
+// --write-document FILE writes the chosen scene (with the size, rate and length given) as a
+// document and stops, for timing the headless run on it.
 // The document defaults to examples/showcase.knt (its first scene, as it is unless overridden);
 // without one, a busy scene is built in code. Frames are drawn by the CPU export path's renderer
 // when it is built, else by a stand-in QPainter renderer.
@@ -119,6 +122,165 @@ TweenScene builtInScene(int width, int height, int fps, double seconds)
     return scene;
 }
 
+// A busy product-UI scene of forty-odd animated layers: a window with a deep shadow, two groups
+// (sidebar rows; tiles with shadows), texts typing on, lines drawing on, dots moving with pulses,
+// turning cards and a cursor; the animation spreads over `seconds`.
+TweenScene fortyLayerScene(int width, int height, int fps, double seconds)
+{
+    TweenScene scene;
+    scene.width = width;
+    scene.height = height;
+    scene.fps = fps;
+    scene.duration = seconds;
+    scene.background = ColorRGBA{0.93, 0.94, 0.97, 1};
+    const double sx = width / 1920.0, sy = height / 1080.0;
+    auto at = [&](Layer& l, double x, double y, double w, double h) {
+        l.transform.x = x * sx;
+        l.transform.y = y * sy;
+        l.size = Size{w * sx, h * sy};
+    };
+    auto span = [&](Layer& l, double from, double to, SpanEffectKind in, SpanEffectKind out) {
+        TimeSpan s;
+        s.start = from * seconds;
+        s.end = to * seconds;
+        SpanEffect a;
+        a.kind = in;
+        a.duration = 0.6;
+        SpanEffect b;
+        b.kind = out;
+        b.duration = 0.4;
+        s.effects = {a, b};
+        l.spans.push_back(s);
+    };
+    auto key = [&](Layer& l, AnimatableProperty p, double when, double value) {
+        l.keyframes.push_back(Keyframe(p, when * seconds, KeyValue::number(value)));
+    };
+
+    Layer window;
+    window.name = "Window";
+    at(window, 260, 140, 1400, 800);
+    window.fill = ColorRGBA{1, 1, 1, 1};
+    window.cornerRadius = 24;
+    window.shadow = ShadowPreset::high;
+    span(window, 0, 1, SpanEffectKind::fadeIn, SpanEffectKind::fadeOut);
+    scene.layers.push_back(window);
+
+    Layer sidebar;
+    sidebar.name = "Sidebar";
+    sidebar.kind = LayerKind::group;
+    at(sidebar, 280, 220, 240, 360);
+    sidebar.groupLayout = GroupLayout::vertical;
+    for (int i = 0; i < 6; ++i) {
+        Layer row;
+        row.name = "Row " + std::to_string(i + 1);
+        at(row, 0, i * 56, 220, 44);
+        row.fill = ColorRGBA{0.88 - 0.02 * i, 0.91, 0.98, 1};
+        row.cornerRadius = 10;
+        sidebar.children.push_back(row);
+    }
+    key(sidebar, AnimatableProperty::x, 0.05, 120 * sx);
+    key(sidebar, AnimatableProperty::x, 0.2, 280 * sx);
+    scene.layers.push_back(sidebar);
+
+    Layer tiles;
+    tiles.name = "Tiles";
+    tiles.kind = LayerKind::group;
+    at(tiles, 560, 420, 1000, 200);
+    for (int i = 0; i < 4; ++i) {
+        Layer tile;
+        tile.name = "Tile " + std::to_string(i + 1);
+        at(tile, i * 250, 0, 230, 160 + 30 * (i % 2));
+        tile.fill = ColorRGBA{0.3 + 0.15 * i, 0.5, 0.95 - 0.1 * i, 1};
+        tile.cornerRadius = 16;
+        tile.shadow = ShadowPreset::low;
+        key(tile, AnimatableProperty::opacity, 0.1 + 0.05 * i, 0);
+        key(tile, AnimatableProperty::opacity, 0.2 + 0.05 * i, 1);
+        tiles.children.push_back(tile);
+    }
+    scene.layers.push_back(tiles);
+
+    const char* texts[] = {"Dashboard", "Revenue is up 24% this quarter", "Active users", "Settings",
+                           "Export finished", "Share with your team", "New message", "All systems normal"};
+    for (int i = 0; i < 8; ++i) {
+        Layer text;
+        text.name = texts[i];
+        text.kind = LayerKind::text;
+        text.text = texts[i];
+        text.fontSize = i == 0 ? 48 : 26;
+        text.textColor = ColorRGBA{0.1, 0.12, 0.2, 1};
+        text.fill = ColorRGBA{0, 0, 0, 0};
+        text.textAlignment = TextAlignment::left;
+        at(text, 560 + (i % 2) * 520, 260 + (i / 2) * 52, 500, 48);
+        if (i == 0) {
+            at(text, 560, 180, 700, 64);
+        }
+        span(text, 0.05 * i, 0.6 + 0.05 * i, i % 2 ? SpanEffectKind::typeOn : SpanEffectKind::slideInLeft,
+             SpanEffectKind::fadeOut);
+        key(text, AnimatableProperty::y, 0.5, text.transform.y);
+        key(text, AnimatableProperty::y, 0.7, text.transform.y + 20 * sy);
+        scene.layers.push_back(text);
+    }
+
+    for (int i = 0; i < 6; ++i) {
+        Layer line;
+        line.name = "Line " + std::to_string(i + 1);
+        line.kind = LayerKind::line;
+        at(line, 560 + (i % 3) * 330, 660 + (i / 3) * 120, 300, 80);
+        line.stroke = ColorRGBA{0.2 + 0.1 * i, 0.3, 0.8, 1};
+        line.strokeWidth = 4;
+        line.lineShape = i % 3 == 0 ? LineShape::wave : i % 3 == 1 ? LineShape::arc : LineShape::freeform;
+        line.linePoints = {Point{0, 0}, Point{line.size.width, line.size.height}};
+        line.lineArrowEnd = i % 2 == 0;
+        span(line, 0.1 + 0.05 * i, 0.9, SpanEffectKind::drawOn, SpanEffectKind::eraseOff);
+        scene.layers.push_back(line);
+    }
+
+    for (int i = 0; i < 12; ++i) {
+        Layer dot;
+        dot.name = "Dot " + std::to_string(i + 1);
+        dot.kind = i % 2 ? LayerKind::ellipse : LayerKind::rectangle;
+        const double d = 18 + 6 * (i % 3);
+        at(dot, 300 + i * 110, 980, d, d);
+        dot.fill = ColorRGBA{0.95, 0.4 + 0.04 * i, 0.3, 1};
+        dot.cornerRadius = 4;
+        key(dot, AnimatableProperty::y, 0.1, 980 * sy);
+        key(dot, AnimatableProperty::y, 0.4, (900 - 10 * i) * sy);
+        key(dot, AnimatableProperty::x, 0.3, (300 + i * 110) * sx);
+        key(dot, AnimatableProperty::x, 0.8, (360 + i * 110) * sx);
+        for (double when : {0.25, 0.5, 0.75}) {
+            Pulse pulse;
+            pulse.time = when * seconds + 0.05 * i;
+            dot.pulses.push_back(pulse);
+        }
+        scene.layers.push_back(dot);
+    }
+
+    for (int i = 0; i < 3; ++i) {
+        Layer card;
+        card.name = "Card " + std::to_string(i + 1);
+        at(card, 1200 + i * 60, 560 + i * 40, 240, 160);
+        card.fill = ColorRGBA{0.98, 0.98 - 0.1 * i, 0.9, 1};
+        card.cornerRadius = 18;
+        card.strokeWidth = 2;
+        card.stroke = ColorRGBA{0.8, 0.82, 0.9, 1};
+        card.shadow = ShadowPreset::medium;
+        key(card, AnimatableProperty::rotation, 0.2, 0);
+        key(card, AnimatableProperty::rotation, 0.5, -6 + 6 * i);
+        scene.layers.push_back(card);
+    }
+
+    Layer cursor;
+    cursor.name = "Cursor";
+    cursor.kind = LayerKind::cursor;
+    at(cursor, 900, 600, 48, 48);
+    key(cursor, AnimatableProperty::x, 0.1, 900 * sx);
+    key(cursor, AnimatableProperty::x, 0.5, 1300 * sx);
+    key(cursor, AnimatableProperty::y, 0.1, 600 * sy);
+    key(cursor, AnimatableProperty::y, 0.5, 640 * sy);
+    scene.layers.push_back(cursor);
+    return scene;
+}
+
 // Processor time of the whole process (all threads), seconds.
 double cpuSeconds()
 {
@@ -148,6 +310,8 @@ int main(int argc, char** argv)
     int rounds = 3;
     int drawOnly = 0;
     std::string document;
+    bool forty = false;
+    std::string writeDocument;
     for (int i = 1; i < argc; ++i) {
         auto next = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string("0"); };
         if (!std::strcmp(argv[i], "--seconds"))
@@ -164,13 +328,17 @@ int main(int argc, char** argv)
             drawOnly = std::max(1, std::stoi(next()));
         else if (!std::strcmp(argv[i], "--rounds"))
             rounds = std::max(1, std::stoi(next()));
+        else if (!std::strcmp(argv[i], "--forty-layers"))
+            forty = true;
+        else if (!std::strcmp(argv[i], "--write-document"))
+            writeDocument = next();
         else
             document = argv[i];
     }
 
     std::optional<TweenScene> loaded;
     std::string source = "built-in scene (24 animated cards)";
-    if (document.empty()) {
+    if (document.empty() && !forty) {
         const char* root = std::getenv("KNT_SOURCE_DIR");
         for (QString candidate : {QString(root ? root : ".") + "/examples/showcase.knt",
                                   QString(KNT_BENCH_SOURCE_DIR) + "/examples/showcase.knt"}) {
@@ -195,7 +363,11 @@ int main(int argc, char** argv)
             }
         }
     }
-    TweenScene scene = loaded ? *loaded : builtInScene(width.value_or(1920), height.value_or(1080), fps.value_or(60), length.value_or(10));
+    if (forty)
+        source = "forty-layer scene (shadows, groups, text, lines, spans, pulses)";
+    TweenScene scene = loaded ? *loaded
+                       : forty ? fortyLayerScene(width.value_or(1920), height.value_or(1080), fps.value_or(60), length.value_or(10))
+                               : builtInScene(width.value_or(1920), height.value_or(1080), fps.value_or(60), length.value_or(10));
     if (width)
         scene.width = *width;
     if (height)
@@ -205,6 +377,20 @@ int main(int argc, char** argv)
     if (length)
         scene.duration = *length;
     const double length_ = scene.duration;
+
+    if (!writeDocument.empty()) {
+        // The scene as a document of its own (for timing the headless run on it).
+        TweenDocument out;
+        out.scenes = {scene};
+        const std::vector<std::uint8_t> bytes = out.encodedData();
+        QFile file(QString::fromStdString(writeDocument));
+        if (!file.open(QIODevice::WriteOnly) || file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size())) {
+            std::fprintf(stderr, "cannot write %s\n", writeDocument.c_str());
+            return 1;
+        }
+        std::printf("wrote %s: %s, %.1f s\n", writeDocument.c_str(), source.c_str(), length_);
+        return 0;
+    }
 
 #ifdef KNT_BENCH_HAS_CPU_RENDERER
     cpu::CpuFrameRenderer renderer;
@@ -310,6 +496,7 @@ int main(int argc, char** argv)
             ExportOptions options;
             options.maxWorkers = workers;
             options.gpuFrames = source;
+            options.yieldToEncoder = true;  // as the headless run does
             const auto start = std::chrono::steady_clock::now();
             try {
                 gpu::ExporterGPU::exportMP4(scene, out.toStdString(), options);

@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <condition_variable>
 #include <set>
 #include <mutex>
 #include <random>
@@ -340,6 +342,53 @@ TEST(FramePipeline, StopsOnCancellationAndRethrowsFailures)
     runFramePipeline<int>(20, FramePipelineOptions{1, 0}, f, nullptr);
     EXPECT_EQ(threads.size(), 1u);
     EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+}
+
+// A frame an idle worker does not finish is produced again by the first worker: the run completes,
+// in order, although the idle workers' first frames only return after its last frame is in.
+TEST(FramePipeline, IdleWorkersCannotHoldTheRunUp)
+{
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::map<std::int64_t, int> copies;
+    std::set<int> heldBack;
+    std::set<std::int64_t> heldFrames;
+    FramePipelineFunctions<std::int64_t> f;
+    f.produce = [&](std::int64_t index, int worker) {
+        std::unique_lock lock(mutex);
+        ++copies[index];
+        if (worker > 0 && heldBack.insert(worker).second) {
+            heldFrames.insert(index);
+            released.wait_for(lock, std::chrono::seconds(30), [&] { return release; });
+        }
+        return index * 10 + worker;
+    };
+    std::vector<std::int64_t> order;
+    std::vector<int> producer(40, -1);
+    f.consume = [&](std::int64_t index, std::int64_t& value) {
+        EXPECT_EQ(value / 10, index);
+        order.push_back(index);
+        producer[std::size_t(index)] = int(value % 10);
+        if (index == 39) {
+            std::lock_guard lock(mutex);
+            release = true;
+            released.notify_all();
+        }
+    };
+    FramePipelineOptions options;
+    options.workers = 3;
+    options.idleWorkers = true;
+    options.idlePatience = std::chrono::milliseconds(20);
+    EXPECT_EQ(runFramePipeline<std::int64_t>(40, options, f, nullptr), 40);
+    ASSERT_EQ(order.size(), 40u);
+    for (std::size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ(order[i], std::int64_t(i));
+    EXPECT_FALSE(heldFrames.empty());
+    for (std::int64_t index : heldFrames) {
+        EXPECT_EQ(copies[index], 2) << index;
+        EXPECT_EQ(producer[std::size_t(index)], 0) << "frame " << index << " came from the first worker";
+    }
 }
 
 // Several workers draw on threads of Qt's global pool (so QPainter does not split their fills

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace knt::test {
@@ -60,6 +61,19 @@ inline bool near(QColor a, QColor b, int tolerance = 3)
 }
 
 inline QColor px(const QImage& img, int x, int y) { return img.pixelColor(x, y); }
+
+// The largest difference of any channel of any pixel of two images of one size.
+inline int maxDifference(const QImage& a, const QImage& b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return worst;
+}
 
 inline const ColorRGBA kRed{1, 0, 0, 1};
 inline const ColorRGBA kBlue{0, 0, 1, 1};

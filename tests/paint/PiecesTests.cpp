@@ -157,6 +157,45 @@ TEST(GradientField, RunsFromFillOnTheLeftToStrokeOnTheRightAtTimeZero)
     EXPECT_GT(right.blue(), right.red() + 100);
 }
 
+TEST(GradientField, QuickFillLooksLikeTheExactDrawing)
+{
+    // An opaque, unturned field on whole pixels is filled from a coarse grid; everything else is
+    // drawn gradient by gradient. Source-atop over an opaque image draws the same picture through
+    // the exact route, so the two are compared.
+    struct Case {
+        QSize size;
+        double scale;
+        double time;
+        bool clipped;
+    };
+    for (const Case& c : {Case{{1920, 1080}, 1, 0.7, false}, Case{{1920, 1080}, 0.5, 3.1, false},
+                          Case{{160, 90}, 1, 5.2, false}, Case{{600, 300}, 2, 1.3, true}}) {
+        Layer l;
+        l.kind = LayerKind::gradientField;
+        l.size = {double(c.size.width()), double(c.size.height())};
+        l.fill = {0.77, 0.84, 1, 1};
+        l.stroke = {1, 0.84, 0.93, 1};
+        l.gradientWarpSpeed = 0.6;
+        l.gradientPulseAmount = 0.5;
+        const int w = int(c.size.width() * c.scale), h = int(c.size.height() * c.scale);
+        QImage quick = canvasImage(w, h), exact = canvasImage(w, h);
+        for (QImage* img : {&quick, &exact}) {
+            QPainter p(img);
+            p.setRenderHint(QPainter::Antialiasing);
+            if (c.clipped)
+                p.setClipRect(QRect(w / 4, h / 4, w / 2, h / 2));
+            p.scale(c.scale, c.scale);
+            if (img == &exact)
+                p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+            paintGradientField(p, l, c.time);
+        }
+        EXPECT_LE(maxDifference(quick, exact), 2) << c.size.width() << " × " << c.size.height() << " at " << c.scale;
+        if (c.clipped) {
+            EXPECT_EQ(px(quick, 2, 2), QColor(Qt::white)) << "the clip holds";
+        }
+    }
+}
+
 TEST(VideoPlaceholder, PaintsPanelHatchAndBorderInsideItsRect)
 {
     QImage img = canvasImage(400, 300);

@@ -47,6 +47,75 @@ TEST(Shadow, TurnsWithTheLayerOnTheCanvasButNotInTheMovie)
     EXPECT_GT(darkening(movie, 150, 210), darkening(movie, 90, 150) + 20) << "shadow cast downwards";
 }
 
+TEST(Shadow, HiddenPartAndKeptCopiesLeaveThePictureAsItIs)
+{
+    // An opaque card's shadow is not drawn under the card, and a shadow drawn again in the same
+    // place comes from a kept copy: neither may change the picture. A turn of a ten-thousandth of
+    // a degree draws the whole shadow the plain way for comparison.
+    const PaintOptions o = PaintOptions::movie(SceneFit{0, 0, 1}, QSizeF(800, 600), 0);
+    Layer card = rectangleLayer(100, 80, 600, 400, kBlue);
+    card.cornerRadius = 24;
+    card.strokeWidth = 3;
+    card.stroke = {0, 0, 0, 0.5};
+    card.shadow = ShadowPreset::high;
+    Layer turned = card;
+    turned.transform.rotation = 1e-4;
+
+    auto frame = [&](const Layer& l) {
+        QImage img = canvasImage(800, 600, QColor(230, 235, 240));
+        paint(img, sceneOf(800, 600, {plainNode(l)}), o);
+        return img;
+    };
+    const QImage reference = frame(turned);
+    const QImage first = frame(card), second = frame(card), third = frame(card);
+    EXPECT_LE(maxDifference(first, reference), 2);
+    EXPECT_LE(maxDifference(second, first), 1);
+    EXPECT_LE(maxDifference(third, first), 1);
+    EXPECT_LT(px(third, 400, 500).green(), 200) << "the shadow is there below the card";
+
+    // Moved by a pixel, the kept copy is not used: the shadow moves along.
+    Layer moved = card;
+    moved.transform.y += 1;
+    const QImage shifted = frame(moved);
+    EXPECT_EQ(px(shifted, 400, 481), px(first, 400, 480));
+}
+
+TEST(CoveringNodes, OnlyOpaqueUnturnedBodiesOverTheWholeAreaCover)
+{
+    const QRectF area(0, 0, 400, 300);
+    Layer field;
+    field.kind = LayerKind::gradientField;
+    field.size = {400, 300};
+    field.fill = kRed;
+    field.stroke = kBlue;
+    Layer square = rectangleLayer(-10, -10, 420, 320, kGreen);
+
+    struct Case {
+        const char* name;
+        Layer layer;
+        bool covers;
+    };
+    std::vector<Case> cases{{"opaque field", field, true}, {"opaque rectangle reaching past", square, true}};
+    auto variant = [&](const char* name, Layer l, auto change) {
+        change(l);
+        cases.push_back({name, l, false});
+    };
+    variant("translucent stroke colour", field, [](Layer& l) { l.stroke.a = 0.5; });
+    variant("turned", field, [](Layer& l) { l.transform.rotation = 10; });
+    variant("narrower", field, [](Layer& l) { l.size.width = 390; });
+    variant("shadowed", field, [](Layer& l) { l.shadow = ShadowPreset::low; });
+    variant("half opacity", field, [](Layer& l) { l.opacity = 0.5; });
+    variant("rounded corners in the area", square, [](Layer& l) { l.cornerRadius = 40; });
+    variant("ellipse", square, [](Layer& l) { l.kind = LayerKind::ellipse; });
+    for (const Case& c : cases)
+        EXPECT_EQ(nodeCoversOpaquely(plainNode(c.layer), QTransform(), QTransform(), area), c.covers) << c.name;
+
+    DrawNode glowing = plainNode(field);
+    glowing.glow = 0.5;
+    EXPECT_FALSE(nodeCoversOpaquely(glowing, QTransform(), QTransform(), area));
+    EXPECT_TRUE(nodeCoversOpaquely(plainNode(field), QTransform::fromScale(2, 2), QTransform::fromScale(0.5, 0.5), area));
+}
+
 TEST(GroupOpacity, AppliesOnceToOverlappingChildren)
 {
     DrawNode group;

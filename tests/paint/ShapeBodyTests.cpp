@@ -1,6 +1,9 @@
 #include "PaintTestUtil.h"
 
 #include "render/paint/PaintUtil.h"
+#include "render/paint/ShapeBodies.h"
+
+#include <optional>
 
 using namespace knt;
 using namespace knt::test;
@@ -191,4 +194,42 @@ TEST(PathBody, FillsAndStrokesInsideTheOutline)
     l.path.clear();
     img = paintOne(l);
     EXPECT_TRUE(near(px(img, 100, 100), Qt::white));
+}
+
+TEST(OpaqueInterior, IsTheBoxInsideTheCornersAndTranslucentStroke)
+{
+    const double reach10 = 10 * 1.52866483;
+    struct Case {
+        const char* name;
+        LayerKind kind;
+        double fillAlpha, radius, stroke, strokeAlpha;
+        bool outside;
+        std::optional<QRectF> core;
+    };
+    const Case cases[] = {
+        {"square corners", LayerKind::rectangle, 1, 0, 0, 1, false, QRectF(0, 0, 200, 100)},
+        {"rounded", LayerKind::rectangle, 1, 10, 0, 1, false, QRectF(reach10, reach10, 200 - 2 * reach10, 100 - 2 * reach10)},
+        {"opaque inside stroke", LayerKind::rectangle, 1, 0, 6, 1, false, QRectF(0, 0, 200, 100)},
+        {"translucent inside stroke", LayerKind::rectangle, 1, 0, 6, 0.5, false, QRectF(6, 6, 188, 88)},
+        {"translucent outside stroke", LayerKind::rectangle, 1, 0, 6, 0.5, true, QRectF(0, 0, 200, 100)},
+        {"translucent fill", LayerKind::rectangle, 0.9, 0, 0, 1, false, std::nullopt},
+        {"corners meeting", LayerKind::rectangle, 1, 80, 0, 1, false, std::nullopt},
+        {"ellipse", LayerKind::ellipse, 1, 0, 0, 1, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Layer l = rectangleLayer(0, 0, 200, 100, {0.2, 0.4, 0.8, c.fillAlpha});
+        l.kind = c.kind;
+        l.cornerRadius = c.radius;
+        l.strokeWidth = c.stroke;
+        l.stroke = {0, 0, 0, c.strokeAlpha};
+        l.strokeOutside = c.outside;
+        const std::optional<QRectF> core = opaqueInterior(l);
+        ASSERT_EQ(core.has_value(), c.core.has_value()) << c.name;
+        if (core) {
+            EXPECT_NEAR(core->left(), c.core->left(), 1e-6) << c.name;
+            EXPECT_NEAR(core->top(), c.core->top(), 1e-6) << c.name;
+            EXPECT_NEAR(core->width(), c.core->width(), 1e-6) << c.name;
+            EXPECT_NEAR(core->height(), c.core->height(), 1e-6) << c.name;
+        }
+    }
 }

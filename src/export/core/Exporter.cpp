@@ -88,6 +88,7 @@ void runExport(const std::string& destination, QSize size, int fps, std::int64_t
     FramePipelineOptions pipelineOptions;
     pipelineOptions.workers = workers;
     pipelineOptions.maxInFlight = workers * 2;
+    pipelineOptions.idleWorkers = options.yieldToEncoder;
 
     std::int64_t written = 0;
     try {

@@ -28,6 +28,9 @@ struct ExportOptions {
     double outputScale = 1;               // at most 1 (raised to 0.1 when smaller)
     int maxWorkers = 0;                   // rendering threads; 0: one per core (limited by the renderer)
     GpuFrameSource gpuFrames = GpuFrameSource::automatic;  // GPU entries only
+    // The drawing workers yield the processor to the encoder (see FramePipelineOptions::idleWorkers):
+    // faster on a machine without a GPU, for a process that only exports (the headless run).
+    bool yieldToEncoder = false;
 };
 
 // Exports one scene from a start time (clamped to [0, duration]) to its end, without its end

@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #if defined(__linux__)
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include <sched.h>
 #endif
 
 #include <QThreadPool>
@@ -41,44 +39,88 @@ int pipelineWorkerCount(int maxConcurrency)
 }
 
 std::int64_t FramePipelineCore::run(std::int64_t count, const FramePipelineOptions& options, int ringSize,
-                                    const ProduceSlot& produce, const ConsumeSlot& consume, const CancelToken* cancel)
+                                    const Produce& produce, const Keep& keep, const ConsumeSlot& consume,
+                                    const CancelToken* cancel)
 {
     if (count <= 0)
         return 0;
+    using Clock = std::chrono::steady_clock;
 
     std::mutex mutex;
-    std::condition_variable workCv;  // workers wait for room in the window
+    std::condition_variable workCv;  // workers wait for room in the window (or a stuck frame)
     std::condition_variable doneCv;  // the consumer waits for its next frame
     std::int64_t nextToProduce = 0;
     std::int64_t nextToConsume = 0;
-    std::vector<char> ready(std::size_t(ringSize), 0);
+    // Per ring slot (each in-flight index has its own): the index whose frame is in it (−1: none
+    // yet), when it was handed out, whether to an idle worker, and whether a second copy is on its way.
+    std::vector<std::int64_t> readyIndex(std::size_t(ringSize), -1);
+    std::vector<Clock::time_point> handedOut(std::size_t(ringSize), Clock::time_point{});
+    std::vector<char> heldByIdle(std::size_t(ringSize), 0);
+    std::vector<char> secondCopy(std::size_t(ringSize), 0);
     bool stop = false;
     int running = 0;  // workers that have not yet returned
     std::condition_variable exitedCv;
     std::exception_ptr error;
+    const bool idleWorkers = options.idleWorkers && options.workers > 1;
+    const int normalWorkers = 1;
+
+    // The frame the consumer waits for, when an idle worker has held it too long (under the lock).
+    auto stuckFrame = [&]() -> std::int64_t {
+        const std::int64_t index = nextToConsume;
+        if (!idleWorkers || index >= nextToProduce)
+            return -1;
+        const auto slot = std::size_t(index % ringSize);
+        if (readyIndex[slot] == index || !heldByIdle[slot] || secondCopy[slot] ||
+            Clock::now() - handedOut[slot] < options.idlePatience)
+            return -1;
+        return index;
+    };
 
     auto workerBody = [&](int workerIndex) {
+        const bool idle = idleWorkers && workerIndex >= normalWorkers;
 #if defined(__linux__)
-        if (options.workerNice > 0) {
-            // Per thread on Linux: only this worker's priority changes; failure leaves it as it was.
-            const auto tid = static_cast<id_t>(syscall(SYS_gettid));
-            setpriority(PRIO_PROCESS, tid, std::min(getpriority(PRIO_PROCESS, tid) + options.workerNice, 19));
+        if (idle) {
+            // Per thread on Linux; failure leaves the thread as it was.
+            sched_param param{};
+            sched_setscheduler(0, SCHED_IDLE, &param);
         }
 #endif
+        // The normal-priority worker of an idle run also watches for stuck frames, so it wakes now
+        // and then; it ends only when the run stops.
+        const bool watches = idleWorkers && workerIndex < normalWorkers;
         while (true) {
-            std::int64_t index;
+            std::int64_t index = -1;
             {
                 std::unique_lock lock(mutex);
-                workCv.wait(lock, [&] {
-                    return stop || nextToProduce >= count || nextToProduce < nextToConsume + ringSize;
-                });
-                if (stop || nextToProduce >= count)
-                    return;
-                index = nextToProduce++;
+                while (true) {
+                    if (stop)
+                        return;
+                    if (watches) {
+                        index = stuckFrame();
+                        if (index >= 0) {
+                            secondCopy[std::size_t(index % ringSize)] = 1;
+                            break;
+                        }
+                    }
+                    if (nextToProduce < count && nextToProduce < nextToConsume + ringSize) {
+                        index = nextToProduce++;
+                        const auto slot = std::size_t(index % ringSize);
+                        handedOut[slot] = Clock::now();
+                        heldByIdle[slot] = idle;
+                        secondCopy[slot] = 0;
+                        break;
+                    }
+                    if (nextToProduce >= count && !watches)
+                        return;
+                    if (watches)
+                        workCv.wait_for(lock, options.idlePatience / 4 + std::chrono::milliseconds(1));
+                    else
+                        workCv.wait(lock);
+                }
             }
-            int slot = static_cast<int>(index % ringSize);
+            const int slot = static_cast<int>(index % ringSize);
             try {
-                produce(index, workerIndex, slot);
+                produce(index, workerIndex);
             } catch (...) {
                 std::lock_guard lock(mutex);
                 if (!error)
@@ -88,9 +130,19 @@ std::int64_t FramePipelineCore::run(std::int64_t count, const FramePipelineOptio
                 workCv.notify_all();
                 return;
             }
-            std::lock_guard lock(mutex);
-            ready[std::size_t(slot)] = 1;
-            doneCv.notify_all();
+            bool kept = false;
+            {
+                std::lock_guard lock(mutex);
+                // The first copy of a frame still wanted goes into its slot; a late copy is dropped.
+                if (index >= nextToConsume && readyIndex[std::size_t(slot)] != index) {
+                    keep(workerIndex, slot);
+                    readyIndex[std::size_t(slot)] = index;
+                    kept = true;
+                    doneCv.notify_all();
+                }
+            }
+            if (!kept)
+                keep(workerIndex, -1);
         }
     };
 
@@ -105,9 +157,9 @@ std::int64_t FramePipelineCore::run(std::int64_t count, const FramePipelineOptio
     // QPainter then fills large areas on the calling thread instead of splitting every fill across
     // that pool and waiting for it, which costs more processor time (thread wake-ups) than it saves
     // once every core is drawing anyway. The pool grows by the workers for the run, so other work
-    // queued on it still finds threads. A single worker (a renderer bound to one thread) and niced
-    // workers (the pool's threads outlive the run and could not be un-niced) get threads of their own.
-    QThreadPool* pool = options.workers > 1 && options.workerNice <= 0 ? QThreadPool::globalInstance() : nullptr;
+    // queued on it still finds threads. A single worker (a renderer bound to one thread) gets a
+    // thread of its own.
+    QThreadPool* pool = options.workers > 1 ? QThreadPool::globalInstance() : nullptr;
     std::vector<std::thread> threads;
     running = options.workers;
     if (pool) {
@@ -142,7 +194,7 @@ std::int64_t FramePipelineCore::run(std::int64_t count, const FramePipelineOptio
             int slot = static_cast<int>(index % ringSize);
             {
                 std::unique_lock lock(mutex);
-                while (!ready[std::size_t(slot)] && !stop) {
+                while (readyIndex[std::size_t(slot)] != index && !stop) {
                     if (cancel && cancel->isCancelled())
                         break;
                     doneCv.wait_for(lock, std::chrono::milliseconds(20));
@@ -154,7 +206,7 @@ std::int64_t FramePipelineCore::run(std::int64_t count, const FramePipelineOptio
             consumed = index + 1;
             {
                 std::lock_guard lock(mutex);
-                ready[std::size_t(slot)] = 0;
+                readyIndex[std::size_t(slot)] = -1;
                 nextToConsume = index + 1;
             }
             workCv.notify_all();

@@ -2,6 +2,7 @@
 
 #include "export/core/ExportTypes.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -29,18 +30,28 @@ struct FramePipelineFunctions {
 struct FramePipelineOptions {
     int workers = 1;      // at least 1
     int maxInFlight = 0;  // 0: twice the workers
-    // Scheduling niceness added to the worker threads (Linux), so that a consumer backed by its own
-    // threads (the encoder) keeps the processor first and the workers use what it leaves.
-    int workerNice = 0;
+    // Every worker but the first runs at idle priority (Linux SCHED_IDLE), so that a consumer backed
+    // by threads of its own (the encoder) keeps the processor and the workers draw with what it
+    // leaves. The first worker keeps normal priority, and when the consumer has waited longer than
+    // `idlePatience` for a frame an idle worker still holds, that frame is produced again by the
+    // first worker (whichever copy is done first is used): on a machine busy with other work the
+    // run keeps a fair share instead of waiting on starved threads. The pool's threads keep their
+    // idle priority after the run, so this is for a process that only exports.
+    bool idleWorkers = false;
+    std::chrono::milliseconds idlePatience{250};
 };
 
-// Type-erased core; see runFramePipeline below.
+// Type-erased core; see runFramePipeline below. `produce` leaves the frame with the worker;
+// `keep(worker, slot)` moves it into the ring slot (slot −1: the frame is dropped, another copy
+// was used).
 class FramePipelineCore {
 public:
-    using ProduceSlot = std::function<void(std::int64_t index, int worker, int slot)>;
+    using Produce = std::function<void(std::int64_t index, int worker)>;
+    using Keep = std::function<void(int worker, int slot)>;
     using ConsumeSlot = std::function<void(std::int64_t index, int slot)>;
     static std::int64_t run(std::int64_t count, const FramePipelineOptions& options, int ringSize,
-                            const ProduceSlot& produce, const ConsumeSlot& consume, const CancelToken* cancel);
+                            const Produce& produce, const Keep& keep, const ConsumeSlot& consume,
+                            const CancelToken* cancel);
 };
 
 // The number of workers worth starting for a renderer that allows `maxConcurrency` concurrent calls.
@@ -58,10 +69,15 @@ std::int64_t runFramePipeline(std::int64_t count, const FramePipelineOptions& op
     if (o.maxInFlight < o.workers)
         o.maxInFlight = o.workers;
     std::vector<Frame> ring(static_cast<std::size_t>(o.maxInFlight));
+    std::vector<Frame> made(static_cast<std::size_t>(o.workers));
     return FramePipelineCore::run(
         count, o, o.maxInFlight,
-        [&](std::int64_t index, int worker, int slot) {
-            ring[static_cast<std::size_t>(slot)] = functions.produce(index, worker);
+        [&](std::int64_t index, int worker) { made[static_cast<std::size_t>(worker)] = functions.produce(index, worker); },
+        [&](int worker, int slot) {
+            Frame& frame = made[static_cast<std::size_t>(worker)];
+            if (slot >= 0)
+                ring[static_cast<std::size_t>(slot)] = std::move(frame);
+            frame = Frame();
         },
         [&](std::int64_t index, int slot) {
             Frame& frame = ring[static_cast<std::size_t>(slot)];

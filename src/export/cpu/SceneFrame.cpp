@@ -68,14 +68,11 @@ void drawSceneFrame(QPainter& painter, const TweenScene& scene, double t, const 
     const bool backgroundHidesBlack = fit.scale > 0 && sceneArea == view && wholePixels && scene.background.a >= 1 &&
                                       painter.opacity() >= 1 &&
                                       painter.compositionMode() == QPainter::CompositionMode_SourceOver;
-    if (!backgroundHidesBlack)
-        painter.fillRect(view, Qt::black);
-
     if (!(fit.scale > 0)) {
+        painter.fillRect(view, Qt::black);
         painter.restore();
         return;
     }
-    painter.fillRect(sceneArea, qColor(scene.background));
 
     EvaluateOptions evaluate;
     evaluate.playing = true;
@@ -87,6 +84,14 @@ void drawSceneFrame(QPainter& painter, const TweenScene& scene, double t, const 
 
     const ZoomFraming framing = fullScreenZoomFraming(scene, t);
     const QTransform sceneToView = framing.transform * fit.transform();
+    // Nor is the background worth filling when the first layer replaces every pixel of the frame
+    // (a full-frame gradient field, say).
+    const bool firstLayerCovers = backgroundHidesBlack && framing.fade >= 1 && !passes.layers.empty() &&
+                                  nodeCoversOpaquely(passes.layers.front(), sceneToView, device, device.mapRect(view));
+    if (!backgroundHidesBlack)
+        painter.fillRect(view, Qt::black);
+    if (!firstLayerCovers)
+        painter.fillRect(sceneArea, qColor(scene.background));
     auto paintPasses = [&](QPainter& target) {
         paintNodes(target, passes.layers, sceneToView, options);
         paintNodes(target, passes.cards, sceneToView, options);

@@ -138,6 +138,7 @@ int runHeadlessExport(const std::string& inPath, const std::string& outPath, std
         options.startTime = 0;
         options.motionBlurSamples = 1;
         options.outputScale = 1.0;
+        options.yieldToEncoder = true;  // this process only exports
         const auto choice = gpu::ExporterGPU::chooseFrameSource(options.gpuFrames);
         diagnostics << "[headless] frames drawn by " << choice.description() << std::endl;
         options.gpuFrames = choice.cpuRenderer ? exporter::GpuFrameSource::cpuRenderer : exporter::GpuFrameSource::openGL;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace knt {
 
@@ -74,6 +75,188 @@ void drawField(QPainter& p, const Layer& layer, const GradientFieldGeometry& g)
     p.restore();
 }
 
+
+// Grid levels `src` (a point every Step pixels, one past the end) widened to `width` pixels.
+template <int Step>
+void widenRow(const float* src, int width, float* dst)
+{
+    const int spans = width / Step;
+    for (int i = 0; i < spans; ++i) {
+        const float a = src[i], d = src[i + 1] - src[i];
+        for (int k = 0; k < Step; ++k)
+            dst[i * Step + k] = a + d * (float(k) / Step);
+    }
+    for (int x = spans * Step; x < width; ++x)
+        dst[x] = src[spans] + (src[spans + 1] - src[spans]) * (float(x - spans * Step) / Step);
+}
+
+// One row of opaque pixels from two widened rows (three planes of `width` levels each) mixed at `fy`.
+__attribute__((target_clones("avx2", "default"))) void mixRows(const float* above, const float* below, float fy,
+                                                               int width, quint32* out)
+{
+    const float* ar = above;
+    const float* ag = above + width;
+    const float* ab = above + 2 * width;
+    const float* br = below;
+    const float* bg = below + width;
+    const float* bb = below + 2 * width;
+    for (int x = 0; x < width; ++x) {
+        const float r = std::min(std::max(ar[x] + (br[x] - ar[x]) * fy + 0.5f, 0.0f), 255.0f);
+        const float g = std::min(std::max(ag[x] + (bg[x] - ag[x]) * fy + 0.5f, 0.0f), 255.0f);
+        const float b = std::min(std::max(ab[x] + (bb[x] - ab[x]) * fy + 0.5f, 0.0f), 255.0f);
+        out[x] = 0xff000000u | (quint32(int(r)) << 16) | (quint32(int(g)) << 8) | quint32(int(b));
+    }
+}
+
+// The field is smooth (a clamped ramp plus three wide cones), so for an opaque field drawn
+// axis-aligned onto whole pixels it is sampled on a coarse grid of device pixels and filled in
+// between bilinearly: the same picture, within a level of eight-bit colour, at a small fraction of
+// the cost of rasterising four full-size gradients. Returns false where that does not apply (turned
+// or fractional boxes, translucency, other composition modes); the caller then draws it exactly.
+bool paintOpaqueFieldOnGrid(QPainter& p, const Layer& layer, const GradientFieldGeometry& g)
+{
+    const QTransform m = p.deviceTransform();
+    if (m.type() > QTransform::TxScale || p.opacity() < 0.999 ||
+        p.compositionMode() != QPainter::CompositionMode_SourceOver || !p.device())
+        return false;
+    const QRectF devRect = m.mapRect(QRectF(0, 0, g.width, g.height));
+    auto whole = [](double v) { return std::isfinite(v) && std::abs(v - std::round(v)) < 1.0 / 64; };
+    if (!whole(devRect.left()) || !whole(devRect.top()) || !whole(devRect.right()) || !whole(devRect.bottom()))
+        return false;
+    const double sx = m.m11(), sy = m.m22();
+    double smallestRadius = 1e30;
+    for (const GradientBlob& b : g.blobs)
+        if (b.r > 0)
+            smallestRadius = std::min(smallestRadius, b.r * std::min(std::abs(sx), std::abs(sy)));
+    // Grid spacing: at most 1/128 of the smallest blob radius, so that the cones' peaks stay within
+    // about a level of colour.
+    int step = 1;
+    while (step < 8 && 2 * step * 128 <= smallestRadius)
+        step *= 2;
+
+    const double dpr = p.device()->devicePixelRatio();
+    QRect pixels(int(std::lround(devRect.left())), int(std::lround(devRect.top())), 0, 0);
+    pixels.setRight(int(std::lround(devRect.right())) - 1);
+    pixels.setBottom(int(std::lround(devRect.bottom())) - 1);
+    const QRect deviceArea(0, 0, int(std::lround(p.device()->width() * dpr)), int(std::lround(p.device()->height() * dpr)));
+    pixels &= deviceArea;
+    if (p.hasClipping())
+        pixels &= m.mapRect(p.clipBoundingRect()).toAlignedRect();
+    if (pixels.isEmpty())
+        return true;
+
+    // Everything in box units: the base ramp's ends, and per blob its centre, radius and colour.
+    const double dx = std::cos(g.theta) / 2, dy = std::sin(g.theta) / 2;
+    const double ax = g.width * (0.5 - dx), ay = g.height * (0.5 - dy);
+    const double ex = g.width * 2 * dx, ey = g.height * 2 * dy;
+    const double elen2 = std::max(ex * ex + ey * ey, 1e-12);
+    const ColorRGBA from = layer.fill, to = layer.stroke;
+
+    // Colour levels (0-255, unclamped: the blobs add up before the result saturates) on the grid,
+    // one plane per channel.
+    const int nx = (pixels.width() - 1) / step + 2;
+    const int ny = (pixels.height() - 1) / step + 2;
+    const std::size_t cells = std::size_t(nx) * std::size_t(ny);
+    std::vector<float> grid(cells * 3);
+    float* const planes[3] = {grid.data(), grid.data() + cells, grid.data() + 2 * cells};
+    std::vector<float> us(std::size_t(nx), 0);
+    for (int i = 0; i < nx; ++i)
+        us[std::size_t(i)] = float((pixels.left() + i * step + 0.5 - m.dx()) / sx);
+    const float rampX = float(ex / elen2);
+    const float base[3] = {float(from.r * 255), float(from.g * 255), float(from.b * 255)};
+    const float rise[3] = {float((to.r - from.r) * 255), float((to.g - from.g) * 255), float((to.b - from.b) * 255)};
+    for (int j = 0; j < ny; ++j) {
+        const double v = (pixels.top() + j * step + 0.5 - m.dy()) / sy;
+        const std::size_t at = std::size_t(j) * std::size_t(nx);
+        float* const r = planes[0] + at;
+        float* const gr = planes[1] + at;
+        float* const b = planes[2] + at;
+        const float rampV = float((v - ay) * ey / elen2) - float(ax) * rampX;
+        for (int i = 0; i < nx; ++i) {
+            const float t = std::min(std::max(us[std::size_t(i)] * rampX + rampV, 0.0f), 1.0f);
+            r[i] = base[0] + rise[0] * t;
+            gr[i] = base[1] + rise[1] * t;
+            b[i] = base[2] + rise[2] * t;
+        }
+        for (const GradientBlob& blob : g.blobs) {
+            if (!(blob.r > 0))
+                continue;
+            const float dv2 = float((v - blob.y) * (v - blob.y));
+            if (dv2 >= float(blob.r * blob.r))
+                continue;
+            const float cx = float(blob.x), invR = float(1 / blob.r);
+            const float lr = float(blob.color.r * blob.peakAlpha * 255);
+            const float lg = float(blob.color.g * blob.peakAlpha * 255);
+            const float lb = float(blob.color.b * blob.peakAlpha * 255);
+            for (int i = 0; i < nx; ++i) {
+                const float du = us[std::size_t(i)] - cx;
+                const float a = std::max(1.0f - std::sqrt(du * du + dv2) * invR, 0.0f);
+                r[i] += lr * a;
+                gr[i] += lg * a;
+                b[i] += lb * a;
+            }
+        }
+    }
+
+    // Grid rows are widened to whole rows of pixels once each; a pixel row mixes the two around it.
+    const int width = pixels.width();
+    const float inv = 1.0f / float(step);
+    std::vector<float> wide(std::size_t(width) * 6);
+    auto widen = [&](int j, float* to) {
+        for (int k = 0; k < 3; ++k) {
+            const float* src = planes[k] + std::size_t(j) * std::size_t(nx);
+            float* dst = to + std::size_t(k) * std::size_t(width);
+            switch (step) {
+            case 1: widenRow<1>(src, width, dst); break;
+            case 2: widenRow<2>(src, width, dst); break;
+            case 4: widenRow<4>(src, width, dst); break;
+            default: widenRow<8>(src, width, dst); break;
+            }
+        }
+    };
+    float* above = wide.data();
+    float* below = wide.data() + std::size_t(width) * 3;
+    int widened = -1;
+    // Straight into an unshared image being painted on (no clip: every pixel of the box is
+    // replaced); else through an image of its own drawn in place.
+    QImage* target = nullptr;
+    if (p.device()->devType() == QInternal::Image && !p.hasClipping()) {
+        auto* image = static_cast<QImage*>(p.device());
+        if (image->isDetached() && (image->format() == QImage::Format_ARGB32_Premultiplied ||
+                                    image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32))
+            target = image;
+    }
+    QImage img;
+    if (!target)
+        img = QImage(pixels.size(), QImage::Format_RGB32);
+    for (int y = 0; y < pixels.height(); ++y) {
+        const int j = y / step;
+        if (j != widened) {
+            if (j == widened + 1 && widened >= 0) {
+                std::swap(above, below);
+                widen(j + 1, below);
+            } else {
+                widen(j, above);
+                widen(j + 1, below);
+            }
+            widened = j;
+        }
+        // (The painter's own image is written through its bits as they are: no detach.)
+        auto* out = target ? reinterpret_cast<quint32*>(const_cast<uchar*>(target->constScanLine(pixels.top() + y))) + pixels.left()
+                           : reinterpret_cast<quint32*>(img.scanLine(y));
+        mixRows(above, below, float(y % step) * inv, width, out);
+    }
+
+    if (target)
+        return true;
+    p.save();
+    p.resetTransform();
+    img.setDevicePixelRatio(dpr);
+    p.drawImage(QPointF(pixels.left() / dpr, pixels.top() / dpr), img);
+    p.restore();
+    return true;
+}
+
 } // namespace
 
 void paintGradientField(QPainter& p, const Layer& layer, double time, double minExtent)
@@ -81,7 +264,8 @@ void paintGradientField(QPainter& p, const Layer& layer, double time, double min
     const GradientFieldGeometry g = gradientFieldGeometry(layer, time, minExtent);
     if (layer.fill.a >= 0.999 && layer.stroke.a >= 0.999) {
         // The opaque base hides everything behind it, so the blobs may add straight onto the target.
-        drawField(p, layer, g);
+        if (!paintOpaqueFieldOnGrid(p, layer, g))
+            drawField(p, layer, g);
         return;
     }
     // A translucent base: compose the field on its own so that the blobs light only the gradient.

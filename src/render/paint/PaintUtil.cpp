@@ -58,6 +58,16 @@ constexpr std::array<CornerStep, 5> kCorner{{
 
 } // namespace
 
+double continuousCornerReach(const QRectF& rect, double radius)
+{
+    const QRectF r = rect.normalized();
+    const double half = std::min(r.width(), r.height()) * 0.5;
+    if (!(half > 0))
+        return 0;
+    const double rad = std::isfinite(radius) ? std::clamp(radius, 0.0, half) : 0.0;
+    return std::min(rad * kExtent, half);
+}
+
 QPainterPath continuousRoundedRect(const QRectF& rect, double radius)
 {
     QPainterPath path;

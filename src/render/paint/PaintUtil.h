@@ -35,6 +35,9 @@ QColor primary(double opacity = 1);  // primary label colour (black on the light
 // sides are too short for that, the corner falls back to a circular arc of the same radius.
 // An empty rectangle gives an empty path.
 QPainterPath continuousRoundedRect(const QRectF& rect, double radius);
+// How far along each edge from a corner the corner curve of continuousRoundedRect(rect, radius)
+// reaches: inside the rectangle inset by it, the shape covers every point.
+double continuousCornerReach(const QRectF& rect, double radius);
 
 // The region between `outer` and `inner` (inner lying inside outer), as one path filled with the
 // odd-even rule. An empty inner path gives the whole outer shape.

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace knt {
@@ -101,6 +102,8 @@ struct Effects {
     std::optional<Halo> shadow; // under the content, inside its opacity
     double opacity = 1;
     bool group = false;         // the opacity must apply to the finished content at once
+    // Device pixels the content covers opaquely: halos drawn under it need not be drawn there.
+    QRectF opaqueCore;
 
     bool hasHalos() const { return shadow.has_value() || !glow.empty(); }
     double reach() const
@@ -133,6 +136,84 @@ struct Effects {
             s = std::min(s, shadow->sigma);
         return s;
     }
+};
+
+// Halos of layers that stay put are the same picture frame after frame. A halo drawn again with the
+// same mask, blur, colour and place is kept, scaled up to device pixels, and drawn from there on as
+// it is (scaling the small blurred mask up is the expensive part). Kept per thread, within a budget.
+class HaloCache {
+public:
+    struct Key {
+        std::uint64_t maskHash = 0;
+        int maskWidth = 0, maskHeight = 0, k = 1;
+        double sigma = 0;
+        QRgb color = 0;
+        QRectF at, hidden;
+        bool operator==(const Key& o) const
+        {
+            return maskHash == o.maskHash && maskWidth == o.maskWidth && maskHeight == o.maskHeight && k == o.k &&
+                   sigma == o.sigma && color == o.color && at == o.at && hidden == o.hidden;
+        }
+    };
+
+    static HaloCache& forThisThread()
+    {
+        thread_local HaloCache cache;
+        return cache;
+    }
+
+    static std::uint64_t hashOf(const QImage& mask)
+    {
+        std::uint64_t h = 1469598103934665603ull;
+        for (int y = 0; y < mask.height(); ++y) {
+            const std::string_view row(reinterpret_cast<const char*>(mask.constScanLine(y)), std::size_t(mask.width()) * 4);
+            h = (h ^ std::hash<std::string_view>{}(row)) * 1099511628211ull;
+        }
+        return h;
+    }
+
+    // The kept picture for `key` (null: draw it directly); `build` makes it when the key comes round
+    // a second time.
+    QImage lookUp(const Key& key, const std::function<QImage()>& build)
+    {
+        ++clock_;
+        for (Entry& e : entries_)
+            if (e.key == key) {
+                e.lastUse = clock_;
+                if (e.image.isNull()) {
+                    e.image = build();
+                    bytes_ += std::size_t(e.image.sizeInBytes());
+                    trim();
+                }
+                return e.image;
+            }
+        entries_.push_back(Entry{key, QImage(), clock_});
+        trim();
+        return {};
+    }
+
+private:
+    struct Entry {
+        Key key;
+        QImage image;
+        std::uint64_t lastUse = 0;
+    };
+    static constexpr std::size_t kMaxBytes = std::size_t(32) << 20;
+    static constexpr std::size_t kMaxEntries = 64;
+
+    void trim()
+    {
+        while ((bytes_ > kMaxBytes || entries_.size() > kMaxEntries) && !entries_.empty()) {
+            auto oldest = std::min_element(entries_.begin(), entries_.end(),
+                                           [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
+            bytes_ -= std::size_t(oldest->image.sizeInBytes());
+            entries_.erase(oldest);
+        }
+    }
+
+    std::vector<Entry> entries_;
+    std::size_t bytes_ = 0;
+    std::uint64_t clock_ = 0;
 };
 
 QRectF deviceRectOf(const QPainter& p)
@@ -310,6 +391,9 @@ private:
         if (withGlow && n.glow > 0)
             fx.glow = glowHalos(n.glow, n.glowColor);
         fx.group = bodyOverlapsItself(layer) || fx.shadow.has_value() || badges;
+        if (fx.hasHalos() && boxToDevice.type() <= QTransform::TxScale)
+            if (const std::optional<QRectF> core = opaqueInterior(layer))
+                fx.opaqueCore = boxToDevice.mapRect(*core).adjusted(1, 1, -1, -1);
 
         withEffects(deviceBounds, fx, [&](NodePainter& s) {
             s.p_.setWorldTransform(boxToView * s.base_);
@@ -551,21 +635,50 @@ private:
             if (!maskPixels.isEmpty())
                 mask = renderLayer(maskPixels, k, draw);
         }
-        auto paintHalo = [&](NodePainter& target, const Halo& h, double alphaFactor, const QPointF& shift) {
+        // Under opaque content drawn at full strength the halo is hidden: it is left out there.
+        auto paintHalo = [&](NodePainter& target, const Halo& h, double alphaFactor, const QPointF& shift, bool covered) {
             if (mask.isNull())
                 return;
             QColor c = h.color;
             c.setAlphaF(float(clamp01(c.alphaF() * alphaFactor)));
             if (c.alpha() == 0)
                 return;
-            const QImage soft = blurredTint(mask, h.sigma / k, c);
             const QRectF at(maskPixels.left() + h.offset.x() - shift.x(), maskPixels.top() + h.offset.y() - shift.y(),
                             double(mask.width()) * k, double(mask.height()) * k);
-            target.drawDeviceImage(soft, at, 1);
+            const QRectF hidden = covered ? fx.opaqueCore.translated(-shift) : QRectF();
+            if (k == 1) {
+                // Nothing to scale: the blurred mask is drawn as it is.
+                target.drawDeviceImage(blurredTint(mask, h.sigma, c), at, 1, hidden);
+                return;
+            }
+            HaloCache::Key key;
+            key.maskHash = HaloCache::hashOf(mask);
+            key.maskWidth = mask.width();
+            key.maskHeight = mask.height();
+            key.k = k;
+            key.sigma = h.sigma;
+            key.color = c.rgba();
+            key.at = at;
+            key.hidden = hidden;
+            const QRect aligned = at.toAlignedRect();
+            const QImage kept = HaloCache::forThisThread().lookUp(key, [&] {
+                QImage image(aligned.size(), QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::transparent);
+                QPainter q(&image);
+                NodePainter onImage(q, QTransform(), QTransform(), QRectF(image.rect()), o_);
+                onImage.drawDeviceImage(blurredTint(mask, h.sigma / k, c), at.translated(-aligned.topLeft()), 1,
+                                        hidden.isEmpty() ? QRectF() : hidden.translated(-aligned.topLeft()));
+                return image;
+            });
+            if (!kept.isNull())
+                target.drawDeviceImage(kept, QRectF(aligned), 1, hidden);
+            else
+                target.drawDeviceImage(blurredTint(mask, h.sigma / k, c), at, 1, hidden);
         };
+        const bool fullStrength = before * fx.opacity >= 1;
 
         for (const Halo& h : fx.glow)
-            paintHalo(*this, h, before * fx.opacity, {});
+            paintHalo(*this, h, before * fx.opacity, {}, !needsLayer && fullStrength);
 
         if (needsLayer) {
             double shadowReach = 0;
@@ -584,7 +697,7 @@ private:
                 q.setRenderHints(p_.renderHints());
                 NodePainter sub = child(q, pixels, 1, layer.rect());
                 if (fx.shadow)
-                    paintHalo(sub, *fx.shadow, 1, QPointF(pixels.topLeft()));
+                    paintHalo(sub, *fx.shadow, 1, QPointF(pixels.topLeft()), true);
                 draw(sub);
             }
             drawDeviceImage(layer, QRectF(pixels), before * fx.opacity);
@@ -592,7 +705,7 @@ private:
         }
 
         if (fx.shadow)
-            paintHalo(*this, *fx.shadow, before * fx.opacity, {});
+            paintHalo(*this, *fx.shadow, before * fx.opacity, {}, fullStrength);
         p_.save();
         p_.setOpacity(before * fx.opacity);
         draw(*this);
@@ -618,16 +731,44 @@ private:
         return img;
     }
 
-    void drawDeviceImage(const QImage& img, const QRectF& deviceRect, double opacity)
+    // Draws `img` over `deviceRect` (device pixels); with a `hidden` rectangle, only around it (the
+    // pixels drawn are exactly those the whole image would draw there).
+    void drawDeviceImage(const QImage& img, const QRectF& deviceRect, double opacity, const QRectF& hidden = {})
     {
         p_.save();
         p_.setWorldTransform(hidpi_.inverted());
         p_.setOpacity(opacity);
         p_.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        if (std::abs(deviceRect.width() - img.width()) < 0.01 && std::abs(deviceRect.height() - img.height()) < 0.01)
-            p_.drawImage(deviceRect.topLeft(), img);
-        else
-            p_.drawImage(deviceRect, img);
+        auto draw = [&] {
+            if (std::abs(deviceRect.width() - img.width()) < 0.01 && std::abs(deviceRect.height() - img.height()) < 0.01)
+                p_.drawImage(deviceRect.topLeft(), img);
+            else
+                p_.drawImage(deviceRect, img);
+        };
+        // Whole pixels inside the hidden rectangle; worth the extra draws only when it is large.
+        const QRect hole(QPoint(int(std::ceil(hidden.left())), int(std::ceil(hidden.top()))),
+                         QPoint(int(std::floor(hidden.right())) - 1, int(std::floor(hidden.bottom())) - 1));
+        const QRect outer = deviceRect.toAlignedRect();
+        if (hidden.isEmpty() || hole.isEmpty() || 4.0 * hole.width() * hole.height() < double(outer.width()) * outer.height() ||
+            !outer.contains(hole)) {
+            draw();
+            p_.restore();
+            return;
+        }
+        const QRect bands[4] = {
+            QRect(QPoint(outer.left(), outer.top()), QPoint(outer.right(), hole.top() - 1)),
+            QRect(QPoint(outer.left(), hole.bottom() + 1), QPoint(outer.right(), outer.bottom())),
+            QRect(QPoint(outer.left(), hole.top()), QPoint(hole.left() - 1, hole.bottom())),
+            QRect(QPoint(hole.right() + 1, hole.top()), QPoint(outer.right(), hole.bottom())),
+        };
+        for (const QRect& band : bands) {
+            if (band.isEmpty())
+                continue;
+            p_.save();
+            p_.setClipRect(band, Qt::IntersectClip);
+            draw();
+            p_.restore();
+        }
         p_.restore();
     }
 
@@ -660,6 +801,28 @@ void paintNodes(QPainter& painter, const std::vector<DrawNode>& nodes, const QTr
 void paintNode(QPainter& painter, const DrawNode& node, const QTransform& sceneToView, const PaintOptions& options)
 {
     withNodePainter(painter, options, [&](NodePainter& np) { np.node(node, sceneToView, 1); });
+}
+
+bool nodeCoversOpaquely(const DrawNode& node, const QTransform& sceneToView, const QTransform& viewToDevice,
+                        const QRectF& deviceArea)
+{
+    const Layer& layer = node.layer;
+    if (node.composition != Composition::Plain || node.rings || node.glow > 0 || layer.shadow != ShadowPreset::none ||
+        !(layer.opacity >= 1) || deviceArea.isEmpty())
+        return false;
+    std::optional<QRectF> core;
+    if (layer.kind == LayerKind::gradientField) {
+        if (layer.fill.a >= 0.999 && layer.stroke.a >= 0.999)
+            core = QRectF(0, 0, layer.size.width, layer.size.height);
+    } else {
+        core = opaqueInterior(layer);
+    }
+    if (!core || !core->isValid())
+        return false;
+    const QTransform boxToDevice = layerTransform(layer.transform, layer.size) * sceneToView * viewToDevice;
+    if (!finiteTransform(boxToDevice) || boxToDevice.type() > QTransform::TxScale)
+        return false;
+    return boxToDevice.mapRect(*core).contains(deviceArea);
 }
 
 void paintPlacedLayer(QPainter& painter, const Layer& layer, const QTransform& sceneToView, const PaintOptions& options)

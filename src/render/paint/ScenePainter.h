@@ -101,6 +101,13 @@ void paintNodes(QPainter& painter, const std::vector<DrawNode>& nodes, const QTr
 // and editor aids.
 void paintNode(QPainter& painter, const DrawNode& node, const QTransform& sceneToView, const PaintOptions& options);
 
+// Whether painting `node` at full strength replaces every pixel of `deviceArea` (device pixels of a
+// painter whose world-to-device mapping is `viewToDevice`) with opaque pixels of its own: an
+// unturned opaque gradient field or opaque-filled rectangle covering it, without halos or rings.
+// What lies under such a node need not be drawn.
+bool nodeCoversOpaquely(const DrawNode& node, const QTransform& sceneToView, const QTransform& viewToDevice,
+                        const QRectF& deviceArea);
+
 // Draws one layer's body with its drop shadow, transform and opacity (no glow, rings or children):
 // the piece the GPU export rasterises into a texture.
 void paintPlacedLayer(QPainter& painter, const Layer& layer, const QTransform& sceneToView,

@@ -77,6 +77,21 @@ void paintRectangleBody(QPainter& p, const Layer& layer)
         paintPerSideStroke(p, layer, box);
 }
 
+std::optional<QRectF> opaqueInterior(const Layer& layer)
+{
+    if (layer.kind != LayerKind::rectangle || qColor(layer.fill).alpha() < 255)
+        return std::nullopt;
+    const QRectF box = boxOf(layer).normalized();
+    double inset = continuousCornerReach(box, nonNegative(layer.cornerRadius));
+    const double w = layer.strokeWidth;
+    if (!layer.perSideStroke && w > 0 && !layer.strokeOutside && std::isfinite(w) && qColor(layer.stroke).alpha() < 255)
+        inset += w;
+    const QRectF core = box.adjusted(inset, inset, -inset, -inset);
+    if (!(core.width() > 0) || !(core.height() > 0))
+        return std::nullopt;
+    return core;
+}
+
 void paintEllipseBody(QPainter& p, const Layer& layer)
 {
     const QRectF box = boxOf(layer);

@@ -7,6 +7,8 @@
 
 #include <QRectF>
 
+#include <optional>
+
 class QPainter;
 
 namespace knt {
@@ -14,6 +16,11 @@ namespace knt {
 // Rectangle: fill, then the uniform stroke inside or outside the edge, or the four-width stroke.
 // Corners are continuous-curvature rounded, radius cornerRadius.
 void paintRectangleBody(QPainter& painter, const Layer& layer);
+
+// The part of a layer's box (box units) that its body covers with fully opaque pixels whatever
+// lies under it: for a rectangle with an opaque fill, the box inside its corners and any
+// translucent inside stroke. None for other kinds, translucent fills or a box too small.
+std::optional<QRectF> opaqueInterior(const Layer& layer);
 
 // Ellipse filling the box: fill, then the uniform stroke inside or outside the edge.
 void paintEllipseBody(QPainter& painter, const Layer& layer);
