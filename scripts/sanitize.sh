@@ -7,6 +7,8 @@ bash "$root/scripts/setup.sh"
 build="${KNT_ASAN_BUILD_DIR:-$root/build-asan}"
 KNT_BUILD_DIR="$build" bash "$root/scripts/build.sh" -DKNT_ASAN=ON -DKNT_BUILD_BENCH=OFF
 export QT_QPA_PLATFORM=offscreen
+# The corpus and fuzz-regression tests find the checkout and the build through these.
+export KNT_SOURCE_DIR="$root" KNT_BINARY_DIR="$build"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$build"

@@ -588,7 +588,12 @@ LayerPanel::LayerPanel(EditorState& state, QWidget* parent)
     refresh();
 }
 
-LayerPanel::~LayerPanel() = default;
+LayerPanel::~LayerPanel()
+{
+    // Focus leaves the list and the rename field now, while the panel is still whole: once its
+    // members are gone, the base class's teardown would otherwise tell the list it lost focus.
+    hide();
+}
 
 void LayerPanel::buildToolbar(QWidget* bar)
 {
