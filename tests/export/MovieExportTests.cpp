@@ -360,7 +360,12 @@ TEST(FramePipeline, IdleWorkersCannotHoldTheRunUp)
         ++copies[index];
         if (worker > 0 && heldBack.insert(worker).second) {
             heldFrames.insert(index);
+            released.notify_all();
             released.wait_for(lock, std::chrono::seconds(30), [&] { return release; });
+        } else if (worker == 0) {
+            // The first worker waits until an idle one holds a frame (on a busy machine idle
+            // threads may take a while to get the processor at all).
+            released.wait_for(lock, std::chrono::seconds(10), [&] { return !heldFrames.empty(); });
         }
         return index * 10 + worker;
     };
