@@ -62,7 +62,6 @@ std::int64_t FramePipelineCore::run(std::int64_t count, const FramePipelineOptio
     std::condition_variable exitedCv;
     std::exception_ptr error;
     const bool idleWorkers = options.idleWorkers && options.workers > 1;
-    const int normalWorkers = 1;
 
     // The frame the consumer waits for, when an idle worker has held it too long (under the lock).
     auto stuckFrame = [&]() -> std::int64_t {
@@ -77,7 +76,7 @@ std::int64_t FramePipelineCore::run(std::int64_t count, const FramePipelineOptio
     };
 
     auto workerBody = [&](int workerIndex) {
-        const bool idle = idleWorkers && workerIndex >= normalWorkers;
+        const bool idle = idleWorkers && workerIndex > 0;
 #if defined(__linux__)
         if (idle) {
             // Per thread on Linux; failure leaves the thread as it was.
@@ -87,7 +86,7 @@ std::int64_t FramePipelineCore::run(std::int64_t count, const FramePipelineOptio
 #endif
         // The normal-priority worker of an idle run also watches for stuck frames, so it wakes now
         // and then; it ends only when the run stops.
-        const bool watches = idleWorkers && workerIndex < normalWorkers;
+        const bool watches = idleWorkers && workerIndex == 0;
         while (true) {
             std::int64_t index = -1;
             {

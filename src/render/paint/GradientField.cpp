@@ -259,10 +259,15 @@ bool paintOpaqueFieldOnGrid(QPainter& p, const Layer& layer, const GradientField
 
 } // namespace
 
+bool gradientFieldIsOpaque(const Layer& layer)
+{
+    return layer.fill.a >= 0.999 && layer.stroke.a >= 0.999;
+}
+
 void paintGradientField(QPainter& p, const Layer& layer, double time, double minExtent)
 {
     const GradientFieldGeometry g = gradientFieldGeometry(layer, time, minExtent);
-    if (layer.fill.a >= 0.999 && layer.stroke.a >= 0.999) {
+    if (gradientFieldIsOpaque(layer)) {
         // The opaque base hides everything behind it, so the blobs may add straight onto the target.
         if (!paintOpaqueFieldOnGrid(p, layer, g))
             drawField(p, layer, g);

@@ -30,6 +30,9 @@ struct GradientFieldGeometry {
 // `minExtent`: the smallest width and height of the field in box units (one view point).
 GradientFieldGeometry gradientFieldGeometry(const Layer& layer, double time, double minExtent = 1);
 
+// Fill and stroke both opaque: the field covers its whole box with opaque pixels.
+bool gradientFieldIsOpaque(const Layer& layer);
+
 // Draws the field in the box (0, 0)-(w, h). The blobs add their light to the gradient only, not to
 // what lies behind the layer.
 void paintGradientField(QPainter& painter, const Layer& layer, double time, double minExtent = 1);

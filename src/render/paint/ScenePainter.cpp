@@ -4,6 +4,7 @@
 #include "render/eval/Radiate.h"
 #include "render/paint/Badges.h"
 #include "render/paint/Blur.h"
+#include "render/paint/GradientField.h"
 #include "render/paint/LayerBody.h"
 #include "render/paint/PaintUtil.h"
 #include "render/paint/ScratchImage.h"
@@ -180,12 +181,14 @@ public:
         for (Entry& e : entries_)
             if (e.key == key) {
                 e.lastUse = clock_;
-                if (e.image.isNull()) {
-                    e.image = build();
-                    bytes_ += std::size_t(e.image.sizeInBytes());
-                    trim();
-                }
-                return e.image;
+                if (!e.image.isNull())
+                    return e.image;
+                // Trimming may move or drop entries: the picture is returned from a copy.
+                const QImage built = build();
+                e.image = built;
+                bytes_ += std::size_t(built.sizeInBytes());
+                trim();
+                return built;
             }
         entries_.push_back(Entry{key, QImage(), clock_});
         trim();
@@ -812,7 +815,7 @@ bool nodeCoversOpaquely(const DrawNode& node, const QTransform& sceneToView, con
         return false;
     std::optional<QRectF> core;
     if (layer.kind == LayerKind::gradientField) {
-        if (layer.fill.a >= 0.999 && layer.stroke.a >= 0.999)
+        if (gradientFieldIsOpaque(layer))
             core = QRectF(0, 0, layer.size.width, layer.size.height);
     } else {
         core = opaqueInterior(layer);
