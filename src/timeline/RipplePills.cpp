@@ -127,6 +127,8 @@ RippleHandleSuppressor::RippleHandleSuppressor()
 {
     m_clear.setSingleShot(true);
     m_clear.setInterval(300);
+    // Precise: a coarse timer may fire up to 5 % early, showing the pills before the 300 ms are up.
+    m_clear.setTimerType(Qt::PreciseTimer);
     connect(&m_clear, &QTimer::timeout, this, [this] {
         m_hidden = false;
         emit hiddenChanged(false);
