@@ -6,6 +6,7 @@
 // or the key.
 
 #include "assistant/Conversation.h"
+#include "assistant/AssistantWire.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -20,22 +21,11 @@ class QNetworkReply;
 
 namespace knt {
 
-using AssistantResult = std::variant<AssistantResponse, AssistantError>;
-
 inline constexpr const char* kMessagesEndpoint = "https://api.anthropic.com/v1/messages";
 inline constexpr const char* kAnthropicVersion = "2023-06-01";
 inline constexpr std::int64_t kDefaultMaxTokens = 16384;
 // A reply larger than this is abandoned as unreadable.
 inline constexpr qint64 kMaxResponseBytes = 32ll * 1024 * 1024;
-
-// The request body: exactly "model", "max_tokens", "system" (one block, cache marked), "tools"
-// (the last one cache marked) and "messages". Throws EncodeError for a non-finite number.
-std::string buildRequestBody(const std::vector<AssistantMessage>& messages, const std::vector<AssistantTool>& tools,
-                             const std::string& system, const std::string& model, std::int64_t maxTokens);
-
-// The reply for an HTTP status and body: httpError outside 200…299 (the body as text, "<binary>"
-// when it is not UTF-8); invalidResponse for an unreadable 2xx body.
-AssistantResult decodeResponse(int status, const QByteArray& body);
 
 // Whether requests may go to `endpoint`: HTTPS anywhere, plain HTTP only to this machine's
 // loopback addresses (the tests' fake server), so the key never travels in the clear.

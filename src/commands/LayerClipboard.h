@@ -8,9 +8,8 @@
 // number or anything the layer reader had to drop or replace counts as absent.
 
 #include "commands/EditContext.h"
+#include "commands/LayerPayload.h"
 #include "model/Layer.h"
-
-#include <QByteArray>
 
 #include <optional>
 #include <vector>
@@ -18,14 +17,6 @@
 class QMimeData;
 
 namespace knt {
-
-inline constexpr const char* kLayersMimeType = "application/x-kinetrope.layers";
-inline constexpr qsizetype kMaxClipboardPayload = qsizetype(256) * 1024 * 1024;
-
-// The payload of `layers`; nullopt when a layer cannot be written (a non-finite number).
-std::optional<QByteArray> encodeClipboardLayers(const std::vector<Layer>& layers);
-// The layers of a payload; nullopt when it is unusable (see above). An empty array gives an empty list.
-std::optional<std::vector<Layer>> decodeClipboardLayers(const QByteArray& payload);
 
 // The selected layers of the active scene that are not inside another selected layer, in tree order.
 std::vector<Layer> layersToCopy(const EditContext& ctx);

@@ -1,0 +1,46 @@
+#include "commands/LayerPayload.h"
+
+#include "model/Json.h"
+
+#include <string_view>
+
+namespace knt {
+
+std::optional<QByteArray> encodeClipboardLayers(const std::vector<Layer>& layers)
+{
+    try {
+        Json array = Json::array();
+        for (const Layer& layer : layers)
+            array.push_back(layer.toJson());
+        // Every number went through the model's writer, which refuses non-finite ones.
+        const std::string text = array.dump();
+        return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::vector<Layer>> decodeClipboardLayers(const QByteArray& payload)
+{
+    if (payload.size() > kMaxClipboardPayload)
+        return std::nullopt;
+    try {
+        const Json value = parseJson(std::string_view(payload.constData(), static_cast<std::size_t>(payload.size())));
+        if (!value.is_array())
+            return std::nullopt;
+        ensureFinite(value);
+        std::vector<Layer> layers;
+        layers.reserve(value.size());
+        DecodeReport report;
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            layers.push_back(Layer::fromJson(value[i], report, childPath(std::string(), i), 0));
+            if (!report.empty())
+                return std::nullopt;
+        }
+        return layers;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace knt
