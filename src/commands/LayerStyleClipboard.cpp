@@ -4,88 +4,85 @@
 
 namespace knt {
 
-LayerStyleSnapshot::LayerStyleSnapshot(const Layer& l)
-    : kind(l.kind),
-      x(l.transform.x),
-      y(l.transform.y),
-      size(l.size),
-      rotation(l.transform.rotation),
-      scaleX(l.transform.scaleX),
-      scaleY(l.transform.scaleY),
-      anchorX(l.transform.anchorX),
-      anchorY(l.transform.anchorY),
-      opacity(l.opacity),
-      fill(l.fill),
-      stroke(l.stroke),
-      strokeWidth(l.strokeWidth),
-      cornerRadius(l.cornerRadius),
-      shadow(l.shadow),
-      blackKey(l.blackKey),
-      blackKeyInsetX(l.blackKeyInsetX),
-      blackKeyInsetY(l.blackKeyInsetY),
-      fontSize(l.fontSize),
-      fontName(l.fontName),
-      textColor(l.textColor),
-      textCursorBlinks(l.textCursorBlinks),
-      cursorVariant(l.cursorVariant),
-      cursorHoverOverride(l.cursorHoverOverride),
-      lineShape(l.lineShape),
-      lineArcBend(l.lineArcBend),
-      lineArcReversed(l.lineArcReversed),
-      lineArrowStart(l.lineArrowStart),
-      lineArrowEnd(l.lineArrowEnd),
-      lineCurved(l.lineCurved),
-      groupLayout(l.groupLayout),
-      groupGap(l.groupGap),
-      groupAlignment(l.groupAlignment)
+namespace {
+
+// Which layers a field of the snapshot is written onto.
+enum class StyleGroup { positionAndSize, everyLayer, text, cursor, line, group };
+
+// Every field of the snapshot beside the layer's field it copies, in one list for copying and
+// pasting alike.
+template <class Snapshot, class L, class Visit>
+void forEachStyleField(Snapshot& s, L& l, Visit&& visit)
 {
+    using G = StyleGroup;
+    visit(G::positionAndSize, s.x, l.transform.x);
+    visit(G::positionAndSize, s.y, l.transform.y);
+    visit(G::positionAndSize, s.size, l.size);
+    visit(G::everyLayer, s.rotation, l.transform.rotation);
+    visit(G::everyLayer, s.scaleX, l.transform.scaleX);
+    visit(G::everyLayer, s.scaleY, l.transform.scaleY);
+    visit(G::everyLayer, s.anchorX, l.transform.anchorX);
+    visit(G::everyLayer, s.anchorY, l.transform.anchorY);
+    visit(G::everyLayer, s.opacity, l.opacity);
+    visit(G::everyLayer, s.fill, l.fill);
+    visit(G::everyLayer, s.stroke, l.stroke);
+    visit(G::everyLayer, s.strokeWidth, l.strokeWidth);
+    visit(G::everyLayer, s.cornerRadius, l.cornerRadius);
+    visit(G::everyLayer, s.shadow, l.shadow);
+    visit(G::everyLayer, s.blackKey, l.blackKey);
+    visit(G::everyLayer, s.blackKeyInsetX, l.blackKeyInsetX);
+    visit(G::everyLayer, s.blackKeyInsetY, l.blackKeyInsetY);
+    visit(G::everyLayer, s.cursorHoverOverride, l.cursorHoverOverride);
+    visit(G::text, s.fontSize, l.fontSize);
+    visit(G::text, s.fontName, l.fontName);
+    visit(G::text, s.textColor, l.textColor);
+    visit(G::text, s.textCursorBlinks, l.textCursorBlinks);
+    visit(G::cursor, s.cursorVariant, l.cursorVariant);
+    visit(G::line, s.lineShape, l.lineShape);
+    visit(G::line, s.lineArcBend, l.lineArcBend);
+    visit(G::line, s.lineArcReversed, l.lineArcReversed);
+    visit(G::line, s.lineArrowStart, l.lineArrowStart);
+    visit(G::line, s.lineArrowEnd, l.lineArrowEnd);
+    visit(G::line, s.lineCurved, l.lineCurved);
+    visit(G::group, s.groupLayout, l.groupLayout);
+    visit(G::group, s.groupGap, l.groupGap);
+    visit(G::group, s.groupAlignment, l.groupAlignment);
+}
+
+} // namespace
+
+LayerStyleSnapshot::LayerStyleSnapshot(const Layer& l) : kind(l.kind)
+{
+    forEachStyleField(*this, l, [](StyleGroup, auto& mine, const auto& layers) { mine = layers; });
 }
 
 void LayerStyleSnapshot::apply(Layer& l, bool includePositionAndSize) const
 {
-    if (includePositionAndSize) {
-        l.transform.x = x;
-        l.transform.y = y;
-        l.size = size;
-    }
-    l.transform.rotation = rotation;
-    l.transform.scaleX = scaleX;
-    l.transform.scaleY = scaleY;
-    l.transform.anchorX = anchorX;
-    l.transform.anchorY = anchorY;
-    l.opacity = opacity;
-    l.fill = fill;
-    l.stroke = stroke;
-    l.strokeWidth = strokeWidth;
-    l.cornerRadius = cornerRadius;
-    l.shadow = shadow;
-    l.blackKey = blackKey;
-    l.blackKeyInsetX = blackKeyInsetX;
-    l.blackKeyInsetY = blackKeyInsetY;
-    if (kind == LayerKind::text && l.kind == LayerKind::text) {
-        l.fontSize = fontSize;
-        l.fontName = fontName;
-        l.textColor = textColor;
-        l.textCursorBlinks = textCursorBlinks;
-    }
-    if (kind == LayerKind::cursor && l.kind == LayerKind::cursor) {
-        l.cursorVariant = cursorVariant;
+    // The settings of a kind go only onto a layer of the kind they were copied from.
+    const auto sameKind = [&](LayerKind k) { return kind == k && l.kind == k; };
+    const auto writes = [&](StyleGroup group) {
+        switch (group) {
+        case StyleGroup::positionAndSize:
+            return includePositionAndSize;
+        case StyleGroup::everyLayer:
+            return true;
+        case StyleGroup::text:
+            return sameKind(LayerKind::text);
+        case StyleGroup::cursor:
+            return sameKind(LayerKind::cursor);
+        case StyleGroup::line:
+            return sameKind(LayerKind::line);
+        case StyleGroup::group:
+            return sameKind(LayerKind::group);
+        }
+        return false;
+    };
+    forEachStyleField(*this, l, [&](StyleGroup group, const auto& mine, auto& layers) {
+        if (writes(group))
+            layers = mine;
+    });
+    if (sameKind(LayerKind::cursor))
         l.nameFollowsCursorVariant = false;
-    }
-    l.cursorHoverOverride = cursorHoverOverride;
-    if (kind == LayerKind::line && l.kind == LayerKind::line) {
-        l.lineShape = lineShape;
-        l.lineArcBend = lineArcBend;
-        l.lineArcReversed = lineArcReversed;
-        l.lineArrowStart = lineArrowStart;
-        l.lineArrowEnd = lineArrowEnd;
-        l.lineCurved = lineCurved;
-    }
-    if (kind == LayerKind::group && l.kind == LayerKind::group) {
-        l.groupLayout = groupLayout;
-        l.groupGap = groupGap;
-        l.groupAlignment = groupAlignment;
-    }
 }
 
 LayerStyleClipboard& LayerStyleClipboard::shared()
