@@ -2,8 +2,10 @@
 
 #include "export/gpu/ExporterGPU.h"
 #include "export/gpu/GpuFrameRenderer.h"
+#include "export/cpu/CpuFrameRenderer.h"
 #include "export/cpu/SceneFrame.h"
 #include "export/gpu/GpuLayerTree.h"
+#include "render/media/VideoDecoder.h"
 #include "model/Keyframe.h"
 #include "support/TestSupport.h"
 
@@ -249,4 +251,89 @@ TEST(ExporterGPU, SoftwareRasterizersHandFramesToTheCpuRendererWithTheSamePictur
     }
     EXPECT_TRUE(ExporterGPU::isSoftwareRasterizer("llvmpipe (LLVM 15.0.6, 256 bits)"));
     EXPECT_FALSE(ExporterGPU::isSoftwareRasterizer("NVIDIA GeForce RTX 3060/PCIe/SSE2"));
+}
+
+// Whichever renderer draws, the GPU entries follow one frame plan: the k-th of m transition frames
+// has progress k / m, so the first is already part of the way in and the last shows the incoming
+// scene alone. Scenes of flat grey make every frame's value predictable: over black, the outgoing
+// picture at 1 − p and the incoming one at p on top give a(1 − p)² + b·p.
+TEST(ExporterGPU, TransitionFramesFollowTheFramePlanOnBothRenderers)
+{
+    const double a = 1.0, b = 0.3;
+    TweenScene first = plainScene(64, 48, {a, a, a, 1}, 10, 0.5);
+    first.transition = SceneTransition{SceneTransitionKind::fade, 0.5};
+    TweenScene second = plainScene(64, 48, {b, b, b, 1}, 10, 0.5);
+    second.transition = SceneTransition{SceneTransitionKind::fade, 0.5};  // the last scene's: unused
+    TweenScene third = plainScene(64, 48, {a, a, a, 1}, 10, 0.5);
+    // A fade both ways: light into dark, then dark into light.
+    const std::vector<TweenScene> scenes{first, second, third};
+
+    knt::test::TempDir dir;
+    ExportOptions cpu;
+    cpu.gpuFrames = knt::exporter::GpuFrameSource::cpuRenderer;
+    const QString glMovie = dir.file("gl.mp4"), cpuMovie = dir.file("cpu.mp4");
+    ExporterGPU::exportMP4(scenes, glMovie.toStdString(), glOptions());
+    ExporterGPU::exportMP4(scenes, cpuMovie.toStdString(), cpu);
+    ASSERT_EQ(probeMovie(glMovie).frames, 5 + 5 + 5 + 5 + 5);
+    ASSERT_EQ(probeMovie(cpuMovie).frames, 5 + 5 + 5 + 5 + 5);
+
+    const auto grey = [](const QImage& frame) { return qRed(frame.pixel(frame.width() / 2, frame.height() / 2)); };
+    knt::media::VideoDecoder glFrames(glMovie.toStdString()), cpuFrames(cpuMovie.toStdString());
+    const auto frameOf = [](knt::media::VideoDecoder& movie, int index) {
+        const auto frame = movie.frameAt((index + 0.5) / 10.0, 0.0, 0.0);
+        return frame ? frame->image : QImage();
+    };
+    struct Leg {
+        int firstFrame;
+        double from, to;
+    };
+    for (const Leg& leg : {Leg{5, a, b}, Leg{15, b, a}}) {
+        for (int k = 1; k <= 5; ++k) {
+            const int index = leg.firstFrame + k - 1;
+            const double p = k / 5.0;
+            const double expected = 255.0 * (leg.from * (1 - p) * (1 - p) + leg.to * p);
+            const QImage glFrame = frameOf(glFrames, index);
+            const QImage cpuFrame = frameOf(cpuFrames, index);
+            ASSERT_FALSE(glFrame.isNull() || cpuFrame.isNull()) << "frame " << index;
+            EXPECT_NEAR(grey(glFrame), expected, 4.0) << "OpenGL, frame " << index;
+            EXPECT_NEAR(grey(cpuFrame), expected, 4.0) << "CPU frame renderer, frame " << index;
+            EXPECT_GT(psnr(glFrame, cpuFrame), 35.0) << "frame " << index;
+        }
+    }
+}
+
+// The CPU frame renderer's transition frames are placed like the compositor's: a slide moves whole
+// pictures by the progress, a zoom scales them about the centre by the same factors.
+TEST(ExporterGPU, CpuTransitionFramesMatchTheCompositorsForEveryKind)
+{
+    TweenScene left = plainScene(80, 40, {0.9, 0.2, 0.1, 1}, 10, 0.2);
+    left.layers.push_back(rectangleLayer(10, 10, 20, 20, {0.1, 0.2, 0.9, 1}));
+    const TweenScene right = plainScene(80, 40, {0.1, 0.8, 0.3, 1}, 10, 0.2);
+    const std::vector<TweenScene> scenes{left, right};
+    const QSize size(80, 40);
+    knt::cpu::CpuFrameRenderer cpuRenderer;
+    GpuLayerTree tree;
+
+    std::string why;
+    auto context = GlContext::create(&why);
+    ASSERT_TRUE(context) << why;
+    auto compositor = Compositor::create(&why);
+    ASSERT_TRUE(compositor) << why;
+    for (PlanTransitionKind kind : {PlanTransitionKind::fade, PlanTransitionKind::slideL, PlanTransitionKind::slideR,
+                                    PlanTransitionKind::push, PlanTransitionKind::zoom}) {
+        for (double p : {0.25, 0.5, 1.0}) {
+            FramePlanItem item;
+            item.outScene = 0;
+            item.outTime = 0.2;
+            item.inScene = 1;
+            item.inTime = 0.0;
+            item.transition = PlanTransition{kind, 0.5};
+            item.transitionProgress = p;
+            const QImage cpuFrame = cpuFrameImage(item, 0, 1, 10, size, scenes, cpuRenderer);
+            const QImage glFrame = compositor->render({frameLayer(item, 0, 1, 10, size, scenes, tree)}, size);
+            EXPECT_GT(psnr(cpuFrame, glFrame), 30.0) << "kind " << int(kind) << ", p " << p;
+        }
+    }
+    context->makeCurrent();
+    compositor.reset();
 }

@@ -38,11 +38,12 @@ struct PipelineFrame {
     PreparedFrame prepared;
 };
 
-// Renders frames through the pipeline into the writer. `frameImage(i)` draws frame i.
-void runExport(const std::string& destination, QSize size, int fps, std::int64_t frameCount,
-               const ExportOptions& options, FrameRenderer& renderer,
-               const std::function<QImage(std::int64_t)>& frameImage, const ExportCallbacks& callbacks,
-               const CancelToken* cancel)
+} // namespace
+
+void exportFrames(const std::string& destination, QSize size, int fps, std::int64_t frameCount,
+                  const ExportOptions& options, int maxConcurrency,
+                  const std::function<QImage(std::int64_t)>& frameImage, const ExportCallbacks& callbacks,
+                  const CancelToken* cancel)
 {
     // Refuse absurd sizes before anything is allocated.
     if (size.width() > kMaxOutputSide || size.height() > kMaxOutputSide)
@@ -60,7 +61,7 @@ void runExport(const std::string& destination, QSize size, int fps, std::int64_t
     MovieWriter writer;  // an unfinished movie is discarded when the writer goes
     writer.open(destination, settings);
 
-    int workers = pipelineWorkerCount(renderer.maxConcurrency());
+    int workers = pipelineWorkerCount(maxConcurrency);
     if (options.maxWorkers > 0)
         workers = std::min(workers, options.maxWorkers);
     std::vector<std::unique_ptr<FrameConverter>> converters;
@@ -109,8 +110,6 @@ void runExport(const std::string& destination, QSize size, int fps, std::int64_t
     writer.finish();
 }
 
-} // namespace
-
 SceneFrameTiming sceneFrameTiming(const TweenScene& scene, double startTime)
 {
     SceneFrameTiming timing;
@@ -145,7 +144,7 @@ void exportMP4(const TweenScene& scene, const std::string& destination, const Ex
     const SceneFrameTiming timing = sceneFrameTiming(scene, options.startTime);
     const QSize size = outputPixelSize(scene.width, scene.height, options.outputScale);
     const TweenScene copy = scene;  // the export works on its own copy
-    runExport(destination, size, timing.fps, timing.frameCount, options, renderer,
+    exportFrames(destination, size, timing.fps, timing.frameCount, options, renderer.maxConcurrency(),
               [&](std::int64_t i) {
                   double t = timing.startTime + double(i) / timing.fps;
                   return renderSceneFrame(copy, t, timing.fps, size, options.motionBlurSamples, renderer);
@@ -171,7 +170,7 @@ void exportMP4(const std::vector<TweenScene>& scenes, const std::string& destina
     };
     auto drawAt = [&](double t, QSize frameSize) { return drawAtExportTime(t, copy, plan, frameSize, renderScene); };
 
-    runExport(destination, size, fps, frameCount, options, renderer,
+    exportFrames(destination, size, fps, frameCount, options, renderer.maxConcurrency(),
               [&](std::int64_t i) {
                   const double t = double(i) / fps;
                   if (!blur.enabled())

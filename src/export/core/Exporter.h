@@ -5,6 +5,7 @@
 #include "export/core/FrameRenderer.h"
 #include "export/core/MovieWriter.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,14 @@ void exportMP4(const TweenScene& scene, const std::string& destination, const Ex
                FrameRenderer& renderer, const ExportCallbacks& callbacks = {}, const CancelToken* cancel = nullptr);
 void exportMP4(const std::vector<TweenScene>& scenes, const std::string& destination, const ExportOptions& options,
                FrameRenderer& renderer, const ExportCallbacks& callbacks = {}, const CancelToken* cancel = nullptr);
+
+// The engine behind both entries: frameCount frames, frame i drawn by frameImage(i) (at `size`) on
+// the worker pool (at most maxConcurrency calls at a time), encoded in order into a movie at fps,
+// with the options' audio. Progress, previews, cancellation and failures as above.
+void exportFrames(const std::string& destination, QSize size, int fps, std::int64_t frameCount,
+                  const ExportOptions& options, int maxConcurrency,
+                  const std::function<QImage(std::int64_t)>& frameImage, const ExportCallbacks& callbacks = {},
+                  const CancelToken* cancel = nullptr);
 
 // The frame timing of a one-scene export.
 struct SceneFrameTiming {

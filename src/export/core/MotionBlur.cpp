@@ -88,20 +88,55 @@ bool sceneHasMotion(const TweenScene& scene, double t, int fps)
 
 namespace {
 
-void addRow(std::uint16_t* acc, const std::uint8_t* row, int count)
+void addRow(std::uint32_t* acc, const std::uint8_t* row, int count)
 {
     for (int x = 0; x < count; ++x)
-        acc[x] = std::uint16_t(acc[x] + row[x]);
+        acc[x] += row[x];
 }
 
-void averageRow(std::uint8_t* row, const std::uint16_t* acc, int count, int drawn)
+void averageRow(std::uint8_t* row, const std::uint32_t* acc, int count, std::uint32_t drawn)
 {
-    const int half = drawn / 2;
+    const std::uint32_t half = drawn / 2;
     for (int x = 0; x < count; ++x)
         row[x] = std::uint8_t((acc[x] + half) / drawn);
 }
 
 } // namespace
+
+QImage averageImages(QSize size, int count, const std::function<QImage(int index)>& render)
+{
+    const std::size_t pixels = std::size_t(std::max(size.width(), 0)) * std::size_t(std::max(size.height(), 0));
+    std::vector<std::uint32_t> sum(pixels * 4, 0);
+    std::uint32_t drawn = 0;
+    for (int i = 0; i < count; ++i) {
+        QImage sub = render(i);
+        if (sub.isNull())
+            continue;
+        if (sub.size() != size)
+            sub = sub.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (sub.format() != QImage::Format_ARGB32_Premultiplied)
+            sub = sub.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (count == 1)
+            return sub;
+        std::uint32_t* acc = sum.data();
+        for (int y = 0; y < size.height(); ++y) {
+            addRow(acc, sub.constScanLine(y), size.width() * 4);
+            acc += std::size_t(size.width()) * 4;
+        }
+        ++drawn;
+    }
+
+    QImage out(size, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    if (drawn > 0) {
+        const std::uint32_t* acc = sum.data();
+        for (int y = 0; y < size.height(); ++y) {
+            averageRow(out.scanLine(y), acc, size.width() * 4, drawn);
+            acc += std::size_t(size.width()) * 4;
+        }
+    }
+    return out;
+}
 
 QImage accumulateMotionBlur(QSize size, int fps, int samples, bool halfRes, double centerTime,
                             const std::function<QImage(double, QSize)>& render)
@@ -110,35 +145,9 @@ QImage accumulateMotionBlur(QSize size, int fps, int samples, bool halfRes, doub
     QSize subSize = size;
     if (halfRes)
         subSize = QSize(std::max(size.width() / 2, 1), std::max(size.height() / 2, 1));
-
-    const std::size_t pixels = std::size_t(subSize.width()) * std::size_t(subSize.height());
-    std::vector<std::uint16_t> sum(pixels * 4, 0);  // 64 sub-frames × 255 fits
-    int drawn = 0;
-    for (double t : motionBlurSubframeTimes(centerTime, fps, samples)) {
-        QImage sub = render(t, subSize);
-        if (sub.isNull())
-            continue;
-        if (sub.size() != subSize)
-            sub = sub.scaled(subSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        if (sub.format() != QImage::Format_ARGB32_Premultiplied)
-            sub = sub.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        std::uint16_t* acc = sum.data();
-        for (int y = 0; y < subSize.height(); ++y) {
-            addRow(acc, sub.constScanLine(y), subSize.width() * 4);
-            acc += std::size_t(subSize.width()) * 4;
-        }
-        ++drawn;
-    }
-
-    QImage out(subSize, QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::transparent);
-    if (drawn > 0) {
-        const std::uint16_t* acc = sum.data();
-        for (int y = 0; y < subSize.height(); ++y) {
-            averageRow(out.scanLine(y), acc, subSize.width() * 4, drawn);
-            acc += std::size_t(subSize.width()) * 4;
-        }
-    }
+    const std::vector<double> times = motionBlurSubframeTimes(centerTime, fps, samples);
+    QImage out = averageImages(subSize, int(times.size()),
+                               [&](int i) { return render(times[std::size_t(i)], subSize); });
     if (subSize != size)
         out = out.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return out;

@@ -35,6 +35,10 @@ std::vector<double> motionBlurSubframeTimes(double centerTime, int fps, int samp
 bool sceneHasMotion(const TweenScene& scene, double t, int fps);
 bool layerHasMotion(const Layer& layer, double lo, double hi);
 
+// The average of the images render(0 … count − 1) draws (each scaled to `size` when it has another
+// size; null images are left out): exact per-channel sums, premultiplied. Transparent when none.
+QImage averageImages(QSize size, int count, const std::function<QImage(int index)>& render);
+
 // A frame of `size` that is the average of the sub-frames render(tᵢ, subSize) draws at the
 // sub-frame times; subSize is `size`, or half of it (at least 1 × 1) with halfRes, the average then
 // scaled up once. Averaging is exact (summed per channel), premultiplied.

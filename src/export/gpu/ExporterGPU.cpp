@@ -3,11 +3,14 @@
 #include "export/core/ExportError.h"
 #include "export/cpu/CpuFrameRenderer.h"
 #include "export/core/FramePipeline.h"
+#include "export/core/MotionBlur.h"
 #include "export/core/MovieWriter.h"
 #include "export/gpu/Compositor.h"
 #include "export/gpu/GlContext.h"
 #include "export/gpu/GpuLayerTree.h"
 #include "model/Scene.h"
+
+#include <QPainter>
 
 #include <algorithm>
 #include <chrono>
@@ -383,17 +386,81 @@ ExporterGPU::FrameSourceChoice ExporterGPU::chooseFrameSource(exporter::GpuFrame
     return choice;
 }
 
+QImage cpuFrameImage(const FramePlanItem& item, int j, int n, int fps, QSize size, const std::vector<TweenScene>& scenes,
+                     exporter::FrameRenderer& renderer)
+{
+    const auto valid = [&](int index) { return index >= 0 && std::size_t(index) < scenes.size(); };
+    QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::black);
+    if (scenes.empty() || !valid(item.outScene))
+        return frame;
+    exporter::FrameSpec spec;
+    spec.size = size;
+    spec.outputScale = scenes.front().width > 0 ? size.width() / scenes.front().width : 1.0;
+    const SubFrameTimes times = subFrameTimes(item, j, n, fps);
+    QImage outgoing = renderer.renderFrame(scenes[std::size_t(item.outScene)], times.outTime, spec);
+    if (!(item.inScene && times.inTime && item.transition && valid(*item.inScene)))
+        return outgoing.isNull() ? frame : outgoing;
+
+    const QImage incoming = renderer.renderFrame(scenes[std::size_t(*item.inScene)], *times.inTime, spec);
+    const TransitionPlacement placement = transitionPlacement(item.transition->kind, item.transitionProgress, size.width());
+    QPainter painter(&frame);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const auto place = [&](const QImage& picture, const ScenePlacement& at) {
+        if (picture.isNull())
+            return;
+        const double cx = size.width() / 2.0, cy = size.height() / 2.0;
+        painter.save();
+        painter.setOpacity(std::clamp(at.opacity, 0.0, 1.0));
+        painter.translate(cx + at.shiftX, cy);
+        painter.scale(at.scale, at.scale);
+        painter.translate(-cx, -cy);
+        painter.drawImage(QRectF(0, 0, size.width(), size.height()), picture);
+        painter.restore();
+    };
+    place(outgoing, placement.outgoing);
+    place(incoming, placement.incoming);
+    painter.end();
+    return frame;
+}
+
 namespace {
 
-// The CPU path's frames through the same writer, callbacks and cancellation, its failures told in
-// the GPU path's words.
-template <class Scenes>
-void exportWithCpuFrames(const Scenes& scenes, const std::string& destination, const exporter::ExportOptions& options,
+// The CPU frame renderer standing in for OpenGL: the same frame plan, sub-frames and transition
+// placements, each scene picture drawn by the scene painter on the worker pool and composed with
+// QPainter, through the same writer, callbacks and cancellation; failures told in the GPU path's
+// words.
+void exportWithCpuFrames(const std::vector<TweenScene>& scenes, const std::string& destination,
+                         std::span<const double> startTimes, const exporter::ExportOptions& options,
                          const exporter::ExportCallbacks& callbacks, const exporter::CancelToken* cancel)
 {
+    if (scenes.empty())
+        throw GPUExportError::writerSetupFailed("No scenes to render");
+    const std::vector<TweenScene> copy = scenes;  // the export works on its own copy
+    const TweenScene& first = copy.front();
+    const int fps = exporter::effectiveFps(int(std::clamp<std::int64_t>(first.fps, 1, INT_MAX)));
+    const QSize size = exporter::outputPixelSize(first.width, first.height, options.outputScale);
+    if (size.width() > exporter::kMaxOutputSide || size.height() > exporter::kMaxOutputSide)
+        throw GPUExportError::writerSetupFailed("output size " + std::to_string(size.width()) + " × "
+                                                + std::to_string(size.height()) + " is too large");
+    std::vector<FramePlanItem> plan;
+    try {
+        plan = makeFramePlan(planScenes(copy), copy.size() == 1 ? startTimes : std::span<const double>(), fps);
+    } catch (const std::length_error& e) {
+        throw GPUExportError::writerSetupFailed(e.what());
+    }
+    const int n = subFrameCount(options.motionBlurSamples);
+
     cpu::CpuFrameRenderer renderer;
     try {
-        exporter::exportMP4(scenes, destination, options, renderer, callbacks, cancel);
+        exporter::exportFrames(
+            destination, size, fps, std::int64_t(plan.size()), options, renderer.maxConcurrency(),
+            [&](std::int64_t i) {
+                const FramePlanItem& item = plan[std::size_t(i)];
+                return exporter::averageImages(
+                    size, n, [&](int j) { return cpuFrameImage(item, j, n, fps, size, copy, renderer); });
+            },
+            callbacks, cancel);
     } catch (const ExportError& e) {
         switch (e.kind()) {
         case ExportError::Kind::userCancelled:
@@ -415,7 +482,8 @@ void ExporterGPU::exportMP4(const TweenScene& scene, const std::string& destinat
                             const exporter::CancelToken* cancel)
 {
     if (chooseFrameSource(options.gpuFrames).cpuRenderer) {
-        exportWithCpuFrames(scene, destination, options, callbacks, cancel);
+        const double start[] = {options.startTime};
+        exportWithCpuFrames({scene}, destination, start, options, callbacks, cancel);
         return;
     }
     const double start[] = {options.startTime};
@@ -429,7 +497,7 @@ void ExporterGPU::exportMP4(const std::vector<TweenScene>& scenes, const std::st
     if (scenes.empty())
         throw GPUExportError::writerSetupFailed("No scenes to render");
     if (chooseFrameSource(options.gpuFrames).cpuRenderer) {
-        exportWithCpuFrames(scenes, destination, options, callbacks, cancel);
+        exportWithCpuFrames(scenes, destination, {}, options, callbacks, cancel);
         return;
     }
     renderVideo(scenes, destination, {}, options, callbacks, cancel);

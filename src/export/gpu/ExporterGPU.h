@@ -2,6 +2,7 @@
 
 #include "export/core/ExportTypes.h"
 #include "export/core/Exporter.h"
+#include "export/core/FrameRenderer.h"
 #include "export/gpu/GPUExportError.h"
 #include "export/gpu/GpuFramePlan.h"
 #include "export/gpu/GpuSceneBuilder.h"
@@ -78,5 +79,11 @@ std::vector<PlanScene> planScenes(const std::vector<TweenScene>& scenes);
 // fades each picture as a whole.
 GpuNode frameLayer(const FramePlanItem& item, int j, int n, int fps, QSize size, const std::vector<TweenScene>& scenes,
                    GpuSceneBuilder& builder);
+
+// The same frame drawn without OpenGL, as the CPU frame renderer standing in for it draws it: the
+// scene pictures of `renderer` (fitted into `size`), during a transition placed by the same rule
+// over black, each picture as a whole.
+QImage cpuFrameImage(const FramePlanItem& item, int j, int n, int fps, QSize size, const std::vector<TweenScene>& scenes,
+                     exporter::FrameRenderer& renderer);
 
 } // namespace knt::gpu
