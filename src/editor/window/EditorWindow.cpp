@@ -36,6 +36,7 @@
 #include "timeline/TimelinePanel.h"
 #ifdef HAS_KNT_TIMELINE_TRACKS
 #include "timeline/tracks/LayerTrackRows.h"
+#include "timeline/tracks/VideoTrimReadout.h"
 #endif
 #endif
 #ifdef HAS_KNT_MEDIA_IO
@@ -515,11 +516,9 @@ void EditorWindow::buildViews()
         " padding: 8px 14px; font-weight: 600; }"));
     m_toast->hide();
 
-    m_trimReadout = new QLabel(m_root);
-    m_trimReadout->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_trimReadout->setStyleSheet(QStringLiteral(
-        "QLabel { background: rgba(30,30,30,215); color: white; border-radius: 6px; padding: 4px 8px; }"));
-    m_trimReadout->hide();
+#ifdef HAS_KNT_TIMELINE_TRACKS
+    m_trimReadout = new VideoTrimReadoutBubble(m_root);
+#endif
     connect(&m_state, &EditorState::videoTrimOverlayChanged, this, &EditorWindow::updateTrimReadout);
 
     connect(&m_state, &EditorState::documentChanged, this, [this] {
@@ -544,19 +543,16 @@ void EditorWindow::buildViews()
 
 void EditorWindow::updateTrimReadout()
 {
+#ifdef HAS_KNT_TIMELINE_TRACKS
     const auto& overlay = m_state.videoTrimOverlay();
     if (!overlay) {
-        m_trimReadout->hide();
+        m_trimReadout->dismiss();
         return;
     }
-    m_trimReadout->setText(QStringLiteral("%1 s / %2 s")
-                               .arg(overlay->srcSeconds, 0, 'f', 2)
-                               .arg(overlay->totalSrc, 0, 'f', 2));
-    m_trimReadout->adjustSize();
     // Centred on the point the track gives, in the window content's coordinates.
-    m_trimReadout->move(int(overlay->x) - m_trimReadout->width() / 2, int(overlay->y) - m_trimReadout->height() / 2);
-    m_trimReadout->show();
-    m_trimReadout->raise();
+    m_trimReadout->showReadout(overlay->srcSeconds, overlay->totalSrc, overlay->videoPath,
+                               QPointF(overlay->x, overlay->y));
+#endif
 }
 
 void EditorWindow::refreshMenus()
