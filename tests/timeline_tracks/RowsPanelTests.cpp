@@ -216,3 +216,41 @@ TEST(RowsInPanel, HoverCursorsAndOrderEntryWithTwoLayers)
     EXPECT_TRUE(actions[2]->isSeparator());
     EXPECT_EQ(actions[3]->text(), "Order Layers by Start Time");
 }
+
+// The hatched tail past a clip's footage carries its end behaviour's symbol: a loop or a snowflake,
+// drawn near-white over the hatch at the tail's trailing end; a clip that simply ends has neither.
+TEST(RowsInPanel, VideoTailCarriesItsLoopOrFreezeSymbol)
+{
+    const auto symbolArea = [](VideoEndBehavior behavior, double clipEnd) {
+        Layer l;
+        l.name = "Clip";
+        l.kind = LayerKind::video;
+        l.videoDuration = 2;
+        l.videoClip.sceneStart = 0;
+        l.videoClip.sceneEnd = clipEnd;
+        l.videoClip.endBehavior = behavior;
+        Fixture f({l});
+        EXPECT_TRUE(f.exposed);
+        f.state->setSelectedLayerIDs({l.id});
+        QCoreApplication::processEvents();
+        const QPoint end = f.at(l.id, SectionRow::video, clipEnd);
+        const QRect box(end.x() - 14, int(f.rowRect(l.id, SectionRow::video).top()) + 3, 12, 12);
+        return f.rows().grab(box).toImage();
+    };
+    const auto nearWhite = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.red() > 225 && c.green() > 225 && c.blue() > 225;
+            }
+        return count;
+    };
+    const QImage loop = symbolArea(VideoEndBehavior::loop, 6);
+    const QImage freeze = symbolArea(VideoEndBehavior::freezeFrame, 6);
+    const QImage plain = symbolArea(VideoEndBehavior::end, 2);
+    EXPECT_GT(nearWhite(loop), 6);
+    EXPECT_GT(nearWhite(freeze), 6);
+    EXPECT_NE(loop, freeze);
+    EXPECT_EQ(nearWhite(plain), 0);
+}

@@ -18,6 +18,7 @@
 #include <QEvent>
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QHash>
@@ -891,15 +892,71 @@ std::optional<TimeRange> KeyframeTracks::selectedBounds(const TimelineContext& c
 
 // ---- video clip ----
 
-// Where the trim readout sits, in the key window's coordinates: under the pointer horizontally,
-// 260 points above the window's bottom but never less than 140 below its top.
+// Where the trim readout sits, in the coordinates of the key window's content (below its menu
+// bar): under the pointer horizontally, 260 points above the content's bottom but never less than
+// 140 below its top.
 static QPointF trimReadoutPoint()
 {
-    QWidget* window = QApplication::activeWindow();
-    if (!window)
+    QWidget* content = QApplication::activeWindow();
+    if (!content)
         return QPointF(0, 140);
-    const QPoint local = window->mapFromGlobal(QCursor::pos());
-    return QPointF(local.x(), std::max(window->height() - 260, 140));
+    if (auto* main = qobject_cast<QMainWindow*>(content); main && main->centralWidget())
+        content = main->centralWidget();
+    const QPoint local = content->mapFromGlobal(QCursor::pos());
+    return QPointF(local.x(), std::max(content->height() - 260, 140));
+}
+
+// The symbol on the hatched tail of a clip: two arrows chasing round a circle for a loop, a
+// snowflake for a frozen last frame; white at 0.95, semibold strokes, in a 9-point box.
+static void paintClipTailSymbol(QPainter& p, const QRectF& box, VideoEndBehavior behavior)
+{
+    if (behavior == VideoEndBehavior::end || box.width() <= 0)
+        return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(255, 255, 255, 242);
+    const QPointF c = box.center();
+    const double r = box.width() / 2 - 0.6;
+    if (behavior == VideoEndBehavior::loop) {
+        p.setPen(QPen(ink, 1.3, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        const QRectF ring(c.x() - r + 0.6, c.y() - r + 0.6, 2 * r - 1.2, 2 * r - 1.2);
+        // Two arcs with a gap at the upper right and the lower left, each ending in an arrowhead.
+        p.drawArc(ring, 30 * 16, 140 * 16);
+        p.drawArc(ring, 210 * 16, 140 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        const double rr = ring.width() / 2;
+        for (double endDeg : {170.0, 350.0}) {
+            const double a = qDegreesToRadians(endDeg);
+            const QPointF tip(c.x() + rr * std::cos(a), c.y() - rr * std::sin(a));
+            // Pointing along the direction of travel (counter-clockwise on screen).
+            const QPointF dir(-std::sin(a), -std::cos(a));
+            const QPointF side(dir.y(), -dir.x());
+            QPainterPath head;
+            head.moveTo(tip + dir * 2.2);
+            head.lineTo(tip + side * 1.9 - dir * 0.4);
+            head.lineTo(tip - side * 1.9 - dir * 0.4);
+            head.closeSubpath();
+            p.drawPath(head);
+        }
+    } else {
+        p.setPen(QPen(ink, 1.1, Qt::SolidLine, Qt::RoundCap));
+        for (int i = 0; i < 3; ++i) {
+            const double a = qDegreesToRadians(90.0 + 60.0 * i);
+            const QPointF d(std::cos(a) * r, -std::sin(a) * r);
+            p.drawLine(c - d, c + d);
+            // Small branches near both ends of each arm.
+            for (double sign : {1.0, -1.0}) {
+                const QPointF at = c + d * (0.6 * sign);
+                for (double turn : {35.0, -35.0}) {
+                    const double b = a + qDegreesToRadians(turn) + (sign < 0 ? M_PI : 0.0);
+                    p.drawLine(at, at + QPointF(std::cos(b), -std::sin(b)) * (r * 0.38));
+                }
+            }
+        }
+    }
+    p.restore();
 }
 
 VideoClipTrack::VideoClipTrack(const Uuid& layerID) : LayerTrackRow(layerID, 18, 0) {}
@@ -956,6 +1013,9 @@ void VideoClipTrack::paintContent(QPainter& p, const QSizeF& size, const TimeAxi
             p.translate(r->left() + contentW, 0);
             p.setClipRect(QRectF(0, 0, std::min(tailW, 4e3), 18), Qt::IntersectClip);
             p.fillPath(diagonalStripes(std::min(tailW, 4e3), 18), QColor(255, 255, 255, 77));
+            // The end behaviour's symbol, 4 points in from the tail's trailing edge.
+            const double right = std::min(tailW, 4e3) - 4;
+            paintClipTailSymbol(p, QRectF(right - 9, 4.5, 9, 9), c.endBehavior);
             p.restore();
         }
     }
