@@ -21,6 +21,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
@@ -416,8 +418,35 @@ void LayerListView::contextMenuEvent(QContextMenuEvent* event)
     menu->popup(event->globalPos());
 }
 
+QString LayerListView::helpTextAt(QPoint pos) const
+{
+    const EditorState& state = m_panel.m_state;
+    if (sceneRowRect().contains(pos)) {
+        if (unpinAllRect().contains(pos))
+            return state.timelinePinnedLayerIDs().empty() ? tr("No layers are pinned")
+                                                          : tr("Unpin every layer's timeline rows");
+        return tr("Show scene-level properties in the inspector");
+    }
+    const auto rows = flattenedLayers(sceneLayers(state), m_panel.navigationState().expanded);
+    const int index = rowIndexAt(pos);
+    if (index < 0 || index >= static_cast<int>(rows.size()) || !pinRect(index).contains(pos))
+        return {};
+    return state.timelinePinnedLayerIDs().contains(rows[static_cast<std::size_t>(index)].layer->id)
+               ? tr("Pinned to timeline \u00B7 click to unpin")
+               : tr("Pin to timeline (doesn't change canvas selection)");
+}
+
 bool LayerListView::event(QEvent* event)
 {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = helpTextAt(help->pos());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, this);
+        return true;
+    }
     // The list takes Tab itself while it has the focus.
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);

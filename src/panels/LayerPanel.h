@@ -65,6 +65,8 @@ public:
     int contentHeight() const;
     // The drop target under a point: a row's layer id or an edge sentinel.
     std::optional<Uuid> dropTargetAt(QPoint pos) const;
+    // The hover help under a point: the pin controls and the scene row; empty elsewhere.
+    QString helpTextAt(QPoint pos) const;
 
     QSize sizeHint() const override;
 

@@ -13,6 +13,7 @@
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -24,6 +25,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace knt {
@@ -132,6 +134,39 @@ std::optional<SceneChipRow::Part> SceneChipRow::partAt(QPoint pos) const
         if (p.rect.contains(pos))
             return p;
     return std::nullopt;
+}
+
+QString SceneChipRow::helpTextAt(QPoint pos) const
+{
+    const auto part = partAt(pos);
+    if (!part)
+        return {};
+    const TweenDocument& doc = m_strip.m_state.document();
+    switch (part->kind) {
+    case PartKind::addChip:
+        return tr("Add Scene");
+    case PartKind::transition:
+        if (part->index < 0 || part->index >= static_cast<int>(doc.scenes.size()))
+            return {};
+        return tr(scenestrip::transitionTooltip(doc.scenes[static_cast<std::size_t>(part->index)].transition).c_str());
+    case PartKind::chip:
+        break;
+    }
+    return {};
+}
+
+bool SceneChipRow::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = helpTextAt(help->pos());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, this);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void SceneChipRow::paintEvent(QPaintEvent*)

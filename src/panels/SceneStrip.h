@@ -63,8 +63,11 @@ public:
     QRect transitionRect(int index) const;
     QRect addChipRect() const;
     QSize sizeHint() const override;
+    // The hover help under a point: the add chip's and the transition buttons'; empty elsewhere.
+    QString helpTextAt(QPoint pos) const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

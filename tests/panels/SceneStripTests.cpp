@@ -146,13 +146,18 @@ TEST(SceneStripWidget, DragMarkerReordersAndIsClearedAfterTheDrag)
 TEST(SceneStripWidget, TransitionPopover)
 {
     StripHarness h(2);
-    ASSERT_FALSE(h.strip->chipRow()->transitionRect(0).isNull());
-    EXPECT_TRUE(h.strip->chipRow()->transitionRect(1).isNull());
+    SceneChipRow* row = h.strip->chipRow();
+    ASSERT_FALSE(row->transitionRect(0).isNull());
+    EXPECT_TRUE(row->transitionRect(1).isNull());
+    EXPECT_EQ(row->helpTextAt(row->transitionRect(0).center()), "No transition");
+    EXPECT_EQ(row->helpTextAt(row->addChipRect().center()), "Add Scene");
+    EXPECT_EQ(row->helpTextAt(row->chipRect(0).center()), "");
     TransitionPopover* pop = h.strip->openTransitionPopover(0);
     ASSERT_TRUE(pop);
     QTest::mouseClick(pop->row(4), Qt::LeftButton);  // Push
     ASSERT_TRUE(h.doc().scenes[0].transition);
     EXPECT_EQ(h.doc().scenes[0].transition->kind, SceneTransitionKind::push);
+    EXPECT_EQ(row->helpTextAt(row->transitionRect(0).center()), QString::fromUtf8("Push \u00B7 0.50s"));
     QLineEdit* field = pop->durationField();
     ASSERT_TRUE(field->isVisibleTo(pop));
     field->setFocus();
