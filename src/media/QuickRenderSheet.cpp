@@ -1,7 +1,7 @@
 #include "media/QuickRenderSheet.h"
 
 #include "media/ExportEntry.h"
-#include "render/media/VideoDecoder.h"
+#include "media/QuickRenderPlayer.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -65,47 +65,6 @@ protected:
 
 } // namespace
 
-LoopingMoviePlayer::LoopingMoviePlayer(QWidget* parent) : QWidget(parent)
-{
-    setMinimumSize(480, 270);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &LoopingMoviePlayer::tick);
-}
-
-LoopingMoviePlayer::~LoopingMoviePlayer() = default;
-
-void LoopingMoviePlayer::setMovie(const std::string& path)
-{
-    m_decoder = std::make_unique<media::VideoDecoder>(path);
-    m_duration = m_decoder->open() ? m_decoder->duration() : 0;
-    const double rate = m_decoder->frameRate();
-    m_timer.start(rate > 0 ? std::max(8, static_cast<int>(1000 / rate)) : 33);
-    m_clock.start();
-    showTime(0);
-}
-
-void LoopingMoviePlayer::showTime(double seconds)
-{
-    if (!m_decoder)
-        return;
-    const double t = m_duration > 0 ? std::fmod(std::max(seconds, 0.0), m_duration) : 0;
-    if (auto frame = m_decoder->frameAt(t, 0.5, 0.5))
-        m_frame = frame->image;
-    m_shownTime = t;
-    update();
-}
-
-void LoopingMoviePlayer::tick()
-{
-    showTime(m_clock.elapsed() / 1000.0);
-}
-
-void LoopingMoviePlayer::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    paintFittedFrame(p, sixteenByNine(rect()), m_frame, palette());
-}
-
 QuickRenderSheet::QuickRenderSheet(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Quick Render"));
@@ -148,7 +107,7 @@ QuickRenderSheet::QuickRenderSheet(QWidget* parent) : QDialog(parent)
     rl->addWidget(m_progressText, 0, Qt::AlignHCenter);
     m_pages->addWidget(rendering);
 
-    m_player = new LoopingMoviePlayer;
+    m_player = new QuickRenderPlayer;
     m_pages->addWidget(m_player);
 
     auto* failure = new QWidget;
@@ -174,7 +133,7 @@ QuickRenderSheet::QuickRenderSheet(QWidget* parent) : QDialog(parent)
 
 void QuickRenderSheet::show(const QuickRenderState& state)
 {
-    const bool wasPlaying = m_pages->currentWidget() == m_player && m_id == state.id;
+    const bool wasPlaying = m_pages->currentWidget() == m_player && m_id == state.id && m_player->isLoaded();
     m_id = state.id;
     switch (state.phase) {
     case QuickRenderState::Phase::rendering: {
@@ -191,8 +150,10 @@ void QuickRenderSheet::show(const QuickRenderState& state)
         if (!wasPlaying)
             m_player->setMovie(state.movie);
         m_pages->setCurrentWidget(m_player);
+        m_player->setFocus();
         break;
     case QuickRenderState::Phase::error:
+        m_player->unload();
         m_errorText->setText(QString::fromStdString(state.error));
         m_pages->setCurrentIndex(2);
         break;
@@ -209,6 +170,13 @@ QString QuickRenderSheet::progressText() const
 void QuickRenderSheet::reject()
 {
     emit closeRequested();
+}
+
+void QuickRenderSheet::hideEvent(QHideEvent* event)
+{
+    // Closing the sheet stops the movie and its sound and lets go of them.
+    m_player->unload();
+    QDialog::hideEvent(event);
 }
 
 } // namespace knt

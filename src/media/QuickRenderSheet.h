@@ -1,13 +1,11 @@
 #pragma once
 
-// The quick-render sheet: preview and progress while rendering, the movie playing in a loop when
-// ready, the failure otherwise.
+// The quick-render sheet: preview and progress while rendering, the movie playing in a loop with its
+// sound, a play/pause button and a scrubber when ready, the failure otherwise.
 
 #include "media/QuickRender.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
-#include <QTimer>
 
 #include <memory>
 
@@ -17,37 +15,7 @@ class QStackedWidget;
 
 namespace knt {
 
-namespace media {
-class VideoDecoder;
-}
-
-// Plays a movie's pictures in a loop, from its start again at its end.
-class LoopingMoviePlayer : public QWidget {
-    Q_OBJECT
-public:
-    explicit LoopingMoviePlayer(QWidget* parent = nullptr);
-    ~LoopingMoviePlayer() override;
-
-    void setMovie(const std::string& path);
-    // Seconds into the movie shown now.
-    double position() const { return m_shownTime; }
-    double duration() const { return m_duration; }
-    // Shows the picture at `seconds` modulo the length (tests step it without a clock).
-    void showTime(double seconds);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    void tick();
-
-    std::unique_ptr<media::VideoDecoder> m_decoder;
-    QImage m_frame;
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    double m_duration = 0;
-    double m_shownTime = 0;
-};
+class QuickRenderPlayer;
 
 class QuickRenderSheet : public QDialog {
     Q_OBJECT
@@ -57,13 +25,14 @@ public:
     void show(const QuickRenderState& state);
     Uuid stateID() const { return m_id; }
     QString progressText() const;
-    LoopingMoviePlayer* player() const { return m_player; }
+    QuickRenderPlayer* player() const { return m_player; }
 
 signals:
     void closeRequested();
 
 protected:
     void reject() override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     Uuid m_id;
@@ -71,7 +40,7 @@ private:
     QWidget* m_preview = nullptr;
     QProgressBar* m_bar = nullptr;
     QLabel* m_progressText = nullptr;
-    LoopingMoviePlayer* m_player = nullptr;
+    QuickRenderPlayer* m_player = nullptr;
     QLabel* m_errorText = nullptr;
 };
 

@@ -1,5 +1,7 @@
+#include "editor/AudioOutput.h"
 #include "export/core/ExportError.h"
 #include "media/QuickRender.h"
+#include "media/QuickRenderPlayer.h"
 #include "media/QuickRenderSheet.h"
 #include "media_io/MediaFiles.h"
 #include "support/ExportTestSupport.h"
@@ -7,7 +9,10 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QSlider>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -153,10 +158,15 @@ TEST(QuickRenderControllerTests, RealRenderIsHalfSizeAndThePlayerWraps)
 
     QuickRenderSheet sheet;
     sheet.show(*controller.state());
-    LoopingMoviePlayer* player = sheet.player();
+    QuickRenderPlayer* player = sheet.player();
     ASSERT_GT(player->duration(), 0.5);
-    player->showTime(player->duration() + 0.25);
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_FALSE(player->hasAudio());  // no video layers: a silent movie, played without an error
+    player->seek(player->duration() + 0.25);
     EXPECT_NEAR(player->position(), 0.25, 1e-9);
+    sheet.hide();  // closing stops and lets go of the movie
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_FALSE(player->isLoaded());
     controller.close();
     QFile::remove(movie);
 
@@ -165,6 +175,121 @@ TEST(QuickRenderControllerTests, RealRenderIsHalfSizeAndThePlayerWraps)
     QuickRenderSheet progress;
     progress.show(rendering);
     EXPECT_EQ(progress.progressText(), QString("42% \u2014 rendering at half size, no motion blur."));
+}
+
+// Stands in for the audio device: records what the player asks of it and pulls on request.
+class RecordingOutput final : public AudioOutput {
+public:
+    struct Log {
+        Pull pull;
+        bool playing = false;
+        int flushes = 0;
+    };
+    explicit RecordingOutput(Log& log) : m_log(log) {}
+    void setSource(Pull pull) override { m_log.pull = std::move(pull); }
+    void play() override { m_log.playing = true; }
+    void pause() override { m_log.playing = false; }
+    void flush() override { ++m_log.flushes; }
+    bool isPlaying() const override { return m_log.playing; }
+    void setVolume(float) override {}
+    float volume() const override { return 1.0f; }
+
+private:
+    Log& m_log;
+};
+
+double rms(const std::vector<float>& samples)
+{
+    double sum = 0;
+    for (float v : samples)
+        sum += double(v) * v;
+    return samples.empty() ? 0.0 : std::sqrt(sum / double(samples.size()));
+}
+
+TEST(QuickRenderPlayerTests, PlaysTheMovieWithItsSoundAndAnswersItsControls)
+{
+    test::TempDir dir;
+    const QString movie = dir.file("sound.mp4");
+    // 2 s of pictures with a tone for the first second, silence after.
+    ASSERT_TRUE(test::makeWithFfmpeg({"-f", "lavfi", "-i", "color=c=teal:s=160x90:r=10:d=2", "-f", "lavfi", "-i",
+                                      "sine=frequency=440:duration=1", "-filter_complex", "[1]apad=whole_dur=2[a]",
+                                      "-map", "0:v", "-map", "[a]", "-c:v", "libx264", "-preset", "ultrafast",
+                                      "-pix_fmt", "yuv420p", "-c:a", "aac", "-t", "2", movie}));
+    RecordingOutput::Log log;
+    setAudioOutputFactory([&] { return std::make_unique<RecordingOutput>(log); });
+    struct Restore {
+        ~Restore() { setAudioOutputFactory({}); }
+    } restore;
+
+    QuickRenderPlayer player;
+    player.resize(480, 320);
+    player.show();
+    player.setMovie(movie.toStdString());
+    ASSERT_TRUE(player.isLoaded());
+    EXPECT_NEAR(player.duration(), 2.0, 0.1);
+    EXPECT_TRUE(player.hasAudio());
+    EXPECT_TRUE(player.isPlaying());
+    EXPECT_TRUE(log.playing);
+    EXPECT_FALSE(player.frame().isNull());
+    ASSERT_TRUE(log.pull);
+    const auto pull = [&](double seconds) {
+        std::vector<float> samples(std::size_t(seconds * AudioOutput::kSampleRate) * AudioOutput::kChannels);
+        EXPECT_EQ(log.pull(samples.data(), std::int64_t(samples.size() / AudioOutput::kChannels)),
+                  std::int64_t(samples.size() / AudioOutput::kChannels));
+        return samples;
+    };
+    EXPECT_GT(rms(pull(0.2)), 0.05);  // the tone, from the start
+
+    // Play/pause.
+    QTest::mouseClick(player.playButton(), Qt::LeftButton);
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_FALSE(log.playing);
+    const double held = player.position();
+    QTest::qWait(120);
+    player.tick();
+    EXPECT_DOUBLE_EQ(player.position(), held);
+
+    // The scrubber moves picture and sound: into the silent second half, then back into the tone.
+    player.scrubber()->setValue(1500);
+    EXPECT_NEAR(player.position(), 1.5, 1e-9);
+    EXPECT_EQ(player.timeLabel()->text(), "0:01.5 / 0:02.0");
+    QTest::mouseClick(player.playButton(), Qt::LeftButton);
+    EXPECT_TRUE(player.isPlaying());
+    EXPECT_LT(rms(pull(0.2)), 0.01);
+    player.scrubber()->setValue(200);
+    EXPECT_NEAR(player.position(), 0.2, 0.05);
+    EXPECT_GT(rms(pull(0.2)), 0.05);
+
+    // At the end it starts again from the beginning, still playing, the sound with it.
+    player.seek(1.95);
+    ASSERT_TRUE(waitFor([&] {
+        player.tick();
+        return player.position() < 1.0;
+    }, 5000));
+    EXPECT_TRUE(player.isPlaying());
+    EXPECT_GT(rms(pull(0.2)), 0.05);
+
+    player.unload();
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_FALSE(log.playing);
+}
+
+TEST(QuickRenderPlayerTests, WithoutAnAudioDeviceItPlaysInSilence)
+{
+    test::TempDir dir;
+    const QString movie = dir.file("tone.mp4");
+    ASSERT_TRUE(test::makeWithFfmpeg({"-f", "lavfi", "-i", "color=c=teal:s=160x90:r=10:d=1", "-f", "lavfi", "-i",
+                                      "sine=frequency=440:duration=1", "-c:v", "libx264", "-preset", "ultrafast",
+                                      "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", movie}));
+    setAudioOutputFactory([] { return makeNullAudioOutput(); });
+    struct Restore {
+        ~Restore() { setAudioOutputFactory({}); }
+    } restore;
+    QuickRenderPlayer player;
+    player.setMovie(movie.toStdString());
+    EXPECT_TRUE(player.hasAudio());
+    EXPECT_TRUE(player.isPlaying());
+    ASSERT_TRUE(waitFor([&] { return player.position() > 0.2; }, 5000));  // the clock runs without a device
 }
 
 } // namespace
