@@ -131,10 +131,15 @@ PreferencesWindow::PreferencesWindow(Preferences& prefs, SecretStore& secrets, Q
         m_prefs.setValue(prefkeys::assistantModel, m_model->itemData(index).toString());
     });
 
+    // With a keyring the key is stored there; without one it may be held in memory for this run.
     const bool keyring = m_secrets.isAvailable();
+    const bool thisRunOnly = !keyring && m_secrets.holdsForThisRunOnly();
     m_keyringNotice->setVisible(!keyring);
-    m_apiKey->setEnabled(keyring);
-    if (keyring) {
+    if (thisRunOnly)
+        m_keyringNotice->setText(QStringLiteral("No desktop keyring is available: the key is kept in memory until "
+                                                "Kinetrope quits and is never saved."));
+    m_apiKey->setEnabled(keyring || thisRunOnly);
+    if (keyring || thisRunOnly) {
         m_apiKey->setText(m_secrets.read(secrets::assistantAPIKey).value_or(QString()));
         // Stored as typed, on every change.
         connect(m_apiKey, &QLineEdit::textEdited, this,

@@ -26,11 +26,13 @@ void configureApplication()
 
 int runEditor(SecretStore& secrets, const QStringList& files)
 {
-    SecretStore* previous = SecretStore::setShared(&secrets);
+    // Without a keyring a typed key still serves until the program quits.
+    SessionSecretStore session(secrets);
+    SecretStore* previous = SecretStore::setShared(&session);
     int status = 0;
     {
         DialogPrompts prompts;
-        Shell shell(Preferences::shared(), secrets, prompts);
+        Shell shell(Preferences::shared(), session, prompts);
         shell.start(files);
         status = QApplication::exec();
     }

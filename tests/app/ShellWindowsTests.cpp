@@ -278,6 +278,51 @@ TEST(PreferencesPane, WithoutKeyringTheKeyFieldIsOffAndSaysWhy)
     EXPECT_EQ(window.keyringNotice()->text(), "No desktop keyring is available; the key cannot be stored.");
 }
 
+TEST(PreferencesPane, WithoutKeyringATypedKeyServesThisRunOnly)
+{
+    QTemporaryDir dir;
+    const QString settingsPath = dir.filePath("settings.ini");
+    auto* fileStore = new QSettingsPreferenceStore(settingsPath);
+    Preferences prefs{std::unique_ptr<PreferenceStore>(fileStore)};
+    prefs.setValue(prefkeys::assistantEnabled, true);
+    MemorySecretStore noKeyring(false);
+    {
+        SessionSecretStore session(noKeyring);
+        PreferencesWindow window(prefs, session);
+        window.show();
+        EXPECT_TRUE(window.apiKeyField()->isEnabled());
+        EXPECT_TRUE(window.keyringNotice()->isVisible());
+        EXPECT_EQ(window.keyringNotice()->text(), "No desktop keyring is available: the key is kept in memory until "
+                                                  "Kinetrope quits and is never saved.");
+        QTest::keyClicks(window.apiKeyField(), "sk-ant-run-only");
+        EXPECT_EQ(session.read(secrets::assistantAPIKey), QString("sk-ant-run-only"));
+        EXPECT_FALSE(noKeyring.read(secrets::assistantAPIKey));
+        // Nothing treats the key as kept: a key left in the settings stays there, not moved into memory.
+        EXPECT_FALSE(migrateApiKeyToSecretStore(prefs, session));
+
+        // A second window of the same run shows the key held.
+        PreferencesWindow again(prefs, session);
+        EXPECT_EQ(again.apiKeyField()->text(), "sk-ant-run-only");
+    }
+    fileStore->sync();
+    QFile settings(settingsPath);
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(settings.readAll().contains("sk-ant-run-only"));
+    // The next run starts without it.
+    SessionSecretStore nextRun(noKeyring);
+    EXPECT_FALSE(nextRun.read(secrets::assistantAPIKey));
+
+    // With a keyring nothing changes: the key goes to the keyring and the field says nothing more.
+    MemorySecretStore keyring;
+    SessionSecretStore withKeyring(keyring);
+    EXPECT_FALSE(withKeyring.holdsForThisRunOnly());
+    PreferencesWindow window(prefs, withKeyring);
+    window.show();
+    EXPECT_FALSE(window.keyringNotice()->isVisible());
+    QTest::keyClicks(window.apiKeyField(), "sk-ant-kept");
+    EXPECT_EQ(keyring.read(secrets::assistantAPIKey), QString("sk-ant-kept"));
+}
+
 TEST(PreferencesPane, KeyLeftInTheSettingsMovesToTheKeyring)
 {
     MemoryPreferenceStore* raw = new MemoryPreferenceStore;

@@ -1,4 +1,8 @@
+#include "app/core/PreferenceKeys.h"
+#include "app/core/Preferences.h"
+#include "app/core/SecretStore.h"
 #include "assistant/AssistantSession.h"
+#include "assistant/panel/AssistantHost.h"
 #include "assistant/panel/AssistantPanel.h"
 #include "assistant/panel/PanelText.h"
 #include "editor/EditorState.h"
@@ -196,6 +200,39 @@ TEST(PanelWidget, ErrorsShowInRed)
         QTest::qWait(5);
     EXPECT_FALSE(rig.panel->errorLabel()->isHidden());
     EXPECT_EQ(rig.panel->errorLabel()->text(), "Anthropic is having server trouble. Try again shortly.");
+}
+
+} // namespace
+} // namespace knt
+
+namespace knt {
+namespace {
+
+// Without a keyring a key typed for this run makes the assistant usable; the setup card no longer
+// says a key cannot be kept.
+TEST(PanelHost, WithoutKeyringAKeyHeldForThisRunConfiguresTheAssistant)
+{
+    Preferences prefs{std::make_unique<MemoryPreferenceStore>()};
+    prefs.setValue(prefkeys::assistantEnabled, true);
+    MemoryPreferenceStore editorPrefs;
+    EditorState state{TweenDocument{}, editorPrefs};
+    MemorySecretStore noKeyring(false);
+    SessionSecretStore session(noKeyring);
+    AssistantHost host(state, prefs, session);
+    host.resize(360, 600);
+    host.show();
+    EXPECT_FALSE(host.isConfigured());
+    EXPECT_FALSE(host.panel().setupCard()->isHidden());
+    EXPECT_FALSE(host.panel().setupDetailText().contains("cannot be stored"));
+
+    session.write(secrets::assistantAPIKey, "sk-ant-run-only");
+    host.panel().refreshConfiguration();
+    EXPECT_TRUE(host.isConfigured());
+    EXPECT_TRUE(host.panel().setupCard()->isHidden());
+
+    // A store that cannot hold a key at all still says so.
+    AssistantHost bare(state, prefs, noKeyring);
+    EXPECT_TRUE(bare.panel().setupDetailText().contains("cannot be stored"));
 }
 
 } // namespace

@@ -54,4 +54,19 @@ bool MemorySecretStore::remove(const QString& name)
     return true;
 }
 
+std::optional<QString> SessionSecretStore::read(const QString& name) const
+{
+    return m_keyring.isAvailable() ? m_keyring.read(name) : m_thisRun.read(name);
+}
+
+bool SessionSecretStore::write(const QString& name, const QString& value)
+{
+    return m_keyring.isAvailable() ? m_keyring.write(name, value) : m_thisRun.write(name, value);
+}
+
+bool SessionSecretStore::remove(const QString& name)
+{
+    return m_keyring.isAvailable() ? m_keyring.remove(name) : m_thisRun.remove(name);
+}
+
 } // namespace knt

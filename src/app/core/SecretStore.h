@@ -20,6 +20,9 @@ public:
     // Stores `value` under `name` (an empty value removes it). False when it could not be stored.
     virtual bool write(const QString& name, const QString& value) = 0;
     virtual bool remove(const QString& name) = 0;
+    // True for a store that, having no keyring, holds what is written in memory for as long as the
+    // program runs: readable until the program quits, written to no file, gone at quit.
+    virtual bool holdsForThisRunOnly() const { return false; }
 
     // The process-wide store: the one installed with setShared(), else one that is unavailable.
     static SecretStore& shared();
@@ -46,6 +49,24 @@ public:
 private:
     bool m_available;
     std::map<QString, QString> m_values;
+};
+
+// The application's store: the keyring when one answers, with nothing changed; where none does,
+// secrets are held in memory for this run only (isAvailable() stays false, so nothing treats
+// them as kept: they are never written to any file and are gone when the program quits).
+class SessionSecretStore final : public SecretStore {
+public:
+    explicit SessionSecretStore(SecretStore& keyring) : m_keyring(keyring) {}
+
+    bool isAvailable() const override { return m_keyring.isAvailable(); }
+    bool holdsForThisRunOnly() const override { return !m_keyring.isAvailable(); }
+    std::optional<QString> read(const QString& name) const override;
+    bool write(const QString& name, const QString& value) override;
+    bool remove(const QString& name) override;
+
+private:
+    SecretStore& m_keyring;
+    MemorySecretStore m_thisRun;
 };
 
 } // namespace knt

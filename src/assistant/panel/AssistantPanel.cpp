@@ -440,6 +440,11 @@ void AssistantPanel::refreshConfiguration()
     updateState();
 }
 
+QString AssistantPanel::setupDetailText() const
+{
+    return m_setupDetail->text();
+}
+
 int AssistantPanel::messageWidgetCount() const
 {
     return m_messages->count();

@@ -37,6 +37,7 @@ public:
     QPlainTextEdit* composer() const { return m_composer; }
     QPushButton* sendButton() const { return m_send; }
     QWidget* setupCard() const { return m_setupCard; }
+    QString setupDetailText() const;
     QWidget* starterPrompts() const { return m_starters; }
     QLabel* thinkingLabel() const { return m_thinking; }
     QLabel* errorLabel() const { return m_error; }
