@@ -7,10 +7,13 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -35,6 +38,30 @@ QString clockText(double seconds)
         .arg((tenths / 10) % 60, 2, 10, QLatin1Char('0'))
         .arg(tenths % 10);
 }
+
+// A click on the groove moves the knob there at once (and the drag goes on from there), instead of
+// stepping toward the click.
+class ScrubSlider final : public QSlider {
+public:
+    ScrubSlider() : QSlider(Qt::Horizontal) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && maximum() > minimum()) {
+            QStyleOptionSlider option;
+            initStyleOption(&option);
+            const QRect knob = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+            if (!knob.contains(event->position().toPoint())) {
+                const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+                const int span = groove.width() - knob.width();
+                const int x = int(event->position().x()) - groove.x() - knob.width() / 2;
+                setValue(QStyle::sliderValueFromPosition(minimum(), maximum(), x, std::max(span, 1)));
+            }
+        }
+        QSlider::mousePressEvent(event);
+    }
+};
 
 } // namespace
 
@@ -89,7 +116,7 @@ QuickRenderPlayer::QuickRenderPlayer(QWidget* parent) : QWidget(parent)
     m_playButton->setIconSize(QSize(18, 18));
     m_playButton->setFocusPolicy(Qt::NoFocus);
     connect(m_playButton, &QToolButton::clicked, this, [this] { m_playing ? pause() : play(); });
-    m_scrubber = new QSlider(Qt::Horizontal);
+    m_scrubber = new ScrubSlider;
     m_scrubber->setFocusPolicy(Qt::NoFocus);
     m_scrubber->setAccessibleName(QStringLiteral("Position"));
     connect(m_scrubber, &QSlider::sliderPressed, this, [this] {

@@ -260,6 +260,12 @@ TEST(QuickRenderPlayerTests, PlaysTheMovieWithItsSoundAndAnswersItsControls)
     EXPECT_NEAR(player.position(), 0.2, 0.05);
     EXPECT_GT(rms(pull(0.2)), 0.05);
 
+    // A click on the groove jumps there.
+    QTest::mouseClick(player.scrubber(), Qt::LeftButton, {},
+                      QPoint(player.scrubber()->width() * 3 / 4, player.scrubber()->height() / 2));
+    EXPECT_NEAR(player.position(), 1.5, 0.15);
+    EXPECT_TRUE(player.isPlaying());
+
     // At the end it starts again from the beginning, still playing, the sound with it.
     player.seek(1.95);
     ASSERT_TRUE(waitFor([&] {
