@@ -7,8 +7,8 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSlider>
@@ -43,7 +43,7 @@ QString clockText(double seconds)
 // stepping toward the click.
 class ScrubSlider final : public QSlider {
 public:
-    ScrubSlider() : QSlider(Qt::Horizontal) {}
+    ScrubSlider() : QSlider(Qt::Horizontal) { }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override
@@ -84,9 +84,9 @@ protected:
         if (frame.isNull())
             return;
         const QSizeF fitted = QSizeF(frame.size()).scaled(QSizeF(area.size()), Qt::KeepAspectRatio);
-        const QRectF target(QPointF(area.x() + (area.width() - fitted.width()) / 2,
-                                    area.y() + (area.height() - fitted.height()) / 2),
-                            fitted);
+        const QRectF target(
+            QPointF(area.x() + (area.width() - fitted.width()) / 2, area.y() + (area.height() - fitted.height()) / 2),
+            fitted);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(target, frame);
     }
@@ -298,8 +298,8 @@ void QuickRenderPlayer::showAt(double seconds)
 
 void QuickRenderPlayer::updateControls()
 {
-    m_playButton->setIcon(QIcon::fromTheme(m_playing ? QStringLiteral("media-playback-pause")
-                                                     : QStringLiteral("media-playback-start")));
+    m_playButton->setIcon(
+        QIcon::fromTheme(m_playing ? QStringLiteral("media-playback-pause") : QStringLiteral("media-playback-start")));
     const QString help = m_playing ? QStringLiteral("Pause") : QStringLiteral("Play");
     m_playButton->setToolTip(help);
     m_playButton->setAccessibleName(help);

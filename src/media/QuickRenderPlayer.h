@@ -80,14 +80,14 @@ private:
 
     std::unique_ptr<media::VideoDecoder> m_decoder;
     std::unique_ptr<AudioOutput> m_audio;
-    std::mutex m_readerMutex;  // the output may pull on a thread of its own
+    std::mutex m_readerMutex; // the output may pull on a thread of its own
     std::unique_ptr<media::AudioFileReader> m_reader;
     bool m_hasAudio = false;
 
     QImage m_frame;
     QTimer m_timer;
-    QElapsedTimer m_clock;   // running while playing
-    double m_base = 0;       // position when the clock was (re)started
+    QElapsedTimer m_clock; // running while playing
+    double m_base = 0;     // position when the clock was (re)started
     double m_shown = 0;
     double m_duration = 0;
     bool m_playing = false;

@@ -19,10 +19,9 @@
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QToolTip>
-#include <QHelpEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
@@ -30,6 +29,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -432,8 +432,8 @@ QString LayerListView::helpTextAt(QPoint pos) const
     if (index < 0 || index >= static_cast<int>(rows.size()) || !pinRect(index).contains(pos))
         return {};
     return state.timelinePinnedLayerIDs().contains(rows[static_cast<std::size_t>(index)].layer->id)
-               ? tr("Pinned to timeline \u00B7 click to unpin")
-               : tr("Pin to timeline (doesn't change canvas selection)");
+        ? tr("Pinned to timeline \u00B7 click to unpin")
+        : tr("Pin to timeline (doesn't change canvas selection)");
 }
 
 bool LayerListView::event(QEvent* event)

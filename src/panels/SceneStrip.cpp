@@ -13,8 +13,8 @@
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QFileInfo>
-#include <QHelpEvent>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>

@@ -292,8 +292,9 @@ TEST(PreferencesPane, WithoutKeyringATypedKeyServesThisRunOnly)
         window.show();
         EXPECT_TRUE(window.apiKeyField()->isEnabled());
         EXPECT_TRUE(window.keyringNotice()->isVisible());
-        EXPECT_EQ(window.keyringNotice()->text(), "No desktop keyring is available: the key is kept in memory until "
-                                                  "Kinetrope quits and is never saved.");
+        EXPECT_EQ(window.keyringNotice()->text(),
+                  "No desktop keyring is available: the key is kept in memory until "
+                  "Kinetrope quits and is never saved.");
         QTest::keyClicks(window.apiKeyField(), "sk-ant-run-only");
         EXPECT_EQ(session.read(secrets::assistantAPIKey), QString("sk-ant-run-only"));
         EXPECT_FALSE(noKeyring.read(secrets::assistantAPIKey));

@@ -1,12 +1,12 @@
 #include "GpuTestSupport.h"
 
-#include "export/gpu/ExporterGPU.h"
-#include "export/gpu/GpuFrameRenderer.h"
 #include "export/cpu/CpuFrameRenderer.h"
 #include "export/cpu/SceneFrame.h"
+#include "export/gpu/ExporterGPU.h"
+#include "export/gpu/GpuFrameRenderer.h"
 #include "export/gpu/GpuLayerTree.h"
-#include "render/media/VideoDecoder.h"
 #include "model/Keyframe.h"
+#include "render/media/VideoDecoder.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -263,7 +263,7 @@ TEST(ExporterGPU, TransitionFramesFollowTheFramePlanOnBothRenderers)
     TweenScene first = plainScene(64, 48, {a, a, a, 1}, 10, 0.5);
     first.transition = SceneTransition{SceneTransitionKind::fade, 0.5};
     TweenScene second = plainScene(64, 48, {b, b, b, 1}, 10, 0.5);
-    second.transition = SceneTransition{SceneTransitionKind::fade, 0.5};  // the last scene's: unused
+    second.transition = SceneTransition{SceneTransitionKind::fade, 0.5}; // the last scene's: unused
     TweenScene third = plainScene(64, 48, {a, a, a, 1}, 10, 0.5);
     // A fade both ways: light into dark, then dark into light.
     const std::vector<TweenScene> scenes{first, second, third};

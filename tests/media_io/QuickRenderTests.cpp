@@ -161,10 +161,10 @@ TEST(QuickRenderControllerTests, RealRenderIsHalfSizeAndThePlayerWraps)
     QuickRenderPlayer* player = sheet.player();
     ASSERT_GT(player->duration(), 0.5);
     EXPECT_TRUE(player->isPlaying());
-    EXPECT_FALSE(player->hasAudio());  // no video layers: a silent movie, played without an error
+    EXPECT_FALSE(player->hasAudio()); // no video layers: a silent movie, played without an error
     player->seek(player->duration() + 0.25);
     EXPECT_NEAR(player->position(), 0.25, 1e-9);
-    sheet.hide();  // closing stops and lets go of the movie
+    sheet.hide(); // closing stops and lets go of the movie
     EXPECT_FALSE(player->isPlaying());
     EXPECT_FALSE(player->isLoaded());
     controller.close();
@@ -185,13 +185,13 @@ public:
         bool playing = false;
         int flushes = 0;
     };
-    explicit RecordingOutput(Log& log) : m_log(log) {}
+    explicit RecordingOutput(Log& log) : m_log(log) { }
     void setSource(Pull pull) override { m_log.pull = std::move(pull); }
     void play() override { m_log.playing = true; }
     void pause() override { m_log.playing = false; }
     void flush() override { ++m_log.flushes; }
     bool isPlaying() const override { return m_log.playing; }
-    void setVolume(float) override {}
+    void setVolume(float) override { }
     float volume() const override { return 1.0f; }
 
 private:
@@ -211,10 +211,31 @@ TEST(QuickRenderPlayerTests, PlaysTheMovieWithItsSoundAndAnswersItsControls)
     test::TempDir dir;
     const QString movie = dir.file("sound.mp4");
     // 2 s of pictures with a tone for the first second, silence after.
-    ASSERT_TRUE(test::makeWithFfmpeg({"-f", "lavfi", "-i", "color=c=teal:s=160x90:r=10:d=2", "-f", "lavfi", "-i",
-                                      "sine=frequency=440:duration=1", "-filter_complex", "[1]apad=whole_dur=2[a]",
-                                      "-map", "0:v", "-map", "[a]", "-c:v", "libx264", "-preset", "ultrafast",
-                                      "-pix_fmt", "yuv420p", "-c:a", "aac", "-t", "2", movie}));
+    ASSERT_TRUE(test::makeWithFfmpeg({"-f",
+                                      "lavfi",
+                                      "-i",
+                                      "color=c=teal:s=160x90:r=10:d=2",
+                                      "-f",
+                                      "lavfi",
+                                      "-i",
+                                      "sine=frequency=440:duration=1",
+                                      "-filter_complex",
+                                      "[1]apad=whole_dur=2[a]",
+                                      "-map",
+                                      "0:v",
+                                      "-map",
+                                      "[a]",
+                                      "-c:v",
+                                      "libx264",
+                                      "-preset",
+                                      "ultrafast",
+                                      "-pix_fmt",
+                                      "yuv420p",
+                                      "-c:a",
+                                      "aac",
+                                      "-t",
+                                      "2",
+                                      movie}));
     RecordingOutput::Log log;
     setAudioOutputFactory([&] { return std::make_unique<RecordingOutput>(log); });
     struct Restore {
@@ -238,7 +259,7 @@ TEST(QuickRenderPlayerTests, PlaysTheMovieWithItsSoundAndAnswersItsControls)
                   std::int64_t(samples.size() / AudioOutput::kChannels));
         return samples;
     };
-    EXPECT_GT(rms(pull(0.2)), 0.05);  // the tone, from the start
+    EXPECT_GT(rms(pull(0.2)), 0.05); // the tone, from the start
 
     // Play/pause.
     QTest::mouseClick(player.playButton(), Qt::LeftButton);
@@ -268,10 +289,12 @@ TEST(QuickRenderPlayerTests, PlaysTheMovieWithItsSoundAndAnswersItsControls)
 
     // At the end it starts again from the beginning, still playing, the sound with it.
     player.seek(1.95);
-    ASSERT_TRUE(waitFor([&] {
-        player.tick();
-        return player.position() < 1.0;
-    }, 5000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            player.tick();
+            return player.position() < 1.0;
+        },
+        5000));
     EXPECT_TRUE(player.isPlaying());
     EXPECT_GT(rms(pull(0.2)), 0.05);
 
@@ -295,7 +318,7 @@ TEST(QuickRenderPlayerTests, WithoutAnAudioDeviceItPlaysInSilence)
     player.setMovie(movie.toStdString());
     EXPECT_TRUE(player.hasAudio());
     EXPECT_TRUE(player.isPlaying());
-    ASSERT_TRUE(waitFor([&] { return player.position() > 0.2; }, 5000));  // the clock runs without a device
+    ASSERT_TRUE(waitFor([&] { return player.position() > 0.2; }, 5000)); // the clock runs without a device
 }
 
 } // namespace

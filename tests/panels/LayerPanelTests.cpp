@@ -114,11 +114,12 @@ TEST(LayerPanelWidget, ChevronAndPinDoNotSelect)
     EXPECT_EQ(list->helpTextAt(list->pinRect(4).center()), unpinnedHelp);
     EXPECT_EQ(list->helpTextAt(list->unpinAllRect().center()), "No layers are pinned");
     EXPECT_EQ(list->helpTextAt(list->sceneRowRect().center()), "Show scene-level properties in the inspector");
-    EXPECT_EQ(list->helpTextAt(list->rowRect(4).center()), "");  // the row itself has none
+    EXPECT_EQ(list->helpTextAt(list->rowRect(4).center()), "");              // the row itself has none
     QTest::mouseClick(list, Qt::LeftButton, {}, list->pinRect(4).center());  // rows D C G c2 c1 B A: c1's pin
     EXPECT_EQ(h.state->timelinePinnedLayerIDs(), h.sel({"c1"}));
     EXPECT_EQ(h.state->selectedLayerIDs(), h.sel({"D"}));
-    EXPECT_EQ(list->helpTextAt(list->pinRect(4).center()), QString::fromUtf8("Pinned to timeline \u00B7 click to unpin"));
+    EXPECT_EQ(list->helpTextAt(list->pinRect(4).center()),
+              QString::fromUtf8("Pinned to timeline \u00B7 click to unpin"));
     EXPECT_EQ(list->helpTextAt(list->pinRect(3).center()), unpinnedHelp);
     EXPECT_EQ(list->helpTextAt(list->unpinAllRect().center()), "Unpin every layer's timeline rows");
     QTest::mouseClick(list, Qt::LeftButton, {}, list->unpinAllRect().center());

@@ -37,10 +37,10 @@ TEST(TrimReadout, TextAndTimeKeepToTheSource)
         const char* text;
         double time;
     };
-    for (const Case& c : {Case{3.254, 12, "3.25s / 12.00s", 3.254}, Case{14, 12, "12.00s / 12.00s", 12},
-                          Case{-1, 12, "0.00s / 12.00s", 0}, Case{5, 0, "0.00s", 0}, Case{5, -3, "0.00s", 0},
-                          Case{0.005, 1, "0.01s / 1.00s", 0.005}, Case{nan, 4, "0.00s / 4.00s", 0},
-                          Case{2, nan, "0.00s", 0}}) {
+    for (const Case& c :
+         {Case{3.254, 12, "3.25s / 12.00s", 3.254}, Case{14, 12, "12.00s / 12.00s", 12},
+          Case{-1, 12, "0.00s / 12.00s", 0}, Case{5, 0, "0.00s", 0}, Case{5, -3, "0.00s", 0},
+          Case{0.005, 1, "0.01s / 1.00s", 0.005}, Case{nan, 4, "0.00s / 4.00s", 0}, Case{2, nan, "0.00s", 0}}) {
         EXPECT_EQ(trimReadoutText(c.src, c.total), QString::fromLatin1(c.text)) << c.src << " of " << c.total;
         EXPECT_DOUBLE_EQ(trimReadoutTime(c.src, c.total), c.time) << c.src << " of " << c.total;
     }
@@ -59,10 +59,28 @@ TEST(TrimReadout, BubbleShowsTheNewestFrameAndFades)
     const QString movie = dir.filePath("redblue.mp4");
     // One second of red, then one of blue.
     QProcess make;
-    make.start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                        "color=c=red:s=64x36:r=10:d=1", "-f", "lavfi", "-i", "color=c=blue:s=64x36:r=10:d=1",
-                        "-filter_complex", "[0][1]concat=n=2:v=1", "-c:v", "libx264", "-preset", "ultrafast",
-                        "-pix_fmt", "yuv420p", movie});
+    make.start(ffmpeg,
+               {"-hide_banner",
+                "-loglevel",
+                "error",
+                "-y",
+                "-f",
+                "lavfi",
+                "-i",
+                "color=c=red:s=64x36:r=10:d=1",
+                "-f",
+                "lavfi",
+                "-i",
+                "color=c=blue:s=64x36:r=10:d=1",
+                "-filter_complex",
+                "[0][1]concat=n=2:v=1",
+                "-c:v",
+                "libx264",
+                "-preset",
+                "ultrafast",
+                "-pix_fmt",
+                "yuv420p",
+                movie});
     ASSERT_TRUE(make.waitForFinished(60000) && make.exitCode() == 0);
 
     QWidget window;
@@ -85,7 +103,7 @@ TEST(TrimReadout, BubbleShowsTheNewestFrameAndFades)
         return c.blue() > 180 && c.red() < 80;
     };
     ASSERT_TRUE(waitFor(blue));
-    QTest::qWait(100);  // a late red frame would land now
+    QTest::qWait(100); // a late red frame would land now
     EXPECT_TRUE(blue());
     // Centred on the point it was given (the shadow reaches further down than up).
     const QRect inner = bubble.geometry() - QMargins(12, 10, 12, 16);
@@ -95,7 +113,7 @@ TEST(TrimReadout, BubbleShowsTheNewestFrameAndFades)
 
     ASSERT_TRUE(waitFor([&] { return bubble.fade() >= 1.0; }));
     bubble.dismiss();
-    EXPECT_TRUE(bubble.isVisible());  // fading out
+    EXPECT_TRUE(bubble.isVisible()); // fading out
     ASSERT_TRUE(waitFor([&] { return !bubble.isVisible(); }));
 
     // A file without frames: no thumbnail, the label still reads.

@@ -56,7 +56,7 @@ private:
 // them as kept: they are never written to any file and are gone when the program quits).
 class SessionSecretStore final : public SecretStore {
 public:
-    explicit SessionSecretStore(SecretStore& keyring) : m_keyring(keyring) {}
+    explicit SessionSecretStore(SecretStore& keyring) : m_keyring(keyring) { }
 
     bool isAvailable() const override { return m_keyring.isAvailable(); }
     bool holdsForThisRunOnly() const override { return !m_keyring.isAvailable(); }

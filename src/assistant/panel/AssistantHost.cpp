@@ -53,7 +53,8 @@ AssistantHost::AssistantHost(EditorState& state, Preferences& prefs, SecretStore
     const QUrl endpoint = endpointOverride().isEmpty() ? QUrl(QString::fromLatin1(kMessagesEndpoint)) : endpointOverride();
     m_session = std::make_unique<AssistantSession>(hooks, std::make_unique<AssistantClient>(*m_network, endpoint));
     m_panel = new AssistantPanel(
-        *m_session, [this] { return isConfigured(); }, [this] { return !m_secrets.isAvailable() && !m_secrets.holdsForThisRunOnly(); }, this);
+        *m_session, [this] { return isConfigured(); },
+        [this] { return !m_secrets.isAvailable() && !m_secrets.holdsForThisRunOnly(); }, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_panel);

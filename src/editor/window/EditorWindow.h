@@ -96,7 +96,7 @@ private:
     PanelPlaceholder* m_inspectorBody = nullptr; // stand-in naming the primary layer, when no inspector is built
     QWidget* m_assistantBody = nullptr;  // the assistant tab (a placeholder without the assistant)
     QLabel* m_toast = nullptr;
-    VideoTrimReadoutBubble* m_trimReadout = nullptr;  // a video clip edge being trimmed
+    VideoTrimReadoutBubble* m_trimReadout = nullptr; // a video clip edge being trimmed
     EditorLayout m_layout;
     Uuid m_toastId;
     std::function<void(int, std::function<void()>)> m_schedule;

@@ -144,12 +144,13 @@ void exportMP4(const TweenScene& scene, const std::string& destination, const Ex
     const SceneFrameTiming timing = sceneFrameTiming(scene, options.startTime);
     const QSize size = outputPixelSize(scene.width, scene.height, options.outputScale);
     const TweenScene copy = scene;  // the export works on its own copy
-    exportFrames(destination, size, timing.fps, timing.frameCount, options, renderer.maxConcurrency(),
-              [&](std::int64_t i) {
-                  double t = timing.startTime + double(i) / timing.fps;
-                  return renderSceneFrame(copy, t, timing.fps, size, options.motionBlurSamples, renderer);
-              },
-              callbacks, cancel);
+    exportFrames(
+        destination, size, timing.fps, timing.frameCount, options, renderer.maxConcurrency(),
+        [&](std::int64_t i) {
+            double t = timing.startTime + double(i) / timing.fps;
+            return renderSceneFrame(copy, t, timing.fps, size, options.motionBlurSamples, renderer);
+        },
+        callbacks, cancel);
 }
 
 void exportMP4(const std::vector<TweenScene>& scenes, const std::string& destination, const ExportOptions& options,
@@ -170,30 +171,31 @@ void exportMP4(const std::vector<TweenScene>& scenes, const std::string& destina
     };
     auto drawAt = [&](double t, QSize frameSize) { return drawAtExportTime(t, copy, plan, frameSize, renderScene); };
 
-    exportFrames(destination, size, fps, frameCount, options, renderer.maxConcurrency(),
-              [&](std::int64_t i) {
-                  const double t = double(i) / fps;
-                  if (!blur.enabled())
-                      return drawAt(t, size);
-                  // Transitions are always blurred; a scene only where it moves.
-                  const int at = segmentIndexAt(plan, t);
-                  bool blurred = true;
-                  if (at >= 0) {
-                      const ExportSegment& segment = plan.segments[std::size_t(at)];
-                      if (segment.kind == ExportSegment::Kind::scene && segment.index >= 0
-                          && std::size_t(segment.index) < copy.size()) {
-                          const TweenScene& scene = copy[std::size_t(segment.index)];
-                          double local = std::min(t - segment.start, scene.duration);
-                          if (local < 0)
-                              local = 0;
-                          blurred = sceneHasMotion(scene, local, fps);
-                      }
-                  }
-                  if (!blurred)
-                      return drawAt(t, size);
-                  return accumulateMotionBlur(size, fps, blur.samples, blur.halfRes, t, drawAt);
-              },
-              callbacks, cancel);
+    exportFrames(
+        destination, size, fps, frameCount, options, renderer.maxConcurrency(),
+        [&](std::int64_t i) {
+            const double t = double(i) / fps;
+            if (!blur.enabled())
+                return drawAt(t, size);
+            // Transitions are always blurred; a scene only where it moves.
+            const int at = segmentIndexAt(plan, t);
+            bool blurred = true;
+            if (at >= 0) {
+                const ExportSegment& segment = plan.segments[std::size_t(at)];
+                if (segment.kind == ExportSegment::Kind::scene && segment.index >= 0 &&
+                    std::size_t(segment.index) < copy.size()) {
+                    const TweenScene& scene = copy[std::size_t(segment.index)];
+                    double local = std::min(t - segment.start, scene.duration);
+                    if (local < 0)
+                        local = 0;
+                    blurred = sceneHasMotion(scene, local, fps);
+                }
+            }
+            if (!blurred)
+                return drawAt(t, size);
+            return accumulateMotionBlur(size, fps, blur.samples, blur.halfRes, t, drawAt);
+        },
+        callbacks, cancel);
 }
 
 } // namespace knt::exporter

@@ -146,8 +146,8 @@ QImage accumulateMotionBlur(QSize size, int fps, int samples, bool halfRes, doub
     if (halfRes)
         subSize = QSize(std::max(size.width() / 2, 1), std::max(size.height() / 2, 1));
     const std::vector<double> times = motionBlurSubframeTimes(centerTime, fps, samples);
-    QImage out = averageImages(subSize, int(times.size()),
-                               [&](int i) { return render(times[std::size_t(i)], subSize); });
+    QImage out =
+        averageImages(subSize, int(times.size()), [&](int i) { return render(times[std::size_t(i)], subSize); });
     if (subSize != size)
         out = out.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return out;

@@ -1,10 +1,10 @@
 #include "export/gpu/ExporterGPU.h"
 
 #include "export/core/ExportError.h"
-#include "export/cpu/CpuFrameRenderer.h"
 #include "export/core/FramePipeline.h"
 #include "export/core/MotionBlur.h"
 #include "export/core/MovieWriter.h"
+#include "export/cpu/CpuFrameRenderer.h"
 #include "export/gpu/Compositor.h"
 #include "export/gpu/GlContext.h"
 #include "export/gpu/GpuLayerTree.h"
@@ -386,8 +386,8 @@ ExporterGPU::FrameSourceChoice ExporterGPU::chooseFrameSource(exporter::GpuFrame
     return choice;
 }
 
-QImage cpuFrameImage(const FramePlanItem& item, int j, int n, int fps, QSize size, const std::vector<TweenScene>& scenes,
-                     exporter::FrameRenderer& renderer)
+QImage cpuFrameImage(const FramePlanItem& item, int j, int n, int fps, QSize size,
+                     const std::vector<TweenScene>& scenes, exporter::FrameRenderer& renderer)
 {
     const auto valid = [&](int index) { return index >= 0 && std::size_t(index) < scenes.size(); };
     QImage frame(size, QImage::Format_ARGB32_Premultiplied);
@@ -403,7 +403,8 @@ QImage cpuFrameImage(const FramePlanItem& item, int j, int n, int fps, QSize siz
         return outgoing.isNull() ? frame : outgoing;
 
     const QImage incoming = renderer.renderFrame(scenes[std::size_t(*item.inScene)], *times.inTime, spec);
-    const TransitionPlacement placement = transitionPlacement(item.transition->kind, item.transitionProgress, size.width());
+    const TransitionPlacement placement =
+        transitionPlacement(item.transition->kind, item.transitionProgress, size.width());
     QPainter painter(&frame);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const auto place = [&](const QImage& picture, const ScenePlacement& at) {
@@ -436,13 +437,13 @@ void exportWithCpuFrames(const std::vector<TweenScene>& scenes, const std::strin
 {
     if (scenes.empty())
         throw GPUExportError::writerSetupFailed("No scenes to render");
-    const std::vector<TweenScene> copy = scenes;  // the export works on its own copy
+    const std::vector<TweenScene> copy = scenes; // the export works on its own copy
     const TweenScene& first = copy.front();
     const int fps = exporter::effectiveFps(int(std::clamp<std::int64_t>(first.fps, 1, INT_MAX)));
     const QSize size = exporter::outputPixelSize(first.width, first.height, options.outputScale);
     if (size.width() > exporter::kMaxOutputSide || size.height() > exporter::kMaxOutputSide)
-        throw GPUExportError::writerSetupFailed("output size " + std::to_string(size.width()) + " × "
-                                                + std::to_string(size.height()) + " is too large");
+        throw GPUExportError::writerSetupFailed("output size " + std::to_string(size.width()) + " × " +
+                                                std::to_string(size.height()) + " is too large");
     std::vector<FramePlanItem> plan;
     try {
         plan = makeFramePlan(planScenes(copy), copy.size() == 1 ? startTimes : std::span<const double>(), fps);

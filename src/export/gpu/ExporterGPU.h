@@ -83,7 +83,7 @@ GpuNode frameLayer(const FramePlanItem& item, int j, int n, int fps, QSize size,
 // The same frame drawn without OpenGL, as the CPU frame renderer standing in for it draws it: the
 // scene pictures of `renderer` (fitted into `size`), during a transition placed by the same rule
 // over black, each picture as a whole.
-QImage cpuFrameImage(const FramePlanItem& item, int j, int n, int fps, QSize size, const std::vector<TweenScene>& scenes,
-                     exporter::FrameRenderer& renderer);
+QImage cpuFrameImage(const FramePlanItem& item, int j, int n, int fps, QSize size,
+                     const std::vector<TweenScene>& scenes, exporter::FrameRenderer& renderer);
 
 } // namespace knt::gpu

@@ -16,17 +16,17 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QHash>
 #include <QHelpEvent>
-#include <QMouseEvent>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
-#include <QHash>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QtMath>
 #include <QStaticText>
 #include <QToolTip>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>

@@ -15,8 +15,8 @@ namespace knt {
 
 namespace {
 
-constexpr int kInset = 6;     // inner margin of the bubble
-constexpr int kSpacing = 4;   // between thumbnail and label
+constexpr int kInset = 6;   // inner margin of the bubble
+constexpr int kSpacing = 4; // between thumbnail and label
 constexpr double kCorner = 6;
 constexpr double kThumbCorner = 4;
 // Room for the shadow (radius 8, 3 down) around the bubble.
@@ -31,7 +31,7 @@ QFont labelFont(const QFont& base)
 
 QString twoDecimals(double v)
 {
-    return QString::number(v, 'f', 2);  // QString::number is not localised
+    return QString::number(v, 'f', 2); // QString::number is not localised
 }
 
 } // namespace
@@ -79,7 +79,8 @@ QImage VideoTrimReadoutBubble::thumbnail() const
     return m_frames->image();
 }
 
-void VideoTrimReadoutBubble::showReadout(double srcSeconds, double totalSrc, const std::string& videoPath, QPointF centre)
+void VideoTrimReadoutBubble::showReadout(double srcSeconds, double totalSrc, const std::string& videoPath,
+                                         QPointF centre)
 {
     m_text = trimReadoutText(srcSeconds, totalSrc);
     m_thumbTime = trimReadoutTime(srcSeconds, totalSrc);
@@ -180,7 +181,8 @@ void VideoTrimReadoutBubble::paintEvent(QPaintEvent*)
 
     p.setFont(labelFont(font()));
     p.setPen(primary);
-    const QRectF label(bubble.left(), thumb.bottom() + kSpacing, bubble.width(), bubble.bottom() - kInset - thumb.bottom() - kSpacing);
+    const QRectF label(bubble.left(), thumb.bottom() + kSpacing, bubble.width(),
+                       bubble.bottom() - kInset - thumb.bottom() - kSpacing);
     p.drawText(label, Qt::AlignHCenter | Qt::AlignVCenter, m_text);
 }
 

@@ -15,7 +15,7 @@ namespace knt {
 
 namespace media {
 class VideoFrameView;
-}
+} // namespace media
 
 // The source time shown: srcSeconds limited to 0 … totalSrc (0 when the length is not positive or
 // either value is not a number).
@@ -65,7 +65,7 @@ private:
     double m_fade = 0;
     bool m_showing = false;
     QVariantAnimation m_fader;
-    QImage m_shadow;  // for the current size
+    QImage m_shadow; // for the current size
 };
 
 } // namespace knt
