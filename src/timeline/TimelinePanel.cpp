@@ -4,14 +4,14 @@
 #include "app/core/CommandNames.h"
 #include "app/core/Preferences.h"
 #include "commands/EditContext.h"
+#include "timeline/MinimapMaths.h"
+#include "timeline/RipplePills.h"
 #include "timeline/TimelineHost.h"
 #include "timeline/TimelineRow.h"
 #include "timeline/TimelineRowsView.h"
 #include "timeline/TimelineSettingsPopover.h"
 #include "timeline/TimelineTrackArea.h"
 #include "timeline/TimelineWidgets.h"
-#include "timeline/MinimapMaths.h"
-#include "timeline/RipplePills.h"
 #include "timeline/ZoomMaths.h"
 
 #include <QApplication>
@@ -49,7 +49,7 @@ QToolButton* transportButton(QWidget* parent, const char* iconName, const QStrin
 // Watches the rows view and the track area's viewport for every geometry change.
 class LayoutWatch final : public QObject {
 public:
-    LayoutWatch(QObject* parent, std::function<void()> changed) : QObject(parent), m_changed(std::move(changed)) {}
+    LayoutWatch(QObject* parent, std::function<void()> changed) : QObject(parent), m_changed(std::move(changed)) { }
     bool eventFilter(QObject*, QEvent* event) override
     {
         switch (event->type()) {
@@ -110,7 +110,7 @@ TimelinePanel::~TimelinePanel()
     disconnect(m_scroll->verticalScrollBar(), nullptr, this, nullptr);
     disconnect(&m_host, nullptr, this, nullptr);
     disconnect(&RippleHandleSuppressor::shared(), nullptr, m_rows, nullptr);
-    delete m_layoutWatch;  // removes itself from the rows and the viewport before they go
+    delete m_layoutWatch; // removes itself from the rows and the viewport before they go
     m_layoutWatch = nullptr;
     m_snap.setOnChange({});
 }

@@ -235,8 +235,9 @@ TEST_F(TimelinePanelTest, AxisFrameFollowsTheRowsThroughZoomInAndOut)
         // The axis ends where the rows' time area ends, inside the visible viewport.
         EXPECT_NEAR(axis.left, rowsLeft, 0.5);
         EXPECT_NEAR(axis.x(end), rowsLeft + rowAxis.x(end), 0.5);
-        EXPECT_LE(axis.right(), panel.trackArea()->viewport()->mapTo(&panel, QPoint(0, 0)).x()
-                                    + panel.trackArea()->viewport()->width());
+        EXPECT_LE(axis.right(),
+                  panel.trackArea()->viewport()->mapTo(&panel, QPoint(0, 0)).x() +
+                      panel.trackArea()->viewport()->width());
         // The scrubber's knob over the playhead line.
         PlayheadScrubber* scrubber = panel.scrubber();
         const double knob = scrubber->mapTo(&panel, QPoint(0, 0)).x() + PlayheadScrubber::kOverhang + scrubber->knobX();
@@ -256,7 +257,7 @@ TEST_F(TimelinePanelTest, AxisFrameFollowsTheRowsThroughZoomInAndOut)
     const bool scrolledBefore = bar->isVisible();
     panel.toggleZoom();
     settle();
-    EXPECT_TRUE(bar->isVisible());  // the minimap's row leaves too little room for the rows
+    EXPECT_TRUE(bar->isVisible()); // the minimap's row leaves too little room for the rows
     check("zoomed in");
     panel.toggleZoom();
     settle();

@@ -374,12 +374,12 @@ TEST(RipplePills, APillYieldsToTheItemItCovers)
     pills.bounds = TimeRange{2, 4};
     pills.visDur = 10;
     pills.geoWidth = 500;
-    pills.items = {QRectF(207, -1, 20, 20)};  // a diamond at 217, under the push-after pill
+    pills.items = {QRectF(207, -1, 20, 20)}; // a diamond at 217, under the push-after pill
     EXPECT_TRUE(pills.coversItem(217));
     EXPECT_FALSE(pills.coversItem(83));
     EXPECT_EQ(pills.hitTest({217, 9}), InlineRipplePills::Hit::none);
     EXPECT_EQ(pills.hitTest({83, 9}), InlineRipplePills::Hit::before);
-    pills.items = {QRectF(222, -1, 20, 20)};  // partly under it: the uncovered part stays the pill's
+    pills.items = {QRectF(222, -1, 20, 20)}; // partly under it: the uncovered part stays the pill's
     EXPECT_EQ(pills.hitTest({210, 9}), InlineRipplePills::Hit::after);
     EXPECT_EQ(pills.hitTest({224, 9}), InlineRipplePills::Hit::none);
 }

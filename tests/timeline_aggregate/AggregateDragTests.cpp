@@ -229,7 +229,7 @@ TEST(AggregateSpanDrag, AGroupsBarMovesEveryChildSpanOfItsRangeAtAnyDepth)
     c.spans = {TimeSpan(1.5, 2)};
     sub.children = {b};
     Layer group = layer("Group", LayerKind::group);
-    group.spans = {TimeSpan(1, 2)};  // the group's own span belongs to its own row
+    group.spans = {TimeSpan(1, 2)}; // the group's own span belongs to its own row
     group.children = {a, sub, c};
     Doc d({group}, 10);
     const auto gs = groupSpans(collectSpans(d.at(0).children));
@@ -241,10 +241,10 @@ TEST(AggregateSpanDrag, AGroupsBarMovesEveryChildSpanOfItsRangeAtAnyDepth)
     drag.move(d.ctx(), gs, 4 + 60, kCtrl, 600);
     drag.release(d.ctx(), gs, kCtrl);
     const Layer& g = d.at(0);
-    EXPECT_DOUBLE_EQ(g.children[0].spans[0].start, 2.0);              // A
-    EXPECT_DOUBLE_EQ(g.children[1].children[0].spans[0].start, 2.0);  // B, one level down
-    EXPECT_DOUBLE_EQ(g.children[2].spans[0].start, 1.5);              // C: a bar of its own
-    EXPECT_DOUBLE_EQ(g.spans[0].start, 1.0);                          // the group's own span
+    EXPECT_DOUBLE_EQ(g.children[0].spans[0].start, 2.0);             // A
+    EXPECT_DOUBLE_EQ(g.children[1].children[0].spans[0].start, 2.0); // B, one level down
+    EXPECT_DOUBLE_EQ(g.children[2].spans[0].start, 1.5);             // C: a bar of its own
+    EXPECT_DOUBLE_EQ(g.spans[0].start, 1.0);                         // the group's own span
     EXPECT_EQ(d.undo().count(), 1);
 }
 
