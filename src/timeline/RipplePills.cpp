@@ -48,11 +48,14 @@ QRectF InlineRipplePills::pillRect(double centreX) const
     return QRectF(centreX - half, rowHeight / 2 - half, kRipplePillSize, kRipplePillSize);
 }
 
-static void paintPill(QPainter& p, const QRectF& r, bool on, bool before)
+void paintRipplePill(QPainter& p, const QRectF& r, bool on, bool before)
 {
     const QPalette pal = timelinePalette();
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
+    // The row's own drawing may leave any brush or pen behind: the pill sets every one it uses.
+    p.setBrush(Qt::NoBrush);
+    p.setPen(Qt::NoPen);
     // Shadow: one soft offset copy.
     QPainterPath shape;
     shape.addRoundedRect(r, 4, 4);
@@ -75,6 +78,15 @@ static void paintPill(QPainter& p, const QRectF& r, bool on, bool before)
     p.restore();
 }
 
+bool InlineRipplePills::coversItem(double centreX) const
+{
+    const QRectF r = pillRect(centreX);
+    for (const QRectF& item : items)
+        if (r.intersects(item))
+            return true;
+    return false;
+}
+
 void InlineRipplePills::paint(QPainter& p) const
 {
     if (RippleHandleSuppressor::shared().hidden())
@@ -82,12 +94,19 @@ void InlineRipplePills::paint(QPainter& p) const
     const auto c = ripplePillCentres(bounds, visStart, visDur, geoWidth, gap);
     if (!c)
         return;
-    const auto bx = paintableX(c->before);
-    const auto ax = paintableX(c->after);
-    if (bx)
-        paintPill(p, pillRect(*bx), pushBefore, true);
-    if (ax)
-        paintPill(p, pillRect(*ax), pushAfter, false);
+    auto one = [&](double centre, bool on, bool before) {
+        const auto x = paintableX(centre);
+        if (!x)
+            return;
+        // Over a diamond or marker the pill lets it show through: the press goes to the item.
+        const qreal opacity = p.opacity();
+        if (coversItem(*x))
+            p.setOpacity(opacity * 0.35);
+        paintRipplePill(p, pillRect(*x), on, before);
+        p.setOpacity(opacity);
+    };
+    one(c->before, pushBefore, true);
+    one(c->after, pushAfter, false);
 }
 
 InlineRipplePills::Hit InlineRipplePills::hitTest(const QPointF& pos) const
@@ -97,6 +116,9 @@ InlineRipplePills::Hit InlineRipplePills::hitTest(const QPointF& pos) const
     const auto c = ripplePillCentres(bounds, visStart, visDur, geoWidth, gap);
     if (!c)
         return Hit::none;
+    for (const QRectF& item : items)
+        if (item.contains(pos))
+            return Hit::none;
     if (pillRect(c->after).contains(pos))
         return Hit::after;
     if (pillRect(c->before).contains(pos))

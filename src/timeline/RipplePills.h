@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -29,6 +30,10 @@ inline constexpr double kRipplePillSize = 18;
 std::optional<RipplePillCentres> ripplePillCentres(const std::optional<TimeRange>& bounds, double visStart,
                                                    double visDur, double contentWidth, double gap = 8);
 
+// One pill in `r`: accent fill and white arrow when on; control fill, separator outline and grey
+// arrow when off.
+void paintRipplePill(QPainter& p, const QRectF& r, bool on, bool before);
+
 // The two pills of one row, painted and hit-tested in content-area coordinates.
 struct InlineRipplePills {
     std::optional<TimeRange> bounds;
@@ -39,13 +44,18 @@ struct InlineRipplePills {
     double gap = 8;
     bool pushBefore = false;
     bool pushAfter = false;
+    // Hit rectangles of the row's point items (diamonds, markers), content coordinates. A pill over
+    // one is drawn see-through, and a press on the item reaches the item, never the pill.
+    std::vector<QRectF> items;
 
     enum class Hit { none, before, after };
 
     // Nothing while the suppressor hides the pills.
     void paint(QPainter& p) const;
-    // The pill under `pos` (the push-after pill first: it lies on top).
+    // The pill under `pos` (the push-after pill first: it lies on top); none over an item.
     Hit hitTest(const QPointF& pos) const;
+    // Whether a pill centred at `centreX` covers one of `items`.
+    bool coversItem(double centreX) const;
     QRectF pillRect(double centreX) const;
     static QString helpText(Hit hit);
 };

@@ -32,6 +32,7 @@ struct VideoTrimOverlayState;
 struct TimelineContext {
     EditContext* edit = nullptr;                       // document, selection, playhead, mutate
     std::optional<TimelineViewport> viewport;          // absent: the whole scene
+    std::optional<double> axisWidth;                   // the panel's axis frame; absent: the row's own content
     bool playing = false;
     std::function<void(const VideoTrimOverlayState*)> trimOverlay;  // null state: absent; empty: dropped
     TimelineSnapState* snap = nullptr;

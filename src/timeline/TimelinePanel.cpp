@@ -4,16 +4,18 @@
 #include "app/core/CommandNames.h"
 #include "app/core/Preferences.h"
 #include "commands/EditContext.h"
+#include "timeline/MinimapMaths.h"
+#include "timeline/RipplePills.h"
 #include "timeline/TimelineHost.h"
+#include "timeline/TimelineRow.h"
 #include "timeline/TimelineRowsView.h"
 #include "timeline/TimelineSettingsPopover.h"
 #include "timeline/TimelineTrackArea.h"
 #include "timeline/TimelineWidgets.h"
-#include "timeline/MinimapMaths.h"
-#include "timeline/RipplePills.h"
 #include "timeline/ZoomMaths.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QScrollArea>
@@ -43,6 +45,30 @@ QToolButton* transportButton(QWidget* parent, const char* iconName, const QStrin
     b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
+
+// Watches the rows view and the track area's viewport for every geometry change.
+class LayoutWatch final : public QObject {
+public:
+    LayoutWatch(QObject* parent, std::function<void()> changed) : QObject(parent), m_changed(std::move(changed)) { }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Resize:
+        case QEvent::Move:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::LayoutRequest:
+            m_changed();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_changed;
+};
 
 } // namespace
 
@@ -84,6 +110,8 @@ TimelinePanel::~TimelinePanel()
     disconnect(m_scroll->verticalScrollBar(), nullptr, this, nullptr);
     disconnect(&m_host, nullptr, this, nullptr);
     disconnect(&RippleHandleSuppressor::shared(), nullptr, m_rows, nullptr);
+    delete m_layoutWatch; // removes itself from the rows and the viewport before they go
+    m_layoutWatch = nullptr;
     m_snap.setOnChange({});
 }
 
@@ -154,13 +182,15 @@ void TimelinePanel::buildUi()
     m_tracks = new TimelineTrackArea(*this, *m_rows);
     m_tracks->refresh();
     column->addWidget(m_scroll, 1);
-    // A vertical scroll bar narrows the axis: ruler and scrubber follow.
+    // A vertical scroll bar narrows the rows: the axis frame is measured again from them.
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
-        alignMinimap();
-        m_ruler->update();
-        m_scrubber->update();
+        measureAxisFrame();
         m_tracks->refresh();
     });
+    m_layoutWatch = new LayoutWatch(this, [this] { measureAxisFrame(); });
+    m_rows->installEventFilter(m_layoutWatch);
+    m_scroll->viewport()->installEventFilter(m_layoutWatch);
+    m_scroll->verticalScrollBar()->installEventFilter(m_layoutWatch);
     playingChanged();
 }
 
@@ -296,15 +326,50 @@ bool TimelinePanel::actsOnFocusedCommand() const
     return isActiveWindow();
 }
 
+QRectF TimelinePanel::axisFrame() const
+{
+    if (!m_rows || !m_scroll)
+        return QRectF(kAxisLeft, 0, std::max(0.0, width() - kAxisLeft - kPadding), 0);
+    // The rows' content area: the row rectangle less the gutter and the two gaps around the
+    // (empty) accessory column, as TimelineRow lays it out.
+    const QPoint origin = m_rows->mapTo(this, QPoint(0, 0));
+    const QPoint viewportOrigin = m_scroll->viewport()->mapTo(this, QPoint(0, 0));
+    const double left = origin.x() + kPadding + kLeftGutter + 2 * TimelineRow::kGap;
+    // A rows view wider than its viewport would end under the scroll bar: the visible part counts.
+    const double rowsRight = origin.x() + m_rows->width() - kPadding;
+    const double visibleRight = viewportOrigin.x() + m_scroll->viewport()->width() - kPadding;
+    const double right = std::min(rowsRight, visibleRight);
+    return QRectF(left, viewportOrigin.y(), std::max(0.0, right - left), m_scroll->viewport()->height());
+}
+
 TimeAxis TimelinePanel::axis() const
 {
-    const double trackWidth = m_scroll ? m_scroll->viewport()->width() : width();
-    return TimeAxis::make(activeViewport(), duration(), kAxisLeft, std::max(0.0, trackWidth - kAxisLeft - kPadding));
+    // Read from the geometry of the moment, so nothing maps through a frame a layout left behind;
+    // m_axisFrame only tells measureAxisFrame() what to repaint.
+    const QRectF frame = axisFrame();
+    return TimeAxis::make(activeViewport(), duration(), frame.left(), frame.width());
+}
+
+void TimelinePanel::measureAxisFrame()
+{
+    const QRectF frame = axisFrame();
+    if (frame == m_axisFrame)
+        return;
+    const bool moved = frame.left() != m_axisFrame.left() || frame.width() != m_axisFrame.width();
+    m_axisFrame = frame;
+    if (!moved)
+        return;
+    alignMinimap();
+    m_ruler->update();
+    m_scrubber->update();
+    m_rows->update();
+    m_tracks->playheadMoved();
 }
 
 void TimelinePanel::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
+    measureAxisFrame();
     alignMinimap();
     m_tracks->refresh();
 }
@@ -338,6 +403,7 @@ TimelineContext TimelinePanel::context() const
     TimelineContext ctx;
     ctx.edit = &m_host.edit();
     ctx.viewport = activeViewport();
+    ctx.axisWidth = axis().width;
     ctx.playing = m_host.isPlaying();
     TimelineHost* host = &m_host;
     ctx.trimOverlay = [host](const VideoTrimOverlayState* s) { host->setTrimOverlay(s); };

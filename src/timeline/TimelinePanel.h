@@ -10,6 +10,7 @@
 #include "timeline/TimeAxis.h"
 #include "timeline/TimelineContext.h"
 
+#include <QRectF>
 #include <QWidget>
 
 #include <functional>
@@ -67,9 +68,13 @@ public:
     // panned the window and must be swallowed.
     bool wheelPans(double dx, double dy, Qt::KeyboardModifiers modifiers);
 
-    // The time axis in the panel's coordinates: from the gutter's end to 16 points before the
-    // track area's right edge (a vertical scroll bar narrows it for ruler and rows alike).
+    // The time axis in the panel's coordinates, over the axis frame: the ruler, the scrubber, the
+    // minimap's column, the playhead line and every row map time through it.
     TimeAxis axis() const;
+    // The rows' time area, measured from the rows view (its content area's left and right ends,
+    // in the panel's coordinates) and measured again on every layout change of the rows or the
+    // track area: a scroll bar that comes or goes, a resize, the minimap row shown or hidden.
+    QRectF axisFrame() const;
 
     // ---- what rows share ----
     TimelineContext context() const;
@@ -111,6 +116,8 @@ private:
     void updateWheelFilter();
     void alignMinimap();
     void viewportMoved();
+    // Measures the axis frame; when it moved, everything that maps time through it follows.
+    void measureAxisFrame();
     bool actsOnFocusedCommand() const;
 
     TimelineHost& m_host;
@@ -119,6 +126,8 @@ private:
     bool m_zoomedIn = false;
     double m_viewportStart = 0;
     bool m_wheelFilterInstalled = false;
+    QRectF m_axisFrame;
+    QObject* m_layoutWatch = nullptr;
     mutable std::optional<std::vector<double>> m_keyframeTimes;
 
     QToolButton* m_rewind = nullptr;

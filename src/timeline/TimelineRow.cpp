@@ -37,7 +37,8 @@ QRectF TimelineRow::clipRect(const QRectF& row) const
 
 TimeAxis TimelineRow::contentAxis(const QRectF& row, const TimelineContext& ctx) const
 {
-    return TimeAxis::make(ctx.viewport, ctx.sceneDuration(), 0, contentRect(row).width());
+    // In a panel every row maps through the panel's one axis frame (measured from the rows).
+    return TimeAxis::make(ctx.viewport, ctx.sceneDuration(), 0, ctx.axisWidth.value_or(contentRect(row).width()));
 }
 
 InlineRipplePills TimelineRow::pillsFor(const QRectF& row, const TimelineContext& ctx) const
@@ -52,16 +53,31 @@ InlineRipplePills TimelineRow::pillsFor(const QRectF& row, const TimelineContext
     pills.gap = pillGap();
     pills.pushBefore = ctx.prefs.pushBefore;
     pills.pushAfter = ctx.prefs.pushAfter;
+    if (pills.bounds)
+        pills.items = pillCoveredItems(axis, ctx);
     return pills;
 }
+
+namespace {
+
+// The label's callout style: whatever font the section's titles left on the painter, the label is
+// drawn and measured in this one, so the info icon sits 4 points after it in every row.
+QFont labelFont()
+{
+    QFont f;
+    f.setPointSizeF(10);
+    f.setWeight(QFont::Normal);
+    return f;
+}
+
+} // namespace
 
 std::optional<QRectF> TimelineRow::infoIconRect(const QRectF& row) const
 {
     if (infoTipText().isEmpty())
         return std::nullopt;
     const QRectF g = gutterRect(row);
-    QFont f;
-    f.setPointSizeF(10);
+    const QFont f = labelFont();
     const double labelWidth = QFontMetricsF(f).horizontalAdvance(title());
     return QRectF(g.left() + labelWidth + 4, g.center().y() - 7, 14, 14);
 }
@@ -72,9 +88,7 @@ void TimelineRow::paintGutter(QPainter& p, const QRectF& gutter, const TimelineC
     if (t.isEmpty())
         return;
     const QPalette pal = timelinePalette();
-    QFont f = p.font();
-    f.setPointSizeF(10);
-    p.setFont(f);
+    p.setFont(labelFont());
     p.setPen(pal.color(QPalette::WindowText));
     p.drawText(gutter, Qt::AlignLeft | Qt::AlignVCenter, t);
     if (auto icon = infoIconRect(QRectF(gutter.topLeft(), QSizeF(gutter.width(), rowHeight()))))

@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -95,6 +96,9 @@ protected:
     // Rows with ripple pills: the time range of their selected items, and the pill gap (8 or 16).
     virtual std::optional<TimeRange> selectedBounds(const TimelineContext&) const { return std::nullopt; }
     virtual double pillGap() const { return 8; }
+    // Hit rectangles (content coordinates) of the point items a pill may cover: a press on one
+    // goes to the item, and a pill over one is drawn see-through.
+    virtual std::vector<QRectF> pillCoveredItems(const TimeAxis&, const TimelineContext&) const { return {}; }
 
     InlineRipplePills pillsFor(const QRectF& row, const TimelineContext& ctx) const;
 

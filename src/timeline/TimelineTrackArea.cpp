@@ -141,8 +141,10 @@ TimelineTrackArea::Signature TimelineTrackArea::currentSignature() const
         ids.insert(id);
     const auto shown = collectSelectedLayers(scene->layers, ids);
     sig.allLayers = shown.empty();
-    for (const Layer* l : shown)
+    for (const Layer* l : shown) {
         sig.sections.emplace_back(l->id, sectionRows(*l, shown.size()));
+        sig.names.push_back(l->name);
+    }
     sig.summary = showsSceneSummary(shown.size(), m_panel.zoomedIn());
     // Rows that size themselves (a keyframe block) change the layout when they grow.
     for (const auto& [id, rows] : sig.sections)

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QPainter;
@@ -72,6 +73,7 @@ private:
     struct Signature {
         bool allLayers = true;
         std::vector<std::pair<Uuid, std::vector<SectionRow>>> sections;
+        std::vector<std::string> names; // the sections' headers, as the document has them now
         std::vector<double> heights;
         bool summary = false;
         bool operator==(const Signature&) const = default;

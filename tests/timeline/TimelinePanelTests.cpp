@@ -11,11 +11,13 @@
 #include "timeline/TimelineInfoTip.h"
 #include "timeline/TimelinePanel.h"
 #include "timeline/TimelineRowsView.h"
+#include "timeline/TimelineTrackArea.h"
 #include "timeline/TimelineWidgets.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -198,6 +200,72 @@ TEST_F(TimelinePanelTest, ZoomCommandActsInTheFocusedWindowOnly)
     CommandHub::shared()->post(QString::fromLatin1(cmd::toggleTimelineZoom));
     EXPECT_FALSE(win->panel->zoomedIn());
     EXPECT_FALSE(win->panel->minimap()->isVisible());
+}
+
+// One axis frame for ruler, scrubber, rows and playhead line, measured from the rows again after
+// every layout change. The panel is just tall enough for the "ALL LAYERS" rows: the minimap takes
+// the room while zoomed in, so a vertical scroll bar comes and goes with it.
+TEST_F(TimelinePanelTest, AxisFrameFollowsTheRowsThroughZoomInAndOut)
+{
+    TimelinePanel& panel = *win->panel;
+    panel.resize(1000, 190);
+    win->state->setPlayhead(3.3);
+    QScrollBar* bar = panel.trackArea()->verticalScrollBar();
+    auto settle = [&] {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    };
+    settle();
+    // Every mapping of one time, in the panel's coordinates.
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        TimelineRowsView* rows = panel.rowsView();
+        const TimelineRowsView::Entry* entry = nullptr;
+        for (const auto& e : rows->entries())
+            if (e.row && !entry)
+                entry = &e;
+        ASSERT_TRUE(entry);
+        const QRectF rowRect = rows->rowRect(*entry);
+        const QRectF content = entry->row->contentRect(rowRect);
+        const TimelineContext ctx = panel.context();
+        const TimeAxis rowAxis = entry->row->contentAxis(rowRect, ctx);
+        const double rowsLeft = rows->mapTo(&panel, QPoint(0, 0)).x() + content.left();
+        const TimeAxis axis = panel.axis();
+        const double end = ctx.viewport ? ctx.viewport->end() : 10.0;
+        // The axis ends where the rows' time area ends, inside the visible viewport.
+        EXPECT_NEAR(axis.left, rowsLeft, 0.5);
+        EXPECT_NEAR(axis.x(end), rowsLeft + rowAxis.x(end), 0.5);
+        EXPECT_LE(axis.right(),
+                  panel.trackArea()->viewport()->mapTo(&panel, QPoint(0, 0)).x() +
+                      panel.trackArea()->viewport()->width());
+        // The scrubber's knob over the playhead line.
+        PlayheadScrubber* scrubber = panel.scrubber();
+        const double knob = scrubber->mapTo(&panel, QPoint(0, 0)).x() + PlayheadScrubber::kOverhang + scrubber->knobX();
+        QToolButton* scope = panel.tracks()->selectAtPlayheadButton();
+        const double line = scope->mapTo(&panel, QPoint(0, 0)).x() + 9;
+        EXPECT_NEAR(knob, line, 1.0);
+        EXPECT_NEAR(knob, rowsLeft + rowAxis.x(3.3), 1.0);
+        // A press on the scrubber over a time of the rows lands on that time.
+        const double t = ctx.viewport ? ctx.viewport->start + ctx.viewport->visibleDuration * 0.75 : 7.5;
+        const int x = qRound(rowsLeft + rowAxis.x(t)) - scrubber->mapTo(&panel, QPoint(0, 0)).x();
+        QTest::mouseClick(scrubber, Qt::LeftButton, Qt::ControlModifier, QPoint(x, scrubber->height() / 2));
+        EXPECT_NEAR(win->state->playhead(), t, rowAxis.secondsPerPoint() + 1e-9);
+        win->state->setPlayhead(3.3);
+        settle();
+    };
+    check("whole scene");
+    const bool scrolledBefore = bar->isVisible();
+    panel.toggleZoom();
+    settle();
+    EXPECT_TRUE(bar->isVisible()); // the minimap's row leaves too little room for the rows
+    check("zoomed in");
+    panel.toggleZoom();
+    settle();
+    EXPECT_EQ(bar->isVisible(), scrolledBefore);
+    check("zoomed out again");
+    panel.toggleZoom();
+    settle();
+    check("zoomed in again");
 }
 
 TEST_F(TimelinePanelTest, WheelPansOnlyWhileZoomed)

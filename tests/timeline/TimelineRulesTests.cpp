@@ -11,6 +11,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTest>
 
 #include <cmath>
@@ -330,6 +333,55 @@ TEST(RipplePills, CentresBesideTheSelection)
     EXPECT_EQ(pills.hitTest({83, 9}), InlineRipplePills::Hit::before);
     EXPECT_EQ(pills.hitTest({217, 9}), InlineRipplePills::Hit::after);
     EXPECT_EQ(pills.hitTest({150, 9}), InlineRipplePills::Hit::none);
+}
+
+// The pill's fill comes from its state alone, whatever brush and pen the row left on the painter
+// (the diamonds of a keyframe row leave the accent brush behind).
+TEST(RipplePills, OffAndOnLookFollowTheStateNotThePainter)
+{
+    const QPalette pal = QGuiApplication::palette();
+    for (bool on : {false, true}) {
+        for (QColor leftover : {pal.color(QPalette::Highlight), QColor(Qt::red)}) {
+            QImage img(40, 40, QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::white);
+            QPainter p(&img);
+            p.setBrush(leftover);
+            p.setPen(QPen(leftover, 3));
+            InlineRipplePills pills;
+            pills.bounds = TimeRange{5, 5};
+            pills.visDur = 10;
+            pills.geoWidth = 40;
+            pills.gap = 0;
+            pills.pushBefore = on;
+            pills.pushAfter = on;
+            const QRectF r(10, 10, kRipplePillSize, kRipplePillSize);
+            paintRipplePill(p, r, on, true);
+            p.end();
+            // Away from the arrow and the outline: the fill.
+            const QColor fill = img.pixelColor(25, 12);
+            const QColor want = on ? pal.color(QPalette::Highlight) : pal.color(QPalette::Button);
+            EXPECT_NEAR(fill.red(), want.red(), 6) << on << " " << leftover.name().toStdString();
+            EXPECT_NEAR(fill.green(), want.green(), 6) << on << " " << leftover.name().toStdString();
+            EXPECT_NEAR(fill.blue(), want.blue(), 6) << on << " " << leftover.name().toStdString();
+        }
+    }
+}
+
+// A pill over a diamond never takes the press meant for the diamond; beside it, the pill does.
+TEST(RipplePills, APillYieldsToTheItemItCovers)
+{
+    InlineRipplePills pills;
+    pills.bounds = TimeRange{2, 4};
+    pills.visDur = 10;
+    pills.geoWidth = 500;
+    pills.items = {QRectF(207, -1, 20, 20)}; // a diamond at 217, under the push-after pill
+    EXPECT_TRUE(pills.coversItem(217));
+    EXPECT_FALSE(pills.coversItem(83));
+    EXPECT_EQ(pills.hitTest({217, 9}), InlineRipplePills::Hit::none);
+    EXPECT_EQ(pills.hitTest({83, 9}), InlineRipplePills::Hit::before);
+    pills.items = {QRectF(222, -1, 20, 20)}; // partly under it: the uncovered part stays the pill's
+    EXPECT_EQ(pills.hitTest({210, 9}), InlineRipplePills::Hit::after);
+    EXPECT_EQ(pills.hitTest({224, 9}), InlineRipplePills::Hit::none);
 }
 
 TEST(RipplePills, SuppressorHidesUntil300msAfterTheLastCall)

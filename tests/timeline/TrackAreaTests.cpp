@@ -138,6 +138,31 @@ TEST(TrackAreaView, PerLayerSectionsKeepRowsAndReportBands)
     EXPECT_TRUE(f.state->timelineSelection().contains(TimelineItemRef::pulse(bId, bl.pulses[1].id)));
 }
 
+// A section's header shows the layer's name as the document has it after every change, through a
+// step, its undo and a live write, with the rows and the "+" kept.
+TEST(TrackAreaView, HeaderFollowsARename)
+{
+    Fixture f({layer("Arrow", LayerKind::line)});
+    const Uuid id = f.layers()[0].id;
+    f.state->setSelectedLayerIDs({id});
+    const auto spans = f.tracks().rowFor(id, SectionRow::spans);
+    auto header = [&] {
+        for (const auto& e : f.rows().entries())
+            if (!e.row)
+                return e.title;
+        return QString();
+    };
+    ASSERT_EQ(header(), QStringLiteral("Arrow"));
+    f.state->mutate("Rename Layer", [&](TweenDocument& doc) { doc.scenes[0].layers[0].name = "Mouse"; });
+    EXPECT_EQ(header(), QStringLiteral("Mouse"));
+    EXPECT_EQ(f.tracks().rowFor(id, SectionRow::spans), spans);
+    EXPECT_EQ(f.tracks().addButtons().size(), 1u);
+    f.state->undoStack().undo();
+    EXPECT_EQ(header(), QStringLiteral("Arrow"));
+    f.state->liveWrite([&](TweenDocument& doc) { doc.scenes[0].layers[0].name = "Pointer"; });
+    EXPECT_EQ(header(), QStringLiteral("Pointer"));
+}
+
 TEST(TrackAreaView, ShortDragIsAClickNotAMarquee)
 {
     Layer a = layer("A");

@@ -219,6 +219,35 @@ TEST(AggregateSpanDrag, MovesKeepLengthsFromZeroWithoutAnUpperBound)
     EXPECT_EQ(d.undo().undoText(), "Move Spans");
 }
 
+// A group section's row: a bar stands for every span inside the group, at any depth, that starts
+// and ends with it; a drag moves all of them, and only them (staggered spans are bars of their own).
+TEST(AggregateSpanDrag, AGroupsBarMovesEveryChildSpanOfItsRangeAtAnyDepth)
+{
+    Layer a = layer("A"), b = layer("B"), c = layer("C"), sub = layer("Sub", LayerKind::group);
+    a.spans = {TimeSpan(1, 2)};
+    b.spans = {TimeSpan(1, 2)};
+    c.spans = {TimeSpan(1.5, 2)};
+    sub.children = {b};
+    Layer group = layer("Group", LayerKind::group);
+    group.spans = {TimeSpan(1, 2)}; // the group's own span belongs to its own row
+    group.children = {a, sub, c};
+    Doc d({group}, 10);
+    const auto gs = groupSpans(collectSpans(d.at(0).children));
+    const SpanGroup& bar = spanGroupAt(gs, 1.0);
+    ASSERT_EQ(bar.refs.size(), 2u);
+    AggregateSpanDrag drag;
+    drag.press(d.ctx(), bar.refs, bar.start, bar.end, 60 + 30, 60, 60);
+    drag.move(d.ctx(), gs, 4, kCtrl, 600);
+    drag.move(d.ctx(), gs, 4 + 60, kCtrl, 600);
+    drag.release(d.ctx(), gs, kCtrl);
+    const Layer& g = d.at(0);
+    EXPECT_DOUBLE_EQ(g.children[0].spans[0].start, 2.0);             // A
+    EXPECT_DOUBLE_EQ(g.children[1].children[0].spans[0].start, 2.0); // B, one level down
+    EXPECT_DOUBLE_EQ(g.children[2].spans[0].start, 1.5);             // C: a bar of its own
+    EXPECT_DOUBLE_EQ(g.spans[0].start, 1.0);                         // the group's own span
+    EXPECT_EQ(d.undo().count(), 1);
+}
+
 TEST(AggregateSpanDrag, LeftEdgeStopsAMinimumLengthBeforeTheEnd)
 {
     const struct {
@@ -354,11 +383,13 @@ struct ClipSetting {
 
 } // namespace
 
-TEST(AggregateClipDrag, MoveStaysWithinEverySourceAndTheScene)
+// A move keeps the clips' source starts: the frames travel with the clips, so only the scene
+// bounds it (the source's length limits trims).
+TEST(AggregateClipDrag, MoveKeepsTheSourceStartWithinTheScene)
 {
     const struct {
         double tx, start, end;
-    } cases[] = {{65, 3, 5}, {185, 4, 6}, {-295, 1, 3}};
+    } cases[] = {{65, 3, 5}, {185, 5, 7}, {-295, 0, 2}, {2000, 8, 10}};
     for (const auto& c : cases) {
         ClipSetting s;
         AggregateClipDrag drag;
@@ -370,6 +401,37 @@ TEST(AggregateClipDrag, MoveStaysWithinEverySourceAndTheScene)
         }
         drag.release(s.d.ctx(), kCtrl);
         EXPECT_EQ(s.d.undo().undoText(), "Move Clips");
+    }
+}
+
+// A clip as it comes from an import (from 0, the whole source) moves by a drag in its middle; a
+// clip that already ends past the scene does not jump at the press.
+TEST(AggregateClipDrag, AnImportedClipMovesAndNoneJumpsAtThePress)
+{
+    {
+        Doc d({videoLayer("Movie", 0, 3, 0, 3)});
+        AggregateClipDrag drag;
+        const auto gs = groupClips(collectClips(d.scene().layers));
+        // Bar 0–3 s on a 600-point, 10-s row: 180 points wide, pressed in its middle.
+        drag.press(d.ctx(), gs.at(0).refs, gs.at(0).start, 90, 0, 180);
+        drag.move(d.ctx(), 5, kCtrl, 600);
+        drag.move(d.ctx(), 65, kCtrl, 600);
+        EXPECT_NEAR(d.at(0).videoClip.sceneStart, 1, 1e-9);
+        EXPECT_NEAR(d.at(0).videoClip.sceneEnd, 4, 1e-9);
+        EXPECT_DOUBLE_EQ(d.at(0).videoClip.sourceStart, 0);
+        drag.release(d.ctx(), kCtrl);
+        EXPECT_EQ(d.undo().undoText(), "Move Clips");
+    }
+    {
+        Doc d({videoLayer("Long", 8, 12, 0, 20)});
+        AggregateClipDrag drag;
+        const auto gs = groupClips(collectClips(d.scene().layers));
+        drag.press(d.ctx(), gs.at(0).refs, gs.at(0).start, 540, 480, 240);
+        drag.move(d.ctx(), 5, kCtrl, 600);
+        EXPECT_NEAR(d.at(0).videoClip.sceneStart, 8, 1e-9);
+        drag.move(d.ctx(), -55, kCtrl, 600);
+        EXPECT_NEAR(d.at(0).videoClip.sceneStart, 7, 1e-9);
+        drag.release(d.ctx(), kCtrl);
     }
 }
 

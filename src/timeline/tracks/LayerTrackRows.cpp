@@ -668,6 +668,14 @@ std::optional<TimeRange> PulsesTrack::selectedBounds(const TimelineContext& ctx)
     return b;
 }
 
+std::vector<QRectF> PulsesTrack::pillCoveredItems(const TimeAxis& axis, const TimelineContext& ctx) const
+{
+    std::vector<QRectF> out;
+    for (const TrackItemRect& m : layoutMarkers(axis, ctx))
+        out.push_back(m.rect);
+    return out;
+}
+
 // ---- keyframes ----
 
 KeyframeTracks::KeyframeTracks(const Uuid& layerID, TimelinePanel* panel)
@@ -888,6 +896,19 @@ std::optional<TimeRange> KeyframeTracks::selectedBounds(const TimelineContext& c
         b = b ? TimeRange{std::min(b->start, r.start), std::max(b->end, r.end)} : r;
     }
     return b;
+}
+
+std::vector<QRectF> KeyframeTracks::pillCoveredItems(const TimeAxis& axis, const TimelineContext& ctx) const
+{
+    // Diamonds and wait handles of the first property row: the pills sit on it.
+    std::vector<QRectF> out;
+    for (const TrackItemRect& d : layoutDiamonds(axis, ctx))
+        if (d.subRow == 0)
+            out.push_back(d.rect);
+    for (const WaitTailShape& w : layoutWaitTails(axis, ctx))
+        if (w.handle && w.top == 0)
+            out.push_back(*w.handle);
+    return out;
 }
 
 // ---- video clip ----

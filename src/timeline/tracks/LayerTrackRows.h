@@ -118,6 +118,7 @@ protected:
     void releaseContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx) override;
     bool pressGutter(const TimelineRowEvent& e, const TimelineContext& ctx) override;
     std::optional<TimeRange> selectedBounds(const TimelineContext& ctx) const override;
+    std::vector<QRectF> pillCoveredItems(const TimeAxis& axis, const TimelineContext& ctx) const override;
     void endDragWithoutRelease(const TimelineContext& ctx) override { m_drag.release(ctx, {}, false); }
 
 private:
@@ -155,6 +156,7 @@ protected:
     bool pressGutter(const TimelineRowEvent& e, const TimelineContext& ctx) override;
     std::optional<TimeRange> selectedBounds(const TimelineContext& ctx) const override;
     double pillGap() const override { return 16; }
+    std::vector<QRectF> pillCoveredItems(const TimeAxis& axis, const TimelineContext& ctx) const override;
     void endDragWithoutRelease(const TimelineContext& ctx) override
     {
         m_drag.release(ctx, {}, false);

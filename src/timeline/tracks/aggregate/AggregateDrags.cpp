@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace knt {
 
@@ -428,12 +429,13 @@ void AggregateClipDrag::move(const TimelineContext& ctx, double tx, Qt::Keyboard
         auto it = m_initialByLayer.find(r.layerID);
         return it != m_initialByLayer.end() ? it->second : r.clip;
     };
-    double lo = 0, hi = D;
-    for (const ClipRef& r : m_refs) {
-        const VideoClip& c = initialOf(r);
-        lo = std::max(lo, c.sceneStart - c.sourceStart);
-        hi = std::min(hi, r.srcDuration > 0 ? c.sceneStart + r.srcDuration - c.sourceStart : c.sceneEnd + D);
-    }
+    // A move keeps every clip's source start, so the frames it shows travel with it: the source's
+    // length limits trims, never a move. The bar stays within the scene: from 0 to the scene's end,
+    // or to where a clip already ended past it (a press never makes a clip jump).
+    const double lo = 0;
+    double hi = std::numeric_limits<double>::infinity();
+    for (const ClipRef& r : m_refs)
+        hi = std::min(hi, std::max(D, initialOf(r).sceneEnd));
     const AggregateSnapInputs in = aggregateSnapInputs(ctx, m_duration, trackWidth, modifiers);
     auto snap = [&](double t) { return snapAggTime(t, in, AggregateKind::video); };
     const SpanDragMode mode = m_mode;
