@@ -1,8 +1,8 @@
 // Canvas frame benchmark: the 1920 × 1080 showcase grown to 100 layers, an offscreen 1600 × 900
 // canvas after its first fit with one layer selected, painted at 600 playhead times (paused, as
-// when scrubbing). Reports the frame time (evaluation, the scene picture painted in bands on the
-// canvas's workers, chrome) percentiles; the goal is p95 <= 12 ms. Also the plain single-threaded
-// scene painter on the same frames, for comparison.
+// when scrubbing). Reports the frame time (evaluation, the scene picture painted on a canvas worker,
+// chrome) percentiles; the goal is p95 <= 12 ms. Also the plain single-threaded scene painter on the
+// same frames, for comparison.
 //   knt_canvas_bench [document.knt]      KNT_BENCH_ONE_CORE=1 holds the process to one core
 
 #include "canvas/EditorCanvasModel.h"
@@ -108,7 +108,7 @@ int main(int argc, char** argv)
                 evalMs[300], evalMs[570], paintMs[300], paintMs[570]);
     std::sort(ms.begin(), ms.end());
     auto pct = [&](double p) { return ms[static_cast<std::size_t>(p * static_cast<double>(ms.size() - 1))]; };
-    std::printf("canvas frame, %zu layers, 1600x900, %zu times, %d workers: p50 %.2f ms, p95 %.2f ms, max %.2f ms "
+    std::printf("canvas frame, %zu layers, 1600x900, %zu times, %d cores: p50 %.2f ms, p95 %.2f ms, max %.2f ms "
                 "(goal p95 <= 12 ms)\n",
                 state.activeScene().layers.size(), ms.size(), ScenePictures::usableCores(), pct(0.5), pct(0.95),
                 ms.back());

@@ -496,7 +496,7 @@ int SceneCanvas::aheadDepth(const PictureSpec& spec) const
 {
     // As many ticks ahead as a worker takes for a picture, and two more; within a memory budget.
     constexpr double kTickMs = 1000.0 / 60.0;
-    constexpr double kBudgetBytes = 36.0 * 1024 * 1024;
+    constexpr double kBudgetBytes = 18.0 * 1024 * 1024;
     const double pictureBytes = 4.0 * spec.pixels.width() * spec.pixels.height();
     const int byBudget = std::max(3, int(kBudgetBytes / std::max(pictureBytes, 1.0)));
     const int byTime = int(std::ceil(m_pictures ? m_pictures->recentAheadMs() / kTickMs : 0.0)) + 2;

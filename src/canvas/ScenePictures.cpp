@@ -120,13 +120,66 @@ void paintRows(uchar* bits, qsizetype bytesPerLine, int top, int rows, const Pic
     paintScene(painter, spec.list, options);
 }
 
+// Picture memory, kept for the next pictures: a picture is a few megabytes, and memory the allocator
+// takes back from one thread and hands out on another stays with the process. A few free buffers
+// of the size in use are kept; any other size is let go.
+class PictureBuffers {
+public:
+    static PictureBuffers& shared()
+    {
+        static PictureBuffers* instance = new PictureBuffers;  // lives until exit
+        return *instance;
+    }
+
+    QImage take(QSize pixels)
+    {
+        const std::size_t bytes = std::size_t(pixels.width()) * std::size_t(pixels.height()) * 4;
+        std::vector<uchar>* buffer = nullptr;
+        {
+            std::lock_guard lock(m_mutex);
+            for (auto it = m_free.begin(); it != m_free.end(); ++it)
+                if ((*it)->size() == bytes) {
+                    buffer = *it;
+                    m_free.erase(it);
+                    break;
+                }
+        }
+        if (!buffer)
+            buffer = new std::vector<uchar>(bytes);
+        return QImage(buffer->data(), pixels.width(), pixels.height(), qsizetype(pixels.width()) * 4,
+                      QImage::Format_ARGB32_Premultiplied, &PictureBuffers::giveBack, buffer);
+    }
+
+private:
+    static void giveBack(void* info)
+    {
+        auto* buffer = static_cast<std::vector<uchar>*>(info);
+        PictureBuffers& self = shared();
+        std::lock_guard lock(self.m_mutex);
+        // Buffers of another size than this one are of no more use.
+        for (auto it = self.m_free.begin(); it != self.m_free.end();)
+            if ((*it)->size() != buffer->size()) {
+                delete *it;
+                it = self.m_free.erase(it);
+            } else {
+                ++it;
+            }
+        if (self.m_free.size() < kKeptFree)
+            self.m_free.push_back(buffer);
+        else
+            delete buffer;
+    }
+
+    static constexpr std::size_t kKeptFree = 2;
+    std::mutex m_mutex;
+    std::vector<std::vector<uchar>*> m_free;
+};
+
 QImage blankPicture(const PictureSpec& spec)
 {
-    if (spec.pixels.isEmpty())
+    if (spec.pixels.isEmpty() || spec.pixels.width() > 32768 || spec.pixels.height() > 32768)
         return {};
-    QImage image(spec.pixels, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return {};
+    QImage image = PictureBuffers::shared().take(spec.pixels);
     image.fill(Qt::transparent);
     return image;
 }
@@ -175,7 +228,10 @@ int ScenePictures::usableCores()
 
 ScenePictures::ScenePictures(int workers, QObject* parent) : QObject(parent)
 {
-    const int count = workers > 0 ? workers : usableCores();
+    // Three workers paint a picture every 1/60 s at three times the time one takes; more would hold
+    // more memory (each keeps its own scratch layers, halos and glyphs) and take cores from the main
+    // thread on a busy machine.
+    const int count = workers > 0 ? workers : std::min(usableCores(), kMaxWorkers);
     m_own.resize(std::size_t(count));
     for (int i = 0; i < count; ++i) {
         QThread* thread = QThread::create([this, i] { workerLoop(i); });

@@ -55,10 +55,11 @@ class ScenePictures : public QObject {
     Q_OBJECT
 
 public:
-    // `workers` threads (0: one per core this process may run on).
+    // `workers` threads (0: one per core this process may run on, at most kMaxWorkers).
     explicit ScenePictures(int workers = 0, QObject* parent = nullptr);
     ~ScenePictures() override;
 
+    static constexpr int kMaxWorkers = 3;
     int workerCount() const { return int(m_threads.size()); }
     // Cores this process may run on (its CPU affinity).
     static int usableCores();
