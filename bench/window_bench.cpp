@@ -7,17 +7,16 @@
 //   knt_window_bench            KNT_BENCH_PLAY_SECONDS=n plays n seconds instead of 10
 
 #include "app/core/Preferences.h"
+#include "canvas/SceneCanvas.h"
 #include "editor/EditorState.h"
 #include "editor/window/EditorWindow.h"
 #include "editor/window/FloatingPanel.h"
-#include "canvas/SceneCanvas.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QTimer>
-#include <QElapsedTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -180,15 +179,15 @@ int main(int argc, char** argv)
 
     // Real time: the clock's own timer for a stretch of wall-clock time.
     const double seconds = qEnvironmentVariableIsSet("KNT_BENCH_PLAY_SECONDS")
-                               ? qEnvironmentVariable("KNT_BENCH_PLAY_SECONDS").toDouble()
-                               : 10.0;
+        ? qEnvironmentVariable("KNT_BENCH_PLAY_SECONDS").toDouble()
+        : 10.0;
     prefs.store().setValue("kntPlayMode", std::string("loop"));
     state.setPlayhead(0);
     sceneCanvas->resetPlaybackPictureCounts();
     double moved = 0;
     double last = 0;
     QObject::connect(&state, &EditorState::playheadChanged, &window, [&](double p) {
-        moved += p >= last ? p - last : p + state.activeScene().duration - last;  // a loop wraps
+        moved += p >= last ? p - last : p + state.activeScene().duration - last; // a loop wraps
         last = p;
     });
     QElapsedTimer wall;

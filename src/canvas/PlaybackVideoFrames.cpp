@@ -11,8 +11,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cmath>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 
@@ -40,7 +40,7 @@ struct PlaybackVideoFrames::Worker {
     std::atomic<std::int64_t> decoded{0};
     std::atomic<bool> onMainThread{false};
     std::weak_ptr<std::function<void()>> onChange;
-    std::condition_variable changed;  // a frame was keyed, or decoding paused or stopped
+    std::condition_variable changed; // a frame was keyed, or decoding paused or stopped
 
     // With `mutex` held.
     void idle()
@@ -235,7 +235,7 @@ QImage PlaybackVideoFrames::frameFor(const Layer& layer, double sourceTime, std:
         if (!mainThread) {
             const auto covered = [&] {
                 if (worker->stop || !worker->running)
-                    return true;  // nothing newer is on its way
+                    return true; // nothing newer is on its way
                 if (worker->frames.empty())
                     return false;
                 const media::VideoFrame& newest = worker->frames.back();

@@ -76,11 +76,11 @@ public:
 private:
     struct Worker;
     static bool onMainThread();
-    std::shared_ptr<Worker> workerFor(const Layer& layer);  // with m_mutex held
+    std::shared_ptr<Worker> workerFor(const Layer& layer); // with m_mutex held
     void ask(const std::shared_ptr<Worker>& worker, const Layer& layer, double sourceTime, bool raiseOnly);
 
     QThreadPool m_pool;
-    mutable std::mutex m_mutex;  // guards the table and the display scale
+    mutable std::mutex m_mutex; // guards the table and the display scale
     struct Entry {
         std::shared_ptr<Worker> worker;
         bool used = false;

@@ -431,7 +431,7 @@ void forEachVideoLayer(const std::vector<DrawNode>& nodes, const Visit& visit)
 // which frame of each layer went into the picture.
 class AheadVideoFrames final : public media::VideoFrameSource {
 public:
-    explicit AheadVideoFrames(PlaybackVideoFrames& frames) : m_frames(frames) {}
+    explicit AheadVideoFrames(PlaybackVideoFrames& frames) : m_frames(frames) { }
     QImage frameFor(const Layer& layer, double sourceTime) override
     {
         std::optional<double> at;
@@ -512,7 +512,7 @@ void SceneCanvas::paintAhead(const PictureSpec& now, bool nowToo)
     const int depth = aheadDepth(now);
     std::vector<double> times;
     if (nowToo)
-        times.push_back(now.options.time);  // shown when done, if the playhead is still there
+        times.push_back(now.options.time); // shown when done, if the playhead is still there
     double next = now.options.time;
     for (int k = 0; k < depth; ++k) {
         next = next + kTick;

@@ -94,7 +94,7 @@ public:
     struct PlaybackPictureCounts {
         std::int64_t onTime = 0;
         std::int64_t late = 0;
-        std::int64_t paintedNow = 0;  // nothing to show at all: painted at once
+        std::int64_t paintedNow = 0; // nothing to show at all: painted at once
     };
     const PlaybackPictureCounts& playbackPictureCounts() const { return m_counts; }
     void resetPlaybackPictureCounts() { m_counts = {}; }
@@ -165,8 +165,8 @@ private:
         QImage image;
     };
     std::optional<Shown> m_shown;
-    bool m_sourcesChanged = false;  // a video frame arrived: the still picture is painted again
-    QRegion m_playRegion;           // what the last paint while playing covered
+    bool m_sourcesChanged = false; // a video frame arrived: the still picture is painted again
+    QRegion m_playRegion;          // what the last paint while playing covered
     PlaybackPictureCounts m_counts;
     std::int64_t m_picturesPainted = 0;
     // Last: its workers stop before the frame sources they read go.

@@ -30,17 +30,18 @@ bool sameViewport(const std::optional<PipViewportDraw>& a, const std::optional<P
 {
     if (a.has_value() != b.has_value())
         return false;
-    return !a || (a->originX == b->originX && a->originY == b->originY && a->scale == b->scale && a->size == b->size &&
-                  a->cornerRadius == b->cornerRadius && a->background == b->background && a->source == b->source &&
-                  sameNodes(a->content, b->content));
+    return !a ||
+        (a->originX == b->originX && a->originY == b->originY && a->scale == b->scale && a->size == b->size &&
+         a->cornerRadius == b->cornerRadius && a->background == b->background && a->source == b->source &&
+         sameNodes(a->content, b->content));
 }
 
 bool sameNode(const DrawNode& a, const DrawNode& b)
 {
     return a.composition == b.composition && a.glow == b.glow && a.glowColor == b.glowColor &&
-           a.fixedFrame == b.fixedFrame && a.hoverBadge == b.hoverBadge && a.waitBadge == b.waitBadge &&
-           a.badgeBounds == b.badgeBounds && sameRings(a.rings, b.rings) && a.layer == b.layer &&
-           sameNodes(a.children, b.children) && sameViewport(a.viewport, b.viewport);
+        a.fixedFrame == b.fixedFrame && a.hoverBadge == b.hoverBadge && a.waitBadge == b.waitBadge &&
+        a.badgeBounds == b.badgeBounds && sameRings(a.rings, b.rings) && a.layer == b.layer &&
+        sameNodes(a.children, b.children) && sameViewport(a.viewport, b.viewport);
 }
 
 bool sameNodes(const std::vector<DrawNode>& a, const std::vector<DrawNode>& b)
@@ -56,11 +57,11 @@ bool sameNodes(const std::vector<DrawNode>& a, const std::vector<DrawNode>& b)
 bool sameOptions(const PaintOptions& a, const PaintOptions& b)
 {
     return a.fit == b.fit && a.viewSize == b.viewSize && a.time == b.time && a.playing == b.playing &&
-           a.editorAids == b.editorAids && a.exporting == b.exporting && a.background == b.background &&
-           a.offCanvasShade == b.offCanvasShade && a.hideOffCanvas == b.hideOffCanvas && a.border == b.border &&
-           a.shadowSpace == b.shadowSpace && a.deviceShadowScale == b.deviceShadowScale &&
-           a.glowStyle == b.glowStyle && a.ringMinWidthInScene == b.ringMinWidthInScene &&
-           a.pipBorderOverContent == b.pipBorderOverContent && a.layersOpacity == b.layersOpacity;
+        a.editorAids == b.editorAids && a.exporting == b.exporting && a.background == b.background &&
+        a.offCanvasShade == b.offCanvasShade && a.hideOffCanvas == b.hideOffCanvas && a.border == b.border &&
+        a.shadowSpace == b.shadowSpace && a.deviceShadowScale == b.deviceShadowScale && a.glowStyle == b.glowStyle &&
+        a.ringMinWidthInScene == b.ringMinWidthInScene && a.pipBorderOverContent == b.pipBorderOverContent &&
+        a.layersOpacity == b.layersOpacity;
 }
 
 template <class Visit>
@@ -127,7 +128,7 @@ class PictureBuffers {
 public:
     static PictureBuffers& shared()
     {
-        static PictureBuffers* instance = new PictureBuffers;  // lives until exit
+        static PictureBuffers* instance = new PictureBuffers; // lives until exit
         return *instance;
     }
 
@@ -194,7 +195,7 @@ bool sameDrawList(const DrawList& a, const DrawList& b)
 bool samePicture(const PictureSpec& a, const PictureSpec& b)
 {
     return a.pixels == b.pixels && a.dpr == b.dpr && a.underlay == b.underlay && sameOptions(a.options, b.options) &&
-           sameDrawList(a.list, b.list);
+        sameDrawList(a.list, b.list);
 }
 
 QImage paintPicture(const PictureSpec& spec, media::VideoFrameSource* video)
@@ -214,7 +215,7 @@ struct ScenePictures::Job {
     std::shared_ptr<media::VideoFrameSource> video;
     std::atomic<bool> cancelled{false};
     std::atomic<bool> done{false};
-    QImage image;  // written before `done`
+    QImage image; // written before `done`
 };
 
 int ScenePictures::usableCores()
@@ -284,7 +285,7 @@ void ScenePictures::workerLoop(int index)
                 task = std::move(m_shared.front());
                 m_shared.pop_front();
             } else {
-                return;  // stopping with nothing left
+                return; // stopping with nothing left
             }
         }
         task();
@@ -343,10 +344,13 @@ void ScenePictures::paintAhead(const PictureSpec& spec, std::shared_ptr<media::V
             return;
         const double t = job->spec.options.time;
         // Queued to this object's thread; dropped if it is gone by then.
-        QMetaObject::invokeMethod(this, [self, t] {
-            if (self)
-                Q_EMIT self->aheadFinished(t);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [self, t] {
+                if (self)
+                    Q_EMIT self->aheadFinished(t);
+            },
+            Qt::QueuedConnection);
     });
 }
 

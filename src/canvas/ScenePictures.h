@@ -33,15 +33,15 @@ namespace knt {
 
 namespace media {
 class VideoFrameSource;
-}
+} // namespace media
 
 // What one picture shows. options.videoFrames is not read: each paint is given its frames.
 struct PictureSpec {
     DrawList list;
     PaintOptions options;
-    QSize pixels;      // device pixels
-    double dpr = 1;    // device pixels per view point
-    QColor underlay;   // filled over the whole picture first (may be transparent)
+    QSize pixels;    // device pixels
+    double dpr = 1;  // device pixels per view point
+    QColor underlay; // filled over the whole picture first (may be transparent)
 };
 
 // Whether two specs paint the same picture.
@@ -83,7 +83,7 @@ public:
     // the queue. A queued picture of that time from another spec (an edit) drops the whole queue.
     struct Finished {
         QImage image;
-        std::shared_ptr<media::VideoFrameSource> video;  // what paintAhead was given
+        std::shared_ptr<media::VideoFrameSource> video; // what paintAhead was given
     };
     std::optional<Finished> takeFinished(const PictureSpec& spec);
     // Whether a picture for `time` is queued and still being painted.
@@ -99,16 +99,16 @@ Q_SIGNALS:
 private:
     struct Job;
     void workerLoop(int index);
-    void post(int worker, std::function<void()> task);  // worker < 0: any worker
+    void post(int worker, std::function<void()> task); // worker < 0: any worker
 
     std::vector<QThread*> m_threads;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_shared;             // for any worker
-    std::vector<std::deque<std::function<void()>>> m_own;   // for one worker (a paint waited for)
+    std::deque<std::function<void()>> m_shared;           // for any worker
+    std::vector<std::deque<std::function<void()>>> m_own; // for one worker (a paint waited for)
     bool m_stopping = false;
 
-    std::deque<std::shared_ptr<Job>> m_ahead;  // main thread only; in time order
+    std::deque<std::shared_ptr<Job>> m_ahead; // main thread only; in time order
     std::atomic<double> m_recentAheadMs{0};
 };
 

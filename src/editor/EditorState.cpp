@@ -21,7 +21,7 @@ namespace {
 
 constexpr double kTick = 1.0 / 60.0;
 constexpr double kTickMs = 1000.0 / 60.0;
-constexpr std::int64_t kMaxCatchUpTicks = 30;  // ticks one timer fire may run to catch up
+constexpr std::int64_t kMaxCatchUpTicks = 30; // ticks one timer fire may run to catch up
 
 double monotonicMs()
 {
@@ -625,7 +625,7 @@ void EditorState::onTimer()
     const double now = monotonicMs();
     std::int64_t due = std::int64_t(std::floor((now - m_clockStartMs) / kTickMs));
     if (due <= m_clockTicks)
-        due = m_clockTicks + 1;  // woken a little early: still one step
+        due = m_clockTicks + 1; // woken a little early: still one step
     if (due - m_clockTicks > kMaxCatchUpTicks) {
         m_clockStartMs = now - double(m_clockTicks + 1) * kTickMs;
         due = m_clockTicks + 1;

@@ -36,8 +36,7 @@ std::optional<TweenScene> showcaseScene()
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray bytes = file.readAll();
-    TweenDocument doc =
-        TweenDocument::decode(std::string_view(bytes.constData(), std::size_t(bytes.size()))).document;
+    TweenDocument doc = TweenDocument::decode(std::string_view(bytes.constData(), std::size_t(bytes.size()))).document;
     return doc.scenes.at(doc.clampedActiveIndex());
 }
 
@@ -73,8 +72,9 @@ TweenScene effectsScene(const std::string& videoPath)
         card.cornerRadius = 18;
         card.shadow = presets[i % 3];
         card.transform.rotation = i % 2 ? 12.0 * i : 0;
-        card.pulses.push_back(Pulse(0.5 + 0.3 * i, i % 2 ? PulseEffectSet{PulseEffect::glow}
-                                                         : PulseEffectSet{PulseEffect::scale, PulseEffect::radiate}));
+        card.pulses.push_back(Pulse(0.5 + 0.3 * i,
+                                    i % 2 ? PulseEffectSet{PulseEffect::glow}
+                                          : PulseEffectSet{PulseEffect::scale, PulseEffect::radiate}));
         scene.layers.push_back(card);
     }
     Layer ellipse = knt::test::rect("Halo", 700, 420, 500, 300);
@@ -277,7 +277,7 @@ TEST(ScenePictures, PicturesAheadNeverKeepTheCallerWaitingAndEditsOrSeeksDropThe
     ASSERT_TRUE(finished.wait(20000));
     EXPECT_EQ(finished.first().first().toDouble(), 1.0);
     EXPECT_TRUE(pictures.takeFinished(at1));
-    EXPECT_FALSE(pictures.hasAhead(1.0));  // taken out of the queue
+    EXPECT_FALSE(pictures.hasAhead(1.0)); // taken out of the queue
 
     // An edit: the picture queued for a time was painted from the scene before it.
     const PictureSpec at2 = specFor(scene, 2.0, {800, 450}, 1, true);
@@ -335,7 +335,7 @@ TEST(ScenePictures, APlayingCanvasShowsEachTicksPictureAndAPauseOrAnEditIsSeenAt
 {
     PlayingRig rig(movingCards());
     rig.model.playing = true;
-    rig.paint();  // nothing to show yet: painted at once, and the coming ticks queued
+    rig.paint(); // nothing to show yet: painted at once, and the coming ticks queued
     EXPECT_EQ(rig.canvas.playbackPictureCounts().paintedNow, 1);
     int shownOnTime = 0;
     for (int tick = 1; tick <= 12; ++tick) {
@@ -354,7 +354,7 @@ TEST(ScenePictures, APlayingCanvasShowsEachTicksPictureAndAPauseOrAnEditIsSeenAt
     // picture is, once painted (the last one stays up meanwhile).
     rig.model.liveWriteScene([](TweenScene& s) { s.layers[1].fill = ColorRGBA{1, 0, 0, 1}; });
     rig.model.time += 1.0 / 60;
-    QTest::qWait(200);  // the pictures queued before the edit are done by now
+    QTest::qWait(200); // the pictures queued before the edit are done by now
     for (int i = 0; i < 400 && rig.canvas.playbackPictureCounts().onTime == shownOnTime; ++i) {
         rig.paint();
         if (rig.canvas.playbackPictureCounts().onTime == shownOnTime)
@@ -384,7 +384,7 @@ TEST(ScenePictures, APressWhilePlayingIsHandledAtOnceWhileTheWorkersPaint)
     rig.model.playing = true;
     rig.paint();
     // The workers are busy with the coming ticks; a press selects the layer under it right away.
-    const Layer& target = rig.model.scene.layers[1];  // the showcase's window
+    const Layer& target = rig.model.scene.layers[1]; // the showcase's window
     const Point centre = rig.canvas.currentFit().map(
         Point{target.transform.x + target.size.width / 2, target.transform.y + target.size.height / 2});
     QTest::mousePress(&rig.canvas, Qt::LeftButton, Qt::NoModifier, QPoint(int(centre.x), int(centre.y)));

@@ -3,9 +3,9 @@
 #include "editor/DocumentAudioController.h"
 #include "editor/EditorState.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
 
@@ -181,7 +181,7 @@ TEST_F(ClockFixture, AHeldUpMainThreadCostsNoPlaybackTimeButALongStallIsNotRaced
     EXPECT_GE(moved, elapsedBeforeFire - 2.0 / 60);
     EXPECT_LE(moved, double(wall.nsecsElapsed()) / 1e9 + 1.0 / 60 + 1e-9);
     const double steps = moved * 60;
-    EXPECT_NEAR(steps, std::round(steps), 1e-6);  // whole steps
+    EXPECT_NEAR(steps, std::round(steps), 1e-6); // whole steps
 
     // A stall of two seconds (a suspended machine, a modal loop) is not caught up.
     const double beforeStall = state->playhead();
