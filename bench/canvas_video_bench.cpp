@@ -1,7 +1,8 @@
 // Canvas video playback benchmark: a 1920 × 1080 scene holding a 1080p30 H.264 video layer, played
-// for 10 s at 60 Hz on an offscreen 1600 × 900 canvas. Each tick paints the canvas (evaluation,
-// scene painter with the playing video frames, chrome); a tick is on time when its paint ends
-// before the next tick is due. Also reports how far the shown video frame lags its due frame.
+// for 10 s at 60 Hz on an offscreen 1600 × 900 canvas. Each tick paints the canvas (evaluation, the
+// scene picture painted ahead on the canvas's workers with the playing video frames, chrome); a
+// tick is on time when its paint ends before the next tick is due. Also reports how many ticks
+// showed their own picture and how far the shown video frame lags its due frame.
 // Goal: ≥ 99 % of ticks on time, video at most one frame behind.
 //   knt_canvas_video_bench        (makes its movie with the ffmpeg tool in a temporary folder)
 
@@ -120,6 +121,9 @@ int main(int argc, char** argv)
     std::sort(paintMs.begin(), paintMs.end());
     std::printf("paint p50 %.2f ms, p95 %.2f ms, max %.2f ms\n", paintMs[paintMs.size() / 2],
                 paintMs[paintMs.size() * 95 / 100], paintMs.back());
+    const SceneCanvas::PlaybackPictureCounts counts = canvas.playbackPictureCounts();
+    std::printf("pictures: %lld shown at their own tick, %lld ticks showed the one before, %lld painted at once\n",
+                (long long)counts.onTime, (long long)counts.late, (long long)counts.paintedNow);
     std::printf("video playback, 1080p30 layer, %d ticks at 60 Hz: %.1f %% on time (goal >= 99 %%); video at most "
                 "%d frame(s) behind, %d ticks more than one behind (goal: at most one)\n",
                 ticks, 100.0 * onTime / ticks, behindMost, behindTicks);

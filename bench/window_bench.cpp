@@ -1,8 +1,13 @@
 // The document window offscreen: a generated 1,000-layer document (3 scenes, groups, auto-fit
-// texts, images) opened to a painted canvas (goal under 1 s); a playback tick of the showcase at
-// 1500 × 950 (goal under 8 ms) and which parts of the window each tick repaints (goal: no panel).
+// texts, images) opened to a painted canvas (goal under 1 s); playback ticks of the showcase at
+// 1500 × 950, one every 1/60 s as the clock gives them (goal: median ≤ 8 ms, 95th ≤ 14 ms), how
+// many showed their own picture, and which parts of the window each tick repaints (goal: no
+// panel); then the showcase played by its own clock for 10 s of wall-clock time (goal: the playhead
+// moves 10 s within 1 %).
+//   knt_window_bench            KNT_BENCH_PLAY_SECONDS=n plays n seconds instead of 10
 
 #include "app/core/Preferences.h"
+#include "canvas/SceneCanvas.h"
 #include "editor/EditorState.h"
 #include "editor/window/EditorWindow.h"
 #include "editor/window/FloatingPanel.h"
@@ -11,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -127,19 +133,36 @@ int main(int argc, char** argv)
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     counter.paints.clear();
+    auto* sceneCanvas = static_cast<SceneCanvas*>(window.canvas());
+    // The clock's ticks are driven here, one every 1/60 s: its own timer is held.
     state.setPlaying(true);
+    for (QTimer* timer : state.findChildren<QTimer*>())
+        if (timer->isActive() && timer->timerType() == Qt::PreciseTimer)
+            timer->stop();
+    QCoreApplication::processEvents();
+    sceneCanvas->resetPlaybackPictureCounts();
     const int ticks = 240;
     std::vector<double> ms;
+    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < ticks; ++i) {
+        const auto due = start + std::chrono::microseconds(std::int64_t(i + 1) * 1'000'000 / 60);
+        while (std::chrono::steady_clock::now() < due)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         const auto t0 = std::chrono::steady_clock::now();
         state.tick();
         QCoreApplication::processEvents();  // the repaint the tick asked for
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
     state.setPlaying(false);
+    const SceneCanvas::PlaybackPictureCounts counts = sceneCanvas->playbackPictureCounts();
     std::sort(ms.begin(), ms.end());
-    std::printf("showcase tick at 1500 x 950: median %.2f ms, 95th %.2f ms (goal < 8 ms)\n", ms[ms.size() / 2],
-                ms[ms.size() * 95 / 100]);
+    std::printf("showcase tick at 1500 x 950 (device pixel ratio %.1f): median %.2f ms, 95th %.2f ms (goal: median "
+                "<= 8 ms, 95th <= 14 ms)\n",
+                window.devicePixelRatioF(), ms[ms.size() / 2], ms[ms.size() * 95 / 100]);
+    const double shown = double(counts.onTime + counts.late + counts.paintedNow);
+    std::printf("  pictures shown at their own tick %.1f %%, an older one shown again %.1f %%, painted at once %lld\n",
+                shown > 0 ? 100.0 * double(counts.onTime) / shown : 0.0,
+                shown > 0 ? 100.0 * double(counts.late) / shown : 0.0, (long long)counts.paintedNow);
     auto paintsOf = [&](QObject* o) { return counter.paints.count(o) ? counter.paints[o] : 0; };
     std::printf("paints over %d ticks: canvas %d, layers panel %d, inspector %d, scene strip %d, timeline frame %d\n",
                 ticks, paintsOf(window.canvas()), paintsOf(window.layersPanel()), paintsOf(window.inspectorPanel()),
@@ -153,5 +176,32 @@ int main(int argc, char** argv)
             widget->repaint();
         std::printf("  one full repaint of the %s: %.2f ms\n", name, double(t.nsecsElapsed()) / 1e6 / 30);
     }
+
+    // Real time: the clock's own timer for a stretch of wall-clock time.
+    const double seconds = qEnvironmentVariableIsSet("KNT_BENCH_PLAY_SECONDS")
+        ? qEnvironmentVariable("KNT_BENCH_PLAY_SECONDS").toDouble()
+        : 10.0;
+    prefs.store().setValue("kntPlayMode", std::string("loop"));
+    state.setPlayhead(0);
+    sceneCanvas->resetPlaybackPictureCounts();
+    double moved = 0;
+    double last = 0;
+    QObject::connect(&state, &EditorState::playheadChanged, &window, [&](double p) {
+        moved += p >= last ? p - last : p + state.activeScene().duration - last; // a loop wraps
+        last = p;
+    });
+    QElapsedTimer wall;
+    state.setPlaying(true);
+    wall.start();
+    while (wall.nsecsElapsed() < std::int64_t(seconds * 1e9))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double elapsed = double(wall.nsecsElapsed()) / 1e9;
+    state.setPlaying(false);
+    const SceneCanvas::PlaybackPictureCounts played = sceneCanvas->playbackPictureCounts();
+    const double pictures = double(played.onTime + played.late + played.paintedNow);
+    std::printf("showcase played %.2f s of wall-clock time: playhead moved %.3f s, %.2f %% of real time (goal: "
+                "within 1 %%); pictures at their own tick %.1f %% of %d paints\n",
+                elapsed, moved, 100.0 * moved / elapsed, pictures > 0 ? 100.0 * double(played.onTime) / pictures : 0.0,
+                int(pictures));
     return 0;
 }

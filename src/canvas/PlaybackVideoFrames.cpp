@@ -10,14 +10,17 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 
 namespace knt {
 
 namespace {
-constexpr std::size_t kKeptFrames = 4;
+// Frames kept per layer: enough for the pictures painted ahead to find theirs.
+constexpr std::size_t kKeptFrames = 6;
 constexpr double kJumpBack = 0.25;  // seconds behind the newest frame that count as a jump
 constexpr double kJumpAhead = 0.5;  // seconds ahead of it that count as a jump
 } // namespace
@@ -37,6 +40,14 @@ struct PlaybackVideoFrames::Worker {
     std::atomic<std::int64_t> decoded{0};
     std::atomic<bool> onMainThread{false};
     std::weak_ptr<std::function<void()>> onChange;
+    std::condition_variable changed; // a frame was keyed, or decoding paused or stopped
+
+    // With `mutex` held.
+    void idle()
+    {
+        running = false;
+        changed.notify_all();
+    }
 
     // Decodes forward until a frame covers target + look-ahead (or the file ends).
     void run()
@@ -49,14 +60,14 @@ struct PlaybackVideoFrames::Worker {
             {
                 std::lock_guard lock(mutex);
                 if (stop) {
-                    running = false;
+                    idle();
                     return;
                 }
                 want = target + kLookAhead;
                 if (!frames.empty()) {
                     const media::VideoFrame& newest = frames.back();
                     if (newest.time + newest.duration > want && newest.time <= target + kLookAhead) {
-                        running = false;
+                        idle();
                         return;
                     }
                     if (target < newest.time - kJumpBack || target > newest.time + kJumpAhead)
@@ -75,7 +86,7 @@ struct PlaybackVideoFrames::Worker {
             decoded += decoder->decodedFrameCount() - decodedBefore;
             if (!frame) {
                 std::lock_guard lock(mutex);
-                running = false;
+                idle();
                 return;
             }
             frame->image = media::keyVideoFrame(frame->image, path, settings);
@@ -96,6 +107,7 @@ struct PlaybackVideoFrames::Worker {
                     frames.push_back(std::move(*frame));
                 while (frames.size() > kKeptFrames)
                     frames.pop_front();
+                changed.notify_all();
             }
             if (auto callback = onChange.lock())
                 QMetaObject::invokeMethod(QCoreApplication::instance(), [weak = onChange] {
@@ -104,7 +116,7 @@ struct PlaybackVideoFrames::Worker {
                 }, Qt::QueuedConnection);
             if (atEnd) {
                 std::lock_guard lock(mutex);
-                running = false;
+                idle();
                 return;
             }
         }
@@ -138,6 +150,7 @@ std::shared_ptr<PlaybackVideoFrames::Worker> PlaybackVideoFrames::workerFor(cons
     if (entry.worker) {
         std::lock_guard lock(entry.worker->mutex);
         entry.worker->stop = true;
+        entry.worker->changed.notify_all();
     }
     if (path.empty() || !media::videoFileExists(path)) {
         entry.worker.reset();
@@ -152,33 +165,30 @@ std::shared_ptr<PlaybackVideoFrames::Worker> PlaybackVideoFrames::workerFor(cons
     return worker;
 }
 
-QImage PlaybackVideoFrames::frameFor(const Layer& layer, double sourceTime)
+bool PlaybackVideoFrames::onMainThread()
 {
-    const std::shared_ptr<Worker> worker = workerFor(layer);
-    if (!worker)
-        return {};
-    QImage shown;
-    std::optional<double> shownTime;
+    const QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+void PlaybackVideoFrames::ask(const std::shared_ptr<Worker>& worker, const Layer& layer, double sourceTime,
+                              bool raiseOnly)
+{
+    double scale;
+    {
+        std::lock_guard lock(m_mutex);
+        scale = m_displayScale;
+    }
     bool start = false;
     {
         std::lock_guard lock(worker->mutex);
-        worker->target = std::max(sourceTime, 0.0);
-        if (m_displayScale > 0) {
-            const double sx = std::abs(layer.transform.scaleX) * m_displayScale;
-            const double sy = std::abs(layer.transform.scaleY) * m_displayScale;
+        if (!raiseOnly || sourceTime > worker->target)
+            worker->target = sourceTime;
+        if (scale > 0) {
+            const double sx = std::abs(layer.transform.scaleX) * scale;
+            const double sy = std::abs(layer.transform.scaleY) * scale;
             worker->displaySize = QSize(static_cast<int>(std::ceil(layer.size.width * sx)),
                                         static_cast<int>(std::ceil(layer.size.height * sy)));
-        }
-        // The newest frame at or before the time; else the oldest kept (a jump not decoded yet).
-        for (auto it = worker->frames.rbegin(); it != worker->frames.rend(); ++it)
-            if (it->time <= worker->target + 1e-6) {
-                shown = it->image;
-                shownTime = it->time;
-                break;
-            }
-        if (shown.isNull() && !worker->frames.empty()) {
-            shown = worker->frames.front().image;
-            shownTime = worker->frames.front().time;
         }
         if (!worker->running && !worker->stop) {
             worker->running = true;
@@ -187,18 +197,90 @@ QImage PlaybackVideoFrames::frameFor(const Layer& layer, double sourceTime)
     }
     if (start)
         m_pool.start([worker] { worker->run(); });
-    if (shownTime)
-        m_entries[layer.id.toString()].shownTime = shownTime;
+}
+
+void PlaybackVideoFrames::prepare(const Layer& layer, double sourceTime)
+{
+    std::shared_ptr<Worker> worker;
+    {
+        std::lock_guard lock(m_mutex);
+        worker = workerFor(layer);
+    }
+    if (worker)
+        ask(worker, layer, std::max(sourceTime, 0.0), false);
+}
+
+QImage PlaybackVideoFrames::frameFor(const Layer& layer, double sourceTime)
+{
+    return frameFor(layer, sourceTime, nullptr);
+}
+
+QImage PlaybackVideoFrames::frameFor(const Layer& layer, double sourceTime, std::optional<double>* frameTime)
+{
+    const bool mainThread = onMainThread();
+    std::shared_ptr<Worker> worker;
+    {
+        std::lock_guard lock(m_mutex);
+        worker = workerFor(layer);
+    }
+    if (!worker)
+        return {};
+    const double t = std::max(sourceTime, 0.0);
+    // The main thread moves the decoder to its time; a picture painted ahead only pushes it on.
+    ask(worker, layer, t, !mainThread);
+    QImage shown;
+    std::optional<double> shownTime;
+    {
+        std::unique_lock lock(worker->mutex);
+        if (!mainThread) {
+            const auto covered = [&] {
+                if (worker->stop || !worker->running)
+                    return true; // nothing newer is on its way
+                if (worker->frames.empty())
+                    return false;
+                const media::VideoFrame& newest = worker->frames.back();
+                return newest.time + std::max(newest.duration, 0.001) > t + 1e-6;
+            };
+            worker->changed.wait_for(lock, std::chrono::duration<double>(kWaitForFrame), covered);
+        }
+        // The newest frame at or before the time; else the oldest kept (a jump not decoded yet).
+        for (auto it = worker->frames.rbegin(); it != worker->frames.rend(); ++it)
+            if (it->time <= t + 1e-6) {
+                shown = it->image;
+                shownTime = it->time;
+                break;
+            }
+        if (shown.isNull() && !worker->frames.empty()) {
+            shown = worker->frames.front().image;
+            shownTime = worker->frames.front().time;
+        }
+    }
+    if (frameTime)
+        *frameTime = shownTime;
+    if (shownTime && mainThread) {
+        std::lock_guard lock(m_mutex);
+        if (auto it = m_entries.find(layer.id.toString()); it != m_entries.end())
+            it->second.shownTime = shownTime;
+    }
     return shown;
+}
+
+void PlaybackVideoFrames::noteShown(const Uuid& layerID, double frameTime)
+{
+    std::lock_guard lock(m_mutex);
+    if (auto it = m_entries.find(layerID.toString()); it != m_entries.end())
+        it->second.shownTime = frameTime;
 }
 
 void PlaybackVideoFrames::dropUnused()
 {
+    std::lock_guard lock(m_mutex);
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         if (!it->second.used) {
             if (it->second.worker) {
-                std::lock_guard lock(it->second.worker->mutex);
+                std::lock_guard workerLock(it->second.worker->mutex);
                 it->second.worker->stop = true;
+                it->second.worker->changed.notify_all();
             }
             it = m_entries.erase(it);
         } else {
@@ -210,35 +292,43 @@ void PlaybackVideoFrames::dropUnused()
 
 void PlaybackVideoFrames::releaseAll()
 {
-    for (auto& [id, entry] : m_entries)
-        if (entry.worker) {
-            std::lock_guard lock(entry.worker->mutex);
-            entry.worker->stop = true;
-        }
-    m_entries.clear();
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto& [id, entry] : m_entries)
+            if (entry.worker) {
+                std::lock_guard workerLock(entry.worker->mutex);
+                entry.worker->stop = true;
+                entry.worker->changed.notify_all();
+            }
+        m_entries.clear();
+    }
     m_pool.waitForDone();
 }
 
 int PlaybackVideoFrames::seekCount(const Uuid& layerID) const
 {
+    std::lock_guard lock(m_mutex);
     auto it = m_entries.find(layerID.toString());
     return it != m_entries.end() && it->second.worker ? it->second.worker->seeks.load() : 0;
 }
 
 std::int64_t PlaybackVideoFrames::decodedCount(const Uuid& layerID) const
 {
+    std::lock_guard lock(m_mutex);
     auto it = m_entries.find(layerID.toString());
     return it != m_entries.end() && it->second.worker ? it->second.worker->decoded.load() : 0;
 }
 
 std::optional<double> PlaybackVideoFrames::lastShownFrameTime(const Uuid& layerID) const
 {
+    std::lock_guard lock(m_mutex);
     auto it = m_entries.find(layerID.toString());
     return it != m_entries.end() ? it->second.shownTime : std::nullopt;
 }
 
 bool PlaybackVideoFrames::decodedOnCallingThread() const
 {
+    std::lock_guard lock(m_mutex);
     for (const auto& [id, entry] : m_entries)
         if (entry.worker && entry.worker->onMainThread)
             return true;

@@ -8,6 +8,7 @@
 #include "commands/LayerStyleClipboard.h"
 #include "model/LayerLookup.h"
 #include "render/eval/SceneEvaluator.h"
+#include "render/media/MediaBodies.h"
 #include "render/paint/ScenePainter.h"
 
 #include <QContextMenuEvent>
@@ -25,6 +26,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <mutex>
 
 namespace knt {
 
@@ -153,7 +155,10 @@ SceneCanvas::SceneCanvas(CanvasModel& model, QWidget* parent)
         m_hudOpacity = v.toDouble();
         update();
     });
-    m_videoFrames.setOnChange([this] { update(); });
+    m_videoFrames.setOnChange([this] {
+        m_sourcesChanged = true;
+        update();
+    });
     m_playbackFrames.setOnChange([this] { update(); });
     m_dragPill = new canvas::DragModePill(m_model, this);
     m_dragPill->hide();
@@ -331,11 +336,9 @@ void SceneCanvas::fadeReadout(double to)
 
 // ---- painting -------------------------------------------------------------------------------------
 
-void SceneCanvas::paintEvent(QPaintEvent*)
+void SceneCanvas::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Window).darker(104));
-    const TweenScene& scene = m_model.activeScene();
     const SceneFit fit = currentFit();
     m_overlay.setFit(fit);
     ViewportCenterPublisher::shared().sceneCenter = m_viewport.sceneCenter(viewSize(), sceneSize());
@@ -343,30 +346,202 @@ void SceneCanvas::paintEvent(QPaintEvent*)
     layoutPills();
     const double t = m_model.playhead();
     const bool playing = m_model.isPlaying();
-    const LayerResolver resolve = m_model.resolver();
-    EvaluateOptions evalOptions;
-    evalOptions.playing = playing;
-    const DrawList list = evaluateScene(scene, t, evalOptions, resolve);
-    PaintOptions options = PaintOptions::canvas(fit, QSizeF(width(), height()), t, playing);
-    options.hideOffCanvas = m_model.boolPreference(canvasprefs::hideOffCanvas, false);
-    if (m_wasPlaying && !playing)
+    if (m_wasPlaying && !playing) {
+        pictures().dropAhead();
         m_playbackFrames.releaseAll();  // stopped: the exact stills again
+    }
     m_wasPlaying = playing;
     m_playbackFrames.setDisplayScale(fit.scale * devicePixelRatioF());
-    options.videoFrames = playing ? static_cast<media::VideoFrameSource*>(&m_playbackFrames) : &m_videoFrames;
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    paintScene(painter, list, options);
+
+    // The scene picture (painted on the workers, or ahead while playing), then the chrome over it:
+    // a change of the chrome alone paints no scene.
+    double pictureTime = t;
     if (playing)
-        m_playbackFrames.dropUnused();
-    else
-        m_videoFrames.dropUnused();
+        if (const std::optional<double> queued = pictures().queuedTimeNear(t))
+            pictureTime = *queued;
+    const PictureSpec spec = pictureSpec(pictureTime, playing, fit);
+    if (playing)
+        m_playRegion = event->region();
+    const QImage picture = playing ? playingPicture(spec) : stillPicture(spec);
+    if (!picture.isNull())
+        painter.drawImage(QPointF(0, 0), picture);
 
     painter.setRenderHint(QPainter::Antialiasing);
     paintChrome(painter, fit);
     paintLinePoints(painter, fit);
     if (m_hudOpacity > 0)
         paintReadout(painter);
+}
+
+ScenePictures& SceneCanvas::pictures()
+{
+    if (!m_pictures) {
+        m_pictures = std::make_unique<ScenePictures>();
+        connect(m_pictures.get(), &ScenePictures::aheadFinished, this, [this](double time) {
+            // The picture of the tick on screen came late: shown now.
+            if (m_model.isPlaying() && std::abs(time - m_model.playhead()) < 1e-6 &&
+                !(m_shown && m_shown->spec.options.time == time))
+                update(m_playRegion.isEmpty() ? QRegion(rect()) : m_playRegion);
+        });
+    }
+    return *m_pictures;
+}
+
+PictureSpec SceneCanvas::pictureSpec(double time, bool playing, const SceneFit& fit) const
+{
+    PictureSpec spec;
+    EvaluateOptions evalOptions;
+    evalOptions.playing = playing;
+    spec.list = evaluateScene(m_model.activeScene(), time, evalOptions, m_model.resolver());
+    spec.options = PaintOptions::canvas(fit, QSizeF(width(), height()), time, playing);
+    spec.options.hideOffCanvas = m_model.boolPreference(canvasprefs::hideOffCanvas, false);
+    spec.dpr = devicePixelRatioF();
+    spec.pixels = QSize(int(std::ceil(width() * spec.dpr - 1e-9)), int(std::ceil(height() * spec.dpr - 1e-9)));
+    spec.underlay = palette().color(QPalette::Window).darker(104);
+    return spec;
+}
+
+namespace {
+
+// Whether a draw list shows something that changes with the wall clock (the canvas's spinner).
+bool showsWallClock(const std::vector<DrawNode>& nodes)
+{
+    for (const DrawNode& n : nodes) {
+        if (n.layer.kind == LayerKind::cursor && n.layer.cursorVariant == CursorVariant::wait)
+            return true;
+        if (showsWallClock(n.children) || (n.viewport && showsWallClock(n.viewport->content)))
+            return true;
+    }
+    return false;
+}
+
+template <class Visit>
+void forEachVideoLayer(const std::vector<DrawNode>& nodes, const Visit& visit)
+{
+    for (const DrawNode& n : nodes) {
+        if (n.layer.kind == LayerKind::video)
+            visit(n.layer);
+        forEachVideoLayer(n.children, visit);
+        if (n.viewport)
+            forEachVideoLayer(n.viewport->content, visit);
+    }
+}
+
+// The playing video frames as one picture painted ahead asks for them, from its worker; it notes
+// which frame of each layer went into the picture.
+class AheadVideoFrames final : public media::VideoFrameSource {
+public:
+    explicit AheadVideoFrames(PlaybackVideoFrames& frames) : m_frames(frames) { }
+    QImage frameFor(const Layer& layer, double sourceTime) override
+    {
+        std::optional<double> at;
+        QImage image = m_frames.frameFor(layer, sourceTime, &at);
+        if (at) {
+            std::lock_guard lock(m_mutex);
+            m_shown.emplace_back(layer.id, *at);
+        }
+        return image;
+    }
+    std::vector<std::pair<Uuid, double>> shown() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_shown;
+    }
+
+private:
+    PlaybackVideoFrames& m_frames;
+    mutable std::mutex m_mutex;
+    std::vector<std::pair<Uuid, double>> m_shown;
+};
+
+} // namespace
+
+QImage SceneCanvas::stillPicture(const PictureSpec& spec)
+{
+    if (m_shown && !m_sourcesChanged && samePicture(m_shown->spec, spec) && !showsWallClock(spec.list.nodes))
+        return m_shown->image;
+    m_sourcesChanged = false;
+    QImage image = pictures().paintNow(spec, &m_videoFrames);
+    ++m_picturesPainted;
+    m_videoFrames.dropUnused();
+    m_shown = Shown{spec, image};
+    return image;
+}
+
+QImage SceneCanvas::playingPicture(const PictureSpec& spec)
+{
+    ScenePictures& pool = pictures();
+    if (auto finished = pool.takeFinished(spec)) {
+        if (auto* video = dynamic_cast<AheadVideoFrames*>(finished->video.get()))
+            for (const auto& [id, at] : video->shown())
+                m_playbackFrames.noteShown(id, at);
+        m_shown = Shown{spec, finished->image};
+        ++m_counts.onTime;
+    } else if (m_shown && m_shown->spec.options.time == spec.options.time && samePicture(m_shown->spec, spec)) {
+        // This tick's picture is up already (a repaint of the same tick).
+    } else if (!m_shown || m_shown->image.size() != spec.pixels || m_shown->spec.dpr != spec.dpr) {
+        // Nothing of this size to show yet: painted at once.
+        m_shown = Shown{spec, pool.paintNow(spec, &m_playbackFrames)};
+        ++m_picturesPainted;
+        ++m_counts.paintedNow;
+    } else {
+        // The tick's picture is not done: the last one stays up until it is (never a wait here).
+        ++m_counts.late;
+    }
+    paintAhead(spec, !samePicture(m_shown->spec, spec));
+    return m_shown->image;
+}
+
+int SceneCanvas::aheadDepth(const PictureSpec& spec) const
+{
+    // As many ticks ahead as a worker takes for a picture, and two more; within a memory budget.
+    constexpr double kTickMs = 1000.0 / 60.0;
+    constexpr double kBudgetBytes = 18.0 * 1024 * 1024;
+    const double pictureBytes = 4.0 * spec.pixels.width() * spec.pixels.height();
+    const int byBudget = std::max(3, int(kBudgetBytes / std::max(pictureBytes, 1.0)));
+    const int byTime = int(std::ceil(m_pictures ? m_pictures->recentAheadMs() / kTickMs : 0.0)) + 2;
+    return std::clamp(byTime, 3, std::max(3, std::min(byBudget, m_pictures ? m_pictures->workerCount() + 2 : 3)));
+}
+
+void SceneCanvas::paintAhead(const PictureSpec& now, bool nowToo)
+{
+    // The clock's coming ticks: the same steps of 1/60 s the clock adds; past the end of the scene,
+    // the start again (a loop; any other end stops playback, which drops the queue).
+    constexpr double kTick = 1.0 / 60.0;
+    const TweenScene& scene = m_model.activeScene();
+    const int depth = aheadDepth(now);
+    std::vector<double> times;
+    if (nowToo)
+        times.push_back(now.options.time); // shown when done, if the playhead is still there
+    double next = now.options.time;
+    for (int k = 0; k < depth; ++k) {
+        next = next + kTick;
+        if (!(scene.duration > next))
+            next = 0;
+        times.push_back(next);
+    }
+    ScenePictures& pool = pictures();
+    pool.keepOnly(times);
+    EvaluateOptions evalOptions;
+    evalOptions.playing = true;
+    const LayerResolver resolve = m_model.resolver();
+    bool scheduled = false;
+    for (double at : times) {
+        if (pool.hasAhead(at))
+            continue;
+        scheduled = true;
+        PictureSpec spec = now;
+        spec.list = evaluateScene(scene, at, evalOptions, resolve);
+        spec.options.time = at;
+        forEachVideoLayer(spec.list.nodes, [&](const Layer& layer) {
+            if (media::videoFileExists(layer.videoURL))
+                m_playbackFrames.prepare(layer, media::videoSourceTime(layer, at));
+        });
+        pool.paintAhead(spec, std::make_shared<AheadVideoFrames>(m_playbackFrames));
+    }
+    // Decoders of layers no picture since the last new one asked for go.
+    if (scheduled)
+        m_playbackFrames.dropUnused();
 }
 
 void SceneCanvas::paintChrome(QPainter& painter, const SceneFit& fit)

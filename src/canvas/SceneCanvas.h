@@ -8,6 +8,7 @@
 #include "canvas/CanvasModel.h"
 #include "canvas/InteractionOverlay.h"
 #include "canvas/PlaybackVideoFrames.h"
+#include "canvas/ScenePictures.h"
 #include "canvas/Viewport.h"
 #include "model/Enums.h"
 #include "render/media/MediaBodies.h"
@@ -88,6 +89,20 @@ public:
     void releasePlaybackVideo() { m_playbackFrames.releaseAll(); }
     const PlaybackVideoFrames& playbackVideoFrames() const { return m_playbackFrames; }
 
+    // How the scene pictures shown while playing came about (benchmarks, tests): painted ahead and
+    // shown at their own tick, or an older picture shown again because that tick's was not done.
+    struct PlaybackPictureCounts {
+        std::int64_t onTime = 0;
+        std::int64_t late = 0;
+        std::int64_t paintedNow = 0; // nothing to show at all: painted at once
+    };
+    const PlaybackPictureCounts& playbackPictureCounts() const { return m_counts; }
+    void resetPlaybackPictureCounts() { m_counts = {}; }
+    // The scene picture under the chrome as last shown (null before the first paint).
+    QImage shownScenePicture() const { return m_shown ? m_shown->image : QImage(); }
+    // Scene pictures repainted (not taken from what was painted before) since the start.
+    std::int64_t scenePicturesPainted() const { return m_picturesPainted; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -105,6 +120,12 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    PictureSpec pictureSpec(double time, bool playing, const SceneFit& fit) const;
+    ScenePictures& pictures();
+    QImage stillPicture(const PictureSpec& spec);
+    QImage playingPicture(const PictureSpec& spec);
+    void paintAhead(const PictureSpec& now, bool nowToo);
+    int aheadDepth(const PictureSpec& spec) const;
     void paintChrome(QPainter& painter, const SceneFit& fit);
     void paintLinePoints(QPainter& painter, const SceneFit& fit);
     void paintReadout(QPainter& painter);
@@ -137,6 +158,19 @@ private:
     std::optional<canvas::CanvasCursor> m_lastCursor;
     canvas::DragModePill* m_dragPill = nullptr;
     canvas::LockPill* m_lockPill = nullptr;
+
+    // The scene picture under the chrome, and what it shows.
+    struct Shown {
+        PictureSpec spec;
+        QImage image;
+    };
+    std::optional<Shown> m_shown;
+    bool m_sourcesChanged = false; // a video frame arrived: the still picture is painted again
+    QRegion m_playRegion;          // what the last paint while playing covered
+    PlaybackPictureCounts m_counts;
+    std::int64_t m_picturesPainted = 0;
+    // Last: its workers stop before the frame sources they read go.
+    std::unique_ptr<ScenePictures> m_pictures;
 };
 
 } // namespace knt

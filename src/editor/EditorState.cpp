@@ -21,6 +21,7 @@ namespace {
 
 constexpr double kTick = 1.0 / 60.0;
 constexpr double kTickMs = 1000.0 / 60.0;
+constexpr std::int64_t kMaxCatchUpTicks = 30; // ticks one timer fire may run to catch up
 
 double monotonicMs()
 {
@@ -617,15 +618,22 @@ void EditorState::onTimer()
 {
     if (!m_isPlaying || !m_playTimer)
         return;
-    ++m_clockTicks;
+    // Every tick that is due by now runs, one 1/60 s step each, so the playhead keeps to the wall
+    // clock when the main thread was held up (a slow paint, a busy machine). After a long stall
+    // (half a second and more: a suspended machine, a modal loop) the count starts again from now
+    // rather than racing through the time lost.
     const double now = monotonicMs();
-    const double target = m_clockStartMs + double(m_clockTicks) * kTickMs;
-    if (now - target > kTickMs) {
-        // More than a frame late (a busy main thread): start counting again from now rather than
-        // catching up in a burst.
-        m_clockStartMs = now - double(m_clockTicks) * kTickMs;
+    std::int64_t due = std::int64_t(std::floor((now - m_clockStartMs) / kTickMs));
+    if (due <= m_clockTicks)
+        due = m_clockTicks + 1; // woken a little early: still one step
+    if (due - m_clockTicks > kMaxCatchUpTicks) {
+        m_clockStartMs = now - double(m_clockTicks + 1) * kTickMs;
+        due = m_clockTicks + 1;
     }
-    tick();
+    while (m_clockTicks < due && m_isPlaying) {
+        ++m_clockTicks;
+        tick();
+    }
     if (m_isPlaying && m_playTimer)
         scheduleTick();
 }

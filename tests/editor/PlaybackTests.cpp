@@ -3,9 +3,11 @@
 #include "editor/DocumentAudioController.h"
 #include "editor/EditorState.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +162,33 @@ TEST_F(ClockFixture, TheTimerDrivesTheClockAndTeardownLeavesNothingRunning)
     const double at = state->playhead();
     QTest::qWait(50);
     EXPECT_EQ(state->playhead(), at);
+}
+
+TEST_F(ClockFixture, AHeldUpMainThreadCostsNoPlaybackTimeButALongStallIsNotRacedThrough)
+{
+    open({60});
+    state->togglePlay();
+    QTRY_VERIFY_WITH_TIMEOUT(state->playhead() > 0, 3000);
+    // The main thread is busy for 150 ms (nine ticks): the next fire runs every tick that is due,
+    // one 1/60 s step each, so the playhead stays with the wall clock.
+    QElapsedTimer wall;
+    wall.start();
+    const double before = state->playhead();
+    QThread::msleep(150);
+    const double elapsedBeforeFire = double(wall.nsecsElapsed()) / 1e9;
+    QTRY_VERIFY_WITH_TIMEOUT(state->playhead() > before, 3000);
+    const double moved = state->playhead() - before;
+    EXPECT_GE(moved, elapsedBeforeFire - 2.0 / 60);
+    EXPECT_LE(moved, double(wall.nsecsElapsed()) / 1e9 + 1.0 / 60 + 1e-9);
+    const double steps = moved * 60;
+    EXPECT_NEAR(steps, std::round(steps), 1e-6); // whole steps
+
+    // A stall of two seconds (a suspended machine, a modal loop) is not caught up.
+    const double beforeStall = state->playhead();
+    QThread::msleep(2000);
+    QTRY_VERIFY_WITH_TIMEOUT(state->playhead() > beforeStall, 3000);
+    EXPECT_LT(state->playhead() - beforeStall, 0.6);
+    state->tearDownAudioAndPlayback();
 }
 
 TEST_F(ClockFixture, TheTimerStopsItselfAtTheEndOfTheLastScene)

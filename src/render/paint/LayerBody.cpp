@@ -9,7 +9,9 @@
 #include "render/media/MediaBodies.h"
 #include "render/text/TextBody.h"
 
+#include <QCoreApplication>
 #include <QPainter>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +23,12 @@ namespace {
 double positive(double v) { return v > 0 && std::isfinite(v) ? v : 0; }
 
 QRectF box(const Layer& layer) { return {0, 0, positive(layer.size.width), positive(layer.size.height)}; }
+
+bool onMainThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
 
 } // namespace
 
@@ -34,7 +42,16 @@ void paintLayerBody(QPainter& p, const Layer& layer, const BodyContext& context,
     case LayerKind::ellipse: paintEllipseBody(p, layer); break;
     case LayerKind::path: paintPathBody(p, layer); break;
     case LayerKind::text: paintTextBody(p, layer, context); break;
-    case LayerKind::image: media::paintImageBody(p, layer, context); break;
+    case LayerKind::image: {
+        // The canvas's background baker belongs to the main thread. A canvas picture painted on a
+        // worker takes the keyed picture from the shared, locked cache of baked pictures instead
+        // (the picture the baker shows once its bake is done).
+        BodyContext imageContext = context;
+        if (!imageContext.exporting && !onMainThread())
+            imageContext.exporting = true;
+        media::paintImageBody(p, layer, imageContext);
+        break;
+    }
     case LayerKind::group: break;
     case LayerKind::cursor: media::paintCursorBody(p, layer, context); break;
     case LayerKind::line: paintLineBody(p, layer, context); break;

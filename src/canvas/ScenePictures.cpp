@@ -1,0 +1,419 @@
+#include "canvas/ScenePictures.h"
+
+#include "render/media/MediaBodies.h"
+
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QPainter>
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include <sched.h>
+
+namespace knt {
+
+namespace {
+
+bool sameRings(const std::optional<RadiateRingsDraw>& a, const std::optional<RadiateRingsDraw>& b)
+{
+    if (a.has_value() != b.has_value())
+        return false;
+    return !a || (a->center == b->center && a->progress == b->progress && a->color == b->color);
+}
+
+bool sameNodes(const std::vector<DrawNode>& a, const std::vector<DrawNode>& b);
+
+bool sameViewport(const std::optional<PipViewportDraw>& a, const std::optional<PipViewportDraw>& b)
+{
+    if (a.has_value() != b.has_value())
+        return false;
+    return !a ||
+        (a->originX == b->originX && a->originY == b->originY && a->scale == b->scale && a->size == b->size &&
+         a->cornerRadius == b->cornerRadius && a->background == b->background && a->source == b->source &&
+         sameNodes(a->content, b->content));
+}
+
+bool sameNode(const DrawNode& a, const DrawNode& b)
+{
+    return a.composition == b.composition && a.glow == b.glow && a.glowColor == b.glowColor &&
+        a.fixedFrame == b.fixedFrame && a.hoverBadge == b.hoverBadge && a.waitBadge == b.waitBadge &&
+        a.badgeBounds == b.badgeBounds && sameRings(a.rings, b.rings) && a.layer == b.layer &&
+        sameNodes(a.children, b.children) && sameViewport(a.viewport, b.viewport);
+}
+
+bool sameNodes(const std::vector<DrawNode>& a, const std::vector<DrawNode>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!sameNode(a[i], b[i]))
+            return false;
+    return true;
+}
+
+bool sameOptions(const PaintOptions& a, const PaintOptions& b)
+{
+    return a.fit == b.fit && a.viewSize == b.viewSize && a.time == b.time && a.playing == b.playing &&
+        a.editorAids == b.editorAids && a.exporting == b.exporting && a.background == b.background &&
+        a.offCanvasShade == b.offCanvasShade && a.hideOffCanvas == b.hideOffCanvas && a.border == b.border &&
+        a.shadowSpace == b.shadowSpace && a.deviceShadowScale == b.deviceShadowScale && a.glowStyle == b.glowStyle &&
+        a.ringMinWidthInScene == b.ringMinWidthInScene && a.pipBorderOverContent == b.pipBorderOverContent &&
+        a.layersOpacity == b.layersOpacity;
+}
+
+template <class Visit>
+void forEachNode(const std::vector<DrawNode>& nodes, const Visit& visit)
+{
+    for (const DrawNode& n : nodes) {
+        visit(n);
+        forEachNode(n.children, visit);
+        if (n.viewport)
+            forEachNode(n.viewport->content, visit);
+    }
+}
+
+// The frames of a draw list's video layers, asked once on the thread that builds it and handed out
+// from there on to any thread.
+class VideoFrameSnapshot final : public media::VideoFrameSource {
+public:
+    VideoFrameSnapshot(const DrawList& list, double time, media::VideoFrameSource* source)
+    {
+        if (!source)
+            return;
+        forEachNode(list.nodes, [&](const DrawNode& n) {
+            const Layer& layer = n.layer;
+            if (layer.kind != LayerKind::video || !media::videoFileExists(layer.videoURL))
+                return;
+            const double at = media::videoSourceTime(layer, time);
+            m_frames[key(layer, at)] = source->frameFor(layer, at);
+        });
+    }
+
+    QImage frameFor(const Layer& layer, double sourceTime) override
+    {
+        auto it = m_frames.find(key(layer, sourceTime));
+        return it != m_frames.end() ? it->second : QImage();
+    }
+
+private:
+    static std::string key(const Layer& layer, double at) { return layer.id.toString() + '@' + std::to_string(at); }
+    std::unordered_map<std::string, QImage> m_frames;
+};
+
+// Paints the picture into `bits` (rows of a picture of spec.pixels).
+void paintRows(uchar* bits, qsizetype bytesPerLine, int top, int rows, const PictureSpec& spec,
+               media::VideoFrameSource* video)
+{
+    QImage part(bits + qsizetype(top) * bytesPerLine, spec.pixels.width(), rows, bytesPerLine,
+                QImage::Format_ARGB32_Premultiplied);
+    part.setDevicePixelRatio(spec.dpr);
+    QPainter painter(&part);
+    const QSizeF view(spec.pixels.width() / spec.dpr, spec.pixels.height() / spec.dpr);
+    if (spec.underlay.alpha() > 0)
+        painter.fillRect(QRectF(QPointF(0, 0), view), spec.underlay);
+    PaintOptions options = spec.options;
+    options.videoFrames = video;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    paintScene(painter, spec.list, options);
+}
+
+// Picture memory, kept for the next pictures: a picture is a few megabytes, and memory the allocator
+// takes back from one thread and hands out on another stays with the process. A few free buffers
+// of the size in use are kept; any other size is let go.
+class PictureBuffers {
+public:
+    static PictureBuffers& shared()
+    {
+        static PictureBuffers* instance = new PictureBuffers; // lives until exit
+        return *instance;
+    }
+
+    QImage take(QSize pixels)
+    {
+        const std::size_t bytes = std::size_t(pixels.width()) * std::size_t(pixels.height()) * 4;
+        std::vector<uchar>* buffer = nullptr;
+        {
+            std::lock_guard lock(m_mutex);
+            for (auto it = m_free.begin(); it != m_free.end(); ++it)
+                if ((*it)->size() == bytes) {
+                    buffer = *it;
+                    m_free.erase(it);
+                    break;
+                }
+        }
+        if (!buffer)
+            buffer = new std::vector<uchar>(bytes);
+        return QImage(buffer->data(), pixels.width(), pixels.height(), qsizetype(pixels.width()) * 4,
+                      QImage::Format_ARGB32_Premultiplied, &PictureBuffers::giveBack, buffer);
+    }
+
+private:
+    static void giveBack(void* info)
+    {
+        auto* buffer = static_cast<std::vector<uchar>*>(info);
+        PictureBuffers& self = shared();
+        std::lock_guard lock(self.m_mutex);
+        // Buffers of another size than this one are of no more use.
+        for (auto it = self.m_free.begin(); it != self.m_free.end();)
+            if ((*it)->size() != buffer->size()) {
+                delete *it;
+                it = self.m_free.erase(it);
+            } else {
+                ++it;
+            }
+        if (self.m_free.size() < kKeptFree)
+            self.m_free.push_back(buffer);
+        else
+            delete buffer;
+    }
+
+    static constexpr std::size_t kKeptFree = 2;
+    std::mutex m_mutex;
+    std::vector<std::vector<uchar>*> m_free;
+};
+
+QImage blankPicture(const PictureSpec& spec)
+{
+    if (spec.pixels.isEmpty() || spec.pixels.width() > 32768 || spec.pixels.height() > 32768)
+        return {};
+    QImage image = PictureBuffers::shared().take(spec.pixels);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+} // namespace
+
+bool sameDrawList(const DrawList& a, const DrawList& b)
+{
+    return a.width == b.width && a.height == b.height && a.background == b.background && sameNodes(a.nodes, b.nodes);
+}
+
+bool samePicture(const PictureSpec& a, const PictureSpec& b)
+{
+    return a.pixels == b.pixels && a.dpr == b.dpr && a.underlay == b.underlay && sameOptions(a.options, b.options) &&
+        sameDrawList(a.list, b.list);
+}
+
+QImage paintPicture(const PictureSpec& spec, media::VideoFrameSource* video)
+{
+    QImage image = blankPicture(spec);
+    if (image.isNull())
+        return {};
+    paintRows(image.bits(), image.bytesPerLine(), 0, image.height(), spec, video);
+    image.setDevicePixelRatio(spec.dpr);
+    return image;
+}
+
+// ---- workers --------------------------------------------------------------------------------------
+
+struct ScenePictures::Job {
+    PictureSpec spec;
+    std::shared_ptr<media::VideoFrameSource> video;
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> done{false};
+    QImage image; // written before `done`
+};
+
+int ScenePictures::usableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1, QThread::idealThreadCount());
+}
+
+ScenePictures::ScenePictures(int workers, QObject* parent) : QObject(parent)
+{
+    // Three workers paint a picture every 1/60 s at three times the time one takes; more would hold
+    // more memory (each keeps its own scratch layers, halos and glyphs) and take cores from the main
+    // thread on a busy machine.
+    const int count = workers > 0 ? workers : std::min(usableCores(), kMaxWorkers);
+    m_own.resize(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        QThread* thread = QThread::create([this, i] { workerLoop(i); });
+        thread->setObjectName(QStringLiteral("canvas-picture-%1").arg(i));
+        thread->start();
+        m_threads.push_back(thread);
+    }
+}
+
+ScenePictures::~ScenePictures()
+{
+    for (const auto& job : m_ahead)
+        job->cancelled = true;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    for (QThread* thread : m_threads) {
+        thread->wait();
+        delete thread;
+    }
+}
+
+void ScenePictures::post(int worker, std::function<void()> task)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (worker < 0)
+            m_shared.push_back(std::move(task));
+        else
+            m_own[std::size_t(worker)].push_back(std::move(task));
+    }
+    m_wake.notify_all();
+}
+
+void ScenePictures::workerLoop(int index)
+{
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::unique_lock lock(m_mutex);
+            auto& own = m_own[std::size_t(index)];
+            m_wake.wait(lock, [&] { return m_stopping || !own.empty() || !m_shared.empty(); });
+            // A paint asked of this worker first: its caller is waiting for it.
+            if (!own.empty()) {
+                task = std::move(own.front());
+                own.pop_front();
+            } else if (!m_shared.empty()) {
+                task = std::move(m_shared.front());
+                m_shared.pop_front();
+            } else {
+                return; // stopping with nothing left
+            }
+        }
+        task();
+    }
+}
+
+QImage ScenePictures::paintNow(const PictureSpec& spec, media::VideoFrameSource* video)
+{
+    QImage image = blankPicture(spec);
+    if (image.isNull())
+        return {};
+    VideoFrameSnapshot frames(spec.list, spec.options.time, video);
+    // On one worker, whole: pictures split into bands came out a few levels off the single painting
+    // along the edges of shapes cut by a band; whole pictures are exactly the painter's. The same
+    // worker each time, so the halos it keeps between paints are found again; not the calling thread,
+    // whose image layers come from the background baker.
+    std::mutex doneMutex;
+    std::condition_variable doneWake;
+    bool done = false;
+    post(0, [&] {
+        paintRows(image.bits(), image.bytesPerLine(), 0, image.height(), spec, &frames);
+        std::lock_guard lock(doneMutex);
+        done = true;
+        doneWake.notify_all();
+    });
+    std::unique_lock lock(doneMutex);
+    doneWake.wait(lock, [&] { return done; });
+    image.setDevicePixelRatio(spec.dpr);
+    return image;
+}
+
+// ---- pictures ahead -------------------------------------------------------------------------------
+
+void ScenePictures::paintAhead(const PictureSpec& spec, std::shared_ptr<media::VideoFrameSource> video)
+{
+    const double time = spec.options.time;
+    if (hasAhead(time))
+        return;
+    auto job = std::make_shared<Job>();
+    job->spec = spec;
+    job->video = std::move(video);
+    auto at = std::upper_bound(m_ahead.begin(), m_ahead.end(), time,
+                               [](double t, const std::shared_ptr<Job>& j) { return t < j->spec.options.time; });
+    m_ahead.insert(at, job);
+    QPointer<ScenePictures> self(this);
+    post(-1, [this, job, self] {
+        if (job->cancelled)
+            return;
+        QElapsedTimer timer;
+        timer.start();
+        QImage image = paintPicture(job->spec, job->video.get());
+        m_recentAheadMs = double(timer.nsecsElapsed()) / 1e6;
+        job->image = std::move(image);
+        job->done.store(true, std::memory_order_release);
+        if (job->cancelled)
+            return;
+        const double t = job->spec.options.time;
+        // Queued to this object's thread; dropped if it is gone by then.
+        QMetaObject::invokeMethod(
+            this,
+            [self, t] {
+                if (self)
+                    Q_EMIT self->aheadFinished(t);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool ScenePictures::hasAhead(double time) const
+{
+    return std::any_of(m_ahead.begin(), m_ahead.end(),
+                       [&](const std::shared_ptr<Job>& j) { return j->spec.options.time == time; });
+}
+
+std::optional<double> ScenePictures::queuedTimeNear(double time) const
+{
+    for (const auto& job : m_ahead)
+        if (std::abs(job->spec.options.time - time) < 1e-6)
+            return job->spec.options.time;
+    return std::nullopt;
+}
+
+bool ScenePictures::isPainting(double time) const
+{
+    return std::any_of(m_ahead.begin(), m_ahead.end(), [&](const std::shared_ptr<Job>& j) {
+        return j->spec.options.time == time && !j->done.load(std::memory_order_acquire);
+    });
+}
+
+void ScenePictures::keepOnly(const std::vector<double>& keep)
+{
+    for (auto it = m_ahead.begin(); it != m_ahead.end();) {
+        if (std::find(keep.begin(), keep.end(), (*it)->spec.options.time) == keep.end()) {
+            (*it)->cancelled = true;
+            it = m_ahead.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+std::optional<ScenePictures::Finished> ScenePictures::takeFinished(const PictureSpec& spec)
+{
+    const double time = spec.options.time;
+    for (auto it = m_ahead.begin(); it != m_ahead.end(); ++it) {
+        const std::shared_ptr<Job> job = *it;
+        if (job->spec.options.time != time)
+            continue;
+        if (!samePicture(job->spec, spec)) {
+            // Painted from what the scene was before an edit: nothing queued is of use.
+            dropAhead();
+            return std::nullopt;
+        }
+        if (!job->done.load(std::memory_order_acquire))
+            return std::nullopt;
+        m_ahead.erase(it);
+        if (job->image.isNull())
+            return std::nullopt;
+        return Finished{job->image, job->video};
+    }
+    return std::nullopt;
+}
+
+void ScenePictures::dropAhead()
+{
+    for (const auto& job : m_ahead)
+        job->cancelled = true;
+    m_ahead.clear();
+}
+
+} // namespace knt

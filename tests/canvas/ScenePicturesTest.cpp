@@ -1,0 +1,393 @@
+// The canvas's scene pictures painted on the workers (now, or ahead while playing) against the plain
+// single-threaded painting, and the playing canvas built on them.
+
+#include "FakeCanvasModel.h"
+
+#include "canvas/SceneCanvas.h"
+#include "canvas/ScenePictures.h"
+#include "commands/LayerTree.h"
+#include "media/MediaClips.h"
+#include "model/Document.h"
+#include "render/eval/SceneEvaluator.h"
+#include "render/media/MediaBodies.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+
+using namespace knt;
+using knt::test::FakeCanvasModel;
+
+namespace {
+
+std::optional<TweenScene> showcaseScene()
+{
+    QFile file(knt::test::sourceDir() + QStringLiteral("/examples/showcase.knt"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    TweenDocument doc = TweenDocument::decode(std::string_view(bytes.constData(), std::size_t(bytes.size()))).document;
+    return doc.scenes.at(doc.clampedActiveIndex());
+}
+
+// The canvas benchmark's scene: the showcase grown to 100 layers with copies of its foreground.
+TweenScene hundredLayers(TweenScene scene)
+{
+    const std::size_t original = scene.layers.size();
+    for (std::size_t i = 0; scene.layers.size() < 100; ++i) {
+        Layer copy = regenerateIDs(scene.layers[2 + i % (original - 2)]);
+        copy.transform.x += 37.0 * double(i % 9);
+        copy.transform.y += 23.0 * double(i % 7);
+        scene.layers.push_back(std::move(copy));
+    }
+    return scene;
+}
+
+// Shadows of every preset, glowing pulses (blurred halos), a gradient field and a video layer, some
+// of them across the places where bands meet and half off the scene.
+TweenScene effectsScene(const std::string& videoPath)
+{
+    TweenScene scene;
+    scene.width = 1920;
+    scene.height = 1080;
+    scene.duration = 4;
+    Layer field;
+    field.kind = LayerKind::gradientField;
+    field.size = {1920, 1080};
+    scene.layers.push_back(field);
+    const ShadowPreset presets[] = {ShadowPreset::low, ShadowPreset::medium, ShadowPreset::high};
+    for (int i = 0; i < 9; ++i) {
+        Layer card = knt::test::rect("Card " + std::to_string(i), -80 + 230.0 * i, 40 + 117.0 * i, 260, 180);
+        card.fill = ColorRGBA{0.2 + 0.08 * i, 0.5, 0.9 - 0.07 * i, i % 3 == 2 ? 0.6 : 1.0};
+        card.cornerRadius = 18;
+        card.shadow = presets[i % 3];
+        card.transform.rotation = i % 2 ? 12.0 * i : 0;
+        card.pulses.push_back(Pulse(0.5 + 0.3 * i,
+                                    i % 2 ? PulseEffectSet{PulseEffect::glow}
+                                          : PulseEffectSet{PulseEffect::scale, PulseEffect::radiate}));
+        scene.layers.push_back(card);
+    }
+    Layer ellipse = knt::test::rect("Halo", 700, 420, 500, 300);
+    ellipse.kind = LayerKind::ellipse;
+    ellipse.shadow = ShadowPreset::high;
+    ellipse.opacity = 0.7;
+    scene.layers.push_back(ellipse);
+    if (!videoPath.empty()) {
+        Layer video;
+        video.kind = LayerKind::video;
+        video.name = "Clip";
+        video.videoURL = videoPath;
+        video.videoDuration = 3;
+        video.videoClip = VideoClip(0, 3);
+        video.size = {640, 320};
+        video.transform.x = 1100;
+        video.transform.y = 600;
+        video.shadow = ShadowPreset::medium;
+        scene.layers.push_back(video);
+    }
+    return scene;
+}
+
+// A gradient field and cards moving across it, without halos (whose kept copies depend on what a
+// thread painted before).
+TweenScene movingCards()
+{
+    TweenScene scene;
+    scene.width = 1920;
+    scene.height = 1080;
+    scene.duration = 4;
+    Layer field;
+    field.kind = LayerKind::gradientField;
+    field.size = {1920, 1080};
+    scene.layers.push_back(field);
+    for (int i = 0; i < 12; ++i) {
+        Layer card = knt::test::rect("Card " + std::to_string(i), 100.0 * i, 60 + 80.0 * i, 300, 160);
+        card.fill = ColorRGBA{0.1 + 0.07 * i, 0.4, 0.8, i % 2 ? 0.7 : 1.0};
+        card.cornerRadius = 24;
+        card.keyframes = {Keyframe(AnimatableProperty::x, 0, KeyValue::number(100.0 * i)),
+                          Keyframe(AnimatableProperty::x, 4, KeyValue::number(100.0 * i + 600))};
+        scene.layers.push_back(card);
+    }
+    return scene;
+}
+
+// A frame source that draws its own frames (a time-coloured picture), from any thread.
+class DrawnFrames final : public media::VideoFrameSource {
+public:
+    QImage frameFor(const Layer&, double sourceTime) override
+    {
+        QImage image(160, 80, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor::fromHsvF(std::fmod(sourceTime * 0.37, 1.0), 0.8, 0.9));
+        return image;
+    }
+};
+
+PictureSpec specFor(const TweenScene& scene, double time, QSize view, double dpr, bool playing)
+{
+    PictureSpec spec;
+    EvaluateOptions evalOptions;
+    evalOptions.playing = playing;
+    spec.list = evaluateScene(scene, time, evalOptions, pureResolver());
+    const double scale = std::min(view.width() / scene.width, view.height() / scene.height) * 0.9;
+    SceneFit fit;
+    fit.scale = scale;
+    fit.originX = (view.width() - scene.width * scale) / 2 + 13.3;
+    fit.originY = (view.height() - scene.height * scale) / 2 - 7.6;
+    spec.options = PaintOptions::canvas(fit, QSizeF(view), time, playing);
+    spec.dpr = dpr;
+    spec.pixels = QSize(int(std::ceil(view.width() * dpr)), int(std::ceil(view.height() * dpr)));
+    spec.underlay = QColor(236, 236, 236);
+    return spec;
+}
+
+// The largest difference of one channel between two pictures of one size (256 when they differ in
+// size).
+int largestDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 256;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int worst = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int i = 0; i < x.width(); ++i)
+            worst = std::max({worst, std::abs(qRed(p[i]) - qRed(q[i])), std::abs(qGreen(p[i]) - qGreen(q[i])),
+                              std::abs(qBlue(p[i]) - qBlue(q[i])), std::abs(qAlpha(p[i]) - qAlpha(q[i]))});
+    }
+    return worst;
+}
+
+QImage finishedAhead(ScenePictures& pictures, const PictureSpec& spec)
+{
+    std::optional<ScenePictures::Finished> done;
+    for (int i = 0; i < 2000 && !done; ++i) {
+        done = pictures.takeFinished(spec);
+        if (!done)
+            QTest::qWait(5);
+    }
+    return done ? done->image : QImage();
+}
+
+} // namespace
+
+TEST(ScenePictures, PicturesNowAndAheadOnTheWorkersEqualThePlainPainting)
+{
+    const std::optional<TweenScene> showcase = showcaseScene();
+    ASSERT_TRUE(showcase) << "examples/showcase.knt not found";
+    const knt::test::MediaClips& clips = knt::test::MediaClips::get();
+    struct Case {
+        const char* name;
+        TweenScene scene;
+        QSize view;
+        double dpr;
+    };
+    const std::vector<Case> cases = {
+        {"showcase", *showcase, {1500, 950}, 1},
+        {"100 layers", hundredLayers(*showcase), {1600, 900}, 1},
+        {"effects", effectsScene(clips.available() ? clips.plain.toStdString() : std::string()), {1500, 950}, 1},
+        {"effects at 2x", effectsScene(clips.available() ? clips.plain.toStdString() : std::string()), {900, 560}, 2},
+    };
+    ScenePictures pictures(5);
+    DrawnFrames frames;
+    for (const Case& c : cases) {
+        for (double t : {0.0, 0.9, 2.35, 3.9}) {
+            for (bool playing : {false, true}) {
+                const PictureSpec spec = specFor(c.scene, t, c.view, c.dpr, playing);
+                // The image layer's picture is baked in the background for the main thread: once
+                // it is there, the main thread paints what the workers do. A halo drawn a second
+                // time on a thread comes from that thread's kept copy: every way is compared on its
+                // second picture.
+                paintPicture(spec, &frames);
+                media::KeyedImageBaker::shared().waitForBakes();
+                QCoreApplication::processEvents();
+                const QImage plain = paintPicture(spec, &frames);
+                ASSERT_FALSE(plain.isNull());
+                pictures.paintNow(spec, &frames);
+                EXPECT_LE(largestDifference(pictures.paintNow(spec, &frames), plain), 1)
+                    << c.name << " now at " << t << (playing ? " playing" : "");
+                pictures.paintAhead(spec, std::make_shared<DrawnFrames>());
+                EXPECT_LE(largestDifference(finishedAhead(pictures, spec), plain), 1)
+                    << c.name << " ahead at " << t << (playing ? " playing" : "");
+            }
+        }
+    }
+}
+
+namespace {
+
+// Frames that hold the worker asking for them until released.
+class GateFrames final : public media::VideoFrameSource {
+public:
+    QImage frameFor(const Layer&, double) override
+    {
+        std::unique_lock lock(mutex);
+        ++asked;
+        wake.notify_all();
+        wake.wait(lock, [&] { return open; });
+        return {};
+    }
+    void release()
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+        wake.notify_all();
+    }
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool open = false;
+    int asked = 0;
+};
+
+} // namespace
+
+TEST(ScenePictures, PicturesAheadNeverKeepTheCallerWaitingAndEditsOrSeeksDropThem)
+{
+    TweenScene scene = effectsScene("/nonexistent.mp4");
+    // A video whose file exists so its frames are asked for.
+    const knt::test::MediaClips& clips = knt::test::MediaClips::get();
+    if (!clips.available())
+        GTEST_SKIP() << "ffmpeg is not available";
+    scene.layers.back().videoURL = clips.plain.toStdString();
+
+    ScenePictures pictures(2);
+    auto gate = std::make_shared<GateFrames>();
+    QSignalSpy finished(&pictures, &ScenePictures::aheadFinished);
+    const PictureSpec at1 = specFor(scene, 1.0, {800, 450}, 1, true);
+    pictures.paintAhead(at1, gate);
+    {
+        std::unique_lock lock(gate->mutex);
+        ASSERT_TRUE(gate->wake.wait_for(lock, std::chrono::seconds(20), [&] { return gate->asked > 0; }));
+    }
+    // Its worker is held: the picture is not there, and asking does not wait for it.
+    EXPECT_TRUE(pictures.isPainting(1.0));
+    EXPECT_FALSE(pictures.takeFinished(at1));
+    gate->release();
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(finished.first().first().toDouble(), 1.0);
+    EXPECT_TRUE(pictures.takeFinished(at1));
+    EXPECT_FALSE(pictures.hasAhead(1.0)); // taken out of the queue
+
+    // An edit: the picture queued for a time was painted from the scene before it.
+    const PictureSpec at2 = specFor(scene, 2.0, {800, 450}, 1, true);
+    const PictureSpec at3 = specFor(scene, 2.0 + 1.0 / 60, {800, 450}, 1, true);
+    pictures.paintAhead(at2, nullptr);
+    pictures.paintAhead(at3, nullptr);
+    TweenScene edited = scene;
+    edited.layers[1].fill = ColorRGBA{1, 0, 0, 1};
+    EXPECT_FALSE(pictures.takeFinished(specFor(edited, 2.0, {800, 450}, 1, true)));
+    EXPECT_EQ(pictures.aheadCount(), 0u);
+
+    // A seek: what is not among the coming times goes.
+    pictures.paintAhead(at2, nullptr);
+    pictures.paintAhead(at3, nullptr);
+    pictures.keepOnly({2.0 + 1.0 / 60, 5.0});
+    EXPECT_FALSE(pictures.hasAhead(2.0));
+    EXPECT_TRUE(pictures.hasAhead(2.0 + 1.0 / 60));
+}
+
+namespace {
+
+struct PlayingRig {
+    FakeCanvasModel model;
+    SceneCanvas canvas{model};
+    QImage target{1200, 700, QImage::Format_ARGB32_Premultiplied};
+
+    explicit PlayingRig(TweenScene scene)
+    {
+        model.scene = std::move(scene);
+        canvas.resize(1200, 700);
+        canvas.fitSelection(true);
+    }
+    void paint()
+    {
+        QPainter painter(&target);
+        canvas.render(&painter);
+    }
+    // The picture the canvas would paint on one thread for the model as it stands.
+    QImage plainPicture()
+    {
+        PictureSpec spec;
+        EvaluateOptions evalOptions;
+        evalOptions.playing = model.playing;
+        spec.list = evaluateScene(model.scene, model.time, evalOptions, model.resolver());
+        spec.options = PaintOptions::canvas(canvas.currentFit(), QSizeF(1200, 700), model.time, model.playing);
+        spec.pixels = QSize(1200, 700);
+        spec.underlay = canvas.palette().color(QPalette::Window).darker(104);
+        return paintPicture(spec, nullptr);
+    }
+};
+
+} // namespace
+
+TEST(ScenePictures, APlayingCanvasShowsEachTicksPictureAndAPauseOrAnEditIsSeenAtOnce)
+{
+    PlayingRig rig(movingCards());
+    rig.model.playing = true;
+    rig.paint(); // nothing to show yet: painted at once, and the coming ticks queued
+    EXPECT_EQ(rig.canvas.playbackPictureCounts().paintedNow, 1);
+    int shownOnTime = 0;
+    for (int tick = 1; tick <= 12; ++tick) {
+        rig.model.time += 1.0 / 60;
+        // Give the workers the time a tick gives them, then some.
+        for (int i = 0; i < 400 && rig.canvas.playbackPictureCounts().onTime == shownOnTime; ++i) {
+            rig.paint();
+            if (rig.canvas.playbackPictureCounts().onTime == shownOnTime)
+                QTest::qWait(5);
+        }
+        ASSERT_EQ(rig.canvas.playbackPictureCounts().onTime, ++shownOnTime) << "tick " << tick;
+        EXPECT_LE(largestDifference(rig.canvas.shownScenePicture(), rig.plainPicture()), 1) << "tick " << tick;
+    }
+
+    // An edit while playing: the pictures queued before it are never shown; the edited tick's
+    // picture is, once painted (the last one stays up meanwhile).
+    rig.model.liveWriteScene([](TweenScene& s) { s.layers[1].fill = ColorRGBA{1, 0, 0, 1}; });
+    rig.model.time += 1.0 / 60;
+    QTest::qWait(200); // the pictures queued before the edit are done by now
+    for (int i = 0; i < 400 && rig.canvas.playbackPictureCounts().onTime == shownOnTime; ++i) {
+        rig.paint();
+        if (rig.canvas.playbackPictureCounts().onTime == shownOnTime)
+            QTest::qWait(5);
+    }
+    ASSERT_EQ(rig.canvas.playbackPictureCounts().onTime, shownOnTime + 1);
+    EXPECT_LE(largestDifference(rig.canvas.shownScenePicture(), rig.plainPicture()), 1);
+
+    // Pausing paints the exact still at once (editor aids back), with the chrome over it.
+    rig.model.playing = false;
+    rig.paint();
+    EXPECT_LE(largestDifference(rig.canvas.shownScenePicture(), rig.plainPicture()), 1);
+    const std::int64_t painted = rig.canvas.scenePicturesPainted();
+    // Hovering and selecting repaint the chrome only.
+    QMouseEvent move(QEvent::MouseMove, QPointF(300, 200), QPointF(300, 200), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(&rig.canvas, &move);
+    rig.model.selection = {rig.model.scene.layers[3].id};
+    rig.paint();
+    rig.paint();
+    EXPECT_EQ(rig.canvas.scenePicturesPainted(), painted);
+}
+
+TEST(ScenePictures, APressWhilePlayingIsHandledAtOnceWhileTheWorkersPaint)
+{
+    PlayingRig rig(hundredLayers(*showcaseScene()));
+    rig.model.playing = true;
+    rig.paint();
+    // The workers are busy with the coming ticks; a press selects the layer under it right away.
+    const Layer& target = rig.model.scene.layers[1]; // the showcase's window
+    const Point centre = rig.canvas.currentFit().map(
+        Point{target.transform.x + target.size.width / 2, target.transform.y + target.size.height / 2});
+    QTest::mousePress(&rig.canvas, Qt::LeftButton, Qt::NoModifier, QPoint(int(centre.x), int(centre.y)));
+    EXPECT_FALSE(rig.model.selection.empty());
+    QTest::mouseRelease(&rig.canvas, Qt::LeftButton, Qt::NoModifier, QPoint(int(centre.x), int(centre.y)));
+}
