@@ -221,6 +221,14 @@ void EditorState::mutateEveryScene(const std::string& actionName, const std::fun
         throw;
     }
     m_inMutate = false;
+    for (const TweenScene& scene : m_document.scenes) {
+        if (nestsTooDeep(scene.layers)) {
+            m_document = before;  // nested past what a file holds: refused
+            Interpolation::invalidate();
+            beep();
+            return;
+        }
+    }
     runTidyPasses();
     Interpolation::invalidate();
     recordDocumentChange(before, QString::fromStdString(actionName), true);
