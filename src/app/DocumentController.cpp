@@ -9,11 +9,16 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace knt {
 
@@ -137,10 +142,78 @@ void DocumentHandle::refreshModified()
 
 // ---- DocumentController ------------------------------------------------------------------------
 
+namespace {
+
+// Watches the keys of the whole application for Save and Save As typed while a popover, a menu or
+// a sheet of a document window has the keyboard: the window's own shortcuts do not reach past
+// them. A popover or menu closes first; a sheet stays open while the document saves.
+class SaveKeyFilter final : public QObject {
+public:
+    SaveKeyFilter(DocumentController& controller, QObject* parent) : QObject(parent), m_controller(controller) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QKeyCombination combo = key->keyCombination();
+        const bool save = combo == QKeyCombination(Qt::ControlModifier, Qt::Key_S);
+        const bool saveAs = combo == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_S);
+        if (!save && !saveAs)
+            return false;
+        QWidget* popup = QApplication::activePopupWidget();
+        QWidget* modal = popup ? nullptr : QApplication::activeModalWidget();
+        QWidget* over = popup ? popup : modal;
+        if (!over || !qobject_cast<QWidget*>(watched))
+            return false;
+        // The controller's own questions and file dialogs answer for themselves.
+        if (modal && (qobject_cast<QFileDialog*>(modal) || qobject_cast<QMessageBox*>(modal) ||
+                      modal->inherits("QProgressDialog")))
+            return false;
+        DocumentHandle* document = documentOf(over);
+        if (!document)
+            return false;
+        if (popup) {
+            for (int i = 0; i < 8 && QApplication::activePopupWidget(); ++i)
+                QApplication::activePopupWidget()->close();
+        }
+        QPointer<DocumentHandle> target(document);
+        DocumentController* controller = &m_controller;
+        QTimer::singleShot(0, this, [controller, target, saveAs] {
+            if (!target)
+                return;
+            if (saveAs)
+                controller->saveAs(*target);
+            else
+                controller->save(*target);
+        });
+        return true;
+    }
+
+private:
+    DocumentHandle* documentOf(QWidget* widget) const
+    {
+        for (QWidget* w = widget; w; w = w->parentWidget()) {
+            for (DocumentHandle* document : m_controller.documents()) {
+                if (document->window() == w)
+                    return document;
+            }
+        }
+        return nullptr;
+    }
+
+    DocumentController& m_controller;
+};
+
+} // namespace
+
 DocumentController::DocumentController(Preferences& prefs, DocumentPrompts& prompts, QObject* parent)
     : QObject(parent), m_prefs(prefs), m_prompts(prompts)
 {
     m_factory = [this](DocumentHandle& document) { return makePlaceholderWindow(document); };
+    if (qApp)
+        qApp->installEventFilter(new SaveKeyFilter(*this, this));
 }
 
 DocumentController::~DocumentController()
@@ -177,6 +250,9 @@ int DocumentController::nextUntitledNumber() const
 DocumentHandle* DocumentController::adopt(TweenDocument document, QString path, DecodeReport report)
 {
     auto state = std::make_unique<EditorState>(std::move(document), m_prefs.store());
+    // An edit refused (grouping past what a file holds, a command with nothing to act on) sounds
+    // the system alert.
+    state->setBeepHandler([] { QApplication::beep(); });
     auto* handle = new DocumentHandle(std::move(state), std::move(path), std::move(report),
                                       nextUntitledNumber());
     m_documents.push_back(handle);
@@ -311,17 +387,39 @@ bool DocumentController::saveTo(DocumentHandle& document, const QString& path)
         return false;
     }
     QSaveFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
-        m_prompts.showError(document.m_window, documenttext::couldNotSave(name), file.errorString());
+        const int number = errno;
+        m_prompts.showError(document.m_window, documenttext::couldNotSave(name),
+                            documenttext::writeFailureReason(number, file.errorString()));
         return false;
     }
-    const qint64 written = file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-    if (written != qint64(bytes.size()) || !file.commit()) {
-        const QString reason = file.errorString();
+    // Each stage is checked on its own and its error taken at once: once the file closes, the
+    // save file forgets why a write failed ("Unknown error" is all a full disk would leave).
+    const auto fail = [&](int number, const QString& text) {
+        QString reason = documenttext::writeFailureReason(number, text);
+        const QStorageInfo disk(QFileInfo(path).absolutePath());
+        if (number == 0 && disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < qint64(bytes.size()))
+            reason = documenttext::writeFailureReason(ENOSPC, QString());
         file.cancelWriting();
         m_prompts.showError(document.m_window, documenttext::couldNotSave(name), reason);
         return false;
-    }
+    };
+    errno = 0;
+    const qint64 written = file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    int number = errno;
+    if (written != qint64(bytes.size()))
+        return fail(number, file.errorString());
+    errno = 0;
+    const bool flushed = file.flush();
+    number = errno;
+    if (!flushed)
+        return fail(number, file.errorString());
+    errno = 0;
+    const bool committed = file.commit();
+    number = errno;
+    if (!committed)
+        return fail(number, file.errorString());
     const QString canonical = canonicalDocumentPath(path);
     const bool moved = canonical != document.m_path;
     // What was left out at open time is gone from this file now; later saves need not ask.

@@ -1,5 +1,8 @@
 #include "app/DocumentPrompts.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -37,6 +40,52 @@ QString droppedParts(const QString& name)
 {
     return QStringLiteral("Some parts of \u201C%1\u201D could not be read and were left out.").arg(name);
 }
+
+namespace {
+
+struct WriteFailure {
+    int number;
+    const char* words;
+};
+
+const WriteFailure kWriteFailures[] = {
+    {ENOSPC, "The disk is full. Free some space, or save the document on another disk."},
+    {EDQUOT, "Your disk quota is used up. Free some space, or save the document on another disk."},
+    {EROFS, "The disk is read-only. Save the document somewhere else."},
+    {EACCES, "You don\u2019t have permission to write there. Save the document somewhere else."},
+    {EPERM, "You don\u2019t have permission to write there. Save the document somewhere else."},
+    {EFBIG, "The file is too large for this disk or for the limits set for this program."},
+    {EIO, "The disk reported an error while writing. The original file was left as it was."},
+    {ENOENT, "The folder no longer exists. Save the document somewhere else."},
+    {ENOTDIR, "The folder no longer exists. Save the document somewhere else."},
+    {ENAMETOOLONG, "The file name is too long."},
+    {EISDIR, "A folder of that name is in the way."},
+    {ETXTBSY, "The file is in use by another program."},
+};
+
+} // namespace
+
+QString writeFailureReason(int errorNumber, const QString& reportedText)
+{
+    for (const WriteFailure& f : kWriteFailures) {
+        if (errorNumber == f.number)
+            return QString::fromUtf8(f.words);
+    }
+    // The file reported the system's own wording: recognise it.
+    const QString reported = reportedText.trimmed();
+    for (const WriteFailure& f : kWriteFailures) {
+        if (!reported.isEmpty() && reported.compare(QString::fromLocal8Bit(std::strerror(f.number)), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(f.words);
+    }
+    if (!reported.isEmpty() && reported.compare(QStringLiteral("Unknown error"), Qt::CaseInsensitive) != 0)
+        return reported;
+    if (errorNumber != 0)
+        return QStringLiteral("The file could not be written (%1, system error %2).")
+            .arg(QString::fromLocal8Bit(std::strerror(errorNumber)))
+            .arg(errorNumber);
+    return QStringLiteral("The file could not be written. The original file was left as it was.");
+}
+
 } // namespace documenttext
 
 DocumentPrompts::SaveChoice DialogPrompts::askSaveChanges(QWidget* parent, const QString& documentName)

@@ -146,6 +146,11 @@ void pasteSelection(EditContext& ctx)
             layers = decodeClipboardLayers(payload);
     }
     if (layers && !layers->empty()) {
+        // The pasted layers land at the top level; layers nested deeper than a file holds are refused.
+        if (nestsTooDeep(*layers)) {
+            ctx.beep();
+            return;
+        }
         OrderedSet<Uuid> newIDs;
         for (Layer& layer : *layers) {
             layer = regenerateIDs(layer);

@@ -114,8 +114,8 @@ void groupSelection(EditContext& ctx)
         return;
     const IdSet ids = idSet(selection);
     std::optional<Uuid> groupID;
-    ctx.mutateScene("Group", [&](TweenScene& scene) {
-        withSiblingsArray(ids, scene.layers, [&](std::vector<Layer>& list) {
+    const auto group = [&](std::vector<Layer>& layers) {
+        withSiblingsArray(ids, layers, [&](std::vector<Layer>& list) {
             const std::size_t k = ids.size();
             std::size_t f = 0;
             for (std::size_t i = list.size(); i-- > 0;) {
@@ -141,7 +141,16 @@ void groupSelection(EditContext& ctx)
             rest.insert(rest.begin() + static_cast<std::ptrdiff_t>(at), std::move(group));
             list = std::move(rest);
         });
-    });
+    };
+    // A group one level deeper than the file format holds could never be saved: refuse it.
+    std::vector<Layer> trial = activeScene(ctx).layers;
+    group(trial);
+    if (nestsTooDeep(trial)) {
+        ctx.beep();
+        return;
+    }
+    groupID.reset();
+    ctx.mutateScene("Group", [&](TweenScene& scene) { group(scene.layers); });
     if (groupID)
         ctx.setSelectedLayerIDs({*groupID});
 }

@@ -71,7 +71,8 @@ EditorState::EditorState(TweenDocument document, PreferenceStore& prefs, QObject
       m_audio(std::make_unique<DocumentAudioController>()),
       m_random(std::random_device{}())
 {
-    m_undo.bindDocument([this] { return &m_document; }, [this](const Uuid&) { documentDidChange(); });
+    m_undo.bindDocument([this] { return &m_document; }, [this](const Uuid&) { documentDidChange(); },
+                        [this](bool activeChanged) { sceneListRestored(activeChanged); });
     m_syncedAudio = m_document.audio;
 }
 
@@ -169,6 +170,16 @@ void EditorState::mutate(const std::string& actionName, const std::function<void
         throw;
     }
     m_inMutate = false;
+    if (nestsTooDeep(activeScene().layers)) {
+        // The file format holds a limited depth of groups: an edit that nests past it is refused,
+        // so the editor never holds a document it cannot save.
+        if (TweenScene* target = m_document.findScene(before.id))
+            *target = std::move(before);
+        m_document.activeSceneIndex = indexBefore;
+        Interpolation::invalidate();
+        beep();
+        return;
+    }
     runTidyPasses();
     Interpolation::invalidate();
     registerOrGate(before, QString::fromStdString(actionName));
@@ -201,8 +212,7 @@ void EditorState::mutateEveryScene(const std::string& actionName, const std::fun
     }
     confirmNumericUndoGate();
     const std::int64_t indexBefore = activeSceneIndex();
-    const std::vector<TweenScene> before = m_document.scenes;
-    const TweenScene activeBefore = m_document.scene();
+    const TweenDocument before = m_document;
     m_inMutate = true;
     try {
         if (edit)
@@ -212,11 +222,49 @@ void EditorState::mutateEveryScene(const std::string& actionName, const std::fun
         throw;
     }
     m_inMutate = false;
+    for (const TweenScene& scene : m_document.scenes) {
+        if (nestsTooDeep(scene.layers)) {
+            m_document = before;  // nested past what a file holds: refused
+            Interpolation::invalidate();
+            beep();
+            return;
+        }
+    }
     runTidyPasses();
     Interpolation::invalidate();
-    const QString name = QString::fromStdString(actionName);
+    recordDocumentChange(before, QString::fromStdString(actionName), true);
+    documentDidChange();
+    if (activeSceneIndex() != indexBefore) {
+        Q_EMIT activeSceneChanged(activeSceneIndex());
+        musicFollowsScene();
+    }
+}
+
+namespace {
+
+bool sameSceneOrder(const std::vector<TweenScene>& a, const std::vector<TweenScene>& b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](const TweenScene& l, const TweenScene& r) { return l.id == r.id; });
+}
+
+std::optional<Uuid> activeSceneID(const TweenDocument& doc)
+{
+    if (doc.scenes.empty())
+        return std::nullopt;
+    return doc.scenes[doc.clampedActiveIndex()].id;
+}
+
+} // namespace
+
+bool EditorState::recordDocumentChange(const TweenDocument& before, const QString& name, bool recordUnchanged)
+{
     bool recorded = false;
-    for (const TweenScene& old : before) {
+    if (!sameSceneOrder(before.scenes, m_document.scenes)) {
+        m_undo.registerSceneListStep(&m_undoStack, before.scenes, before.activeSceneIndex, name);
+        recorded = true;
+    }
+    for (const TweenScene& old : before.scenes) {
         const TweenScene* now = m_document.findScene(old.id);
         if (!now || sameScene(old, *now))
             continue;
@@ -224,13 +272,70 @@ void EditorState::mutateEveryScene(const std::string& actionName, const std::fun
         m_undo.registerStep(&m_undoStack, old, name);
         recorded = true;
     }
-    if (!recorded)
-        m_undo.registerStep(&m_undoStack, activeBefore, name);  // an edit that changes nothing still records a step
+    if (!recorded && recordUnchanged) {
+        m_undo.registerStep(&m_undoStack, before.scene(), name);  // an edit that changes nothing still records a step
+        recorded = true;
+    }
+    return recorded;
+}
+
+bool EditorState::mutateDocument(const std::string& actionName, const std::function<void(TweenDocument&)>& edit)
+{
+    if (m_inMutate) {
+        if (edit)
+            edit(m_document);
+        return false;
+    }
+    confirmNumericUndoGate();
+    const TweenDocument before = m_document;
+    m_inMutate = true;
+    try {
+        if (edit)
+            edit(m_document);
+    } catch (...) {
+        m_inMutate = false;
+        throw;
+    }
+    m_inMutate = false;
+    for (const TweenScene& scene : m_document.scenes) {
+        if (nestsTooDeep(scene.layers)) {
+            m_document = before;
+            Interpolation::invalidate();
+            beep();
+            return false;
+        }
+    }
+    return commitDocument(actionName, before);
+}
+
+bool EditorState::commitDocument(const std::string& actionName, const TweenDocument& before)
+{
+    runTidyPasses();
+    Interpolation::invalidate();
+    const bool recorded = recordDocumentChange(before, QString::fromStdString(actionName), false);
     documentDidChange();
-    if (activeSceneIndex() != indexBefore) {
+    if (activeSceneIndex() != before.activeSceneIndex || activeSceneID(m_document) != activeSceneID(before)) {
         Q_EMIT activeSceneChanged(activeSceneIndex());
         musicFollowsScene();
     }
+    return recorded;
+}
+
+void EditorState::sceneListRestored(bool activeChanged)
+{
+    if (m_renamingSceneID && !m_document.findScene(*m_renamingSceneID))
+        setRenamingSceneID(std::nullopt);
+    documentDidChange();
+    if (activeChanged) {
+        // As when the user switches scenes: the selection belonged to the other scene.
+        setSelectedLayerIDs({});
+        setSelectedKeyframeID(std::nullopt);
+        setSelectedSpanID(std::nullopt);
+        setPlayhead(0);
+        setPlaying(false);
+    }
+    Q_EMIT activeSceneChanged(activeSceneIndex());
+    musicFollowsScene();
 }
 
 void EditorState::liveWrite(const std::function<void(TweenDocument&)>& edit)

@@ -120,9 +120,19 @@ public:
         mutate(std::string(actionName ? actionName : ""), edit);
     }
     // An edit that may change several scenes (Replace Font): like mutate, but the one step restores
-    // every scene the edit changed (scenes it added or removed are not tracked). An open gate is
-    // confirmed first, so its pending step stays separate.
+    // every scene the edit changed, and the scene list when the edit added, removed or moved scenes.
+    // An open gate is confirmed first, so its pending step stays separate.
     void mutateEveryScene(const std::string& actionName, const std::function<void(TweenDocument&)>& edit) override;
+    // A change of the document as a whole (the scene strip: adding, duplicating, deleting, moving,
+    // renaming scenes and their transitions): an open gate is confirmed first, then the edit runs
+    // and one step restores every scene it changed and the scene list itself (scenes it added,
+    // removed or moved). Switching the active scene alone, or no change at all, records nothing.
+    // True when a step was recorded.
+    bool mutateDocument(const std::string& actionName, const std::function<void(TweenDocument&)>& edit);
+    // Closes a gesture written live over several scenes or the scene list (a rename typed letter by
+    // letter, a chip dragged across the strip): one step from the document kept at its start, as
+    // mutateDocument records it. True when a step was recorded.
+    bool commitDocument(const std::string& actionName, const TweenDocument& before);
     // In-place write for drags: no snapshot, no tidy passes, no step.
     void liveWrite(const std::function<void(TweenDocument&)>& edit) override;
     // Repairs found by looking (moved media found again): the same as liveWrite.
@@ -307,6 +317,8 @@ private:
     void documentDidChange(bool countChange = true);
     void runTidyPasses();
     void registerOrGate(const TweenScene& before, const QString& actionName);
+    bool recordDocumentChange(const TweenDocument& before, const QString& actionName, bool recordUnchanged);
+    void sceneListRestored(bool activeSceneChanged);
     void scheduleTick();
     void onTimer();
     void startClock();

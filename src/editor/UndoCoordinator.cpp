@@ -6,6 +6,9 @@
 #include <QTimer>
 #include <QUndoCommand>
 
+#include <algorithm>
+#include <unordered_set>
+#include <variant>
 #include <vector>
 
 namespace knt {
@@ -14,30 +17,32 @@ namespace {
 std::uint64_t g_nextSerial = 1;  // main thread only
 }
 
+using Entry = UndoCoordinator::Entry;
+
 // One undo step: the snapshots registered in one event-loop turn, oldest first. Undo and redo
-// both swap each snapshot with the current state of its scene, so the two alternate without end.
+// both swap each snapshot with the current state of its scene (or of the scene list), so the two
+// alternate without end.
 class SceneSnapshotCommand final : public QUndoCommand {
 public:
-    SceneSnapshotCommand(const std::shared_ptr<UndoCoordinator::Access>& access, const TweenScene& before,
-                         const QString& title)
+    SceneSnapshotCommand(const std::shared_ptr<UndoCoordinator::Access>& access, Entry first, const QString& title)
         : m_access(access), m_serial(g_nextSerial++)
     {
         setText(title);
-        m_snapshots.push_back(access->store(before));
+        m_snapshots.push_back(std::move(first));
     }
 
     std::uint64_t serial() const { return m_serial; }
 
-    void append(UndoCoordinator::Access& access, const TweenScene& before, const QString& title)
+    void append(Entry entry, const QString& title)
     {
-        m_snapshots.push_back(access.store(before));
+        m_snapshots.push_back(std::move(entry));
         setText(title);
     }
 
     void undo() override
     {
         for (auto it = m_snapshots.rbegin(); it != m_snapshots.rend(); ++it) {
-            swap(*it);
+            swapEntry(*it);
         }
     }
 
@@ -47,12 +52,91 @@ public:
             m_firstRedo = false;  // push() runs redo; the edit is already in the document
             return;
         }
-        for (UndoCoordinator::StoredScene& snapshot : m_snapshots) {
-            swap(snapshot);
+        for (Entry& snapshot : m_snapshots) {
+            swapEntry(snapshot);
         }
     }
 
 private:
+    void swapEntry(Entry& entry)
+    {
+        if (auto* scene = std::get_if<UndoCoordinator::StoredScene>(&entry))
+            swap(*scene);
+        else
+            swapList(std::get<UndoCoordinator::StoredSceneList>(entry));
+    }
+
+    // Puts back the order and the missing scenes of `list`; the scenes both sides hold keep their
+    // current content. `list` becomes the side it replaced.
+    void swapList(UndoCoordinator::StoredSceneList& list)
+    {
+        const std::shared_ptr<UndoCoordinator::Access> access = m_access.lock();
+        TweenDocument* doc = access && access->document ? access->document() : nullptr;
+        if (!doc) {
+            return;
+        }
+        const std::size_t currentIndex = doc->clampedActiveIndex();
+        const std::optional<Uuid> currentActive =
+            doc->scenes.empty() ? std::nullopt : std::optional<Uuid>(doc->scenes[currentIndex].id);
+
+        UndoCoordinator::StoredSceneList other;
+        other.active = currentActive;
+        other.activeIndex = static_cast<std::int64_t>(currentIndex);
+        other.order.reserve(doc->scenes.size());
+        std::unordered_map<Uuid, TweenScene*> current;
+        for (TweenScene& scene : doc->scenes) {
+            other.order.push_back(scene.id);
+            current.emplace(scene.id, &scene);
+        }
+        std::unordered_set<Uuid> wanted(list.order.begin(), list.order.end());
+        std::unordered_map<Uuid, const UndoCoordinator::StoredScene*> missing;
+        for (const auto& stored : list.missingElsewhere)
+            missing.emplace(stored.header.id, &stored);
+
+        std::vector<TweenScene> next;
+        next.reserve(list.order.size());
+        for (const Uuid& id : list.order) {
+            if (auto it = current.find(id); it != current.end())
+                next.push_back(std::move(*it->second));
+            else if (auto m = missing.find(id); m != missing.end())
+                next.push_back(m->second->expanded());
+        }
+        for (TweenScene& scene : doc->scenes) {
+            if (!wanted.count(scene.id))
+                other.missingElsewhere.push_back(access->store(scene));
+        }
+        if (next.empty()) {
+            return;  // never leave a document without scenes
+        }
+
+        // The active scene: the one this side had, when the user is still on the scene the other
+        // side left active (or that scene goes away); otherwise the user's choice stays.
+        auto indexOf = [&](const std::optional<Uuid>& id) -> std::optional<std::int64_t> {
+            if (!id)
+                return std::nullopt;
+            for (std::size_t i = 0; i < next.size(); ++i)
+                if (next[i].id == *id)
+                    return static_cast<std::int64_t>(i);
+            return std::nullopt;
+        };
+        std::optional<std::int64_t> active = indexOf(currentActive);
+        if (!active || currentActive == list.otherActive) {
+            if (auto own = indexOf(list.active))
+                active = own;
+        }
+        if (!active)
+            active = std::clamp<std::int64_t>(list.activeIndex, 0, static_cast<std::int64_t>(next.size()) - 1);
+
+        doc->scenes = std::move(next);
+        doc->activeSceneIndex = *active;
+        other.otherActive = doc->scenes[static_cast<std::size_t>(*active)].id;
+        const bool activeChanged = other.otherActive != currentActive;
+        list = std::move(other);
+        Interpolation::invalidate();
+        if (access->listChanged)
+            access->listChanged(activeChanged);
+    }
+
     void swap(UndoCoordinator::StoredScene& snapshot)
     {
         const std::shared_ptr<UndoCoordinator::Access> access = m_access.lock();
@@ -72,7 +156,7 @@ private:
     }
 
     std::weak_ptr<UndoCoordinator::Access> m_access;
-    std::vector<UndoCoordinator::StoredScene> m_snapshots;
+    std::vector<Entry> m_snapshots;
     std::uint64_t m_serial;
     bool m_firstRedo = true;
 };
@@ -138,8 +222,11 @@ void UndoCoordinator::setWrite(WriteScene write)
 }
 
 void UndoCoordinator::bindDocument(std::function<TweenDocument*()> document,
-                                   std::function<void(const Uuid& sceneId)> changed)
+                                   std::function<void(const Uuid& sceneId)> changed,
+                                   std::function<void(bool activeSceneChanged)> listChanged)
 {
+    m_access->document = document;
+    m_access->listChanged = std::move(listChanged);
     m_access->read = [document](const Uuid& sceneId) -> std::optional<TweenScene> {
         TweenDocument* doc = document ? document() : nullptr;
         if (!doc) {
@@ -185,6 +272,43 @@ void UndoCoordinator::registerStep(QUndoStack* stack, const TweenScene& before, 
     if (!stack || !m_enabled) {
         return;
     }
+    push(stack, Entry(m_access->store(before)), actionName);
+}
+
+void UndoCoordinator::registerSceneListStep(QUndoStack* stack, const std::vector<TweenScene>& beforeScenes,
+                                            std::int64_t beforeActiveIndex, const QString& actionName)
+{
+    if (!stack || !m_enabled || !m_access->document) {
+        return;
+    }
+    const TweenDocument* doc = m_access->document();
+    if (!doc) {
+        return;
+    }
+    StoredSceneList list;
+    std::unordered_set<Uuid> now;
+    for (const TweenScene& scene : doc->scenes)
+        now.insert(scene.id);
+    list.order.reserve(beforeScenes.size());
+    for (const TweenScene& scene : beforeScenes) {
+        list.order.push_back(scene.id);
+        if (!now.count(scene.id))
+            list.missingElsewhere.push_back(m_access->store(scene));
+    }
+    if (!beforeScenes.empty()) {
+        const std::size_t i = beforeActiveIndex < 0
+                                  ? 0
+                                  : std::min<std::size_t>(static_cast<std::size_t>(beforeActiveIndex), beforeScenes.size() - 1);
+        list.active = beforeScenes[i].id;
+        list.activeIndex = static_cast<std::int64_t>(i);
+    }
+    if (!doc->scenes.empty())
+        list.otherActive = doc->scenes[doc->clampedActiveIndex()].id;
+    push(stack, Entry(std::move(list)), actionName);
+}
+
+void UndoCoordinator::push(QUndoStack* stack, Entry entry, const QString& actionName)
+{
     const QString title = stepTitle(actionName);
 
     // Join the group of this event-loop turn while it is still the newest step of the same stack
@@ -192,14 +316,14 @@ void UndoCoordinator::registerStep(QUndoStack* stack, const TweenScene& before, 
     if (m_openCommand && m_openStack == stack && stack->count() > 0 && stack->index() == stack->count()) {
         const auto* top = dynamic_cast<const SceneSnapshotCommand*>(stack->command(stack->count() - 1));
         if (top && top == m_openCommand && top->serial() == m_openSerial) {
-            const_cast<SceneSnapshotCommand*>(top)->append(*m_access, before, title);
+            const_cast<SceneSnapshotCommand*>(top)->append(std::move(entry), title);
             // Menus built with createUndoAction() follow this signal.
             Q_EMIT stack->undoTextChanged(title);
             return;
         }
     }
 
-    auto* command = new SceneSnapshotCommand(m_access, before, title);
+    auto* command = new SceneSnapshotCommand(m_access, std::move(entry), title);
     m_openCommand = command;
     m_openSerial = command->serial();
     m_openStack = stack;

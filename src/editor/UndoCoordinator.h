@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 namespace knt {
@@ -43,14 +44,27 @@ public:
     // Installs read and write on the document that `document` returns (it may return nullptr while
     // no document is open). A write replaces the scene with the same id wherever it is in the list,
     // whichever scene is active, invalidates the interpolation cache and then calls `changed`.
+    // Steps that change the scene list (below) work on the same document and then call
+    // `listChanged` with whether another scene became active.
     void bindDocument(std::function<TweenDocument*()> document,
-                      std::function<void(const Uuid& sceneId)> changed = {});
+                      std::function<void(const Uuid& sceneId)> changed = {},
+                      std::function<void(bool activeSceneChanged)> listChanged = {});
 
     // Records `before` (the scene as it was before the edit) as one undo step named after the edit.
     // No stack: nothing happens. Registration switched off: nothing is recorded. Steps registered
     // during one turn of the event loop form one undoable group, titled by the last name.
     void registerStep(QUndoStack* stack, const TweenScene& before, const QString& actionName);
     void registerStep(QUndoStack* stack, const TweenScene& before, const std::string& actionName);
+
+    // Records a change of the scene list (scenes added, removed or moved) as one step, joining the
+    // open group like registerStep. `beforeScenes` and `beforeActiveIndex` are the list as it was;
+    // the document must hold the list as it is now. Undo puts back the order and the scenes the
+    // change removed, takes out the scenes it added and leaves the content of every other scene as
+    // it is then; redo the same the other way. Either changes the active scene only when the active
+    // scene is the one the change left active, or when the active scene goes away. Needs
+    // bindDocument; without it, nothing is recorded.
+    void registerSceneListStep(QUndoStack* stack, const std::vector<TweenScene>& beforeScenes,
+                               std::int64_t beforeActiveIndex, const QString& actionName);
 
     // Ends the open group now instead of at the end of the event-loop turn.
     void closeGroup();
@@ -72,16 +86,33 @@ public:
         TweenScene expanded() const;
     };
 
+    // A scene list as a step keeps it: the order of the scene ids, the scenes the other side of the
+    // step lacks (whole), and which scene was active on each side.
+    struct StoredSceneList {
+        std::vector<Uuid> order;
+        std::vector<StoredScene> missingElsewhere;
+        std::optional<Uuid> active;       // active on this side
+        std::int64_t activeIndex = 0;     // its index, for when that scene is gone
+        std::optional<Uuid> otherActive;  // active on the other side when the step was made
+    };
+
+    // One snapshot inside a step.
+    using Entry = std::variant<StoredScene, StoredSceneList>;
+
     // The closures, shared with the steps (a step outliving its coordinator does nothing), and the
     // layers stored last for each scene, by layer id, for sharing.
     struct Access {
         ReadScene read;
         WriteScene write;
+        std::function<TweenDocument*()> document;
+        std::function<void(bool activeSceneChanged)> listChanged;
         std::unordered_map<Uuid, std::unordered_map<Uuid, std::shared_ptr<const Layer>>> recent;
         StoredScene store(const TweenScene& scene);
     };
 
 private:
+    void push(QUndoStack* stack, Entry entry, const QString& actionName);
+
     std::shared_ptr<Access> m_access;
     bool m_enabled = true;
     QObject m_context;  // owner of the end-of-turn callback; cancels it when the coordinator dies

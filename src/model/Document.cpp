@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 namespace knt {
 
@@ -301,6 +302,17 @@ TweenDocument TweenDocument::fromJson(const Json& value, DecodeReport& report, b
                 // dropped itself).
                 const auto pos = std::lower_bound(keptFrom.begin(), keptFrom.end(), static_cast<std::size_t>(index));
                 index = std::min<std::int64_t>(pos - keptFrom.begin(), static_cast<std::int64_t>(kept.size()) - 1);
+            }
+            // Scene ids are unique within a document (undo and the scene strip find scenes by id).
+            std::unordered_set<Uuid> seenScenes;
+            for (std::size_t k = 0; k < kept.size(); ++k) {
+                if (seenScenes.insert(kept[k].id).second)
+                    continue;
+                do {
+                    kept[k].id = Uuid::random();
+                } while (!seenScenes.insert(kept[k].id).second);
+                report.add(childPath(childPath("/scenes", keptFrom[k]), "id"),
+                           "Repeats the id of another scene; a new id was given.");
             }
             doc.scenes = std::move(kept);
             doc.activeSceneIndex = index;

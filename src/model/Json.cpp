@@ -2,6 +2,7 @@
 
 #include "model/Uuid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -121,15 +122,77 @@ private:
 
 } // namespace
 
+namespace {
+
+// Line and column (both from 1) of the byte at `offset`.
+std::pair<std::size_t, std::size_t> lineAndColumn(std::string_view text, std::size_t offset)
+{
+    offset = std::min(offset, text.size());
+    std::size_t line = 1;
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    return {line, offset - lineStart + 1};
+}
+
+std::string where(std::string_view text, std::size_t offset)
+{
+    const auto [line, column] = lineAndColumn(text, offset);
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// The parser's own message without its prefixes ("[json.exception.parse_error.101] parse error at
+// line 1, column 2: syntax error while parsing value - "), and with what it last read cut short.
+std::string parserReason(const std::string& what)
+{
+    std::string reason = what;
+    if (const auto bracket = reason.find("] "); !reason.empty() && reason.front() == '[' && bracket != std::string::npos)
+        reason.erase(0, bracket + 2);
+    if (reason.rfind("parse error", 0) == 0) {
+        if (const auto colon = reason.find(": "); colon != std::string::npos)
+            reason.erase(0, colon + 2);
+    }
+    if (reason.rfind("syntax error while parsing ", 0) == 0) {
+        if (const auto dash = reason.find(" - "); dash != std::string::npos)
+            reason.erase(0, dash + 3);
+    }
+    // "; last read: '<text>'": keep it short and printable.
+    if (const auto last = reason.find("; last read: '"); last != std::string::npos) {
+        const std::size_t start = last + 14;
+        const auto end = reason.find("'", start);
+        if (end != std::string::npos && end - start > 24)
+            reason = reason.substr(0, start) + "\u2026" + reason.substr(end - 16);
+    }
+    return reason;
+}
+
+} // namespace
+
 Json parseJson(std::string_view text, std::size_t maxDepth)
 {
+    // The parser takes a zero byte for the end of its input; a zero byte can never be part of JSON
+    // text, so find it first and never let it hide what follows.
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
+        throw DecodeError("The data isn't valid JSON: it holds a zero byte at " + where(text, nul) + ".");
+    }
     Json result;
     BoundedDomBuilder builder(result, maxDepth);
     try {
         Json::sax_parse(text.begin(), text.end(), &builder, Json::input_format_t::json, /*strict=*/true,
                         /*ignore_comments=*/false);
+    } catch (const Json::parse_error& e) {
+        // `byte` counts from 1 and points at the character that failed (one past the end at the end).
+        const std::size_t offset = e.byte > 0 ? e.byte - 1 : 0;
+        std::string reason = parserReason(e.what());
+        if (reason.size() >= 23 && reason.compare(reason.size() - 23, 23, "; expected end of input") == 0)
+            reason = "more text follows the JSON value";
+        throw DecodeError("The data isn't valid JSON at " + where(text, offset) + ": " + reason + ".");
     } catch (const Json::exception& e) {
-        throw DecodeError(std::string("The data isn't valid JSON: ") + e.what());
+        throw DecodeError("The data isn't valid JSON: " + parserReason(e.what()) + ".");
     }
     return result;
 }

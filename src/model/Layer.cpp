@@ -208,6 +208,14 @@ const std::vector<std::string_view>& Layer::codingKeys()
     return keys;
 }
 
+int deepestLayerLevel(const std::vector<Layer>& layers)
+{
+    int deepest = -1;
+    for (const Layer& layer : layers)
+        deepest = std::max(deepest, 1 + deepestLayerLevel(layer.children));
+    return deepest;
+}
+
 Json Layer::toJson() const
 {
     return layerToJson(*this, 0);
@@ -218,7 +226,8 @@ Layer Layer::fromJson(const Json& value, DecodeReport& report, const std::string
     return fromJson(value, report, path, 0);
 }
 
-Layer Layer::fromJson(const Json& value, DecodeReport& report, const std::string& path, int depth)
+Layer Layer::fromJson(const Json& value, DecodeReport& report, const std::string& path, int depth,
+                      std::unordered_set<Uuid>* seenIds)
 {
     if (depth > kMaxLayerDepth)
         throw NestingTooDeepError("Layers nest deeper than " + std::to_string(kMaxLayerDepth) + " levels at " +
@@ -229,6 +238,14 @@ Layer Layer::fromJson(const Json& value, DecodeReport& report, const std::string
     Layer l;  // a new layer: every fallback, the evaluation state, a fresh id and clip id
 
     readId(value, l.id, R, P);
+    if (seenIds) {
+        if (!seenIds->insert(l.id).second) {
+            do {
+                l.id = Uuid::random();
+            } while (!seenIds->insert(l.id).second);
+            R.add(childPath(P, "id"), "Repeats the id of another layer in this scene; a new id was given.");
+        }
+    }
     readField(value, "name", l.name, readString, R, P);
     readField(value, "kind", l.kind, enumFromJson<LayerKind>, R, P);
     readField(value, "transform", l.transform, Transform::fromJson, R, P);
@@ -274,8 +291,8 @@ Layer Layer::fromJson(const Json& value, DecodeReport& report, const std::string
     readField(value, "isLocked", l.isLocked, readBool, R, P);
     readField(value, "children", l.children,
               arrayReader<Layer>(R, P, "children",
-                                 [&R, depth](const Json& v, const std::string& p) {
-                                     return Layer::fromJson(v, R, p, depth + 1);
+                                 [&R, depth, seenIds](const Json& v, const std::string& p) {
+                                     return Layer::fromJson(v, R, p, depth + 1, seenIds);
                                  }),
               R, P);
     readField(value, "keyframes", l.keyframes,

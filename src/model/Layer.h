@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace knt {
@@ -117,7 +118,10 @@ struct Layer {
     // other elements are kept. `path` is the JSON-pointer-like location of `value` ("" for a root).
     // `depth` is this layer's nesting level (0 for a scene's top-level layer).
     static Layer fromJson(const Json& value, DecodeReport& report, const std::string& path = "");
-    static Layer fromJson(const Json& value, DecodeReport& report, const std::string& path, int depth);
+    // `seenIds` (optional) holds the ids of the layers read so far in the same scene: a layer whose id
+    // is among them gets a fresh one, recorded in the report, so ids stay unique within a scene.
+    static Layer fromJson(const Json& value, DecodeReport& report, const std::string& path, int depth,
+                          std::unordered_set<Uuid>* seenIds = nullptr);
 
     // The 70 saved keys (imageData, videoBookmark, cursorHoverOverride only when present); never the
     // evaluation state. Throws EncodeError on a non-finite number or on children nested deeper than
@@ -127,6 +131,15 @@ struct Layer {
     // The JSON keys Layer::toJson writes, in the documented order (70 keys).
     static const std::vector<std::string_view>& codingKeys();
 };
+
+// The nesting level of the deepest layer in `layers` (0 when none holds children, -1 when empty).
+// The writer accepts levels up to kMaxLayerDepth; edits keep every scene within it.
+int deepestLayerLevel(const std::vector<Layer>& layers);
+// True when the layers nest deeper than the writer accepts.
+inline bool nestsTooDeep(const std::vector<Layer>& layers)
+{
+    return deepestLayerLevel(layers) > kMaxLayerDepth;
+}
 
 // Field-by-field equality of all 74 fields (bytes by content). Not part of the documented record
 // (which has no equality); offered for tests and change detection.

@@ -1,5 +1,7 @@
 #include "model/Scene.h"
 
+#include <unordered_set>
+
 #include <cmath>
 
 namespace knt {
@@ -104,8 +106,11 @@ TweenScene TweenScene::fromJson(const Json& value, DecodeReport& report, const s
         scene.transition = transition;
     }
 
+    // Layer ids are unique within a scene (selection, the timeline and undo find layers by id).
+    std::unordered_set<Uuid> seenIds;
     scene.layers = readArrayTolerant<Layer>(
-        layerArray, [&](const Json& element, const std::string& p) { return Layer::fromJson(element, report, p, 0); },
+        layerArray,
+        [&](const Json& element, const std::string& p) { return Layer::fromJson(element, report, p, 0, &seenIds); },
         report, childPath(path, "layers"));
     return scene;
 }

@@ -450,9 +450,10 @@ void TransitionPopover::refresh()
     for (std::size_t k = 0; k < kinds.size(); ++k)
         m_rows[k + 1]->setChecked(t && t->kind == kinds[k]);
     m_durationRow->setVisible(t.has_value());
-    if (!m_duration->hasFocus() || !m_duration->isModified())
+    if (!m_duration->hasFocus() || !m_duration->isModified()) {
         m_duration->setText(QLocale().toString(t ? t->duration : 0.5, 'f', 2));
-    m_duration->setModified(false);
+        m_duration->setModified(false);
+    }
     adjustSize();
     if (m_anchor)
         move(std::max(0, m_anchor->x() - width() / 2), std::max(0, m_anchor->y() - height() - 4));
@@ -638,6 +639,21 @@ void SceneStrip::endRename()
     refresh();
 }
 
+void SceneStrip::finishRenameStep()
+{
+    if (!m_renameBefore)
+        return;
+    const auto [sceneID, oldName] = std::move(*m_renameBefore);
+    m_renameBefore.reset();
+    // The step holds the scene's old name and nothing else, whatever happened meanwhile.
+    const TweenScene* now = m_state.document().findScene(sceneID);
+    if (!now || now->name == oldName)
+        return;
+    TweenScene before = *now;
+    before.name = oldName;
+    m_state.commit("Rename Scene", before);
+}
+
 void SceneStrip::positionNameField()
 {
     const auto id = m_state.renamingSceneID();
@@ -645,11 +661,15 @@ void SceneStrip::positionNameField()
     if (!index) {
         m_nameField->hide();
         m_fieldSceneID.reset();
+        finishRenameStep();
         return;
     }
     const TweenDocument& doc = m_state.document();
     if (m_fieldSceneID != *id) {
-        // Renaming began (here or elsewhere): the field opens on the name, all selected.
+        // Renaming began (here or elsewhere): the field opens on the name, all selected. The letters
+        // typed are written as they come and make one step when the rename ends.
+        finishRenameStep();
+        m_renameBefore.emplace(*id, doc.scenes[*index].name);
         m_fieldSceneID = *id;
         m_nameField->setText(qs(scenestrip::nameFieldText(doc.scenes[*index], static_cast<std::int64_t>(*index))));
         m_nameField->show();
@@ -667,7 +687,7 @@ void SceneStrip::positionNameField()
 void SceneStrip::duplicateScene(std::int64_t index)
 {
     bool done = false;
-    write([&](TweenDocument& doc) { done = scenestrip::duplicateSceneAt(doc, index); });
+    m_state.mutateDocument("Duplicate Scene", [&](TweenDocument& doc) { done = scenestrip::duplicateSceneAt(doc, index); });
     if (!done)
         return;
     resetSelectionAfterSwitch();
@@ -678,13 +698,13 @@ void SceneStrip::deleteScene(std::int64_t index)
 {
     if (!scenestrip::canDeleteScene(m_state.document()))
         return;
-    write([&](TweenDocument& doc) { scenestrip::deleteSceneAt(doc, index); });
+    m_state.mutateDocument("Delete Scene", [&](TweenDocument& doc) { scenestrip::deleteSceneAt(doc, index); });
     resetSelectionAfterSwitch();
 }
 
 void SceneStrip::addNewScene()
 {
-    write([](TweenDocument& doc) { doc.addScene(); });
+    m_state.mutateDocument("New Scene", [](TweenDocument& doc) { doc.addScene(); });
     resetSelectionAfterSwitch();
     QPointer<SceneStrip> self(this);
     QTimer::singleShot(0, this, [self] {
@@ -695,7 +715,7 @@ void SceneStrip::addNewScene()
 
 void SceneStrip::duplicateCurrentScene()
 {
-    write([](TweenDocument& doc) { doc.duplicateActiveScene(); });
+    m_state.mutateDocument("Duplicate Scene", [](TweenDocument& doc) { doc.duplicateActiveScene(); });
     resetSelectionAfterSwitch();
     QPointer<SceneStrip> self(this);
     QTimer::singleShot(0, this, [self] {
@@ -706,17 +726,53 @@ void SceneStrip::duplicateCurrentScene()
 
 void SceneStrip::setTransitionKind(std::int64_t index, std::optional<SceneTransitionKind> kind)
 {
-    write([&](TweenDocument& doc) { scenestrip::setTransitionKind(doc, index, kind); });
+    m_state.mutateDocument("Transition", [&](TweenDocument& doc) { scenestrip::setTransitionKind(doc, index, kind); });
 }
 
 void SceneStrip::setTransitionDuration(std::int64_t index, double seconds)
 {
-    write([&](TweenDocument& doc) { scenestrip::setTransitionDuration(doc, index, seconds); });
+    m_state.mutateDocument("Transition Duration",
+                           [&](TweenDocument& doc) { scenestrip::setTransitionDuration(doc, index, seconds); });
 }
 
 void SceneStrip::stepTransitionDuration(std::int64_t index, int step)
 {
-    write([&](TweenDocument& doc) { scenestrip::stepTransitionDuration(doc, index, step); });
+    m_state.mutateDocument("Transition Duration",
+                           [&](TweenDocument& doc) { scenestrip::stepTransitionDuration(doc, index, step); });
+}
+
+void SceneStrip::beginChipDrag(const Uuid& sceneID)
+{
+    m_draggingSceneID = sceneID;
+    std::vector<Uuid> order;
+    for (const TweenScene& scene : m_state.document().scenes)
+        order.push_back(scene.id);
+    m_dragBefore = std::move(order);
+}
+
+void SceneStrip::endChipDrag()
+{
+    m_draggingSceneID.reset();
+    if (!m_dragBefore)
+        return;
+    const std::vector<Uuid> order = std::move(*m_dragBefore);
+    m_dragBefore.reset();
+    // The step holds the order the drag began with, and nothing else of the document.
+    TweenDocument before = m_state.document();
+    if (before.scenes.size() != order.size())
+        return;
+    std::vector<TweenScene> reordered;
+    reordered.reserve(order.size());
+    for (const Uuid& id : order) {
+        const TweenScene* scene = before.findScene(id);
+        if (!scene)
+            return;
+        reordered.push_back(*scene);
+    }
+    const Uuid active = before.scenes[before.clampedActiveIndex()].id;
+    before.scenes = std::move(reordered);
+    before.activeSceneIndex = static_cast<std::int64_t>(*before.indexOfScene(active));
+    m_state.commitDocument("Move Scene", before);
 }
 
 void SceneStrip::chipDragEntered(std::int64_t index)
@@ -735,18 +791,18 @@ bool SceneStrip::chipDropped(std::int64_t index)
     if (!m_draggingSceneID)
         return false;
     if (!m_state.document().indexOfScene(*m_draggingSceneID)) {
-        m_draggingSceneID.reset();
+        endChipDrag();
         return false;
     }
     bool ok = false;
     const auto from = m_state.document().indexOfScene(*m_draggingSceneID);
     if (from && static_cast<std::int64_t>(*from) == index) {
-        // Released over its own place: nothing moves.
-        m_draggingSceneID.reset();
+        // Released over its own place: nothing more moves.
+        endChipDrag();
         return true;
     }
     write([&](TweenDocument& d) { ok = scenestrip::performDrop(d, m_draggingSceneID, index); });
-    m_draggingSceneID.reset();
+    endChipDrag();
     return ok;
 }
 

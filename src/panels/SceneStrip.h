@@ -2,8 +2,9 @@
 
 // The scene strip under the canvas: a capsule bar with one chip per scene (click to switch,
 // double-click to rename, menu to duplicate or delete, drag to reorder live), a transition button
-// between neighbouring chips, the add-scene chip and the music chip. Strip edits record no undo
-// step but are document changes (they go through the editor state's live write).
+// between neighbouring chips, the add-scene chip and the music chip. Scene edits are undo steps
+// like every other edit (a rename and a chip drag one step each, however many letters or places);
+// choosing the music bed is not.
 
 #include "model/Document.h"
 #include "model/Layer.h"
@@ -19,6 +20,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QDoubleSpinBox;
 class QMenu;
@@ -147,8 +150,9 @@ public:
     void removeMusic();
 
     // ---- drag of chips ----
-    void beginChipDrag(const Uuid& sceneID) { m_draggingSceneID = sceneID; }
-    void endChipDrag() { m_draggingSceneID.reset(); }
+    void beginChipDrag(const Uuid& sceneID);
+    // Ends the drag: the moves it made become one step.
+    void endChipDrag();
     const std::optional<Uuid>& draggingSceneID() const { return m_draggingSceneID; }
     // A drag entering the chip of scene `index` (live reorder) and a release over it.
     void chipDragEntered(std::int64_t index);
@@ -175,6 +179,7 @@ private:
     void write(const std::function<void(TweenDocument&)>& change);
     void updateMusicChip();
     void positionNameField();
+    void finishRenameStep();
 
     EditorState& m_state;
     QScrollArea* m_scroll = nullptr;
@@ -184,6 +189,9 @@ private:
     QPointer<TransitionPopover> m_popover;
     std::optional<Uuid> m_draggingSceneID;
     std::optional<Uuid> m_fieldSceneID;  // the scene the open name field edits
+    // The renamed scene and its name when the rename began (nullopt inside: no name).
+    std::optional<std::pair<Uuid, std::optional<std::string>>> m_renameBefore;
+    std::optional<std::vector<Uuid>> m_dragBefore;  // the scene order when the chip drag began
     std::unique_ptr<MediaPrompts> m_ownPrompts;
     MediaPrompts* m_prompts = nullptr;
     std::function<std::optional<QString>()> m_chooseAudio;

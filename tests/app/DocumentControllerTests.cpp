@@ -1,17 +1,26 @@
 #include "AppTestSupport.h"
 
+#include "app/DocumentPrompts.h"
 #include "editor/EditorState.h"
 #include "model/Document.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFrame>
+#include <QLineEdit>
 #include <QTest>
 #include <QWidget>
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace knt;
@@ -278,4 +287,111 @@ TEST_F(Documents, RevertReadsTheFileAgain)
     EXPECT_TRUE(controller->revert(*doc));
     EXPECT_EQ(doc->document().scenes.size(), 2u);
     EXPECT_FALSE(doc->isModified());
+}
+
+// A failed save says why in words people read: a full disk says so, never "Unknown error".
+TEST_F(Documents, SaveFailuresNameTheCause)
+{
+    struct Case {
+        int number;
+        QString reported;
+        QString says;
+    };
+    const std::vector<Case> cases = {
+        {ENOSPC, QString(), QStringLiteral("The disk is full")},
+        {EDQUOT, QStringLiteral("Unknown error"), QStringLiteral("quota")},
+        {EROFS, QString(), QStringLiteral("read-only")},
+        {0, QString::fromLocal8Bit(std::strerror(ENOSPC)), QStringLiteral("The disk is full")},
+        {0, QStringLiteral("Some other trouble"), QStringLiteral("Some other trouble")},
+        {0, QStringLiteral("Unknown error"), QStringLiteral("could not be written")},
+        {EBADF, QStringLiteral("Unknown error"), QStringLiteral("system error")},
+    };
+    for (const Case& c : cases) {
+        const QString reason = documenttext::writeFailureReason(c.number, c.reported);
+        EXPECT_TRUE(reason.contains(c.says)) << reason.toStdString();
+        EXPECT_FALSE(reason.contains(QStringLiteral("Unknown error"))) << reason.toStdString();
+    }
+}
+
+TEST_F(Documents, AWriteRefusedPartWayNamesTheCause)
+{
+    // A real write that the system refuses part way (a file size limit stands in for a full disk:
+    // both fail while the buffered bytes go out).
+    const QString file = path("big.knt");
+    const QByteArray original = bytesOf(twoSceneDocument().encodedData());
+    writeAll(file, original);
+    DocumentHandle* doc = controller->openDocument(file);
+    ASSERT_TRUE(doc);
+    doc->state().mutate(std::string("Grow"), [](TweenDocument& d) {
+        for (int i = 0; i < 200; ++i)
+            d.scenes[0].layers.push_back(Layer{});
+    });
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = rlim_t(original.size() + 4096);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = controller->save(*doc);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(saved);
+    ASSERT_FALSE(prompts.errorReasons.isEmpty());
+    EXPECT_TRUE(prompts.errorReasons.last().contains(QStringLiteral("too large"))) << prompts.errorReasons.last().toStdString();
+    EXPECT_EQ(readAll(file), original);
+    EXPECT_TRUE(doc->isModified());
+}
+
+// Ctrl+S saves while a popover, a menu or a sheet of the document's window has the keyboard: a
+// popover closes first, a sheet stays open.
+TEST_F(Documents, SaveKeyWorksOverPopoversAndSheets)
+{
+    const QString file = path("keys.knt");
+    writeAll(file, bytesOf(twoSceneDocument().encodedData()));
+    DocumentHandle* doc = controller->openDocument(file);
+    ASSERT_TRUE(doc);
+    doc->window()->show();
+    QApplication::processEvents();
+
+    auto edit = [&](const char* name) {
+        doc->state().mutate(std::string(name), [name](TweenDocument& d) { d.scenes[0].name = name; });
+        ASSERT_TRUE(doc->isModified());
+    };
+
+    edit("Over a popover");
+    auto* popover = new QFrame(doc->window(), Qt::Popup);
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    auto* field = new QLineEdit(popover);
+    popover->show();
+    field->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activePopupWidget(), popover);
+    QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_FALSE(QApplication::activePopupWidget());
+    EXPECT_FALSE(doc->isModified());
+    EXPECT_EQ(readAll(file), bytesOf(doc->document().encodedData()));
+
+    edit("Over a sheet");
+    QDialog sheet(doc->window());
+    sheet.setWindowModality(Qt::WindowModal);
+    sheet.show();
+    QApplication::processEvents();
+    QTest::keyClick(&sheet, Qt::Key_S, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_FALSE(doc->isModified());
+    EXPECT_EQ(readAll(file), bytesOf(doc->document().encodedData()));
+    sheet.close();
+
+    // Another window's popover is none of this document's business.
+    edit("Elsewhere");
+    QWidget other;
+    auto* foreign = new QFrame(&other, Qt::Popup);
+    foreign->show();
+    QApplication::processEvents();
+    QTest::keyClick(foreign, Qt::Key_S, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_TRUE(doc->isModified());
+    foreign->close();
 }

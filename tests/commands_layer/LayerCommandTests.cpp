@@ -1,6 +1,7 @@
 #include "Fixtures.h"
 #include "support/FakeEditContext.h"
 
+#include "commands/LayerClipboard.h"
 #include "commands/LayerCommands.h"
 #include "commands/LayerStyleClipboard.h"
 #include "model/LayerLookup.h"
@@ -520,4 +521,39 @@ TEST(PropertiesClipboard, KindSpecificFieldsOnlyOntoTheSameKind)
     Layer rect = named("R");
     LayerStyleSnapshot(line).apply(rect, false);
     EXPECT_FALSE(rect.lineCurved);
+}
+
+// A file holds groups 64 levels deep; the writer refuses more. Group and Paste refuse to go past
+// that (a beep, no step, nothing changed), so every later save still works.
+TEST(GroupCommand, NeverNestsDeeperThanAFileHolds)
+{
+    Layer leaf = named("leaf");
+    FakeEditContext ctx(documentWith({leaf}));
+    ctx.selection = {leaf.id};
+    for (int i = 0; i < kMaxLayerDepth; ++i)
+        groupSelection(ctx);  // the new group becomes the selection
+    int levels = 0;
+    for (const Layer* l = &ctx.layers()[0]; !l->children.empty(); l = &l->children[0])
+        ++levels;
+    ASSERT_EQ(levels, kMaxLayerDepth);
+    EXPECT_EQ(ctx.beeps, 0);
+    EXPECT_NO_THROW(ctx.doc.encodedData());
+
+    const int steps = ctx.stack.count();
+    const Json before = ctx.scene().toJson();
+    groupSelection(ctx);
+    EXPECT_EQ(ctx.beeps, 1);
+    EXPECT_EQ(ctx.stack.count(), steps);
+    EXPECT_EQ(ctx.scene().toJson(), before);
+    EXPECT_NO_THROW(ctx.doc.encodedData());
+
+    // The deep group pasted beside itself is still savable; grouping the copy is refused.
+    copySelection(ctx);
+    pasteSelection(ctx);
+    ASSERT_EQ(ctx.layers().size(), 2u);
+    EXPECT_EQ(ctx.stack.count(), steps + 1);
+    groupSelection(ctx);
+    EXPECT_EQ(ctx.beeps, 2);
+    EXPECT_EQ(ctx.layers().size(), 2u);
+    EXPECT_NO_THROW(ctx.doc.encodedData());
 }

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <set>
 #include <string>
 
 namespace knt {
@@ -121,6 +123,84 @@ TEST(DocumentFile, ReadingFailsOnlyForNonJsonOrNonObject)
     } catch (const DecodeError& e) {
         EXPECT_STREQ(e.what(), "The document's top-level value isn't a JSON object.");
     }
+}
+
+// The whole file is read by its length: a zero byte, or anything else after the JSON value, makes
+// the document unreadable instead of being dropped by the next save. Messages say what is wrong and
+// where, in words, without the parser's own codes.
+TEST(DocumentFile, BytesAfterTheValueAndParserErrorsAreReportedInWords)
+{
+    struct Case {
+        std::string bytes;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {withMagic(std::string("{\"version\":2}\0garbage", 22)), "zero byte at line 1, column 14"},
+        {withMagic(std::string("{\"version\":2}\0", 14)), "zero byte at line 1, column 14"},
+        {std::string(4096, '\0'), "zero byte at line 1, column 1"},
+        {withMagic(std::string(4096, '\0')), "zero byte at line 1, column 1"},
+        {withMagic("{\"version\":2}\n  garbage"), "at line 2, column 3: more text follows the JSON value"},
+        {withMagic("{\n  \"version\": tru\n}"), "invalid literal"},
+        {withMagic("{\"scenes\": ["), "at line 1, column 13: unexpected end of input"},
+        {withMagic(""), "at line 1, column 1: unexpected end of input"},
+    };
+    for (const Case& c : cases) {
+        try {
+            TweenDocument::decode(c.bytes);
+            ADD_FAILURE() << "read without a word: " << c.says;
+        } catch (const DecodeError& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find(c.says), std::string::npos) << what;
+            EXPECT_EQ(what.find("json.exception"), std::string::npos) << what;
+            EXPECT_EQ(what.find("parse_error"), std::string::npos) << what;
+            EXPECT_EQ(what.find("syntax error while parsing"), std::string::npos) << what;
+        }
+    }
+    // Trailing white space is still fine.
+    EXPECT_NO_THROW(TweenDocument::decode(withMagic("{\"version\":2}\n\n  ")));
+}
+
+// Ids are unique within a scene (layers, at any depth) and within the document (scenes): a repeated
+// id is given a fresh one on reading and the change is listed in the report.
+TEST(DocumentFile, RepeatedIdsGetFreshOnesAndAreReported)
+{
+    const std::string same = "\"id\":\"11111111-2222-3333-4444-555555555555\"";
+    std::string layers;
+    for (int i = 0; i < 30; ++i)
+        layers += std::string(i ? "," : "") + "{" + same + ",\"name\":\"L" + std::to_string(i) + "\"}";
+    layers += ",{" + same + ",\"kind\":\"group\",\"children\":[{" + same + "}]}";
+    const std::string scene = R"({"id":"AAAAAAAA-2222-3333-4444-555555555555","width":800,"height":600,"fps":30,"duration":4,)"
+                              R"("background":{"r":0,"g":0,"b":0,"a":1},"layers":[)" + layers + "]}";
+    const DecodedDocument read = TweenDocument::decode(withMagic("{\"scenes\":[" + scene + "," + scene + "]}"));
+    ASSERT_EQ(read.document.scenes.size(), 2u);
+    EXPECT_NE(read.document.scenes[0].id, read.document.scenes[1].id);
+    for (const TweenScene& s : read.document.scenes) {
+        std::set<Uuid> ids;
+        std::size_t count = 0;
+        std::function<void(const std::vector<Layer>&)> walk = [&](const std::vector<Layer>& list) {
+            for (const Layer& l : list) {
+                ids.insert(l.id);
+                ++count;
+                walk(l.children);
+            }
+        };
+        walk(s.layers);
+        EXPECT_EQ(count, 32u);
+        EXPECT_EQ(ids.size(), 32u);
+        EXPECT_EQ(s.layers[0].id.toString(), "11111111-2222-3333-4444-555555555555") << "the first keeps its id";
+    }
+    // 31 repeats in each scene, plus the second scene's own id.
+    EXPECT_EQ(read.report.size(), 2u * 31u + 1u);
+    EXPECT_EQ(read.report.issues[0].path, "/scenes/0/layers/1/id");
+    EXPECT_NE(read.report.issues[0].reason.find("new id"), std::string::npos);
+    EXPECT_EQ(read.report.issues[30].path, "/scenes/0/layers/30/children/0/id");
+    EXPECT_EQ(read.report.issues.back().path, "/scenes/1/id");
+
+    // A layer id shared by two scenes (a duplicated scene) is fine.
+    const DecodedDocument shared = TweenDocument::decode(withMagic(
+        "{\"scenes\":[" + sceneJson(",\"id\":\"AAAAAAAA-2222-3333-4444-555555555555\"") + "," +
+        sceneJson(",\"id\":\"BBBBBBBB-2222-3333-4444-555555555555\"") + "]}"));
+    EXPECT_TRUE(shared.report.empty()) << shared.report.toString();
 }
 
 TEST(DocumentFile, AbsurdNestingFailsWithClearError)

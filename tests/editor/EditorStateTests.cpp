@@ -220,6 +220,102 @@ TEST_F(EditorFixture, AnEditOfEverySceneIsOneStepThatRestoresEachChangedScene)
     EXPECT_EQ(state.document().scenes[0].layers[0].name, "Changed");
 }
 
+namespace {
+
+std::vector<Json> scenesJson(const TweenDocument& doc)
+{
+    std::vector<Json> out;
+    for (const TweenScene& scene : doc.scenes)
+        out.push_back(scene.toJson());
+    return out;
+}
+
+} // namespace
+
+// Scene list edits (delete, move, add) are steps of their own. Undo puts back the order and the
+// scenes removed and takes out the scenes added, leaving every other scene as it is, and moves the
+// active scene only when the user is still on the scene the edit left active.
+TEST_F(EditorFixture, SceneListEditsAreStepsThatTakeBackOnlyTheirOwnChange)
+{
+    state.replaceDocument(test::documentWithScenes({5, 6, 7}));
+    state.liveWrite([](TweenDocument& doc) {
+        doc.scenes[0].name = "A";
+        doc.scenes[1].name = "B";
+        doc.scenes[2].name = "C";
+    });
+    std::vector<std::vector<Json>> states{scenesJson(state.document())};
+    edit("Add Layer", [](TweenScene& s) { s.layers.push_back(Layer{}); });
+    states.push_back(scenesJson(state.document()));
+    EXPECT_TRUE(state.mutateDocument("Delete Scene", [](TweenDocument& doc) { doc.deleteScene(1); }));
+    endTurn();
+    states.push_back(scenesJson(state.document()));
+    EXPECT_TRUE(state.mutateDocument("Move Scene", [](TweenDocument& doc) { doc.moveScene(1, 0); }));
+    endTurn();
+    states.push_back(scenesJson(state.document()));
+    ASSERT_EQ(state.activeScene().name, "A");
+    state.setActiveSceneIndex(0);  // the user's own choice: no step
+    edit("Rename", [](TweenScene& s) { s.name = "C2"; });
+    states.push_back(scenesJson(state.document()));
+    EXPECT_FALSE(state.mutateDocument("Nothing", [](TweenDocument&) {}));
+    EXPECT_EQ(state.undoStack().count(), 4);
+
+    for (std::size_t i = states.size() - 1; i-- > 0;) {
+        ASSERT_TRUE(state.undo());
+        EXPECT_EQ(scenesJson(state.document()), states[i]) << "after undoing step " << i + 1;
+    }
+    // The user went to C themselves: no undo took them away from it.
+    EXPECT_EQ(state.activeScene().name, "C");
+    for (std::size_t i = 1; i < states.size(); ++i) {
+        ASSERT_TRUE(state.redo());
+        EXPECT_EQ(scenesJson(state.document()), states[i]) << "after redoing step " << i;
+    }
+
+    // Undoing an added scene while it is active goes back to the scene that was active before it.
+    endTurn();
+    state.setActiveSceneIndex(0);
+    const Uuid was = state.activeScene().id;
+    state.mutateDocument("New Scene", [](TweenDocument& doc) { doc.addScene(); });
+    endTurn();
+    ASSERT_EQ(state.document().scenes.size(), 3u);
+    QSignalSpy switched(&state, &EditorState::activeSceneChanged);
+    state.undo();
+    EXPECT_EQ(state.document().scenes.size(), 2u);
+    EXPECT_EQ(state.activeScene().id, was);
+    EXPECT_GE(switched.count(), 1);
+    state.redo();
+    EXPECT_EQ(state.document().scenes.size(), 3u);
+}
+
+// The file format holds groups 64 levels deep. Any edit that would nest deeper is refused with a
+// beep and leaves no step, so the document can always be saved.
+TEST_F(EditorFixture, AnEditThatNestsPastWhatAFileHoldsIsRefused)
+{
+    int beeps = 0;
+    state.setBeepHandler([&] { ++beeps; });
+    auto nest = [](int levels) {
+        Layer layer;
+        for (int i = 0; i < levels; ++i) {
+            Layer group;
+            group.kind = LayerKind::group;
+            group.children = {layer};
+            layer = group;
+        }
+        return layer;
+    };
+    edit("Deepest", [&](TweenScene& s) { s.layers = {nest(kMaxLayerDepth)}; });
+    EXPECT_EQ(beeps, 0);
+    const Json saved = state.activeScene().toJson();
+    const int steps = state.undoStack().count();
+    edit("Too Deep", [&](TweenScene& s) { s.layers.push_back(nest(kMaxLayerDepth + 1)); });
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(state.undoStack().count(), steps);
+    EXPECT_EQ(state.activeScene().toJson(), saved);
+    EXPECT_NO_THROW(state.document().encodedData());
+    EXPECT_FALSE(state.mutateDocument("Too Deep", [&](TweenDocument& doc) { doc.scenes[1].layers = {nest(kMaxLayerDepth + 1)}; }));
+    EXPECT_EQ(beeps, 2);
+    EXPECT_NO_THROW(state.document().encodedData());
+}
+
 TEST_F(EditorFixture, TextLayersOfEverySceneAreRefitted)
 {
     Layer empty = autoFitText("", 6);

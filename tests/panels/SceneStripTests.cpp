@@ -1,5 +1,6 @@
 // The scene strip on a real editor state: chips, rename, chip menu, add menu, transitions and the
-// music chip. No strip action records an undo step; each one is a change of the document.
+// music chip. Scene edits are undo steps like every other edit; switching scenes and the music bed
+// are not.
 
 #include "Fixtures.h"
 #include "editor/EditorState.h"
@@ -91,7 +92,11 @@ TEST(SceneStripWidget, RenameKeepsWhatIsTyped)
     QTest::keyClick(field, Qt::Key_Backspace);
     EXPECT_FALSE(h.doc().scenes[0].name);
     h.strip->endRename();
-    EXPECT_EQ(h.state->undoStack().count(), 0);
+    // One step per rename, however many letters; a rename that ends where it began records none.
+    EXPECT_EQ(h.state->undoStack().count(), 1);
+    EXPECT_EQ(h.state->undoStack().undoText(), QStringLiteral("Rename Scene"));
+    h.state->undo();
+    EXPECT_FALSE(h.doc().scenes[1].name);
 }
 
 TEST(SceneStripWidget, ChipMenuAndAddMenu)
@@ -107,6 +112,7 @@ TEST(SceneStripWidget, ChipMenuAndAddMenu)
     EXPECT_EQ(h.doc().scenes.size(), 4u);
     EXPECT_EQ(h.doc().scenes[2].name, "Scene 2 Copy");
     EXPECT_EQ(h.doc().activeSceneIndex, 2);
+    QApplication::processEvents();
 
     // New Scene from the add menu: its command comes after the change, on the next turn.
     h.posted.clear();
@@ -119,7 +125,7 @@ TEST(SceneStripWidget, ChipMenuAndAddMenu)
     EXPECT_EQ(h.posted, QStringList{QStringLiteral("KNTSceneCreated")});
     add->actions()[1]->trigger();  // Duplicate Current Scene
     EXPECT_EQ(h.doc().activeSceneIndex, 5);
-    EXPECT_EQ(h.state->undoStack().count(), 0);
+    EXPECT_EQ(h.state->undoStack().count(), 3);
 
     StripHarness one(1);
     std::unique_ptr<QMenu> single(one.strip->chipMenu(0, nullptr));
@@ -173,7 +179,7 @@ TEST(SceneStripWidget, TransitionPopover)
     EXPECT_DOUBLE_EQ(h.doc().scenes[0].transition->duration, 1.3);
     QTest::mouseClick(pop->row(0), Qt::LeftButton);  // None
     EXPECT_FALSE(h.doc().scenes[0].transition);
-    EXPECT_EQ(h.state->undoStack().count(), 0);
+    EXPECT_GT(h.state->undoStack().count(), 0);
     pop->close();
 }
 
@@ -212,4 +218,64 @@ TEST(SceneStripWidget, UndoAfterASwitchRestoresTheEditedScene)
     h.state->undo();
     EXPECT_EQ(h.doc().scenes[0].layers[0].name, "L0");
     EXPECT_EQ(h.doc().scenes[1].layers[0].name, "L1");
+}
+
+// The strip's edits are steps of their own, so an undo never takes back a transition, name or order
+// it did not make: insert a clip, add a scene, set a transition, drag the new scene in front,
+// duplicate the first scene; each undo then takes back exactly one of these, and redo brings each
+// back.
+TEST(SceneStripWidget, UndoTakesBackOnlyWhatItsStepChanged)
+{
+    StripHarness h(1);
+    h.state->liveWrite([](TweenDocument& d) { d.scenes[0].name = "Showcase"; });
+    const Uuid showcase = h.doc().scenes[0].id;
+    auto scenes = [&] {
+        std::vector<Json> out;
+        for (const TweenScene& s : h.doc().scenes)
+            out.push_back(s.toJson());
+        return out;
+    };
+    std::vector<std::vector<Json>> states{scenes()};
+    std::vector<QString> names;
+    auto step = [&](const QString& name, const std::function<void()>& action) {
+        action();
+        QApplication::processEvents();
+        states.push_back(scenes());
+        names.push_back(name);
+        EXPECT_EQ(h.state->undoStack().undoText(), name);
+    };
+    step(QStringLiteral("Add Video"), [&] {
+        h.state->mutateScene("Add Video", [](TweenScene& s) { s.layers.push_back(named("Clip")); });
+    });
+    step(QStringLiteral("New Scene"), [&] { h.strip->addNewScene(); });
+    step(QStringLiteral("Transition"), [&] { h.strip->setTransitionKind(0, SceneTransitionKind::slideL); });
+    step(QStringLiteral("Transition Duration"), [&] { h.strip->setTransitionDuration(0, 1.2); });
+    step(QStringLiteral("Move Scene"), [&] {
+        h.strip->beginChipDrag(h.doc().scenes[1].id);
+        h.strip->chipDragEntered(0);
+        EXPECT_TRUE(h.strip->chipDropped(0));
+    });
+    ASSERT_EQ(h.doc().scenes[1].id, showcase);
+    step(QStringLiteral("Duplicate Scene"), [&] { h.strip->duplicateScene(1); });
+    ASSERT_EQ(h.doc().scenes.size(), 3u);
+    EXPECT_EQ(h.doc().activeSceneIndex, 2);
+
+    for (std::size_t i = names.size(); i-- > 0;) {
+        EXPECT_EQ(h.state->undoStack().undoText(), names[i]);
+        ASSERT_TRUE(h.state->undo());
+        EXPECT_EQ(scenes(), states[i]) << "undoing " << names[i].toStdString();
+        QApplication::processEvents();
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        ASSERT_TRUE(h.state->redo());
+        EXPECT_EQ(scenes(), states[i + 1]) << "redoing " << names[i].toStdString();
+    }
+    // After the duplicate's undo alone, Showcase keeps its clip and its transition.
+    ASSERT_TRUE(h.state->undo());
+    const TweenScene* original = h.doc().findScene(showcase);
+    ASSERT_TRUE(original);
+    ASSERT_EQ(original->layers.size(), 2u);
+    ASSERT_TRUE(original->transition);
+    EXPECT_EQ(original->transition->kind, SceneTransitionKind::slideL);
+    EXPECT_DOUBLE_EQ(original->transition->duration, 1.2);
 }
