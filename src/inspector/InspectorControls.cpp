@@ -627,6 +627,9 @@ void ColorPicker::mousePressEvent(QMouseEvent* event)
 {
     const QPointF p = event->position();
     if (!rect().contains(p.toPoint())) {
+        // A click on the swatch that opened it only closes it (the swatch toggles the picker).
+        if (QWidget* owner = parentWidget(); owner && owner->rect().contains(owner->mapFromGlobal(event->globalPosition().toPoint())))
+            setAttribute(Qt::WA_NoMouseReplay);
         close();
         return;
     }

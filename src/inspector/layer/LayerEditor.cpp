@@ -1095,8 +1095,9 @@ void LayerEditor::addColorRow(QWidget* sectionWidget, const std::string& id, con
     connect(diamond, &QToolButton::clicked, this, [this, prop] { diamondClicked(int(prop)); });
     // The swatch shows the stored colour, not the colour at the playhead.
     m_updaters.push_back([this, sw, diamond, strokeField, prop] {
+        static const Layer fallback;
         const Layer* stored = findLayerPtr(m_state.activeScene().layers, m_layerID);
-        const Layer l = stored ? *stored : Layer();
+        const Layer& l = stored ? *stored : fallback;
         sw->setColor(strokeField ? l.stroke : l.fill);
         diamond->setStatus(diamondStatus(stored, prop, m_state.playhead()), m_state.playhead());
     });
@@ -1479,8 +1480,9 @@ void LayerEditor::addTextColorRow(QWidget* sectionWidget)
     });
     connect(diamond, &QToolButton::clicked, this, [this] { diamondClicked(int(AnimatableProperty::textColor)); });
     m_updaters.push_back([this, sw, harmonize, diamond] {
+        static const Layer fallback;
         const Layer* stored = findLayerPtr(m_state.activeScene().layers, m_layerID);
-        const Layer l = stored ? *stored : Layer();
+        const Layer& l = stored ? *stored : fallback;
         const double playhead = m_state.playhead();
         sw->setColor(l.textColor);
         sw->setLocked(l.textColorHarmonize);
