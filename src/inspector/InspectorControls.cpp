@@ -405,12 +405,24 @@ ColorRGBA ColorPicker::rgbOf(const HSB& hsb, double alpha)
     const double m = hsb.bri - c;
     double r = 0, g = 0, b = 0;
     switch (int(std::floor(h6)) % 6) {
-    case 0: r = c, g = x; break;
-    case 1: r = x, g = c; break;
-    case 2: g = c, b = x; break;
-    case 3: g = x, b = c; break;
-    case 4: r = x, b = c; break;
-    default: r = c, b = x; break;
+    case 0:
+        r = c, g = x;
+        break;
+    case 1:
+        r = x, g = c;
+        break;
+    case 2:
+        g = c, b = x;
+        break;
+    case 3:
+        g = x, b = c;
+        break;
+    case 4:
+        r = x, b = c;
+        break;
+    default:
+        r = c, b = x;
+        break;
     }
     auto unit = [](double v) { return std::clamp(v, 0.0, 1.0); };
     return {unit(r + m), unit(g + m), unit(b + m), unit(alpha)};
@@ -518,7 +530,7 @@ void ColorPicker::showAlpha()
 void ColorPicker::setColor(ColorRGBA c)
 {
     if (m_known && *m_known == c)
-        return;  // our own write coming back, or nothing new
+        return; // our own write coming back, or nothing new
     syncFrom(c);
 }
 
@@ -563,9 +575,18 @@ void ColorPicker::pushOut()
     Q_EMIT picked(c);
 }
 
-QRect ColorPicker::padRect() const { return {kMargin, kPadTop, kColumn, 140}; }
-QRect ColorPicker::hueRect() const { return {kMargin, kHueTop, kColumn, 14}; }
-QRect ColorPicker::alphaRect() const { return {kMargin, kAlphaTop, kColumn, 14}; }
+QRect ColorPicker::padRect() const
+{
+    return {kMargin, kPadTop, kColumn, 140};
+}
+QRect ColorPicker::hueRect() const
+{
+    return {kMargin, kHueTop, kColumn, 14};
+}
+QRect ColorPicker::alphaRect() const
+{
+    return {kMargin, kAlphaTop, kColumn, 14};
+}
 
 void ColorPicker::paintEvent(QPaintEvent* event)
 {
@@ -628,17 +649,18 @@ void ColorPicker::mousePressEvent(QMouseEvent* event)
     const QPointF p = event->position();
     if (!rect().contains(p.toPoint())) {
         // A click on the swatch that opened it only closes it (the swatch toggles the picker).
-        if (QWidget* owner = parentWidget(); owner && owner->rect().contains(owner->mapFromGlobal(event->globalPosition().toPoint())))
+        if (QWidget* owner = parentWidget();
+            owner && owner->rect().contains(owner->mapFromGlobal(event->globalPosition().toPoint())))
             setAttribute(Qt::WA_NoMouseReplay);
         close();
         return;
     }
     if (event->button() != Qt::LeftButton)
         return;
-    m_dragArea = padRect().contains(p.toPoint())                           ? 1
-                 : hueRect().adjusted(0, -2, 0, 2).contains(p.toPoint())   ? 2
-                 : alphaRect().adjusted(0, -2, 0, 2).contains(p.toPoint()) ? 3
-                                                                           : 0;
+    m_dragArea = padRect().contains(p.toPoint())                  ? 1
+        : hueRect().adjusted(0, -2, 0, 2).contains(p.toPoint())   ? 2
+        : alphaRect().adjusted(0, -2, 0, 2).contains(p.toPoint()) ? 3
+                                                                  : 0;
     dragAt(p);
 }
 
@@ -659,9 +681,15 @@ void ColorPicker::dragAt(const QPointF& p)
         return std::clamp(vertical ? (a - r.top()) / r.height() : (a - r.left()) / r.width(), 0.0, 1.0);
     };
     switch (m_dragArea) {
-    case 1: change(std::nullopt, frac(p.x(), padRect(), false), 1 - frac(p.y(), padRect(), true), std::nullopt); break;
-    case 2: change(std::min(frac(p.x(), hueRect(), false), 0.9999), std::nullopt, std::nullopt, std::nullopt); break;
-    case 3: change(std::nullopt, std::nullopt, std::nullopt, frac(p.x(), alphaRect(), false)); break;
+    case 1:
+        change(std::nullopt, frac(p.x(), padRect(), false), 1 - frac(p.y(), padRect(), true), std::nullopt);
+        break;
+    case 2:
+        change(std::min(frac(p.x(), hueRect(), false), 0.9999), std::nullopt, std::nullopt, std::nullopt);
+        break;
+    case 3:
+        change(std::nullopt, std::nullopt, std::nullopt, frac(p.x(), alphaRect(), false));
+        break;
     default: break;
     }
 }

@@ -190,11 +190,11 @@ private:
     void showAlpha();
 
     double m_hue = 0, m_sat = 1, m_bri = 1, m_alpha = 1;
-    std::optional<ColorRGBA> m_known;  // last colour loaded or written out
+    std::optional<ColorRGBA> m_known; // last colour loaded or written out
     QLineEdit* m_hex = nullptr;
     QLabel* m_percent = nullptr;
     std::vector<QAbstractButton*> m_chips;
-    int m_dragArea = 0;  // 1 pad, 2 hue, 3 alpha
+    int m_dragArea = 0; // 1 pad, 2 hue, 3 alpha
 };
 
 // A colour swatch (a checkerboard under the colour); a click opens the picker beside it. A locked

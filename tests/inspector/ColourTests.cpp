@@ -116,7 +116,7 @@ TEST(ColorPicker, KeepsItsOwnHueOnGreyAndLoadsWithoutWriting)
     EXPECT_DOUBLE_EQ(picker.brightness(), 0.5);
     EXPECT_EQ(picker.hexField()->text(), "808080");
     EXPECT_EQ(picker.percentText(), "100%");
-    EXPECT_EQ(picked.count(), 0);  // loading writes nothing
+    EXPECT_EQ(picked.count(), 0); // loading writes nothing
 
     // On a grey the hue strip still moves the kept hue, and the written grey coming back (through
     // the document) does not reset it.
@@ -148,7 +148,7 @@ TEST(ColorPicker, HexFieldCommitsOnReturnOnly)
 {
     struct Case {
         const char* typed;
-        const char* hex;  // nullptr: nothing is written
+        const char* hex; // nullptr: nothing is written
     };
     const Case cases[] = {
         {"  #ff8800  ", "FF8800"}, {"FF8800", "FF8800"}, {"#12#34#56", "123456"},
@@ -159,18 +159,18 @@ TEST(ColorPicker, HexFieldCommitsOnReturnOnly)
         picker.show();
         QSignalSpy picked(&picker, &ColorPicker::picked);
         picker.hexField()->setText(QString::fromLatin1(c.typed));
-        emit picker.hexField()->editingFinished();  // leaving the field commits nothing
+        emit picker.hexField()->editingFinished(); // leaving the field commits nothing
         EXPECT_EQ(picked.count(), 0) << c.typed;
         QTest::keyClick(picker.hexField(), Qt::Key_Return);
         if (!c.hex) {
             EXPECT_EQ(picked.count(), 0) << c.typed;
-            EXPECT_EQ(picker.hexField()->text(), QString::fromLatin1(c.typed));  // the typed text stays
+            EXPECT_EQ(picker.hexField()->text(), QString::fromLatin1(c.typed)); // the typed text stays
             continue;
         }
         ASSERT_EQ(picked.count(), 1) << c.typed;
         const ColorRGBA out = picked.last().at(0).value<ColorRGBA>();
         EXPECT_EQ(ColorPicker::hexOf(out), QString::fromLatin1(c.hex)) << c.typed;
-        EXPECT_DOUBLE_EQ(out.a, 0.5);  // the opacity stays
+        EXPECT_DOUBLE_EQ(out.a, 0.5); // the opacity stays
         EXPECT_EQ(picker.hexField()->text(), QString::fromLatin1(c.hex));
     }
     // A value equal to the current colour writes nothing and keeps the typed text.
@@ -216,10 +216,10 @@ TEST(ColorPicker, PaletteChipsAndPercent)
     EXPECT_EQ(ColorPicker::hexOf(out), "FF1744");
     EXPECT_DOUBLE_EQ(out.a, 0);
     EXPECT_EQ(picker.percentText(), "0%");
-    QTest::mouseClick(picker.chip(4, 0), Qt::LeftButton);  // white
+    QTest::mouseClick(picker.chip(4, 0), Qt::LeftButton); // white
     EXPECT_DOUBLE_EQ(picker.saturation(), 0);
     EXPECT_DOUBLE_EQ(picker.brightness(), 1);
-    QTest::mouseClick(picker.chip(4, 9), Qt::LeftButton);  // black
+    QTest::mouseClick(picker.chip(4, 9), Qt::LeftButton); // black
     EXPECT_DOUBLE_EQ(picker.brightness(), 0);
 
     // Whole percent, half away from zero.
@@ -261,7 +261,7 @@ TEST(ColorRows, KeyframeButtonsKeyEachLayerAtThePlayheadAndShowTheStoredColour)
         ColorSwatch* sw = h.editor()->swatch(c.row);
         KeyframeDiamond* diamond = h.editor()->colorDiamond(c.row);
         ASSERT_TRUE(sw && diamond);
-        EXPECT_EQ(sw->color(), green);  // the stored colour, not the one at the playhead
+        EXPECT_EQ(sw->color(), green); // the stored colour, not the one at the playhead
         EXPECT_EQ(diamond->toolTip(), "Set keyframe at 1.00s");
 
         std::vector<ColorRGBA> atPlayhead;
@@ -308,12 +308,12 @@ TEST(ColorRows, PickedColourGoesToTheSelectionAndKeysOnlyAnimatedLayers)
     ASSERT_TRUE(colorB);
     colorB->openPicker();
     ASSERT_TRUE(colorB->picker()->isVisible());
-    QTest::mouseClick(colorB->picker()->chip(0, 8), Qt::LeftButton);  // 2979FF
+    QTest::mouseClick(colorB->picker()->chip(0, 8), Qt::LeftButton); // 2979FF
     EXPECT_EQ(ColorPicker::hexOf(h.layer(0).stroke), "2979FF");
     EXPECT_EQ(ColorPicker::hexOf(h.layer(1).stroke), "2979FF");
     EXPECT_EQ(h.layer(0).keyframes.size(), 2u);
     EXPECT_TRUE(h.layer(1).keyframes.empty());
-    EXPECT_EQ(h.layer(0).name, "G");  // gradient fields keep their names
+    EXPECT_EQ(h.layer(0).name, "G"); // gradient fields keep their names
     h.panel->engine().commitColorBatch();
     EXPECT_EQ(h.undoText(), "Edit Color B");
     colorB->picker()->close();
@@ -331,7 +331,7 @@ TEST(TextColorRow, HarmonizeSwitchLocksTheSwatchAndIsOneStep)
     ColourHarness h(layers);
     QCheckBox* harmonize = h.editor()->harmonizeSwitch();
     ASSERT_TRUE(harmonize);
-    EXPECT_TRUE(harmonize->isHidden());  // a clear fill has nothing to derive from
+    EXPECT_TRUE(harmonize->isHidden()); // a clear fill has nothing to derive from
     h.state->mutate("Setup", [](TweenDocument& d) { d.scenes[0].layers[0].fill.a = 0.02; });
     endTurn();
     h.panel->refreshNow();
@@ -350,7 +350,7 @@ TEST(TextColorRow, HarmonizeSwitchLocksTheSwatchAndIsOneStep)
     EXPECT_TRUE(sw->locked());
     EXPECT_EQ(sw->cursor().shape(), Qt::ForbiddenCursor);
     sw->click();
-    EXPECT_FALSE(sw->picker() && sw->picker()->isVisible());  // a locked swatch opens nothing
+    EXPECT_FALSE(sw->picker() && sw->picker()->isVisible()); // a locked swatch opens nothing
 
     // A clear fill hides the switch; the swatch stays locked.
     h.state->mutate("Setup", [](TweenDocument& d) { d.scenes[0].layers[0].fill.a = 0; });
@@ -364,7 +364,7 @@ TEST(TextColorRow, HarmonizeSwitchLocksTheSwatchAndIsOneStep)
     harmonize->click();
     EXPECT_EQ(h.undoText(), "Free Text Color");
     EXPECT_FALSE(h.layer(2).textColorHarmonize);
-    EXPECT_EQ(h.layer(0).textColor, (ColorRGBA{0, 0, 1, 1}));  // the colour it had comes back
+    EXPECT_EQ(h.layer(0).textColor, (ColorRGBA{0, 0, 1, 1})); // the colour it had comes back
     endTurn();
     h.panel->refreshNow();
     EXPECT_FALSE(sw->locked());
@@ -391,7 +391,8 @@ TEST(CursorRow, KeyframeButtonKeysTheVariantShownAtThePlayhead)
     diamond->click();
     EXPECT_EQ(h.undoText(), "Add Keyframe");
     ASSERT_EQ(h.layer(0).keyframes.size(), 3u);
-    const Keyframe& added = h.layer(0).keyframes.back().time == 1.5 ? h.layer(0).keyframes.back() : h.layer(0).keyframes[2];
+    const Keyframe& added =
+        h.layer(0).keyframes.back().time == 1.5 ? h.layer(0).keyframes.back() : h.layer(0).keyframes[2];
     EXPECT_DOUBLE_EQ(added.time, 1.5);
     EXPECT_EQ(*added.value.asCursor(), CursorVariant::pointer);
     endTurn();
@@ -427,13 +428,15 @@ TEST(ChoiceRows, MixedSelectionShowsTheShownLayersStoredValue)
     ColourHarness h({g1, g2, c1, c2});
 
     h.select({h.ids[0], h.ids[1]});
-    const std::pair<const char*, const char*> groupRows[] = {
-        {"groupLayout", "Horizontal"}, {"groupAlignment", "Bottom"}, {"groupSizeMode", "Fixed"}, {"cursorOverride", "Grab"}};
+    const std::pair<const char*, const char*> groupRows[] = {{"groupLayout", "Horizontal"},
+                                                             {"groupAlignment", "Bottom"},
+                                                             {"groupSizeMode", "Fixed"},
+                                                             {"cursorOverride", "Grab"}};
     for (const auto& [row, shown] : groupRows) {
         InspectorPopUp* p = h.editor()->popUp(row);
         ASSERT_TRUE(p) << row;
         EXPECT_EQ(p->currentText(), QString::fromLatin1(shown)) << row;
-        EXPECT_EQ(p->count(), p->optionCount()) << row;  // no extra blank entry
+        EXPECT_EQ(p->count(), p->optionCount()) << row; // no extra blank entry
     }
     InspectorPopUp* hover = h.editor()->popUp("cursorOverride");
     auto* tip = hover->parentWidget()->findChild<InfoTip*>();
@@ -484,7 +487,7 @@ TEST(TextBox, GrowsWithItsTextEndsOnCtrlReturnAndFollowsOtherEdits)
     ASSERT_TRUE(box->hasFocus());
     box->moveCursor(QTextCursor::End);
     QTest::keyClick(box, Qt::Key_Return);
-    EXPECT_EQ(h.layer(0).text, "One\n");  // Return is a line break
+    EXPECT_EQ(h.layer(0).text, "One\n"); // Return is a line break
     QTest::keyClick(box, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_FALSE(box->hasFocus());
     EXPECT_EQ(h.layer(0).text, "One\n");

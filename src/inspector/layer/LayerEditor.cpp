@@ -20,18 +20,18 @@
 #include "model/LayerQueries.h"
 #include "render/media/BlackKey.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QEvent>
-#include <QAbstractTextDocumentLayout>
-#include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QSlider>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QTextBlock>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -818,8 +818,9 @@ void LayerEditor::addChoiceRows(QWidget* section, const std::string& id, const Q
                          });
                      });
         static_cast<QHBoxLayout*>(popUp(id)->parentWidget()->layout())
-            ->addWidget(new InfoTip(QStringLiteral("When a cursor layer enters this layer's bounds, the cursor's variant is "
-                                                   "overridden by this choice. Useful for animating user interface mockups.")));
+            ->addWidget(
+                new InfoTip(QStringLiteral("When a cursor layer enters this layer's bounds, the cursor's variant is "
+                                           "overridden by this choice. Useful for animating user interface mockups.")));
     } else if (id == "cursorVariant") {
         addChoiceRow(section, id, label, [] { return enumLabels<CursorVariant>(); },
                      [=, this] { return sharedLabel([](const Layer& l) { return enumLabel(l.cursorVariant); }); },
@@ -1085,7 +1086,8 @@ void LayerEditor::addColorRow(QWidget* sectionWidget, const std::string& id, con
                     // Shapes whose names still follow their colour take the new colour's name.
                     writeToSelected(s.layers, selected, [](Layer& l) {
                         if ((l.kind == LayerKind::rectangle || l.kind == LayerKind::ellipse) && l.nameFollowsShape)
-                            l.name = colorBucketName(l.fill) + (l.kind == LayerKind::rectangle ? " Rectangle" : " Ellipse");
+                            l.name =
+                                colorBucketName(l.fill) + (l.kind == LayerKind::rectangle ? " Rectangle" : " Ellipse");
                     });
                 }
             });
@@ -1475,7 +1477,9 @@ void LayerEditor::addTextColorRow(QWidget* sectionWidget)
         const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
         m_engine.flush();
         m_state.mutate(on ? "Harmonize Text Color" : "Free Text Color", [&](TweenDocument& doc) {
-            doc.modifyScene([&](TweenScene& s) { writeToSelected(s.layers, selected, [on](Layer& l) { l.textColorHarmonize = on; }); });
+            doc.modifyScene([&](TweenScene& s) {
+                writeToSelected(s.layers, selected, [on](Layer& l) { l.textColorHarmonize = on; });
+            });
         });
     });
     connect(diamond, &QToolButton::clicked, this, [this] { diamondClicked(int(AnimatableProperty::textColor)); });
