@@ -4,16 +4,20 @@
 #include "app/core/CommandNames.h"
 #include "editor/EditorState.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace knt::inspector {
@@ -267,87 +271,321 @@ void InspectorPopUp::setOptions(const QStringList& options, const QString& curre
 
 namespace {
 
-constexpr int kPickerW = 232;
+constexpr int kMargin = 12;
+constexpr int kColumn = 220;
 constexpr int kChip = 18;
+constexpr int kPadTop = kMargin;
+constexpr int kHueTop = kPadTop + 140 + 10;
+constexpr int kAlphaTop = kHueTop + 14 + 10;
+constexpr int kPaletteTop = kAlphaTop + 14 + 10;
+constexpr int kHexTop = kPaletteTop + 5 * kChip + 4 * 4 + 10;
+constexpr int kPickerH = kHexTop + 22 + kMargin;
 
-std::optional<ColorRGBA> parseHex(QString text, double alpha)
+constexpr const char* kPalette[ColorPicker::paletteRowCount][ColorPicker::paletteColumnCount] = {
+    {"FF1744", "FF6F00", "FFC400", "FFEA00", "C6FF00", "00E676", "1DE9B6", "00E5FF", "2979FF", "651FFF", "F50057"},
+    {"EF4444", "F97316", "F59E0B", "EAB308", "84CC16", "22C55E", "10B981", "06B6D4", "3B82F6", "8B5CF6", "EC4899"},
+    {"FCA5A5", "FDBA74", "FCD34D", "FDE68A", "BEF264", "86EFAC", "6EE7B7", "67E8F9", "93C5FD", "C4B5FD", "F9A8D4"},
+    {"991B1B", "9A3412", "92400E", "854D0E", "3F6212", "166534", "065F46", "155E75", "1E40AF", "5B21B6", "9D174D"},
+    {"FFFFFF", "F3F4F6", "D1D5DB", "9CA3AF", "6B7280", "4B5563", "374151", "1F2937", "111827", "000000", "CLEAR"},
+};
+
+QColor primaryAt(const QWidget* w, double alpha)
 {
-    text.remove(QLatin1Char('#'));
-    text = text.trimmed();
-    if (text.size() != 6)
-        return std::nullopt;
-    bool ok = false;
-    const uint v = text.toUInt(&ok, 16);
-    if (!ok)
-        return std::nullopt;
-    return ColorRGBA{((v >> 16) & 0xFF) / 255.0, ((v >> 8) & 0xFF) / 255.0, (v & 0xFF) / 255.0, alpha};
+    QColor c = w->palette().color(QPalette::WindowText);
+    c.setAlphaF(float(alpha));
+    return c;
 }
 
-QString hexOf(ColorRGBA c)
+// A knob: white over a thin dark line, so it shows on light and dark colours alike.
+void paintKnob(QPainter& p, const QRectF& r, double radius)
+{
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(0, 0, 0, 153), 0.5));
+    p.drawRoundedRect(r.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
+    p.setPen(QPen(Qt::white, 2));
+    p.drawRoundedRect(r, radius, radius);
+}
+
+// A preset chip: the colour in a rounded square, or the checkerboard crossed by a red line.
+class PaletteChip : public QAbstractButton {
+public:
+    PaletteChip(const char* entry, QWidget* parent) : QAbstractButton(parent), m_entry(QString::fromLatin1(entry))
+    {
+        setFixedSize(kChip, kChip);
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::PointingHandCursor);
+        const QString help = clear() ? QStringLiteral("No color (transparent)") : QStringLiteral("#") + m_entry;
+        setToolTip(help);
+        setAccessibleName(help);
+    }
+    bool clear() const { return m_entry == QLatin1String("CLEAR"); }
+    const QString& entry() const { return m_entry; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
+        QPainterPath shape;
+        shape.addRoundedRect(r, 3, 3);
+        if (clear()) {
+            p.save();
+            p.setClipPath(shape);
+            ColorPicker::paintCheckerboard(p, r);
+            p.restore();
+            p.setPen(QPen(QColor(255, 59, 48), 1.5));
+            p.drawLine(QPointF(1, height() - 1), QPointF(width() - 1, 1));
+        } else {
+            const uint n = m_entry.toUInt(nullptr, 16);
+            p.fillPath(shape, QColor::fromRgb((n >> 16) & 255, (n >> 8) & 255, n & 255));
+        }
+        p.setPen(QPen(primaryAt(this, 0.18), 0.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(shape);
+    }
+
+private:
+    QString m_entry;
+};
+
+} // namespace
+
+const char* ColorPicker::paletteEntry(int row, int column)
+{
+    if (row < 0 || row >= paletteRowCount || column < 0 || column >= paletteColumnCount)
+        return nullptr;
+    return kPalette[row][column];
+}
+
+std::optional<ColorPicker::HSB> ColorPicker::parseHex(const QString& text)
+{
+    QString digits = text.trimmed();
+    digits.remove(QLatin1Char('#'));
+    if (digits.size() != 6)
+        return std::nullopt;
+    for (QChar c : digits)
+        if (!std::isxdigit(static_cast<unsigned char>(c.toLatin1())) || c.unicode() > 0x7f)
+            return std::nullopt;
+    const uint n = digits.toUInt(nullptr, 16);
+    return hsbOf(ColorRGBA{((n >> 16) & 255) / 255.0, ((n >> 8) & 255) / 255.0, (n & 255) / 255.0, 1});
+}
+
+ColorPicker::HSB ColorPicker::hsbOf(const ColorRGBA& c)
+{
+    const double mx = std::max({c.r, c.g, c.b});
+    const double mn = std::min({c.r, c.g, c.b});
+    const double delta = mx - mn;
+    HSB out;
+    if (delta <= 1e-9) {
+        out.hue = 0;
+    } else {
+        double h;
+        if (mx == c.r)
+            h = std::fmod((c.g - c.b) / delta, 6.0);
+        else if (mx == c.g)
+            h = (c.b - c.r) / delta + 2;
+        else
+            h = (c.r - c.g) / delta + 4;
+        out.hue = h / 6;
+        if (out.hue < 0)
+            out.hue += 1;
+    }
+    out.sat = mx == 0 ? 0 : delta / mx;
+    out.bri = mx;
+    return out;
+}
+
+ColorRGBA ColorPicker::rgbOf(const HSB& hsb, double alpha)
+{
+    const double h = std::fmod(std::fmod(hsb.hue, 1.0) + 1, 1.0);
+    const double h6 = h * 6;
+    const double c = hsb.bri * hsb.sat;
+    const double x = c * (1 - std::abs(std::fmod(h6, 2.0) - 1));
+    const double m = hsb.bri - c;
+    double r = 0, g = 0, b = 0;
+    switch (int(std::floor(h6)) % 6) {
+    case 0:
+        r = c, g = x;
+        break;
+    case 1:
+        r = x, g = c;
+        break;
+    case 2:
+        g = c, b = x;
+        break;
+    case 3:
+        g = x, b = c;
+        break;
+    case 4:
+        r = x, b = c;
+        break;
+    default:
+        r = c, b = x;
+        break;
+    }
+    auto unit = [](double v) { return std::clamp(v, 0.0, 1.0); };
+    return {unit(r + m), unit(g + m), unit(b + m), unit(alpha)};
+}
+
+QString ColorPicker::hexOf(const ColorRGBA& c)
 {
     auto b = [](double v) { return int(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
     return QString::asprintf("%02X%02X%02X", b(c.r), b(c.g), b(c.b));
 }
 
-} // namespace
-
-const std::vector<ColorRGBA>& ColorPicker::chipColors()
+void ColorPicker::paintCheckerboard(QPainter& p, const QRectF& r)
 {
-    static const std::vector<ColorRGBA> chips = [] {
-        std::vector<ColorRGBA> v;
-        for (const char* hex : {"000000", "3A3A3C", "8E8E93", "D1D1D6", "FFFFFF", "FF3B30", "FF9500", "FFCC00", "34C759",
-                                "00C7BE", "30B0C7", "32ADE6", "007AFF", "5856D6", "AF52DE", "FF2D55", "A2845E", "1C1C1E",
-                                "F2F2F7", "0A84FF"})
-            v.push_back(*parseHex(QString::fromLatin1(hex), 1));
-        return v;
-    }();
-    return chips;
+    p.fillRect(r, Qt::white);
+    QColor grey(128, 128, 128);
+    grey.setAlphaF(0.45f);
+    const int columns = int(std::ceil(r.width() / 4));
+    const int rows = int(std::ceil(r.height() / 4));
+    for (int row = 0; row < rows; ++row)
+        for (int col = 0; col < columns; ++col)
+            if ((row + col) % 2 == 0)
+                p.fillRect(QRectF(r.left() + 4 * col, r.top() + 4 * row, 4, 4), grey);
 }
 
-ColorPicker::ColorPicker(ColorRGBA color, QWidget* parent) : QFrame(parent, Qt::Popup), m_color(color)
+ColorPicker::ColorPicker(ColorRGBA color, QWidget* parent) : QFrame(parent, Qt::Popup)
 {
-    setFixedSize(kPickerW, 270);
+    setFixedSize(kColumn + 2 * kMargin, kPickerH);
     setFrameShape(QFrame::StyledPanel);
-    m_hex = new QLineEdit(this);
-    m_hex->setGeometry(10, 238, kPickerW - 20, 22);
+    setFocusPolicy(Qt::StrongFocus);
+
+    for (int row = 0; row < paletteRowCount; ++row) {
+        for (int col = 0; col < paletteColumnCount; ++col) {
+            auto* chip = new PaletteChip(kPalette[row][col], this);
+            chip->move(kMargin + 1 + col * (kChip + 2), kPaletteTop + row * (kChip + 4));
+            m_chips.push_back(chip);
+            connect(chip, &QAbstractButton::clicked, this, [this, chip] {
+                if (chip->clear()) {
+                    change(std::nullopt, std::nullopt, std::nullopt, 0.0);
+                } else if (auto hsb = parseHex(chip->entry())) {
+                    change(hsb->hue, hsb->sat, hsb->bri, 1.0);
+                }
+            });
+        }
+    }
+
+    auto* hexRow = new QWidget(this);
+    hexRow->setGeometry(kMargin, kHexTop, kColumn, 22);
+    auto* h = new QHBoxLayout(hexRow);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(8);
+    const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    auto* hash = new QLabel(QStringLiteral("#"));
+    hash->setFont(mono);
+    hash->setForegroundRole(QPalette::PlaceholderText);
+    h->addWidget(hash);
+    m_hex = new QLineEdit;
+    m_hex->setFont(mono);
+    m_hex->setFrame(false);
+    m_hex->setFixedHeight(22);
     m_hex->setPlaceholderText(QStringLiteral("Hex"));
+    m_hex->setAccessibleName(QStringLiteral("Hex"));
+    m_hex->setStyleSheet(QStringLiteral("QLineEdit { background: palette(base); border: none; border-radius: 5px; "
+                                        "padding: 0px 6px; }"));
     // Only a click focuses it: opening the picker must not open the window's number-field gate.
     m_hex->setFocusPolicy(Qt::ClickFocus);
-    setFocusPolicy(Qt::StrongFocus);
-    m_hex->setText(hexOf(color));
-    connect(m_hex, &QLineEdit::editingFinished, this, [this] {
-        if (m_updatingHex)
-            return;
-        if (auto c = parseHex(m_hex->text(), m_color.a))
-            choose(*c);
+    h->addWidget(m_hex, 1);
+    m_percent = new QLabel;
+    m_percent->setFont(mono);
+    m_percent->setForegroundRole(QPalette::PlaceholderText);
+    m_percent->setFixedWidth(44);
+    m_percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    h->addWidget(m_percent);
+    // Return commits; leaving the field keeps the typed text and changes nothing.
+    connect(m_hex, &QLineEdit::returnPressed, this, [this] {
+        if (auto hsb = parseHex(m_hex->text()))
+            change(hsb->hue, hsb->sat, hsb->bri, std::nullopt);
     });
+
+    m_hex->setText(QStringLiteral("FFFFFF"));
+    syncFrom(color);
 }
 
-void ColorPicker::setColor(ColorRGBA color)
+QAbstractButton* ColorPicker::chip(int row, int column) const
 {
-    m_color = color;
-    m_updatingHex = true;
-    if (!m_hex->hasFocus())
-        m_hex->setText(hexOf(color));
-    m_updatingHex = false;
+    if (row < 0 || row >= paletteRowCount || column < 0 || column >= paletteColumnCount)
+        return nullptr;
+    return m_chips[std::size_t(row * paletteColumnCount + column)];
+}
+
+ColorRGBA ColorPicker::color() const
+{
+    return rgbOf({m_hue, m_sat, m_bri}, m_alpha);
+}
+
+QString ColorPicker::percentText() const
+{
+    return QString::asprintf("%d%%", int(std::lround(m_alpha * 100)));
+}
+
+void ColorPicker::showAlpha()
+{
+    m_percent->setText(percentText());
+}
+
+void ColorPicker::setColor(ColorRGBA c)
+{
+    if (m_known && *m_known == c)
+        return; // our own write coming back, or nothing new
+    syncFrom(c);
+}
+
+void ColorPicker::syncFrom(const ColorRGBA& c)
+{
+    const HSB hsb = hsbOf(c);
+    m_hue = hsb.hue;
+    m_sat = hsb.sat;
+    m_bri = hsb.bri;
+    m_alpha = c.a;
+    m_known = c;
+    m_hex->setText(hexOf(c));
+    showAlpha();
     update();
 }
 
-void ColorPicker::choose(ColorRGBA c)
+void ColorPicker::change(std::optional<double> hue, std::optional<double> sat, std::optional<double> bri,
+                         std::optional<double> alpha)
 {
-    if (c == m_color)
-        return;  // the same colour twice writes once
-    setColor(c);
+    bool changed = false;
+    auto take = [&changed](double& field, std::optional<double> v) {
+        if (v && *v != field) {
+            field = *v;
+            changed = true;
+        }
+    };
+    take(m_hue, hue);
+    take(m_sat, sat);
+    take(m_bri, bri);
+    take(m_alpha, alpha);
+    if (changed)
+        pushOut();
+}
+
+void ColorPicker::pushOut()
+{
+    const ColorRGBA c = color();
+    m_known = c;
+    m_hex->setText(hexOf(c));
+    showAlpha();
+    update();
     Q_EMIT picked(c);
 }
 
-QRect ColorPicker::fieldRect() const { return {10, 10, kPickerW - 20, 110}; }
-QRect ColorPicker::hueRect() const { return {10, 128, kPickerW - 20, 12}; }
-QRect ColorPicker::alphaRect() const { return {10, 148, kPickerW - 20, 12}; }
-QRect ColorPicker::chipRect(int i) const
+QRect ColorPicker::padRect() const
 {
-    const int col = i % 10, row = i / 10;
-    return {10 + col * (kChip + 3), 170 + row * (kChip + 4), kChip, kChip};
+    return {kMargin, kPadTop, kColumn, 140};
+}
+QRect ColorPicker::hueRect() const
+{
+    return {kMargin, kHueTop, kColumn, 14};
+}
+QRect ColorPicker::alphaRect() const
+{
+    return {kMargin, kAlphaTop, kColumn, 14};
 }
 
 void ColorPicker::paintEvent(QPaintEvent* event)
@@ -355,115 +593,104 @@ void ColorPicker::paintEvent(QPaintEvent* event)
     QFrame::paintEvent(event);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor cur = toQColor(m_color);
-    float h = cur.hsvHueF();
-    if (h < 0)
-        h = 0;
-    // Saturation left to right, value top to bottom.
-    const QRect f = fieldRect();
-    QLinearGradient sat(f.topLeft(), f.topRight());
-    sat.setColorAt(0, Qt::white);
-    sat.setColorAt(1, QColor::fromHsvF(h, 1, 1));
-    p.fillRect(f, sat);
-    QLinearGradient val(f.topLeft(), f.bottomLeft());
-    val.setColorAt(0, QColor(0, 0, 0, 0));
-    val.setColorAt(1, Qt::black);
-    p.fillRect(f, val);
-    const QPointF mark(f.left() + cur.hsvSaturationF() * f.width(), f.top() + (1 - cur.valueF()) * f.height());
-    p.setPen(QPen(Qt::white, 2));
-    p.drawEllipse(mark, 5, 5);
+    const QColor outline = primaryAt(this, 0.15);
 
-    const QRect hr = hueRect();
+    // Saturation left to right, brightness top to bottom, in the kept hue.
+    const QRectF pad = padRect();
+    QPainterPath padShape;
+    padShape.addRoundedRect(pad, 6, 6);
+    p.save();
+    p.setClipPath(padShape);
+    QLinearGradient sat(pad.topLeft(), pad.topRight());
+    sat.setColorAt(0, Qt::white);
+    sat.setColorAt(1, toQColor(rgbOf({m_hue, 1, 1}, 1)));
+    p.fillRect(pad, sat);
+    QLinearGradient bri(pad.topLeft(), pad.bottomLeft());
+    bri.setColorAt(0, QColor(0, 0, 0, 0));
+    bri.setColorAt(1, Qt::black);
+    p.fillRect(pad, bri);
+    const QPointF mark(pad.left() + m_sat * pad.width(), pad.top() + (1 - m_bri) * pad.height());
+    paintKnob(p, QRectF(mark.x() - 7, mark.y() - 7, 14, 14), 7);
+    p.restore();
+    p.setPen(QPen(outline, 0.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(padShape);
+
+    const QRectF hr = hueRect();
+    QPainterPath hueShape;
+    hueShape.addRoundedRect(hr, 7, 7);
     QLinearGradient hue(hr.topLeft(), hr.topRight());
     for (int i = 0; i <= 6; ++i)
-        hue.setColorAt(i / 6.0, QColor::fromHsvF(std::min(i / 6.0, 0.9999), 1, 1));
-    p.setPen(Qt::NoPen);
-    p.setBrush(hue);
-    p.drawRoundedRect(hr, 6, 6);
-    p.setPen(QPen(Qt::white, 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QPointF(hr.left() + h * hr.width(), hr.center().y() + 0.5), 6, 6);
+        hue.setColorAt(i / 6.0, toQColor(rgbOf({i / 6.0, 1, 1}, 1)));
+    p.fillPath(hueShape, hue);
+    p.setPen(QPen(outline, 0.5));
+    p.drawPath(hueShape);
+    paintKnob(p, QRectF(hr.left() + m_hue * hr.width() - 3, hr.top() + 7 - 9, 6, 18), 3);
 
-    const QRect ar = alphaRect();
+    const QRectF ar = alphaRect();
+    QPainterPath alphaShape;
+    alphaShape.addRoundedRect(ar, 7, 7);
+    p.save();
+    p.setClipPath(alphaShape);
+    paintCheckerboard(p, ar);
     QLinearGradient alpha(ar.topLeft(), ar.topRight());
-    QColor clear = cur;
-    clear.setAlphaF(0);
-    QColor solid = cur;
-    solid.setAlphaF(1);
-    alpha.setColorAt(0, clear);
-    alpha.setColorAt(1, solid);
-    p.setPen(QPen(palette().color(QPalette::Mid), 0.5));
-    p.setBrush(alpha);
-    p.drawRoundedRect(ar, 6, 6);
-    p.setPen(QPen(Qt::white, 2));
+    alpha.setColorAt(0, toQColor(rgbOf({m_hue, m_sat, m_bri}, 0)));
+    alpha.setColorAt(1, toQColor(rgbOf({m_hue, m_sat, m_bri}, 1)));
+    p.fillRect(ar, alpha);
+    p.restore();
+    p.setPen(QPen(outline, 0.5));
     p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QPointF(ar.left() + m_color.a * ar.width(), ar.center().y() + 0.5), 6, 6);
-
-    const auto& chips = chipColors();
-    for (int i = 0; i < int(chips.size()); ++i) {
-        p.setPen(QPen(palette().color(QPalette::Mid), 0.5));
-        p.setBrush(toQColor(chips[std::size_t(i)]));
-        p.drawEllipse(chipRect(i));
-    }
+    p.drawPath(alphaShape);
+    paintKnob(p, QRectF(ar.left() + m_alpha * ar.width() - 3, ar.top() + 7 - 9, 6, 18), 3);
 }
 
 void ColorPicker::mousePressEvent(QMouseEvent* event)
 {
-    const QPoint p = event->position().toPoint();
-    m_dragArea = fieldRect().contains(p) ? 1 : hueRect().adjusted(0, -4, 0, 4).contains(p) ? 2
-                 : alphaRect().adjusted(0, -4, 0, 4).contains(p)                           ? 3
-                                                                                           : 0;
-    if (m_dragArea == 0 && !rect().contains(p)) {
+    const QPointF p = event->position();
+    if (!rect().contains(p.toPoint())) {
+        // A click on the swatch that opened it only closes it (the swatch toggles the picker).
+        if (QWidget* owner = parentWidget();
+            owner && owner->rect().contains(owner->mapFromGlobal(event->globalPosition().toPoint())))
+            setAttribute(Qt::WA_NoMouseReplay);
         close();
         return;
     }
-    pickAt(p, true);
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_dragArea = padRect().contains(p.toPoint())                  ? 1
+        : hueRect().adjusted(0, -2, 0, 2).contains(p.toPoint())   ? 2
+        : alphaRect().adjusted(0, -2, 0, 2).contains(p.toPoint()) ? 3
+                                                                  : 0;
+    dragAt(p);
 }
 
 void ColorPicker::mouseMoveEvent(QMouseEvent* event)
 {
     if (event->buttons() & Qt::LeftButton)
-        pickAt(event->position().toPoint(), false);
+        dragAt(event->position());
 }
 
-void ColorPicker::pickAt(const QPoint& p, bool press)
+void ColorPicker::mouseReleaseEvent(QMouseEvent*)
 {
-    QColor cur = toQColor(m_color);
-    float h = std::max(cur.hsvHueF(), 0.0f), s = cur.hsvSaturationF(), v = cur.valueF();
-    auto frac = [](int a, int lo, int w) { return std::clamp(double(a - lo) / w, 0.0, 1.0); };
+    m_dragArea = 0;
+}
+
+void ColorPicker::dragAt(const QPointF& p)
+{
+    auto frac = [](double a, const QRect& r, bool vertical) {
+        return std::clamp(vertical ? (a - r.top()) / r.height() : (a - r.left()) / r.width(), 0.0, 1.0);
+    };
     switch (m_dragArea) {
-    case 1: {
-        const QRect f = fieldRect();
-        s = float(frac(p.x(), f.left(), f.width()));
-        v = float(1 - frac(p.y(), f.top(), f.height()));
-        choose(fromQColor(QColor::fromHsvF(h, s, v, float(m_color.a))));
-        return;
-    }
-    case 2: {
-        const QRect r = hueRect();
-        h = float(std::min(frac(p.x(), r.left(), r.width()), 0.9999));
-        choose(fromQColor(QColor::fromHsvF(h, s, v, float(m_color.a))));
-        return;
-    }
-    case 3: {
-        const QRect r = alphaRect();
-        ColorRGBA c = m_color;
-        c.a = frac(p.x(), r.left(), r.width());
-        choose(c);
-        return;
-    }
+    case 1:
+        change(std::nullopt, frac(p.x(), padRect(), false), 1 - frac(p.y(), padRect(), true), std::nullopt);
+        break;
+    case 2:
+        change(std::min(frac(p.x(), hueRect(), false), 0.9999), std::nullopt, std::nullopt, std::nullopt);
+        break;
+    case 3:
+        change(std::nullopt, std::nullopt, std::nullopt, frac(p.x(), alphaRect(), false));
+        break;
     default: break;
-    }
-    if (!press)
-        return;
-    const auto& chips = chipColors();
-    for (int i = 0; i < int(chips.size()); ++i) {
-        if (chipRect(i).contains(p)) {
-            ColorRGBA c = chips[std::size_t(i)];
-            c.a = m_color.a > 0 ? m_color.a : 1;
-            choose(c);
-            return;
-        }
     }
 }
 
@@ -480,23 +707,50 @@ void ColorSwatch::setColor(ColorRGBA color)
     if (color == m_color)
         return;
     m_color = color;
-    if (m_picker)
+    if (m_picker && m_picker->isVisible())
         m_picker->setColor(color);
+    update();
+}
+
+void ColorSwatch::setLocked(bool locked)
+{
+    if (locked == m_locked)
+        return;
+    m_locked = locked;
+    // Kept enabled so the pointer over it can say that it is locked; clicks are ignored.
+    if (locked) {
+        setCursor(Qt::ForbiddenCursor);
+        if (m_picker)
+            m_picker->close();
+    } else {
+        unsetCursor();
+    }
     update();
 }
 
 void ColorSwatch::openPicker()
 {
-    if (!m_picker) {
-        m_picker = new ColorPicker(m_color, this);
-        connect(m_picker, &ColorPicker::picked, this, [this](ColorRGBA c) {
-            m_color = c;
-            update();
-            Q_EMIT colorPicked(c);
-        });
+    if (m_locked)
+        return;
+    // Each opening starts from the bound colour.
+    delete m_picker;
+    m_picker = new ColorPicker(m_color, this);
+    connect(m_picker, &ColorPicker::picked, this, [this](ColorRGBA c) {
+        m_color = c;
+        update();
+        Q_EMIT colorPicked(c);
+    });
+    // Beside the swatch, on its leading side, kept on the screen.
+    const QPoint at = mapToGlobal(QPoint(0, height() / 2));
+    QPoint pos(at.x() - m_picker->width() - 6, at.y() - m_picker->height() / 2);
+    if (QScreen* screen = this->screen()) {
+        const QRect avail = screen->availableGeometry();
+        if (pos.x() < avail.left())
+            pos.setX(mapToGlobal(QPoint(width() + 6, 0)).x());
+        pos.setX(std::clamp(pos.x(), avail.left(), std::max(avail.left(), avail.right() - m_picker->width())));
+        pos.setY(std::clamp(pos.y(), avail.top(), std::max(avail.top(), avail.bottom() - m_picker->height())));
     }
-    m_picker->setColor(m_color);
-    m_picker->move(mapToGlobal(QPoint(width() - m_picker->width(), height() + 4)));
+    m_picker->move(pos);
     m_picker->show();
 }
 
@@ -504,20 +758,32 @@ void ColorSwatch::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-    // A checkerboard under translucent colours.
+    if (m_locked)
+        p.setOpacity(0.45);
+    const QRectF r = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
+    QPainterPath shape;
+    shape.addRoundedRect(r, 4, 4);
     p.save();
-    QPainterPath clip;
-    clip.addRoundedRect(r, 5, 5);
-    p.setClipPath(clip);
-    p.fillRect(r, Qt::white);
-    for (int y = 0; y < height(); y += 6)
-        for (int x = (y / 6) % 2 * 6; x < width(); x += 12)
-            p.fillRect(QRect(x, y, 6, 6), QColor(210, 210, 210));
+    p.setClipPath(shape);
+    ColorPicker::paintCheckerboard(p, r);
     p.fillRect(r, toQColor(m_color));
     p.restore();
-    p.setPen(QPen(palette().color(QPalette::Mid), 0.5));
-    p.drawRoundedRect(r, 5, 5);
+    p.setPen(QPen(primaryAt(this, 0.18), 0.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(shape);
+    if (m_locked) {
+        // The mark of a colour that follows something else.
+        p.setOpacity(1);
+        QFont f = font();
+        f.setPixelSize(12);
+        f.setWeight(QFont::DemiBold);
+        p.setFont(f);
+        const QString mark = QStringLiteral("\u262F");
+        p.setPen(QColor(0, 0, 0, 102));
+        p.drawText(QRectF(rect()).translated(0, 0.5), Qt::AlignCenter, mark);
+        p.setPen(Qt::white);
+        p.drawText(rect(), Qt::AlignCenter, mark);
+    }
 }
 
 // ---- number row ----

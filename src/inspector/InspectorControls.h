@@ -14,7 +14,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
+class QAbstractButton;
+class QPainter;
 class QVBoxLayout;
 
 namespace knt {
@@ -123,15 +127,49 @@ private:
     QStringList m_options;
 };
 
-// The painted colour picker in a popup: palette chips, a hue strip, an opacity strip and a hex
-// field. Every change is reported at once (the caller batches them).
+// The colour picker in a popup: a saturation/brightness pad, a hue strip, an opacity strip over a
+// checkerboard, five rows of preset chips and a hex field with the opacity in percent. It keeps its
+// own hue, saturation, brightness and opacity: it loads them from the colour it is given and reports
+// every change at once (the caller batches them). A colour it reported coming back is not loaded
+// again, so on a grey the hue chosen on the strip stays.
 class ColorPicker : public QFrame {
     Q_OBJECT
 public:
+    struct HSB {
+        double hue = 0, sat = 1, bri = 1;
+        bool operator==(const HSB&) const = default;
+    };
+    static constexpr int paletteRowCount = 5;
+    static constexpr int paletteColumnCount = 11;
+
     explicit ColorPicker(ColorRGBA color, QWidget* parent = nullptr);
-    ColorRGBA color() const { return m_color; }
+    // Loads a colour, unless it is the colour the picker last loaded or reported.
     void setColor(ColorRGBA color);
-    static const std::vector<ColorRGBA>& chipColors();
+    // The colour of the picker's own state (sRGB components clamped to 0...1).
+    ColorRGBA color() const;
+    double hue() const { return m_hue; }
+    double saturation() const { return m_sat; }
+    double brightness() const { return m_bri; }
+    double alpha() const { return m_alpha; }
+    QLineEdit* hexField() const { return m_hex; }
+    // The opacity as a whole percentage ("100%").
+    QString percentText() const;
+    // A preset chip: rows 0...4, columns 0...10 (the last chip of the last row is the clear one).
+    QAbstractButton* chip(int row, int column) const;
+    // The drag areas, in the picker's coordinates.
+    QRect padRect() const;
+    QRect hueRect() const;
+    QRect alphaRect() const;
+
+    // The preset rows: six hex digits per chip, "CLEAR" for the transparent one.
+    static const char* paletteEntry(int row, int column);
+    // Six hex digits after trimming and removing every "#", as hue, saturation and brightness.
+    static std::optional<HSB> parseHex(const QString& text);
+    static HSB hsbOf(const ColorRGBA& c);
+    static ColorRGBA rgbOf(const HSB& hsb, double alpha);
+    static QString hexOf(const ColorRGBA& c);
+    // White with 4-point grey squares, the top-left one grey; the caller clips.
+    static void paintCheckerboard(QPainter& p, const QRectF& r);
 
 Q_SIGNALS:
     void picked(knt::ColorRGBA color);
@@ -140,22 +178,27 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void pickAt(const QPoint& p, bool press);
-    QRect chipRect(int i) const;
-    QRect fieldRect() const;
-    QRect hueRect() const;
-    QRect alphaRect() const;
-    void choose(ColorRGBA c);
+    void dragAt(const QPointF& p);
+    // Takes new values; writes the colour out when any of them changed.
+    void change(std::optional<double> hue, std::optional<double> sat, std::optional<double> bri,
+                std::optional<double> alpha);
+    void pushOut();
+    void syncFrom(const ColorRGBA& c);
+    void showAlpha();
 
-    ColorRGBA m_color;
+    double m_hue = 0, m_sat = 1, m_bri = 1, m_alpha = 1;
+    std::optional<ColorRGBA> m_known; // last colour loaded or written out
     QLineEdit* m_hex = nullptr;
-    int m_dragArea = 0;  // 1 field, 2 hue, 3 alpha
-    bool m_updatingHex = false;
+    QLabel* m_percent = nullptr;
+    std::vector<QAbstractButton*> m_chips;
+    int m_dragArea = 0; // 1 pad, 2 hue, 3 alpha
 };
 
-// A colour swatch; a click opens the picker below it.
+// A colour swatch (a checkerboard under the colour); a click opens the picker beside it. A locked
+// swatch is dimmed, marked and ignores clicks.
 class ColorSwatch : public QToolButton {
     Q_OBJECT
 public:
@@ -165,6 +208,8 @@ public:
     ColorPicker* picker() const { return m_picker; }
     QSize sizeHint() const override { return {44, 22}; }
     void openPicker();
+    void setLocked(bool locked);
+    bool locked() const { return m_locked; }
 
 Q_SIGNALS:
     void colorPicked(knt::ColorRGBA color);
@@ -175,6 +220,7 @@ protected:
 private:
     ColorRGBA m_color;
     ColorPicker* m_picker = nullptr;
+    bool m_locked = false;
 };
 
 // A number row: the 70-point scrub label, the field and (optionally) the diamond.

@@ -20,16 +20,18 @@
 #include "model/LayerQueries.h"
 #include "render/media/BlackKey.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QEvent>
-#include <QPlainTextEdit>
-#include <QSlider>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QTextBlock>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -171,6 +173,9 @@ void LayerEditor::rebuild()
     m_popUps.clear();
     m_originCells.clear();
     m_swatches.clear();
+    m_colorDiamonds.clear();
+    m_harmonize = nullptr;
+    m_cursorDiamond = nullptr;
     m_segments.clear();
     m_sideFields.clear();
     m_perSideToggle = nullptr;
@@ -345,6 +350,14 @@ void LayerEditor::addNameRow()
 
 bool LayerEditor::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_text && event && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ControlModifier)) {
+            // Ctrl+Return ends the editing; Return alone is a line break.
+            m_text->clearFocus();
+            return true;
+        }
+    }
     if (watched == m_name && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         // Escape throws the draft away.
@@ -650,40 +663,8 @@ void LayerEditor::addSizeBlock(QWidget* sectionWidget)
 
 void LayerEditor::addFillRow(QWidget* sectionWidget)
 {
-    auto* section = static_cast<InspectorSection*>(sectionWidget);
-    auto* row = new QWidget;
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(6);
-    auto* label = new QLabel(QStringLiteral("Fill"));
-    label->setFixedWidth(70);
-    h->addWidget(label);
-    m_fill = new ColorSwatch;
-    m_fill->setAccessibleName(QStringLiteral("Fill"));
-    m_swatches.emplace_back("fill", m_fill);
-    h->addWidget(m_fill);
-    h->addStretch(1);
-    section->addRow(row);
-    connect(m_fill, &ColorSwatch::colorPicked, this, [this](ColorRGBA c) {
-        const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
-        const double playhead = m_state.playhead();
-        m_engine.colorEditBatch("Edit Fill", [&](TweenDocument& doc) {
-            doc.modifyScene([&](TweenScene& s) {
-                writeToSelected(s.layers, selected, [&](Layer& l) {
-                    l.fill = c;
-                    if ((l.kind == LayerKind::rectangle || l.kind == LayerKind::ellipse) && l.nameFollowsShape)
-                        l.name = colorBucketName(c) + (l.kind == LayerKind::rectangle ? " Rectangle" : " Ellipse");
-                });
-                upsertHelper(s.layers, selected, AnimatableProperty::fill, KeyValue::color(c), playhead);
-            });
-            Interpolation::invalidate();
-        });
-    });
-    m_updaters.push_back([this] {
-        const Layer* stored = findLayerPtr(m_state.activeScene().layers, m_layerID);
-        const Layer resolved = Interpolation::resolve(stored ? *stored : Layer(), m_state.playhead());
-        m_fill->setColor(resolved.fill);
-    });
+    addColorRow(sectionWidget, "fill", QStringLiteral("Fill"), false);
+    m_fill = swatch("fill");
 }
 
 void LayerEditor::refresh()
@@ -763,24 +744,10 @@ QString enumLabel(E e)
 
 void LayerEditor::addChoiceRows(QWidget* section, const std::string& id, const QString& label)
 {
-    // The shared value of the selection, or "" when the selected layers disagree.
+    // The rows show the shown layer's stored setting, whatever the other selected layers hold.
     auto sharedLabel = [this](const std::function<QString(const Layer&)>& read) {
-        const auto& layers = m_state.activeScene().layers;
-        std::optional<QString> seen;
-        for (const Uuid& sid : m_state.selectedLayerIDs()) {
-            const Layer* l = findLayerPtr(layers, sid);
-            if (!l)
-                continue;
-            const QString v = read(*l);
-            if (seen && *seen != v)
-                return QString();
-            seen = v;
-        }
-        if (!seen) {
-            const Layer* l = findLayerPtr(layers, m_layerID);
-            return read(l ? *l : Layer());
-        }
-        return *seen;
+        const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        return read(l ? *l : Layer());
     };
     auto writeAll = [this](const char* name, std::function<void(TweenScene&, const OrderedSet<Uuid>&)> edit) {
         const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
@@ -850,6 +817,10 @@ void LayerEditor::addChoiceRows(QWidget* section, const std::string& id, const Q
                              writeToSelected(s.layers, sel, [v](Layer& l) { l.cursorHoverOverride = v; });
                          });
                      });
+        static_cast<QHBoxLayout*>(popUp(id)->parentWidget()->layout())
+            ->addWidget(
+                new InfoTip(QStringLiteral("When a cursor layer enters this layer's bounds, the cursor's variant is "
+                                           "overridden by this choice. Useful for animating user interface mockups.")));
     } else if (id == "cursorVariant") {
         addChoiceRow(section, id, label, [] { return enumLabels<CursorVariant>(); },
                      [=, this] { return sharedLabel([](const Layer& l) { return enumLabel(l.cursorVariant); }); },
@@ -860,6 +831,21 @@ void LayerEditor::addChoiceRows(QWidget* section, const std::string& id, const Q
                              applyCursorVariant(s, sel, v, playhead);
                          });
                      });
+        // The keyframe button only adds: it keys the variant each target shows at the playhead.
+        auto* h = static_cast<QHBoxLayout*>(popUp(id)->parentWidget()->layout());
+        m_cursorDiamond = new KeyframeDiamond;
+        h->addWidget(m_cursorDiamond);
+        KeyframeDiamond* diamond = m_cursorDiamond;
+        connect(diamond, &QToolButton::clicked, this,
+                [this] { diamondClicked(int(AnimatableProperty::cursorVariant), true); });
+        m_updaters.push_back([this, diamond] {
+            const Layer* stored = findLayerPtr(m_state.activeScene().layers, m_layerID);
+            const double playhead = m_state.playhead();
+            diamond->setStatus(diamondStatus(stored, AnimatableProperty::cursorVariant, playhead), playhead);
+            const QString help = QStringLiteral("Set keyframe at ") + QString::asprintf("%.2fs", playhead);
+            diamond->setToolTip(help);
+            diamond->setAccessibleName(help);
+        });
     } else if (id == "zoomType") {
         addChoiceRow(section, id, label, [] { return enumLabels<ZoomType>(); },
                      [=, this] {
@@ -997,6 +983,14 @@ ColorSwatch* LayerEditor::swatch(const std::string& id) const
     return nullptr;
 }
 
+KeyframeDiamond* LayerEditor::colorDiamond(const std::string& id) const
+{
+    for (const auto& [key, d] : m_colorDiamonds)
+        if (key == id)
+            return d;
+    return nullptr;
+}
+
 namespace {
 
 QWidget* labelledRow(const QString& label, QLabel** labelOut = nullptr)
@@ -1069,29 +1063,45 @@ void LayerEditor::addColorRow(QWidget* sectionWidget, const std::string& id, con
 {
     auto* section = static_cast<InspectorSection*>(sectionWidget);
     QWidget* row = labelledRow(label);
+    auto* h = static_cast<QHBoxLayout*>(row->layout());
     auto* sw = new ColorSwatch;
     sw->setAccessibleName(label);
-    static_cast<QHBoxLayout*>(row->layout())->addWidget(sw);
-    static_cast<QHBoxLayout*>(row->layout())->addStretch(1);
+    h->addWidget(sw);
+    h->addStretch(1);
+    auto* diamond = new KeyframeDiamond;
+    h->addWidget(diamond);
     section->addRow(row);
     m_swatches.emplace_back(id, sw);
+    m_colorDiamonds.emplace_back(id, diamond);
+    const AnimatableProperty prop = strokeField ? AnimatableProperty::stroke : AnimatableProperty::fill;
     const std::string name = "Edit " + label.toStdString();
-    connect(sw, &ColorSwatch::colorPicked, this, [this, strokeField, name](ColorRGBA c) {
+    connect(sw, &ColorSwatch::colorPicked, this, [this, strokeField, prop, name](ColorRGBA c) {
         const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
         const double playhead = m_state.playhead();
         m_engine.colorEditBatch(name, [&](TweenDocument& doc) {
             doc.modifyScene([&](TweenScene& s) {
                 writeToSelected(s.layers, selected, [&](Layer& l) { (strokeField ? l.stroke : l.fill) = c; });
-                upsertHelper(s.layers, selected, strokeField ? AnimatableProperty::stroke : AnimatableProperty::fill,
-                             KeyValue::color(c), playhead);
+                upsertHelper(s.layers, selected, prop, KeyValue::color(c), playhead);
+                if (!strokeField) {
+                    // Shapes whose names still follow their colour take the new colour's name.
+                    writeToSelected(s.layers, selected, [](Layer& l) {
+                        if ((l.kind == LayerKind::rectangle || l.kind == LayerKind::ellipse) && l.nameFollowsShape)
+                            l.name =
+                                colorBucketName(l.fill) + (l.kind == LayerKind::rectangle ? " Rectangle" : " Ellipse");
+                    });
+                }
             });
             Interpolation::invalidate();
         });
     });
-    m_updaters.push_back([this, sw, strokeField] {
+    connect(diamond, &QToolButton::clicked, this, [this, prop] { diamondClicked(int(prop)); });
+    // The swatch shows the stored colour, not the colour at the playhead.
+    m_updaters.push_back([this, sw, diamond, strokeField, prop] {
+        static const Layer fallback;
         const Layer* stored = findLayerPtr(m_state.activeScene().layers, m_layerID);
-        const Layer resolved = Interpolation::resolve(stored ? *stored : Layer(), m_state.playhead());
-        sw->setColor(strokeField ? resolved.stroke : resolved.fill);
+        const Layer& l = stored ? *stored : fallback;
+        sw->setColor(strokeField ? l.stroke : l.fill);
+        diamond->setStatus(diamondStatus(stored, prop, m_state.playhead()), m_state.playhead());
     });
 }
 
@@ -1351,6 +1361,25 @@ QToolButton* LayerEditor::alignmentSegment(const std::string& id, int index) con
     return nullptr;
 }
 
+namespace {
+
+// The text box grows with its text between 60 and 160 points; longer text scrolls inside it.
+void fitTextBox(QPlainTextEdit* box)
+{
+    QTextDocument* doc = box->document();
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    double content = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        content += layout->blockBoundingRect(b).height();
+    const QMargins m = box->contentsMargins();
+    const double h = content + 2 * doc->documentMargin() + m.top() + m.bottom() + 2 * box->frameWidth();
+    const int fitted = std::clamp(int(std::ceil(h)), 60, 160);
+    if (box->height() != fitted || box->minimumHeight() != fitted)
+        box->setFixedHeight(fitted);
+}
+
+} // namespace
+
 void LayerEditor::addTextRow(QWidget* sectionWidget)
 {
     auto* section = static_cast<InspectorSection*>(sectionWidget);
@@ -1363,13 +1392,19 @@ void LayerEditor::addTextRow(QWidget* sectionWidget)
     h->addWidget(l, 0, Qt::AlignTop);
     m_text = new QPlainTextEdit;
     m_text->setAccessibleName(QStringLiteral("Text"));
-    m_text->setFixedHeight(64);
+    m_text->setFixedHeight(60);
     m_text->setTabChangesFocus(true);
+    m_text->installEventFilter(this);
     h->addWidget(m_text, 1);
     section->addRow(row);
+    QPlainTextEdit* box = m_text;
+    // Rewrapping at a new width changes the height the text needs.
+    connect(box->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, box,
+            [box] { fitTextBox(box); });
     // Every change is written at once (the box follows the typing); the focused editor's gate makes
     // the whole edit one "Edit Text" step. Only the layer shown changes.
     connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
+        fitTextBox(m_text);
         if (!m_text->hasFocus())
             return;  // a refresh setting the text
         const std::string text = m_text->toPlainText().toStdString();
@@ -1384,13 +1419,25 @@ void LayerEditor::addTextRow(QWidget* sectionWidget)
             });
         });
     });
+    // The box shows the stored text whenever it differs (an undo, an edit on the canvas), keeping
+    // the caret where it was when the box is being typed in.
     m_updaters.push_back([this] {
-        if (m_text->hasFocus())
-            return;
         const Layer* l2 = findLayerPtr(m_state.activeScene().layers, m_layerID);
         const QString text = QString::fromStdString(l2 ? l2->text : Layer().text);
-        if (m_text->toPlainText() != text)
+        if (m_text->toPlainText() == text)
+            return;
+        const int caret = m_text->textCursor().position();
+        const bool focused = m_text->hasFocus();
+        {
+            const QSignalBlocker block(m_text);
             m_text->setPlainText(text);
+        }
+        if (focused) {
+            QTextCursor c = m_text->textCursor();
+            c.setPosition(std::min(caret, int(text.size())));
+            m_text->setTextCursor(c);
+        }
+        fitTextBox(m_text);
     });
 }
 
@@ -1398,12 +1445,21 @@ void LayerEditor::addTextColorRow(QWidget* sectionWidget)
 {
     auto* section = static_cast<InspectorSection*>(sectionWidget);
     QWidget* row = labelledRow(QStringLiteral("Color"));
+    auto* h = static_cast<QHBoxLayout*>(row->layout());
     auto* sw = new ColorSwatch;
     sw->setAccessibleName(QStringLiteral("Text Color"));
-    static_cast<QHBoxLayout*>(row->layout())->addWidget(sw);
-    static_cast<QHBoxLayout*>(row->layout())->addStretch(1);
+    h->addWidget(sw);
+    m_harmonize = new QCheckBox(QStringLiteral("Harmonize"));
+    const QString help = QStringLiteral("Harmonize: auto-derive text color as a darker shade of the fill.");
+    m_harmonize->setToolTip(help);
+    m_harmonize->setAccessibleName(help);
+    h->addWidget(m_harmonize);
+    h->addStretch(1);
+    auto* diamond = new KeyframeDiamond;
+    h->addWidget(diamond);
     section->addRow(row);
     m_swatches.emplace_back("textColor", sw);
+    m_colorDiamonds.emplace_back("textColor", diamond);
     connect(sw, &ColorSwatch::colorPicked, this, [this](ColorRGBA c) {
         const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
         const double playhead = m_state.playhead();
@@ -1415,9 +1471,29 @@ void LayerEditor::addTextColorRow(QWidget* sectionWidget)
             Interpolation::invalidate();
         });
     });
-    m_updaters.push_back([this, sw] {
+    // The text colour itself stays, so turning Harmonize off brings it back.
+    QCheckBox* harmonize = m_harmonize;
+    connect(harmonize, &QCheckBox::clicked, this, [this](bool on) {
+        const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
+        m_engine.flush();
+        m_state.mutate(on ? "Harmonize Text Color" : "Free Text Color", [&](TweenDocument& doc) {
+            doc.modifyScene([&](TweenScene& s) {
+                writeToSelected(s.layers, selected, [on](Layer& l) { l.textColorHarmonize = on; });
+            });
+        });
+    });
+    connect(diamond, &QToolButton::clicked, this, [this] { diamondClicked(int(AnimatableProperty::textColor)); });
+    m_updaters.push_back([this, sw, harmonize, diamond] {
+        static const Layer fallback;
         const Layer* stored = findLayerPtr(m_state.activeScene().layers, m_layerID);
-        sw->setColor(Interpolation::resolve(stored ? *stored : Layer(), m_state.playhead()).textColor);
+        const Layer& l = stored ? *stored : fallback;
+        const double playhead = m_state.playhead();
+        sw->setColor(l.textColor);
+        sw->setLocked(l.textColorHarmonize);
+        // Offered only while the fill is visible at the playhead: the shade is derived from it.
+        harmonize->setVisible(Interpolation::resolve(l, playhead).fill.a > 0.01);
+        harmonize->setChecked(l.textColorHarmonize);
+        diamond->setStatus(diamondStatus(stored, AnimatableProperty::textColor, playhead), playhead);
     });
 }
 

@@ -75,8 +75,14 @@ public:
     // A side field of the stroke row ("strokeTop", "strokeRight", "strokeBottom", "strokeLeft").
     NumberEdit* sideField(const std::string& id) const;
     ColorSwatch* fillSwatch() const { return m_fill; }
-    // The swatch of a colour row ("fill", "stroke", "colorA", "colorB"), or nullptr.
+    // The swatch of a colour row ("fill", "stroke", "colorA", "colorB", "textColor"), or nullptr.
     ColorSwatch* swatch(const std::string& id) const;
+    // The keyframe button of a colour row ("fill", "colorA", "colorB", "textColor"), or nullptr.
+    KeyframeDiamond* colorDiamond(const std::string& id) const;
+    // The text colour row's "Harmonize" switch.
+    QCheckBox* harmonizeSwitch() const { return m_harmonize; }
+    // The cursor row's keyframe button.
+    KeyframeDiamond* cursorDiamond() const { return m_cursorDiamond; }
     QToolButton* sizeLock() const { return m_lock; }
     QToolButton* scaleLock() const { return m_scaleLock; }
     QToolButton* resetSizeButton() const { return m_resetSize; }
@@ -95,7 +101,7 @@ private:
     void addSizeBlock(QWidget* section);
     void addNameRow();
     void addFillRow(QWidget* section);
-    // A pop-up row: options, the current label ("" when the selection disagrees), the choice.
+    // A pop-up row: options, the current label (the shown layer's), the choice.
     void addChoiceRow(QWidget* section, const std::string& id, const QString& label,
                       std::function<QStringList()> options, std::function<QString()> current,
                       std::function<void(int)> choose);
@@ -164,6 +170,9 @@ private:
     std::vector<std::pair<std::string, InspectorPopUp*>> m_popUps;
     std::vector<QToolButton*> m_originCells;
     std::vector<std::pair<std::string, ColorSwatch*>> m_swatches;
+    std::vector<std::pair<std::string, KeyframeDiamond*>> m_colorDiamonds;
+    QCheckBox* m_harmonize = nullptr;
+    KeyframeDiamond* m_cursorDiamond = nullptr;
 };
 
 } // namespace knt::inspector
