@@ -18,19 +18,19 @@ std::uint64_t g_nextSerial = 1;  // main thread only
 // both swap each snapshot with the current state of its scene, so the two alternate without end.
 class SceneSnapshotCommand final : public QUndoCommand {
 public:
-    SceneSnapshotCommand(const std::shared_ptr<UndoCoordinator::Access>& access, const TweenScene& before,
+    SceneSnapshotCommand(const std::shared_ptr<UndoCoordinator::Access>& access, UndoCoordinator::StoredScene before,
                          const QString& title)
         : m_access(access), m_serial(g_nextSerial++)
     {
         setText(title);
-        m_snapshots.push_back(access->store(before));
+        m_snapshots.push_back(std::move(before));
     }
 
     std::uint64_t serial() const { return m_serial; }
 
-    void append(UndoCoordinator::Access& access, const TweenScene& before, const QString& title)
+    void append(UndoCoordinator::StoredScene before, const QString& title)
     {
-        m_snapshots.push_back(access.store(before));
+        m_snapshots.push_back(std::move(before));
         setText(title);
     }
 
@@ -60,15 +60,26 @@ private:
             return;
         }
         const Uuid id = snapshot.header.id;
-        std::optional<TweenScene> current = access->read ? access->read(id) : std::nullopt;
-        if (!current) {
-            return;  // the scene is gone; keep the snapshot
+        UndoCoordinator::StoredScene replaced;
+        if (access->peek) {
+            // The bound document: the current scene is kept without a whole copy of it.
+            const TweenScene* current = access->peek(id);
+            if (!current) {
+                return;  // the scene is gone; keep the snapshot
+            }
+            replaced = access->store(*current);
+        } else {
+            std::optional<TweenScene> current = access->read ? access->read(id) : std::nullopt;
+            if (!current) {
+                return;
+            }
+            replaced = access->store(*current);
         }
+        replaced.header.id = id;  // the step stays with its own scene
         if (access->write) {
             access->write(snapshot.expanded());
         }
-        current->id = id;  // the step stays with its own scene
-        snapshot = access->store(*current);
+        snapshot = std::move(replaced);
     }
 
     std::weak_ptr<UndoCoordinator::Access> m_access;
@@ -130,6 +141,7 @@ UndoCoordinator::~UndoCoordinator() = default;
 void UndoCoordinator::setRead(ReadScene read)
 {
     m_access->read = std::move(read);
+    m_access->peek = nullptr;
 }
 
 void UndoCoordinator::setWrite(WriteScene write)
@@ -150,7 +162,11 @@ void UndoCoordinator::bindDocument(std::function<TweenDocument*()> document,
         }
         return std::nullopt;
     };
-    m_access->write = [document, changed](const TweenScene& scene) {
+    m_access->peek = [document](const Uuid& sceneId) -> const TweenScene* {
+        TweenDocument* doc = document ? document() : nullptr;
+        return doc ? doc->findScene(sceneId) : nullptr;
+    };
+    m_access->write = [document, changed](TweenScene scene) {
         TweenDocument* doc = document ? document() : nullptr;
         if (!doc) {
             return;
@@ -159,10 +175,11 @@ void UndoCoordinator::bindDocument(std::function<TweenDocument*()> document,
         if (!target) {
             return;
         }
-        *target = scene;
+        const Uuid id = scene.id;
+        *target = std::move(scene);
         Interpolation::invalidate();
         if (changed) {
-            changed(scene.id);
+            changed(id);
         }
     };
 }
@@ -180,7 +197,20 @@ void UndoCoordinator::registerStep(QUndoStack* stack, const TweenScene& before, 
     registerStep(stack, before, QString::fromStdString(actionName));
 }
 
+UndoCoordinator::StoredScene UndoCoordinator::snapshot(const TweenScene& scene)
+{
+    return m_access->store(scene);
+}
+
 void UndoCoordinator::registerStep(QUndoStack* stack, const TweenScene& before, const QString& actionName)
+{
+    if (!stack || !m_enabled) {
+        return;
+    }
+    registerStep(stack, m_access->store(before), actionName);
+}
+
+void UndoCoordinator::registerStep(QUndoStack* stack, StoredScene before, const QString& actionName)
 {
     if (!stack || !m_enabled) {
         return;
@@ -192,14 +222,14 @@ void UndoCoordinator::registerStep(QUndoStack* stack, const TweenScene& before, 
     if (m_openCommand && m_openStack == stack && stack->count() > 0 && stack->index() == stack->count()) {
         const auto* top = dynamic_cast<const SceneSnapshotCommand*>(stack->command(stack->count() - 1));
         if (top && top == m_openCommand && top->serial() == m_openSerial) {
-            const_cast<SceneSnapshotCommand*>(top)->append(*m_access, before, title);
+            const_cast<SceneSnapshotCommand*>(top)->append(std::move(before), title);
             // Menus built with createUndoAction() follow this signal.
             Q_EMIT stack->undoTextChanged(title);
             return;
         }
     }
 
-    auto* command = new SceneSnapshotCommand(m_access, before, title);
+    auto* command = new SceneSnapshotCommand(m_access, std::move(before), title);
     m_openCommand = command;
     m_openSerial = command->serial();
     m_openStack = stack;

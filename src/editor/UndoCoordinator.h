@@ -29,7 +29,9 @@ public:
     // The current state of the scene with this id; nullopt when the document no longer holds it.
     using ReadScene = std::function<std::optional<TweenScene>(const Uuid& sceneId)>;
     // Stores `scene` in place of the document's scene with the same id.
-    using WriteScene = std::function<void(const TweenScene& scene)>;
+    using WriteScene = std::function<void(TweenScene scene)>;
+    // The document's scene with this id as it is, without a copy; nullptr when it is gone.
+    using PeekScene = std::function<const TweenScene*(const Uuid& sceneId)>;
 
     // Defaults: read gives a new default scene, write does nothing.
     UndoCoordinator();
@@ -51,6 +53,12 @@ public:
     // during one turn of the event loop form one undoable group, titled by the last name.
     void registerStep(QUndoStack* stack, const TweenScene& before, const QString& actionName);
     void registerStep(QUndoStack* stack, const TweenScene& before, const std::string& actionName);
+
+    struct StoredScene;
+    // The scene as a step would keep it, taken now (its unchanged layers shared with the steps
+    // before): the edit core keeps the scene before an edit this way instead of copying it whole.
+    StoredScene snapshot(const TweenScene& scene);
+    void registerStep(QUndoStack* stack, StoredScene before, const QString& actionName);
 
     // Ends the open group now instead of at the end of the event-loop turn.
     void closeGroup();
@@ -77,6 +85,7 @@ public:
     struct Access {
         ReadScene read;
         WriteScene write;
+        PeekScene peek;  // set by bindDocument; otherwise steps read through `read`
         std::unordered_map<Uuid, std::unordered_map<Uuid, std::shared_ptr<const Layer>>> recent;
         StoredScene store(const TweenScene& scene);
     };
