@@ -4,6 +4,7 @@
 #include "app/PlaceholderWindow.h"
 #include "app/core/Preferences.h"
 #include "editor/EditorState.h"
+#include "model/DocumentFile.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -26,17 +27,6 @@ namespace {
 
 // A document file larger than this is refused before it is read into memory.
 constexpr qint64 kMaxDocumentBytes = qint64(1) << 30;
-
-std::optional<Json> contentOf(const TweenDocument& document)
-{
-    try {
-        Json json = document.toJson();
-        json.erase("activeSceneIndex");
-        return json;
-    } catch (const std::exception&) {
-        return std::nullopt; // not encodable: never equal to what was saved
-    }
-}
 
 struct ReadResult {
     std::optional<DecodedDocument> decoded;
@@ -69,6 +59,14 @@ ReadResult readDocumentFile(const QString& path)
         result.error = file.errorString();
         return result;
     }
+    // Sized up before it is read: a document the editor cannot hold is refused here instead of
+    // exhausting the machine (and every other open document with it).
+    const std::uint64_t needed =
+        measureDocumentFile(std::string_view(bytes.constData(), std::size_t(bytes.size()))).estimatedMemory();
+    if (needed > kMaxDocumentMemory) {
+        result.error = QString::fromStdString(documentTooLargeMessage(needed));
+        return result;
+    }
     try {
         result.decoded = TweenDocument::decode(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     } catch (const std::exception& e) {
@@ -78,6 +76,12 @@ ReadResult readDocumentFile(const QString& path)
 }
 
 } // namespace
+
+// The content last saved or opened, its layers shared with the undo history: comparing it with the
+// document costs one pass over the layers and keeps no second copy of the file's text or tree.
+struct SavedContent {
+    EditorState::ContentMark mark;
+};
 
 QString canonicalDocumentPath(const QString& path)
 {
@@ -115,8 +119,7 @@ bool DocumentHandle::isModified() const
     if (count == m_savedChangeCount)
         return false;
     if (count != m_checkedChangeCount) {
-        const std::optional<Json> now = contentOf(m_state->document());
-        m_checkedModified = !now || !m_savedContent || *now != *m_savedContent;
+        m_checkedModified = !m_savedContent || !m_state->hasContent(m_savedContent->mark);
         m_checkedChangeCount = count;
     }
     return m_checkedModified;
@@ -125,7 +128,7 @@ bool DocumentHandle::isModified() const
 void DocumentHandle::markSaved()
 {
     m_savedChangeCount = m_state->changeCount();
-    m_savedContent = contentOf(m_state->document());
+    m_savedContent = std::make_unique<SavedContent>(SavedContent{m_state->markContent()});
     m_checkedChangeCount = m_savedChangeCount;
     m_checkedModified = false;
     refreshModified();

@@ -18,6 +18,7 @@ namespace knt {
 
 class DocumentPrompts;
 class EditorState;
+struct SavedContent;
 class Preferences;
 
 // One open document: where it lives, its editor state (which holds the document value and counts
@@ -60,7 +61,7 @@ private:
     bool m_closing = false;
 
     std::uint64_t m_savedChangeCount = 0;
-    std::optional<Json> m_savedContent; // the saved document without its active scene index
+    std::unique_ptr<SavedContent> m_savedContent; // what was last saved or opened
     mutable std::uint64_t m_checkedChangeCount = 0;
     mutable bool m_checkedModified = false;
     bool m_lastModified = false;

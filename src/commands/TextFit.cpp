@@ -38,8 +38,10 @@ struct MeasureKeyHash {
 };
 
 // Bounded: a refit after every edit measures each text layer of the document, and texts change
-// while typing, so old entries are dropped wholesale when the table grows too large.
-constexpr std::size_t kMaxCachedMeasures = 4096;
+// while typing, so old entries are dropped wholesale when the table grows too large. Large enough
+// for the texts of a document of many thousands of layers (a few MB): a smaller table would be
+// emptied by every refit of such a document and every edit would measure each text again.
+constexpr std::size_t kMaxCachedMeasures = 65536;
 
 std::mutex g_cacheMutex;
 std::unordered_map<MeasureKey, Measure, MeasureKeyHash>& cache()

@@ -160,7 +160,8 @@ void EditorState::mutate(const std::string& actionName, const std::function<void
         return;
     }
     const std::int64_t indexBefore = activeSceneIndex();
-    TweenScene before = m_document.scene();
+    // Kept as a step keeps it: only the layers the history does not hold yet are copied.
+    UndoCoordinator::StoredScene before = m_undo.snapshot(activeScene());
     m_inMutate = true;
     try {
         if (edit)
@@ -182,7 +183,7 @@ void EditorState::mutate(const std::string& actionName, const std::function<void
     }
     runTidyPasses();
     Interpolation::invalidate();
-    registerOrGate(before, QString::fromStdString(actionName));
+    registerOrGate(std::move(before), QString::fromStdString(actionName));
     documentDidChange();
     if (activeSceneIndex() != indexBefore) {
         Q_EMIT activeSceneChanged(activeSceneIndex());
@@ -388,13 +389,44 @@ void EditorState::setTextRefit(TextRefit refit)
     m_textRefit = std::move(refit);
 }
 
-void EditorState::registerOrGate(const TweenScene& before, const QString& actionName)
+void EditorState::registerOrGate(UndoCoordinator::StoredScene before, const QString& actionName)
 {
     if (m_gateScene) {
         m_gateActionName = actionName.toStdString();
         return;
     }
-    m_undo.registerStep(&m_undoStack, before, actionName);
+    m_undo.registerStep(&m_undoStack, std::move(before), actionName);
+}
+
+EditorState::ContentMark EditorState::markContent()
+{
+    ContentMark mark;
+    mark.version = m_document.version;
+    mark.audio = m_document.audio;
+    mark.scenes.reserve(m_document.scenes.size());
+    for (const TweenScene& scene : m_document.scenes)
+        mark.scenes.push_back(m_undo.snapshot(scene));
+    return mark;
+}
+
+bool EditorState::hasContent(const ContentMark& mark) const
+{
+    if (mark.version != m_document.version || !(mark.audio == m_document.audio) ||
+        mark.scenes.size() != m_document.scenes.size())
+        return false;
+    for (std::size_t i = 0; i < mark.scenes.size(); ++i) {
+        const TweenScene& a = mark.scenes[i].header;
+        const TweenScene& b = m_document.scenes[i];
+        if (!(a.id == b.id) || a.name != b.name || a.width != b.width || a.height != b.height || a.fps != b.fps ||
+            a.duration != b.duration || a.endPause != b.endPause || !(a.background == b.background) ||
+            !(a.transition == b.transition) || mark.scenes[i].layers.size() != b.layers.size())
+            return false;
+        for (std::size_t l = 0; l < b.layers.size(); ++l) {
+            if (!sameSavedFields(*mark.scenes[i].layers[l], b.layers[l]))
+                return false;
+        }
+    }
+    return true;
 }
 
 // ---- undo ----
@@ -422,7 +454,7 @@ bool EditorState::redo()
 void EditorState::openNumericUndoGate()
 {
     confirmNumericUndoGate();
-    m_gateScene = m_document.scene();
+    m_gateScene = m_undo.snapshot(activeScene());
     m_gateActionName.clear();
     Q_EMIT gateChanged(true);
 }
@@ -431,13 +463,13 @@ void EditorState::confirmNumericUndoGate()
 {
     if (!m_gateScene)
         return;
-    TweenScene held = std::move(*m_gateScene);
+    UndoCoordinator::StoredScene held = std::move(*m_gateScene);
     m_gateScene.reset();
     if (!m_gateActionName.empty()) {
         const QString name = QString::fromStdString(m_gateActionName);
         m_gateActionName.clear();
         // The held scene carries its id: the step restores that scene even after a scene switch.
-        m_undo.registerStep(&m_undoStack, held, name);
+        m_undo.registerStep(&m_undoStack, std::move(held), name);
     }
     Q_EMIT gateChanged(false);
 }
@@ -446,11 +478,11 @@ void EditorState::cancelNumericUndoGate()
 {
     if (!m_gateScene)
         return;
-    TweenScene held = std::move(*m_gateScene);
+    const UndoCoordinator::StoredScene held = std::move(*m_gateScene);
     m_gateScene.reset();
     // Written back to the scene it was taken from, whichever scene is active now.
-    if (TweenScene* target = m_document.findScene(held.id)) {
-        *target = std::move(held);
+    if (TweenScene* target = m_document.findScene(held.header.id)) {
+        *target = held.expanded();
         Interpolation::invalidate();
         documentDidChange();
     }

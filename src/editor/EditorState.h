@@ -154,6 +154,17 @@ public:
     // may count or skip it).
     void setTextRefit(TextRefit refit);
 
+    // The document's content as a save writes it (the active scene index aside), kept cheaply:
+    // each scene's layers are shared with the undo history. The shell keeps one from the last save
+    // and asks whether the document still holds it.
+    struct ContentMark {
+        std::int64_t version = 0;
+        std::optional<DocumentAudio> audio;
+        std::vector<UndoCoordinator::StoredScene> scenes;
+    };
+    ContentMark markContent();
+    bool hasContent(const ContentMark& mark) const;
+
     // Grows with every change of the document (edits, live writes, undo, redo, scene switches,
     // replaceDocument). The shell compares it with the value it saw at the last save.
     std::uint64_t changeCount() const { return m_changeCount; }
@@ -319,6 +330,7 @@ private:
     void registerOrGate(const TweenScene& before, const QString& actionName);
     bool recordDocumentChange(const TweenDocument& before, const QString& actionName, bool recordUnchanged);
     void sceneListRestored(bool activeSceneChanged);
+    void registerOrGate(UndoCoordinator::StoredScene before, const QString& actionName);
     void scheduleTick();
     void onTimer();
     void startClock();
@@ -353,7 +365,7 @@ private:
     InspectorTab m_inspectorTab = InspectorTab::properties;
     SheetInputs m_sheetInputs;
 
-    std::optional<TweenScene> m_gateScene;
+    std::optional<UndoCoordinator::StoredScene> m_gateScene;
     std::string m_gateActionName;
     QPointer<QObject> m_gateWindow;
     QPointer<QObject> m_gateField;  // the field whose focus opened the gate

@@ -144,15 +144,26 @@ private:
             return;
         }
         const Uuid id = snapshot.header.id;
-        std::optional<TweenScene> current = access->read ? access->read(id) : std::nullopt;
-        if (!current) {
-            return;  // the scene is gone; keep the snapshot
+        UndoCoordinator::StoredScene replaced;
+        if (access->peek) {
+            // The bound document: the current scene is kept without a whole copy of it.
+            const TweenScene* current = access->peek(id);
+            if (!current) {
+                return;  // the scene is gone; keep the snapshot
+            }
+            replaced = access->store(*current);
+        } else {
+            std::optional<TweenScene> current = access->read ? access->read(id) : std::nullopt;
+            if (!current) {
+                return;
+            }
+            replaced = access->store(*current);
         }
+        replaced.header.id = id;  // the step stays with its own scene
         if (access->write) {
             access->write(snapshot.expanded());
         }
-        current->id = id;  // the step stays with its own scene
-        snapshot = access->store(*current);
+        snapshot = std::move(replaced);
     }
 
     std::weak_ptr<UndoCoordinator::Access> m_access;
@@ -214,6 +225,7 @@ UndoCoordinator::~UndoCoordinator() = default;
 void UndoCoordinator::setRead(ReadScene read)
 {
     m_access->read = std::move(read);
+    m_access->peek = nullptr;
 }
 
 void UndoCoordinator::setWrite(WriteScene write)
@@ -237,7 +249,11 @@ void UndoCoordinator::bindDocument(std::function<TweenDocument*()> document,
         }
         return std::nullopt;
     };
-    m_access->write = [document, changed](const TweenScene& scene) {
+    m_access->peek = [document](const Uuid& sceneId) -> const TweenScene* {
+        TweenDocument* doc = document ? document() : nullptr;
+        return doc ? doc->findScene(sceneId) : nullptr;
+    };
+    m_access->write = [document, changed](TweenScene scene) {
         TweenDocument* doc = document ? document() : nullptr;
         if (!doc) {
             return;
@@ -246,10 +262,11 @@ void UndoCoordinator::bindDocument(std::function<TweenDocument*()> document,
         if (!target) {
             return;
         }
-        *target = scene;
+        const Uuid id = scene.id;
+        *target = std::move(scene);
         Interpolation::invalidate();
         if (changed) {
-            changed(scene.id);
+            changed(id);
         }
     };
 }
@@ -265,6 +282,11 @@ QString UndoCoordinator::stepTitle(const QString& actionName)
 void UndoCoordinator::registerStep(QUndoStack* stack, const TweenScene& before, const std::string& actionName)
 {
     registerStep(stack, before, QString::fromStdString(actionName));
+}
+
+UndoCoordinator::StoredScene UndoCoordinator::snapshot(const TweenScene& scene)
+{
+    return m_access->store(scene);
 }
 
 void UndoCoordinator::registerStep(QUndoStack* stack, const TweenScene& before, const QString& actionName)
@@ -305,6 +327,14 @@ void UndoCoordinator::registerSceneListStep(QUndoStack* stack, const std::vector
     if (!doc->scenes.empty())
         list.otherActive = doc->scenes[doc->clampedActiveIndex()].id;
     push(stack, Entry(std::move(list)), actionName);
+}
+
+void UndoCoordinator::registerStep(QUndoStack* stack, StoredScene before, const QString& actionName)
+{
+    if (!stack || !m_enabled) {
+        return;
+    }
+    push(stack, Entry(std::move(before)), actionName);
 }
 
 void UndoCoordinator::push(QUndoStack* stack, Entry entry, const QString& actionName)

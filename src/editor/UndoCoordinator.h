@@ -30,7 +30,9 @@ public:
     // The current state of the scene with this id; nullopt when the document no longer holds it.
     using ReadScene = std::function<std::optional<TweenScene>(const Uuid& sceneId)>;
     // Stores `scene` in place of the document's scene with the same id.
-    using WriteScene = std::function<void(const TweenScene& scene)>;
+    using WriteScene = std::function<void(TweenScene scene)>;
+    // The document's scene with this id as it is, without a copy; nullptr when it is gone.
+    using PeekScene = std::function<const TweenScene*(const Uuid& sceneId)>;
 
     // Defaults: read gives a new default scene, write does nothing.
     UndoCoordinator();
@@ -65,6 +67,11 @@ public:
     // bindDocument; without it, nothing is recorded.
     void registerSceneListStep(QUndoStack* stack, const std::vector<TweenScene>& beforeScenes,
                                std::int64_t beforeActiveIndex, const QString& actionName);
+    struct StoredScene;
+    // The scene as a step would keep it, taken now (its unchanged layers shared with the steps
+    // before): the edit core keeps the scene before an edit this way instead of copying it whole.
+    StoredScene snapshot(const TweenScene& scene);
+    void registerStep(QUndoStack* stack, StoredScene before, const QString& actionName);
 
     // Ends the open group now instead of at the end of the event-loop turn.
     void closeGroup();
@@ -106,6 +113,7 @@ public:
         WriteScene write;
         std::function<TweenDocument*()> document;
         std::function<void(bool activeSceneChanged)> listChanged;
+        PeekScene peek;  // set by bindDocument; otherwise steps read through `read`
         std::unordered_map<Uuid, std::unordered_map<Uuid, std::shared_ptr<const Layer>>> recent;
         StoredScene store(const TweenScene& scene);
     };

@@ -1,5 +1,6 @@
 #include "model/Document.h"
 
+#include "model/DocumentFile.h"
 #include "model/PreferenceStore.h"
 
 #include <algorithm>
@@ -216,13 +217,8 @@ Json TweenDocument::toJson() const
 
 std::vector<std::uint8_t> TweenDocument::encodedData() const
 {
-    const std::string text = dumpSorted(toJson(), 2);
-    std::vector<std::uint8_t> out(fileMagic.size() + text.size());
-    std::memcpy(out.data(), fileMagic.data(), fileMagic.size());
-    if (!text.empty()) {
-        std::memcpy(out.data() + fileMagic.size(), text.data(), text.size());
-    }
-    return out;
+    // The same bytes as dumpSorted(toJson(), 2) after the magic, written a layer at a time.
+    return encodeDocumentFile(*this);
 }
 
 // ---- reading ------------------------------------------------------------------------------------

@@ -2,6 +2,10 @@
 
 #include "model/Scene.h"
 
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+
 namespace knt {
 
 namespace {
@@ -42,16 +46,104 @@ void walk(const std::vector<Layer>& layers, int depth, const std::function<void(
     }
 }
 
+// Views and commands look layers up by id in loops over the selection or over their rows: with
+// thousands of layers a scan per lookup makes those loops grow with the square of the layers. A
+// large tree that is searched again and again gets an index of where each id sits (the child
+// indices from the top). It is never trusted blindly: a hit is checked against the tree as it is
+// now (bounds and id), and a tree that changed shape is scanned until it has been searched often
+// enough to be indexed again, so the answer is always the scan's.
+constexpr std::size_t kIndexFrom = 256;  // top-level layers; smaller trees are always scanned
+constexpr int kScansBeforeIndex = 8;     // scans of a changed tree before it is indexed (again)
+
+struct IdIndex {
+    const void* root = nullptr;  // the list the index was built from, its storage and length then
+    const void* data = nullptr;
+    std::size_t size = 0;
+    bool valid = false;
+    int scans = 0;
+    std::unordered_map<Uuid, std::pair<std::uint32_t, std::uint32_t>> where;  // offset, length in paths
+    std::vector<std::uint32_t> paths;
+};
+
+thread_local IdIndex t_index;
+
+void indexInto(IdIndex& ix, const std::vector<Layer>& layers, std::vector<std::uint32_t>& path)
+{
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        path.push_back(static_cast<std::uint32_t>(i));
+        const auto offset = static_cast<std::uint32_t>(ix.paths.size());
+        ix.paths.insert(ix.paths.end(), path.begin(), path.end());
+        // The first in pre-order wins, as in a scan.
+        ix.where.emplace(layers[i].id, std::make_pair(offset, static_cast<std::uint32_t>(path.size())));
+        if (!layers[i].children.empty())
+            indexInto(ix, layers[i].children, path);
+        path.pop_back();
+    }
+}
+
+void rebuildIndex(IdIndex& ix, const std::vector<Layer>& layers)
+{
+    ix.where.clear();
+    ix.paths.clear();
+    ix.where.reserve(layers.size());
+    std::vector<std::uint32_t> path;
+    indexInto(ix, layers, path);
+    ix.root = &layers;
+    ix.data = layers.data();
+    ix.size = layers.size();
+    ix.valid = true;
+    ix.scans = 0;
+}
+
+template <class LayerT, class Vec>
+LayerT* follow(Vec& layers, const IdIndex& ix, std::pair<std::uint32_t, std::uint32_t> at)
+{
+    Vec* level = &layers;
+    LayerT* layer = nullptr;
+    for (std::uint32_t k = 0; k < at.second; ++k) {
+        const std::uint32_t i = ix.paths[at.first + k];
+        if (i >= level->size())
+            return nullptr;
+        layer = &(*level)[i];
+        level = &layer->children;
+    }
+    return layer;
+}
+
+template <class LayerT, class Vec>
+LayerT* findIndexed(Vec& layers, const Uuid& id)
+{
+    if (layers.size() < kIndexFrom)
+        return findIn<LayerT>(layers, id);
+    IdIndex& ix = t_index;
+    const bool sameList = ix.root == &layers && ix.data == layers.data() && ix.size == layers.size();
+    if (!sameList)
+        ix.valid = false;
+    if (!ix.valid && ++ix.scans > kScansBeforeIndex)
+        rebuildIndex(ix, layers);
+    if (ix.valid) {
+        if (auto it = ix.where.find(id); it != ix.where.end()) {
+            if (LayerT* layer = follow<LayerT>(layers, ix, it->second); layer && layer->id == id)
+                return layer;
+            ix.valid = false;  // moved since: the tree changed in place
+        }
+    }
+    LayerT* found = findIn<LayerT>(layers, id);
+    if (found && ix.valid)
+        ix.valid = false;  // an id the index does not know: added in place since
+    return found;
+}
+
 } // namespace
 
 const Layer* findLayerPtr(const std::vector<Layer>& layers, const Uuid& id)
 {
-    return findIn<const Layer>(layers, id);
+    return findIndexed<const Layer>(layers, id);
 }
 
 Layer* findLayerPtr(std::vector<Layer>& layers, const Uuid& id)
 {
-    return findIn<Layer>(layers, id);
+    return findIndexed<Layer>(layers, id);
 }
 
 std::optional<Layer> findLayer(const Uuid& id, const std::vector<Layer>& layers)

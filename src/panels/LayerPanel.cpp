@@ -247,11 +247,19 @@ void LayerListView::paintEvent(QPaintEvent*)
         p.drawLine(QPointF(box.left() + 1.5, box.top() + 7.5), QPointF(box.left() + 7.5, box.top() + 1.5));
     }
 
-    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+    // Only the rows inside the exposed area are painted (a long list is mostly scrolled away).
+    const QRect exposed = p.clipBoundingRect().toAlignedRect();
+    int firstRow = 0;
+    int endRow = static_cast<int>(rows.size());
+    if (!exposed.isEmpty()) {
+        firstRow = std::clamp((exposed.top() - kPad) / kRowHeight - 2, 0, endRow);
+        endRow = std::clamp((exposed.bottom() - kPad) / kRowHeight + 1, firstRow, endRow);
+    }
+    for (int i = firstRow; i < endRow; ++i) {
         const Layer& layer = *rows[static_cast<std::size_t>(i)].layer;
         const int depth = rows[static_cast<std::size_t>(i)].depth;
         const QRect r = rowRect(i);
-        if (!r.intersects(p.clipBoundingRect().toAlignedRect()) && !p.clipBoundingRect().isEmpty())
+        if (!r.intersects(exposed) && !exposed.isEmpty())
             continue;
         if (state.selectedLayerIDs().contains(layer.id)) {
             p.setPen(Qt::NoPen);

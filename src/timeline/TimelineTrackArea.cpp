@@ -14,9 +14,12 @@
 #include <QMenu>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cmath>
+#include <set>
+#include <unordered_map>
 
 namespace knt {
 
@@ -175,6 +178,7 @@ void TimelineTrackArea::rebuild(const Signature& sig)
     for (QToolButton* b : m_addButtons)
         b->deleteLater();
     m_addButtons.clear();
+    m_pendingHeaders.clear();
     m_bands.clear();
     m_allLayers = sig.allLayers;
     std::vector<TimelineRowsView::Entry> entries;
@@ -198,20 +202,26 @@ void TimelineTrackArea::rebuild(const Signature& sig)
     } else {
         // Keep the rows of layers still shown; drop the others.
         std::map<std::pair<Uuid, SectionRow>, std::shared_ptr<TimelineRow>> kept;
+        // The shown layers by id, found in one walk (the first found wins, as a search by id would).
+        std::unordered_map<Uuid, const Layer*> shownByID;
+        if (scene) {
+            std::set<Uuid> ids;
+            for (const auto& section : sig.sections)
+                ids.insert(section.first);
+            for (const Layer* l : collectSelectedLayers(scene->layers, ids))
+                shownByID.emplace(l->id, l);
+        }
         bool first = true;
         for (const auto& [id, rows] : sig.sections) {
             if (!first)
                 y += kSectionSpacing - kRowSpacing;
             first = false;
-            const Layer* layer = nullptr;
-            if (scene) {
-                std::vector<const Layer*> found = collectSelectedLayers(scene->layers, {id});
-                layer = found.empty() ? nullptr : found.front();
-            }
+            const auto found = shownByID.find(id);
+            const Layer* layer = found == shownByID.end() ? nullptr : found->second;
             const QString name = layer ? QString::fromStdString(layer->name) : QString();
             entries.push_back({nullptr, name, y, kHeaderHeight});
             if (layer)
-                addHeaderButton(*layer, name, y);
+                m_pendingHeaders.push_back({layer->id, name, y});
             y += kHeaderHeight + kRowSpacing;
             for (SectionRow r : rows) {
                 auto key = std::make_pair(id, r);
@@ -233,11 +243,27 @@ void TimelineTrackArea::rebuild(const Signature& sig)
         }
     }
     m_view.setEntries(std::move(entries));
+    materializeHeaderButtons(m_view.visibleRegion().boundingRect());
     m_signature = currentSignature();
     m_built = true;
 }
 
-void TimelineTrackArea::addHeaderButton(const Layer& layer, const QString& name, double top)
+void TimelineTrackArea::materializeHeaderButtons(const QRect& area)
+{
+    constexpr std::size_t kAlwaysMade = 64;  // up to this many sections, every button is made at once
+    constexpr double kMargin = 400;          // made a little ahead of scrolling
+    const bool all = m_pendingHeaders.size() + m_addButtons.size() <= kAlwaysMade;
+    std::vector<PendingHeader> later;
+    for (PendingHeader& h : m_pendingHeaders) {
+        if (all || (!area.isEmpty() && h.top + kHeaderHeight >= area.top() - kMargin && h.top <= area.bottom() + kMargin))
+            addHeaderButton(h.layerID, h.name, h.top);
+        else
+            later.push_back(std::move(h));
+    }
+    m_pendingHeaders = std::move(later);
+}
+
+void TimelineTrackArea::addHeaderButton(const Uuid& layerID, const QString& name, double top)
 {
     QFont f = m_view.font();
     f.setPointSizeF(9);
@@ -254,7 +280,7 @@ void TimelineTrackArea::addHeaderButton(const Layer& layer, const QString& name,
     plus->setFixedHeight(14);
     // The entries are made when the menu opens: a hundred sections cost a hundred empty menus.
     auto* menu = new QMenu(plus);
-    const Uuid id = layer.id;
+    const Uuid id = layerID;
     connect(menu, &QMenu::aboutToShow, menu, [this, menu, id] {
         menu->clear();
         const TweenScene* scene = activeScene(m_panel.host().edit().document());
@@ -278,6 +304,14 @@ void TimelineTrackArea::addHeaderButton(const Layer& layer, const QString& name,
 bool TimelineTrackArea::eventFilter(QObject* watched, QEvent* event)
 {
     // Hidden mid-drag (the panel closed, the section switched): no marquee or timer survives it.
+    // Sections scrolled into view get their "+" buttons just after the paint that shows them.
+    if (watched == &m_view && event->type() == QEvent::Paint && !m_pendingHeaders.empty() && !m_materializeQueued) {
+        m_materializeQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_materializeQueued = false;
+            materializeHeaderButtons(m_view.visibleRegion().boundingRect());
+        });
+    }
     if (watched == &m_view && event->type() == QEvent::Hide) {
         stopAutoScroll();
         m_pressAt.reset();

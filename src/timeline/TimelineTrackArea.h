@@ -80,7 +80,9 @@ private:
     };
     Signature currentSignature() const;
     void rebuild(const Signature& sig);
-    void addHeaderButton(const Layer& layer, const QString& name, double top);
+    void addHeaderButton(const Uuid& layerID, const QString& name, double top);
+    // Makes the "+" buttons of the sections near `area` of the view (all of them while few).
+    void materializeHeaderButtons(const QRect& area);
     void backgroundPressed(QPointF pos, Qt::KeyboardModifiers modifiers);
     void backgroundMoved(QPointF pos, Qt::KeyboardModifiers modifiers);
     void backgroundReleased(QPointF pos, Qt::KeyboardModifiers modifiers);
@@ -101,7 +103,16 @@ private:
     std::shared_ptr<TimelineRow> m_summaryRow;
     std::vector<PerLayerTrackBand> m_bands;
     AggregateBands m_aggregateBands;
-    std::vector<QToolButton*> m_addButtons;  // the sections' "+" buttons, in section order
+    std::vector<QToolButton*> m_addButtons;  // the sections' "+" buttons made so far
+    // Sections whose "+" button is made when they come into view: with thousands of layers shown,
+    // a button (and its menu) per section would make every rebuild cost thousands of widgets.
+    struct PendingHeader {
+        Uuid layerID;
+        QString name;
+        double top = 0;
+    };
+    std::vector<PendingHeader> m_pendingHeaders;
+    bool m_materializeQueued = false;
 
 public:
     const std::vector<QToolButton*>& addButtons() const { return m_addButtons; }

@@ -1,0 +1,224 @@
+// How the editor scales with the layers: the real document window (offscreen) on documents of
+// 2,000, 20,000 and 200,000 full layers, each step timed from the edit to the painted window.
+//
+//   knt_scaling_bench                      the three sizes (or the sizes given: knt_scaling_bench 2000 20000)
+//   knt_scaling_bench --open <file.knt>    opens one file (time and peak memory), then times a click
+//                                          and a nudge in its window
+//
+// Goals: each step at 20,000 layers at most 10 × its cost at 2,000 and under 100 ms (save under
+// 1 s); opening 20,000 full layers under 2 s. Files come from tools/LargeDocument.h (the layers
+// knt_make_large_document writes).
+
+#include "LargeDocument.h"
+
+#include "app/DocumentController.h"
+#include "app/DocumentPrompts.h"
+#include "app/core/Preferences.h"
+#include "commands/LayerClipboard.h"
+#include "commands/Nudge.h"
+#include "editor/EditorState.h"
+#include "editor/window/EditorWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace knt;
+
+namespace {
+
+struct SilentPrompts final : DocumentPrompts {
+    SaveChoice askSaveChanges(QWidget*, const QString&) override { return SaveChoice::dontSave; }
+    std::optional<QString> askOpenPath(QWidget*) override { return std::nullopt; }
+    std::optional<QString> askSavePath(QWidget*, const QString&) override { return std::nullopt; }
+    DroppedPartsChoice askSaveOverDroppedParts(QWidget*, const QString&) override { return DroppedPartsChoice::replace; }
+    bool askRevert(QWidget*, const QString&) override { return true; }
+    void warnDroppedParts(QWidget*, const QString&, const QString&) override {}
+    void showError(QWidget*, const QString& message, const QString& reason) override
+    {
+        std::fprintf(stderr, "error: %s %s\n", qPrintable(message), qPrintable(reason));
+    }
+};
+
+// Peak and current resident memory of this process, in MB.
+double statusMB(const char* key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::size_t n = std::strlen(key);
+    while (std::getline(in, line)) {
+        if (line.compare(0, n, key) == 0)
+            return std::atof(line.c_str() + n + 1) / 1024.0;
+    }
+    return 0;
+}
+
+double nowMs()
+{
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Runs the event loop until the work an edit posted is done and the window has painted.
+void settle()
+{
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+double timed(const std::function<void()>& step)
+{
+    const double t0 = nowMs();
+    step();
+    settle();
+    return nowMs() - t0;
+}
+
+OrderedSet<Uuid> allTopLevel(const EditorState& state)
+{
+    OrderedSet<Uuid> ids;
+    for (const Layer& layer : state.activeScene().layers)
+        ids.insert(layer.id);
+    return ids;
+}
+
+struct Sizes {
+    int layers = 0;
+    double fileMB = 0;
+    std::map<std::string, double> ms;
+    double peakMB = 0;
+};
+
+const std::vector<std::string> kSteps{"open", "select all", "nudge all", "paste", "undo", "select one", "save"};
+
+Sizes measure(DocumentController& controller, const QString& folder, int layers)
+{
+    Sizes out;
+    out.layers = layers;
+    const QString path = QDir(folder).filePath(QStringLiteral("large-%1.knt").arg(layers));
+    {
+        const std::vector<std::uint8_t> bytes = makeLargeDocument(layers).encodedData();
+        std::ofstream file(path.toStdString(), std::ios::binary);
+        file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        out.fileMB = double(bytes.size()) / 1e6;
+    }
+    DocumentHandle* handle = nullptr;
+    out.ms["open"] = timed([&] { handle = controller.openDocument(path); });
+    if (!handle) {
+        std::fprintf(stderr, "could not open %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    EditorState& state = handle->state();
+    // The history starts after the open sequence.
+    const double settleUntil = nowMs() + 400;
+    while (nowMs() < settleUntil)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+
+    const OrderedSet<Uuid> all = allTopLevel(state);
+    out.ms["select all"] = timed([&] { state.setSelectedLayerIDs(all); });
+    out.ms["nudge all"] = timed([&] { nudgeSelected(state, 1, 0); });
+    copySelection(state);
+    settle();
+    out.ms["paste"] = timed([&] { pasteSelection(state); });
+    out.ms["undo"] = timed([&] { state.undo(); });
+    out.ms["select one"] = timed([&] { state.setSelectedLayerIDs(OrderedSet<Uuid>{all.first()}); });
+    out.ms["save"] = timed([&] { controller.save(*handle); });
+    out.peakMB = statusMB("VmHWM:");
+    controller.close(*handle);
+    settle();
+    QFile::remove(path);
+    return out;
+}
+
+int openOne(DocumentController& controller, const QString& path)
+{
+    DocumentHandle* handle = nullptr;
+    const double openMs = timed([&] { handle = controller.openDocument(path); });
+    if (!handle)
+        return 1;
+    std::printf("open %s: %.0f ms, peak %.0f MB, now %.0f MB\n", qPrintable(path), openMs, statusMB("VmHWM:"),
+                statusMB("VmRSS:"));
+    EditorState& state = handle->state();
+    const double settleUntil = nowMs() + 400;
+    while (nowMs() < settleUntil)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const Uuid first = state.activeScene().layers.empty() ? Uuid() : state.activeScene().layers.front().id;
+    const double clickMs = timed([&] { state.setSelectedLayerIDs(OrderedSet<Uuid>{first}); });
+    const double nudgeMs = timed([&] { nudgeSelected(state, 1, 0); });
+    const double undoMs = timed([&] { state.undo(); });
+    std::printf("then: select one %.0f ms, nudge %.0f ms, undo %.0f ms; peak %.0f MB, now %.0f MB\n", clickMs, nudgeMs,
+                undoMs, statusMB("VmHWM:"), statusMB("VmRSS:"));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    Preferences prefs(std::make_unique<MemoryPreferenceStore>());
+    Preferences::setShared(&prefs);
+    SilentPrompts prompts;
+    DocumentController controller(prefs, prompts);
+    controller.setWindowFactory([](DocumentHandle& document) { return makeEditorWindow(document.state()); });
+
+    if (argc >= 3 && std::strcmp(argv[1], "--open") == 0)
+        return openOne(controller, QString::fromLocal8Bit(argv[2]));
+
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty())
+        sizes = {2000, 20000, 200000};
+    QTemporaryDir folder;
+    std::vector<Sizes> results;
+    for (int n : sizes) {
+        results.push_back(measure(controller, folder.path(), n));
+        const Sizes& r = results.back();
+        std::printf("%7d layers (%.0f MB file):", r.layers, r.fileMB);
+        for (const std::string& step : kSteps)
+            std::printf("  %s %.1f", step.c_str(), r.ms.at(step));
+        std::printf("  ms; peak %.0f MB\n", r.peakMB);
+        std::fflush(stdout);
+    }
+
+    // The goals, where both 2,000 and 20,000 were measured.
+    const Sizes* small = nullptr;
+    const Sizes* large = nullptr;
+    for (const Sizes& r : results) {
+        if (r.layers == 2000)
+            small = &r;
+        if (r.layers == 20000)
+            large = &r;
+    }
+    if (!small || !large)
+        return 0;
+    bool ok = true;
+    std::printf("\n%-11s %10s %10s %7s %9s\n", "step", "2,000 ms", "20,000 ms", "ratio", "goal ms");
+    for (const std::string& step : kSteps) {
+        const double a = small->ms.at(step);
+        const double b = large->ms.at(step);
+        const double goal = step == "open" ? 2000 : step == "save" ? 1000 : 100;
+        const bool met = b <= goal && (step == "open" || b <= 10 * std::max(a, 1.0));
+        ok = ok && met;
+        std::printf("%-11s %10.1f %10.1f %7.1f %9.0f%s\n", step.c_str(), a, b, b / std::max(a, 0.01), goal,
+                    met ? "" : "  (missed)");
+    }
+    return ok ? 0 : 2;
+}

@@ -1,0 +1,269 @@
+#include "model/DocumentFile.h"
+
+#include "model/Document.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace knt {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void append(Bytes& out, std::string_view text)
+{
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+void appendPad(Bytes& out, int pad)
+{
+    out.insert(out.end(), std::size_t(pad), std::uint8_t(' '));
+}
+
+// Appends pretty-printed text that was produced at indentation 0, as if it had been produced
+// `pad` spaces deeper: every line after the first moves right. Line breaks occur only between
+// tokens (strings carry theirs escaped), so this is exact.
+void appendIndented(Bytes& out, const std::string& text, int pad)
+{
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t nl = text.find('\n', from);
+        if (nl == std::string::npos) {
+            append(out, std::string_view(text).substr(from));
+            return;
+        }
+        append(out, std::string_view(text).substr(from, nl + 1 - from));
+        appendPad(out, pad);
+        from = nl + 1;
+    }
+}
+
+// The check dumpSorted makes, for a value that sits at `path` in the document: the first
+// non-finite number found (in the same order) is named with its full path.
+void ensureFiniteAt(const Json& value, const std::string& path)
+{
+    std::vector<std::pair<const Json*, std::string>> stack;
+    stack.emplace_back(&value, path);
+    while (!stack.empty()) {
+        auto [v, p] = std::move(stack.back());
+        stack.pop_back();
+        if (v->is_number_float()) {
+            const double d = v->get<double>();
+            if (!std::isfinite(d))
+                throw EncodeError("Unable to encode the non-finite number " +
+                                  std::string(std::isnan(d) ? "nan" : (d > 0 ? "inf" : "-inf")) + " in JSON at " +
+                                  (p.empty() ? std::string("/") : p) + ".");
+        } else if (v->is_object()) {
+            for (auto it = v->begin(); it != v->end(); ++it) {
+                if (it->is_structured() || it->is_number_float())
+                    stack.emplace_back(&it.value(), childPath(p, it.key()));
+            }
+        } else if (v->is_array()) {
+            for (std::size_t i = 0; i < v->size(); ++i) {
+                if ((*v)[i].is_structured() || (*v)[i].is_number_float())
+                    stack.emplace_back(&(*v)[i], childPath(p, i));
+            }
+        }
+    }
+}
+
+std::string dumpPretty(const Json& value)
+{
+    try {
+        return value.dump(2, ' ', false, Json::error_handler_t::strict);
+    } catch (const Json::exception& e) {
+        throw EncodeError(std::string("Unable to encode JSON: ") + e.what());
+    }
+}
+
+void appendLayers(Bytes& out, const std::vector<Layer>& layers, const std::string& path, int pad)
+{
+    if (layers.empty()) {
+        append(out, "[]");
+        return;
+    }
+    append(out, "[\n");
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        const Json layer = layers[i].toJson();
+        ensureFiniteAt(layer, childPath(path, i));
+        appendPad(out, pad + 2);
+        appendIndented(out, dumpPretty(layer), pad + 2);
+        append(out, i + 1 < layers.size() ? ",\n" : "\n");
+    }
+    appendPad(out, pad);
+    append(out, "]");
+}
+
+// A scene object of the document tree whose "layers" array was left empty: written as dump()
+// would write it, with the scene's real layers in that array.
+void appendScene(Bytes& out, const Json& scene, const TweenScene& source, const std::string& path, int pad)
+{
+    append(out, "{\n");
+    std::size_t n = 0;
+    for (auto it = scene.begin(); it != scene.end(); ++it, ++n) {
+        appendPad(out, pad + 2);
+        append(out, dumpPretty(Json(it.key())));
+        append(out, ": ");
+        if (it.key() == "layers")
+            appendLayers(out, source.layers, childPath(path, "layers"), pad + 2);
+        else
+            appendIndented(out, dumpPretty(it.value()), pad + 2);
+        append(out, n + 1 < scene.size() ? ",\n" : "\n");
+    }
+    appendPad(out, pad);
+    append(out, "}");
+}
+
+} // namespace
+
+std::vector<std::uint8_t> encodeDocumentFile(const TweenDocument& document)
+{
+    // The document without its layers: small, and coded by the same toJson as ever.
+    TweenDocument outline;
+    outline.version = document.version;
+    outline.activeSceneIndex = document.activeSceneIndex;
+    outline.audio = document.audio;
+    outline.scenes.clear();
+    outline.scenes.reserve(document.scenes.size());
+    for (const TweenScene& scene : document.scenes) {
+        TweenScene header;
+        header.id = scene.id;
+        header.name = scene.name;
+        header.width = scene.width;
+        header.height = scene.height;
+        header.fps = scene.fps;
+        header.duration = scene.duration;
+        header.endPause = scene.endPause;
+        header.background = scene.background;
+        header.transition = scene.transition;
+        outline.scenes.push_back(std::move(header));
+    }
+    const Json top = outline.toJson();
+    ensureFinite(top);
+
+    Bytes out;
+    out.reserve(4096);
+    out.insert(out.end(), TweenDocument::fileMagic.begin(), TweenDocument::fileMagic.end());
+    append(out, "{\n");
+    std::size_t n = 0;
+    for (auto it = top.begin(); it != top.end(); ++it, ++n) {
+        append(out, "  ");
+        append(out, dumpPretty(Json(it.key())));
+        append(out, ": ");
+        if (it.key() == "scenes" && it->is_array() && it->size() == document.scenes.size() && !it->empty()) {
+            append(out, "[\n");
+            for (std::size_t s = 0; s < it->size(); ++s) {
+                append(out, "    ");
+                appendScene(out, (*it)[s], document.scenes[s], childPath("/scenes", s), 4);
+                append(out, s + 1 < it->size() ? ",\n" : "\n");
+            }
+            append(out, "  ]");
+        } else {
+            appendIndented(out, dumpPretty(it.value()), 2);
+        }
+        append(out, n + 1 < top.size() ? ",\n" : "\n");
+    }
+    append(out, "}");
+    return out;
+}
+
+// ---- sizing a file up ---------------------------------------------------------------------------
+
+std::uint64_t DocumentFileSize::estimatedMemory() const
+{
+    // A layer lives in the document and once more in the undo history (shared by its steps); a
+    // JSON object or array of the text costs its node and map while the file is read; the text
+    // itself becomes strings and numbers of about three times its size in the tree.
+    constexpr std::uint64_t kPerLayer = 2 * sizeof(Layer) + 256;
+    constexpr std::uint64_t kPerItem = 160;
+    return std::uint64_t(layers) * kPerLayer + std::uint64_t(items) * kPerItem + std::uint64_t(bytes) * 3;
+}
+
+DocumentFileSize measureDocumentFile(std::string_view data)
+{
+    DocumentFileSize size;
+    size.bytes = data.size();
+    struct Frame {
+        bool object;
+        bool layerArray;  // an array under "layers" or "children"
+    };
+    std::vector<Frame> stack;
+    bool expectKey = false;
+    bool layerKey = false;  // the last key read was "layers" or "children"
+    const char* p = data.data();
+    const char* const end = p + data.size();
+    while (p < end) {
+        const char c = *p++;
+        switch (c) {
+        case '"': {
+            const char* start = p;
+            bool escaped = false;
+            while (p < end && *p != '"') {
+                if (*p == '\\') {
+                    escaped = true;
+                    ++p;
+                }
+                ++p;
+            }
+            const std::string_view raw(start, std::size_t(std::min(p, end) - start));
+            ++p;
+            if (!stack.empty() && stack.back().object && expectKey) {
+                std::string key(raw);
+                if (escaped) {
+                    // Keys spelt with escapes read as what they spell.
+                    try {
+                        key = Json::parse("\"" + key + "\"").get<std::string>();
+                    } catch (const Json::exception&) {
+                    }
+                }
+                layerKey = key == "layers" || key == "children";
+                expectKey = false;
+            }
+            break;
+        }
+        case '{':
+            if (!stack.empty() && !stack.back().object && stack.back().layerArray)
+                ++size.layers;
+            else
+                ++size.items;
+            stack.push_back({true, false});
+            expectKey = true;
+            break;
+        case '[':
+            ++size.items;
+            stack.push_back({false, !stack.empty() && stack.back().object && layerKey});
+            layerKey = false;
+            break;
+        case '}':
+        case ']':
+            if (!stack.empty())
+                stack.pop_back();
+            expectKey = false;
+            break;
+        case ',':
+            expectKey = !stack.empty() && stack.back().object;
+            break;
+        default:
+            break;
+        }
+    }
+    return size;
+}
+
+std::string documentTooLargeMessage(std::uint64_t needed)
+{
+    const auto gb = [](std::uint64_t bytes) {
+        const double v = double(bytes) / double(std::uint64_t(1) << 30);
+        char text[32];
+        std::snprintf(text, sizeof text, v < 10 ? "%.1f" : "%.0f", v);
+        return std::string(text);
+    };
+    return "The document is too large to open: it would need about " + gb(needed) +
+           " GB of memory, more than the " + gb(kMaxDocumentMemory) + " GB Kinetrope allows one document.";
+}
+
+} // namespace knt

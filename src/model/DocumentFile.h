@@ -1,0 +1,37 @@
+#pragma once
+
+// Writing a document file a layer at a time, and sizing a file up before it is read.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace knt {
+
+struct TweenDocument;
+
+// The whole file, byte for byte what encoding the document's JSON tree at once gives ("KNT", NUL,
+// pretty-printed JSON with sorted keys), built one layer at a time: no JSON tree of the whole
+// document is ever held. Throws EncodeError as TweenDocument::encodedData() documents.
+std::vector<std::uint8_t> encodeDocumentFile(const TweenDocument& document);
+
+// What a file would cost once read, found by one pass over its bytes without building anything.
+struct DocumentFileSize {
+    std::size_t layers = 0;  // layer objects: elements of "layers" and "children" arrays
+    std::size_t items = 0;   // every other JSON object and array (keyframes, spans, colours, …)
+    std::size_t bytes = 0;   // the file's length
+    // Memory the editor needs for it: the document, the undo history's copy of its layers and, while
+    // reading, the JSON tree of the text.
+    std::uint64_t estimatedMemory() const;
+};
+DocumentFileSize measureDocumentFile(std::string_view data);
+
+// The memory the editor allows one document: a file that would need more is refused before it is
+// read.
+inline constexpr std::uint64_t kMaxDocumentMemory = std::uint64_t(4) << 30;  // 4 GB
+// The message naming the limit, for a file that would need `needed` bytes.
+std::string documentTooLargeMessage(std::uint64_t needed);
+
+} // namespace knt
