@@ -174,8 +174,8 @@ void EditorState::mutate(const std::string& actionName, const std::function<void
     if (nestsTooDeep(activeScene().layers)) {
         // The file format holds a limited depth of groups: an edit that nests past it is refused,
         // so the editor never holds a document it cannot save.
-        if (TweenScene* target = m_document.findScene(before.id))
-            *target = std::move(before);
+        if (TweenScene* target = m_document.findScene(before.header.id))
+            *target = before.expanded();
         m_document.activeSceneIndex = indexBefore;
         Interpolation::invalidate();
         beep();

@@ -327,7 +327,6 @@ Q_SIGNALS:
 private:
     void documentDidChange(bool countChange = true);
     void runTidyPasses();
-    void registerOrGate(const TweenScene& before, const QString& actionName);
     bool recordDocumentChange(const TweenDocument& before, const QString& actionName, bool recordUnchanged);
     void sceneListRestored(bool activeSceneChanged);
     void registerOrGate(UndoCoordinator::StoredScene before, const QString& actionName);
