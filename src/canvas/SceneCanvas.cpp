@@ -155,6 +155,8 @@ SceneCanvas::SceneCanvas(CanvasModel& model, QWidget* parent)
     });
     m_videoFrames.setOnChange([this] { update(); });
     m_playbackFrames.setOnChange([this] { update(); });
+    // An image layer shows its last picture until its bake finishes: paint again when it does.
+    media::KeyedImageBaker::shared().addReadyListener(this, [this] { update(); });
     m_dragPill = new canvas::DragModePill(m_model, this);
     m_dragPill->hide();
     m_lockPill = new canvas::LockPill(m_model, this);

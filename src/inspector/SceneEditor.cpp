@@ -83,8 +83,10 @@ SceneEditor::SceneEditor(EditorState& state, InspectorEngine& engine, QWidget* p
         // After the refresh that shows the field.
         QTimer::singleShot(0, this, [this] {
             refresh();
-            if (m_nameField->isVisible())
+            if (m_nameField->isVisible()) {
                 m_nameField->setFocus(Qt::OtherFocusReason);
+                m_nameField->selectAll();  // typing replaces the default name
+            }
         });
     });
 
