@@ -134,6 +134,11 @@ TEST_F(WindowMediaTest, CanvasPaintsAgainWhenAnImagesPictureArrives)
     } counter(paints);
     w->canvas()->installEventFilter(&counter);
 
+    // The paints the canvas had made when the picture arrived (its first paint starts the bake).
+    int atArrival = -1;
+    QObject probe;
+    media::KeyedImageBaker::shared().addReadyListener(&probe, [&] { atArrival = paints; });
+
     Layer picture;
     picture.kind = LayerKind::image;
     picture.size = {40, 30};
@@ -141,14 +146,12 @@ TEST_F(WindowMediaTest, CanvasPaintsAgainWhenAnImagesPictureArrives)
     w->state().mutate(QStringLiteral("Paste"), [&](TweenDocument& doc) {
         doc.modifyScene([&](TweenScene& s) { s.layers.push_back(picture); });
     });
-    // The first paint starts the bake and shows only the layer's box.
-    QTest::qWait(30);
-    ASSERT_GE(paints, 1);
-    // Nothing else happens in the window: the finished bake alone brings the next paint.
-    media::KeyedImageBaker::shared().waitForBakes();
-    paints = 0;
+    for (int i = 0; i < 200 && atArrival < 0; ++i)
+        QTest::qWait(10);
+    ASSERT_GE(atArrival, 1);
+    // Nothing else happens in the window: the arrival alone brings the next paint.
     QTest::qWait(60);
-    EXPECT_GE(paints, 1);
+    EXPECT_GT(paints, atArrival);
     w->canvas()->removeEventFilter(&counter);
 }
 
