@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -150,6 +151,15 @@ PreferencesWindow::PreferencesWindow(Preferences& prefs, SecretStore& secrets, Q
                             prefkeys::assistantModel})
         sync(QString::fromLatin1(key));
     connect(&m_prefs, &Preferences::changed, this, &PreferencesWindow::sync);
+}
+
+void PreferencesWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void PreferencesWindow::fitHeight()

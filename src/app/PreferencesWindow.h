@@ -34,6 +34,10 @@ public:
     QComboBox* modelPicker() const { return m_model; }
     QLabel* keyringNotice() const { return m_keyringNotice; }
 
+protected:
+    // Escape closes the window, as it closes a dialog.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void sync(const QString& key);
     void fitHeight();

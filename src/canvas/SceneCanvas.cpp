@@ -160,6 +160,8 @@ SceneCanvas::SceneCanvas(CanvasModel& model, QWidget* parent)
         update();
     });
     m_playbackFrames.setOnChange([this] { update(); });
+    // An image layer shows its last picture until its bake finishes: paint again when it does.
+    media::KeyedImageBaker::shared().addReadyListener(this, [this] { update(); });
     m_dragPill = new canvas::DragModePill(m_model, this);
     m_dragPill->hide();
     m_lockPill = new canvas::LockPill(m_model, this);

@@ -37,7 +37,7 @@ QWidget* labelledRow(const QString& label, QWidget* control, bool stretch = true
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(6);
     auto* l = new QLabel(label);
-    l->setFixedWidth(70);
+    l->setFixedWidth(std::max(70, l->fontMetrics().horizontalAdvance(label) + 4));  // "Duration (s)" fits
     box->addWidget(l);
     box->addWidget(control, stretch ? 1 : 0);
     if (!stretch)
@@ -83,13 +83,19 @@ SceneEditor::SceneEditor(EditorState& state, InspectorEngine& engine, QWidget* p
         // After the refresh that shows the field.
         QTimer::singleShot(0, this, [this] {
             refresh();
-            if (m_nameField->isVisible())
+            if (m_nameField->isVisible()) {
                 m_nameField->setFocus(Qt::OtherFocusReason);
+                m_nameField->selectAll();  // typing replaces the default name
+            }
         });
     });
 
     auto* dims = new InspectorSection(QStringLiteral("Dimensions"));
     m_preset = new InspectorPopUp;
+    // The preset names are long ("Portrait 4:5 — 1080×1350"): a smaller face shows them whole.
+    QFont presetFont = m_preset->font();
+    presetFont.setPointSizeF(presetFont.pointSizeF() * 0.86);
+    m_preset->setFont(presetFont);
     dims->addRow(labelledRow(QStringLiteral("Preset"), m_preset));
     connect(m_preset, &InspectorPopUp::chosen, this, [this](int i) {
         const auto& presets = canvasPresets();

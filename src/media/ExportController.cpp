@@ -51,7 +51,7 @@ void ExportController::startExport()
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_config = sheet;
     connect(sheet, &ExportConfigSheet::continued, this, [this, sheet](const ExportSheetResult& result) {
-        sheet->close();
+        sheet->accept();
         confirm(result);
     });
     sheet->open();

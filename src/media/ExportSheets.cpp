@@ -148,13 +148,14 @@ ExportConfigSheet::ExportConfigSheet(const ExportSheetState& state, FilenameFor 
     m_filename->setMinimumWidth(280);
     connect(m_filename, &QLineEdit::textChanged, this,
             [this] { m_save->setEnabled(canContinue()); });
-    connect(m_filename, &QLineEdit::returnPressed, this, &ExportConfigSheet::submit);
+    // Return anywhere in the sheet is the default button's (Save…): one submission.
     form->addRow(QStringLiteral("Filename"), m_filename);
     root->addLayout(form);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setAutoDefault(false);
     m_save = new QPushButton(QStringLiteral("Save\u2026"));
     m_save->setDefault(true);
     m_save->setEnabled(canContinue());
@@ -186,8 +187,9 @@ ExportSheetResult ExportConfigSheet::result() const
 
 void ExportConfigSheet::submit()
 {
-    if (!canContinue())
+    if (!canContinue() || m_submitted)
         return;
+    m_submitted = true;  // the save dialog that follows runs inside this key press or click
     emit continued(result());
 }
 

@@ -59,6 +59,7 @@ private:
     QCheckBox* m_audio = nullptr;
     QLineEdit* m_filename = nullptr;
     QPushButton* m_save = nullptr;
+    bool m_submitted = false;
 };
 
 class ExportProgressSheet : public QDialog {

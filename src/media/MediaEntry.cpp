@@ -50,9 +50,28 @@ MediaEntry::MediaEntry(QWidget* window, EditorState& state, std::function<std::s
                                 std::move(windowTitle)});
     m_quick = std::make_unique<QuickRenderController>(window);
     m_state.setMusicResolver(makeMusicResolver(m_state, this, [this] { return documentFolder(); }));
+    // The edit operations' file questions (Insert Layer ▸ Image…/Video… from the menu bar, the
+    // canvas's Insert menu, the command hub) are put through this window's prompts.
+    EditorState::MediaServices services;
+    QPointer<MediaEntry> self(this);
+    services.chooseImageFiles = [self](const QString& message) {
+        return self ? self->m_forwarding->chooseFiles(message, imageFileFilter(), true) : QStringList{};
+    };
+    services.importMediaFiles = [self](const QStringList& paths, Point at, int cascadeOffset) {
+        if (self)
+            knt::importMediaFiles(self->m_state, *self->m_forwarding, paths, at, cascadeOffset);
+    };
+    services.insertVideoLayer = [self](Point at) {
+        if (self)
+            knt::insertVideoLayer(self->m_state, *self->m_forwarding, at);
+    };
+    m_state.setMediaServices(std::move(services));
 }
 
-MediaEntry::~MediaEntry() = default;
+MediaEntry::~MediaEntry()
+{
+    m_state.setMediaServices({});
+}
 
 void MediaEntry::setPrompts(std::unique_ptr<MediaPrompts> prompts)
 {
@@ -84,7 +103,7 @@ bool MediaEntry::handleDrop(const QMimeData* data)
             [self, file = files[k], k] {
                 if (!self)
                     return;
-                importMediaFiles(self->m_state, *self->m_forwarding, {file}, std::nullopt, k);
+                knt::importMediaFiles(self->m_state, *self->m_forwarding, {file}, std::nullopt, k);
                 self->m_state.undoCoordinator().closeGroup();
             },
             Qt::QueuedConnection);

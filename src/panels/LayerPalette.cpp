@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDrag>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
@@ -12,6 +13,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace knt {
 
@@ -113,7 +116,12 @@ LayerPaletteWindow::LayerPaletteWindow()
     setWindowTitle(tr("Add Layer"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
-    setFixedWidth(192);
+    // 192 points, or wider where the window manager's title bar needs it: it shows the title with
+    // the program's name ("Add Layer — Kinetrope") beside the close button, and would cut it short.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    const QString shownTitle = windowTitle() + QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
+    setFixedWidth(std::max(192, QFontMetrics(titleFont).horizontalAdvance(shownTitle) + 88));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(6, 6, 6, 6);
     column->setSpacing(1);
@@ -186,7 +194,7 @@ void LayerPaletteWindow::show(const LayerPaletteCommands& commands)
     m_userWantsOpen = true;
     m_commands = commands;
     if (!m_placed) {
-        setGeometry(240, 320, 192, sizeHint().height());
+        setGeometry(240, 320, width(), sizeHint().height());
         m_placed = true;
     }
     QWidget::show();

@@ -690,9 +690,11 @@ void LayerPanel::buildToolbar(QWidget* bar)
 
 int LayerPanel::preferredHeight() const
 {
-    const bool empty = sceneLayers(m_state).empty();
-    const int content = empty ? 150 : m_list->contentHeight();
-    return std::clamp(content, 120, 520) + 1 + kToolbarHeight;
+    // As tall as its rows (the scene row included) and the toolbar, up to the largest panel; an
+    // empty scene keeps room for its hint.
+    if (sceneLayers(m_state).empty())
+        return kEmptyPanelHeight;
+    return std::min(m_list->contentHeight() + 1 + kToolbarHeight, kLargestPanelHeight);
 }
 
 QSize LayerPanel::sizeHint() const

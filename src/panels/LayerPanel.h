@@ -104,9 +104,12 @@ public:
     EditorState& state() { return m_state; }
     const EditorState& state() const { return m_state; }
 
-    // The height the panel wants for its current rows (list, separator and toolbar), for the
-    // frame that hosts it.
+    // The height the panel wants for its current rows (list with its scene row, separator and
+    // toolbar), for the frame that hosts it: never more than kLargestPanelHeight (the list scrolls
+    // beyond), kEmptyPanelHeight for an empty scene.
     int preferredHeight() const;
+    static constexpr int kLargestPanelHeight = 656;
+    static constexpr int kEmptyPanelHeight = 226;
     QSize sizeHint() const override;
 
     // Commands from the hub act only while this returns true (the window sets the routing test:

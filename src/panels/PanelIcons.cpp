@@ -1,13 +1,48 @@
 #include "panels/PanelIcons.h"
 
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
 #include <QString>
 
 #include <utility>
 
 namespace knt::panels {
 
+namespace {
+
+// A circle with its left half filled, in the text colour: the theme has nothing that reads as a
+// fade (its colour-management icon is a many-coloured wheel).
+QIcon halfFilledCircle()
+{
+    QIcon icon;
+    const QColor ink = QGuiApplication::palette().color(QPalette::WindowText);
+    for (int size : {16, 22, 32, 48, 64}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double pen = size / 12.0;
+        const QRectF circle = QRectF(0, 0, size, size).adjusted(size * 0.12, size * 0.12, -size * 0.12, -size * 0.12);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        p.drawPie(circle, 90 * 16, 180 * 16);
+        p.setPen(QPen(ink, pen));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(circle);
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+} // namespace
+
 QIcon symbolIcon(std::string_view symbol)
 {
+    if (symbol == "circle.lefthalf.filled")
+        return halfFilledCircle();
     // Chosen by meaning; Breeze is the fallback theme.
     static const std::pair<std::string_view, const char*> table[] = {
         {"rectangle", "draw-rectangle"},
@@ -40,7 +75,6 @@ QIcon symbolIcon(std::string_view symbol)
         {"rectangle.split.3x1", "view-split-left-right"},
         {"rectangle.badge.plus", "document-new"},
         {"checkmark.circle.fill", "checkmark"},
-        {"circle.lefthalf.filled", "color-management"},
         {"arrow.left", "go-previous"},
         {"arrow.right", "go-next"},
         {"rectangle.lefthalf.inset.filled.arrow.left", "go-first"},

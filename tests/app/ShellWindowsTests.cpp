@@ -264,6 +264,11 @@ TEST(PreferencesPane, CleanStateAndAssistantRows)
     EXPECT_TRUE(text.contains("kntUseGPUExporter"));
     EXPECT_FALSE(text.contains("sk-ant-test-123"));
     EXPECT_FALSE(text.contains("kntAssistantAPIKey"));
+
+    // Escape closes the window, also from the key field, keeping what was typed.
+    QTest::keyClick(window.apiKeyField(), Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(secrets.read(secrets::assistantAPIKey), QString("sk-ant-test-123"));
 }
 
 TEST(PreferencesPane, WithoutKeyringTheKeyFieldIsOffAndSaysWhy)

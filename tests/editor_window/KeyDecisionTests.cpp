@@ -31,6 +31,10 @@ TEST(DecideKey, EdgeTable)
     crop.cropEditorOpen = true;
     KeyContext gate = sel(TextFocus::singleLine);
     gate.gateOpen = true;
+    KeyContext sheetField = sel(TextFocus::singleLine);
+    sheetField.inDialog = true;
+    KeyContext sheetButton = sel();
+    sheetButton.inDialog = true;
     KeyContext layers = sel();
     layers.layersFocused = true;
     const KeyContext nothing;
@@ -69,6 +73,14 @@ TEST(DecideKey, EdgeTable)
         {"ctrl+shift+z too", Qt::Key_Z, ctrl | shift, gate, A::consume},
         {"ctrl+z without the gate", Qt::Key_Z, ctrl, sel(), A::pass},
         {"other keys pass", Qt::Key_A, none, sel(), A::pass},
+        // A sheet's keys are its own: Return is its default button, nothing edits the layers behind it.
+        {"return in a sheet's field", Qt::Key_Return, none, sheetField, A::pass},
+        {"enter in a sheet's field", Qt::Key_Enter, none, sheetField, A::pass},
+        {"up in a sheet's field steps it", Qt::Key_Up, none, sheetField, A::post, "KNTArrowStepUp"},
+        {"arrows on a sheet's button", Qt::Key_Left, none, sheetButton, A::pass},
+        {"r in a sheet", Qt::Key_R, none, sheetButton, A::pass},
+        {"l in a sheet", Qt::Key_L, none, sheetButton, A::pass},
+        {"ctrl+left in a sheet's field", Qt::Key_Left, ctrl, sheetField, A::pass},
     };
     for (const auto& c : cases) {
         const KeyDecision d = decideKey(c.key, c.mods, c.ctx);

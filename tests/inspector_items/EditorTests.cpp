@@ -303,7 +303,7 @@ TEST(SpanEditor, HeaderBannerAndRowsKeyedById)
                                    TimelineItemRef::span(h.other, h.layer(h.other).spans[1].id)});
     ed = h.editor<SpanEditor>();
     EXPECT_EQ(ed->header()->title(), "3 Spans");
-    EXPECT_EQ(ed->header()->bannerLabel()->text().mid(3), "3 spans selected \u00B7 edits apply to all");
+    EXPECT_EQ(ed->header()->bannerLabel()->text(), "3 spans selected \u00B7 edits apply to all");
     trigger(true, "Fade In");
     EXPECT_EQ(h.layer(h.other).spans[0].effects.size(), 1u);
     EXPECT_EQ(h.layer(h.other).spans[1].effects.size(), 1u);

@@ -1,4 +1,6 @@
 #include "render/media/FfmpegOpen.h"
+#include "render/media/MediaBodies.h"
+#include "render/media/OpenFailures.h"
 #include "render/media/VideoDecoder.h"
 
 #include "media/MediaClips.h"
@@ -11,7 +13,13 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/log.h>
 }
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -224,6 +232,76 @@ TEST(FfmpegOpenTest, OpensLocalFilesByPathOrFileUrl)
         EXPECT_NE(context, nullptr) << reference << ": " << error;
         if (context)
             avformat_close_input(&context);
+    }
+}
+
+// Counts FFmpeg's complaints that a movie has no index.
+std::atomic<int> g_moovComplaints{0};
+
+void countMoovComplaints(void*, int level, const char* format, va_list args)
+{
+    if (level > AV_LOG_ERROR)
+        return;
+    char line[512];
+    std::vsnprintf(line, sizeof line, format, args);
+    if (std::strstr(line, "moov atom not found"))
+        ++g_moovComplaints;
+}
+
+TEST(FfmpegOpenTest, AFileThatFailedIsNotTriedAgainUntilItChanges)
+{
+    forgetAllOpenFailures();
+    av_log_set_callback(countMoovComplaints);
+    test::TempDir dir;
+    // An MP4 whose index (moov) never arrived: the file type box, then media data only.
+    const QString path = dir.file("unfinished.mp4");
+    auto writeMovie = [&](int junk) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const char ftyp[] = {0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm', 0, 0, 2, 0,
+                             'i', 's', 'o', 'm', 'm', 'p', '4', '1'};
+        file.write(ftyp, sizeof ftyp);
+        QByteArray mdat(8 + junk, '\x5a');
+        mdat[0] = 0; mdat[1] = 0; mdat[2] = char((8 + junk) >> 8); mdat[3] = char((8 + junk) & 0xff);
+        mdat[4] = 'm'; mdat[5] = 'd'; mdat[6] = 'a'; mdat[7] = 't';
+        file.write(mdat);
+    };
+    writeMovie(256);
+    const std::string file = path.toStdString();
+
+    std::string first;
+    EXPECT_EQ(openLocalInput(file, &first), nullptr);
+    ASSERT_EQ(g_moovComplaints.load(), 1);
+    // Painting and export ask again and again: the same error, without FFmpeg.
+    std::string again;
+    EXPECT_EQ(openLocalInput(file, &again), nullptr);
+    EXPECT_EQ(again, first);
+    Layer layer;
+    layer.kind = LayerKind::video;
+    layer.videoURL = file;
+    for (int i = 0; i < 30; ++i) {
+        ExportVideoFrames frames;  // each export thread has its own decoders
+        EXPECT_TRUE(frames.frameFor(layer, i / 30.0).isNull());
+        VideoDecoder decoder(file);
+        EXPECT_FALSE(decoder.frameAt(i / 30.0, 0.1, 0.1));
+    }
+    EXPECT_EQ(g_moovComplaints.load(), 1);
+
+    // Changed (here: longer, as a copy still being written): tried afresh.
+    writeMovie(512);
+    EXPECT_EQ(openLocalInput(file, nullptr), nullptr);
+    EXPECT_EQ(g_moovComplaints.load(), 2);
+    EXPECT_EQ(openLocalInput(file, nullptr), nullptr);
+    EXPECT_EQ(g_moovComplaints.load(), 2);
+    av_log_set_callback(av_log_default_callback);
+
+    // Replaced by a whole movie: it opens.
+    if (MediaClips::get().available()) {
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QFile::copy(MediaClips::get().plain, path));
+        VideoDecoder decoder(file);
+        std::string error;
+        EXPECT_TRUE(decoder.open(&error)) << error;
     }
 }
 

@@ -289,6 +289,7 @@ TEST(ExportSheetsTests, NamesFollowTargetsUntilTyped)
     state.outputScale = 0.6;  // matches no item: kept
     state.filename = exportFilename("Demo", state.target, state.scenes, 0);
     ExportConfigSheet sheet(state, [&](const ExportTarget& t) { return exportFilename("Demo", t, state.scenes, 0); });
+    sheet.show();  // Return is the shown sheet's default button
     ASSERT_NE(sheet.scenesPicker(), nullptr);
     sheet.scenesPicker()->setCurrentIndex(0);  // All Scenes
     EXPECT_EQ(sheet.filenameField()->text(), "Demo (All Scenes) Export.mp4");
@@ -306,8 +307,11 @@ TEST(ExportSheetsTests, NamesFollowTargetsUntilTyped)
     QTest::keyClick(sheet.filenameField(), Qt::Key_Return);
     EXPECT_FALSE(got);
     sheet.filenameField()->setText(" Demo.mp4 ");
+    int submissions = 0;
+    QObject::connect(&sheet, &ExportConfigSheet::continued, [&] { ++submissions; });
     QTest::keyClick(sheet.filenameField(), Qt::Key_Return);
     ASSERT_TRUE(got);
+    EXPECT_EQ(submissions, 1);
     EXPECT_EQ(got->filename, " Demo.mp4 ");
     EXPECT_EQ(got->target, ExportTarget::allScenes());
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace knt {
 namespace {
 
@@ -85,6 +87,47 @@ TEST(MenuBarTable, InsertLayerSubmenu)
         EXPECT_NE(*kind, LayerKind::path);
         EXPECT_NE(*kind, LayerKind::group);
     }
+}
+
+// The key a desktop with a US layout reports for a combination, as (unshifted key, modifiers): a
+// shifted symbol such as "}" is Shift with "]", so "Ctrl+}" and "Ctrl+Shift+]" are one key press.
+std::pair<int, int> physicalKey(QKeyCombination combo)
+{
+    static const std::map<int, int> unshifted{
+        {'~', '`'}, {'!', '1'}, {'@', '2'}, {'#', '3'}, {'$', '4'},  {'%', '5'}, {'^', '6'},
+        {'&', '7'}, {'*', '8'}, {'(', '9'}, {')', '0'}, {'_', '-'},  {'+', '='}, {'{', '['},
+        {'}', ']'}, {'|', '\\'}, {':', ';'}, {'"', '\''}, {'<', ','}, {'>', '.'}, {'?', '/'},
+    };
+    int key = int(combo.key());
+    int mods = int(combo.keyboardModifiers() & ~Qt::KeypadModifier);
+    if (auto it = unshifted.find(key); it != unshifted.end()) {
+        key = it->second;
+        mods |= int(Qt::ShiftModifier);
+    }
+    return {key, mods};
+}
+
+TEST(MenuBarTable, NoTwoShortcutsShareAKeyPress)
+{
+    // Two sequences that one key press matches (on two entries, or twice on one entry) make the
+    // press ambiguous: it then does nothing.
+    std::map<std::pair<int, int>, QString> owners;
+    for (const MenuEntry& e : menuBarTable()) {
+        for (const QKeySequence& sequence : e.shortcuts) {
+            ASSERT_EQ(sequence.count(), 1) << e.title.toStdString();
+            const auto key = physicalKey(sequence[0]);
+            const QString who = e.title + QStringLiteral(" (") + sequence.toString() + QLatin1Char(')');
+            const auto [it, fresh] = owners.emplace(key, who);
+            EXPECT_TRUE(fresh) << who.toStdString() << " clashes with " << it->second.toStdString();
+        }
+    }
+    // The model itself: the brace spelling is the Shift+bracket press.
+    EXPECT_EQ(physicalKey(QKeySequence(QStringLiteral("Ctrl+}"))[0]),
+              physicalKey(QKeySequence(QStringLiteral("Ctrl+Shift+]"))[0]));
+    EXPECT_NE(physicalKey(QKeySequence(QStringLiteral("Ctrl++"))[0]),
+              physicalKey(QKeySequence(QStringLiteral("Ctrl+="))[0]));
+    EXPECT_EQ(find("Arrange", "Bring to Front")->shortcuts.value(0).toString(), QStringLiteral("Ctrl+Shift+]"));
+    EXPECT_EQ(find("Arrange", "Send to Back")->shortcuts.value(0).toString(), QStringLiteral("Ctrl+Shift+["));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "app/core/PreferenceKeys.h"
 #include "app/core/Preferences.h"
 #include "app/menus/AppMenus.h"
+#include "app/menus/MenuBarTable.h"
 #include "app/menus/MenuStateHub.h"
 #include "editor/EditorState.h"
 #include "editor/window/CommandRouting.h"
@@ -159,6 +160,38 @@ TEST_F(MenuWindowTest, MenusFollowTheActiveWindowAndKeepTheirActions)
     EXPECT_EQ(AppMenus::shared().allActions(), before);
     EXPECT_EQ(int(a->menuBar()->findChildren<QMenu*>().size()), menusBefore);
     EXPECT_EQ(AppMenus::shared().action(MenuItemId::alignLeft)->text(), QStringLiteral("Align Left to Canvas"));
+}
+
+// What a menu shows for an action text: "&&" is one "&", a lone "&" marks the mnemonic and is hidden.
+QString shownText(QString text)
+{
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    return text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+}
+
+TEST_F(MenuWindowTest, TitlesShowTheirAmpersands)
+{
+    EditorWindow* w = open();
+    QTest::qWait(350);  // the open sequence turns undo recording on
+    const auto& layers = w->state().activeScene().layers;
+    w->state().setSelectedLayerIDs({layers[0].id, layers[1].id});
+    activate(w);
+    w->state().mutate(QStringLiteral("Mix & Match"), [](TweenDocument&) {});
+    MenuStateHub::shared().recomputeNow();
+
+    EXPECT_EQ(shownText(AppMenus::shared().action(MenuItemId::mixMatch)->text()), QStringLiteral("Mix & Match\u2026"));
+    EXPECT_EQ(shownText(AppMenus::shared().action(MenuItemId::pastePropertiesPositioned)->text()),
+              QStringLiteral("Paste Properties + Position & Size"));
+    EXPECT_EQ(shownText(AppMenus::shared().specialAction(MenuSpecial::undo)->text()), QStringLiteral("Undo Mix & Match"));
+    // Every entry and menu of the bar: what shows is the title itself.
+    const auto& table = menuBarTable();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        QAction* a = AppMenus::shared().action(i);
+        if (!a || table[i].item || table[i].special == MenuSpecial::undo || table[i].special == MenuSpecial::redo)
+            continue;
+        EXPECT_EQ(shownText(a->text()), table[i].title);
+    }
 }
 
 TEST_F(MenuWindowTest, HideOffCanvasFollowsItsPreference)

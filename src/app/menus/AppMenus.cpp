@@ -34,6 +34,13 @@ QIcon iconFor(const QString& symbol)
     return name.isEmpty() ? QIcon() : QIcon::fromTheme(name);
 }
 
+// Titles are the program's own texts: an "&" in them ("Mix & Match…") is shown, never taken as
+// the mnemonic marker.
+QString menuText(QString title)
+{
+    return title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 QLineEdit* lineEditOf(QWidget* w)
 {
     if (auto* le = qobject_cast<QLineEdit*>(w))
@@ -106,7 +113,7 @@ AppMenus::AppMenus()
         const MenuEntry& e = table[i];
         if (e.type != MenuEntry::Type::action || e.special == MenuSpecial::openRecent)
             continue;
-        auto* a = new QAction(e.title, this);
+        auto* a = new QAction(menuText(e.title), this);
         a->setIcon(iconFor(e.symbol));
         a->setShortcuts(e.shortcuts);
         a->setShortcutContext(Qt::WindowShortcut);
@@ -164,7 +171,7 @@ void AppMenus::refresh()
         const MenuEntry& e = table[i];
         if (e.item) {
             const MenuItemView v = evaluate(*e.item, state);
-            const QString title = QString::fromStdString(v.title);
+            const QString title = menuText(QString::fromStdString(v.title));
             if (a->text() != title) {
                 a->setText(title);
                 a->setIcon(iconFor(QString::fromStdString(v.symbol)));
@@ -177,11 +184,11 @@ void AppMenus::refresh()
     const bool held = hub.undoHeldBack();
     if (QAction* u = specialAction(MenuSpecial::undo)) {
         u->setEnabled(group.canUndo() && !held);
-        u->setText(group.canUndo() ? QStringLiteral("Undo ") + group.undoText() : QStringLiteral("Undo"));
+        u->setText(group.canUndo() ? QStringLiteral("Undo ") + menuText(group.undoText()) : QStringLiteral("Undo"));
     }
     if (QAction* r = specialAction(MenuSpecial::redo)) {
         r->setEnabled(group.canRedo() && !held);
-        r->setText(group.canRedo() ? QStringLiteral("Redo ") + group.redoText() : QStringLiteral("Redo"));
+        r->setText(group.canRedo() ? QStringLiteral("Redo ") + menuText(group.redoText()) : QStringLiteral("Redo"));
     }
 }
 
@@ -274,7 +281,7 @@ QMenuBar* AppMenus::createMenuBar(QWidget* window)
     const auto& table = menuBarTable();
     std::map<QString, QMenu*> menus;
     for (const QString& title : menuTitles())
-        menus[title] = bar->addMenu(title);
+        menus[title] = bar->addMenu(menuText(title));
     std::vector<QMenu*> stack;
     QString currentMenu;
     for (std::size_t i = 0; i < table.size(); ++i) {
@@ -289,7 +296,7 @@ QMenuBar* AppMenus::createMenuBar(QWidget* window)
             into->addSeparator();
             break;
         case MenuEntry::Type::submenu: {
-            QMenu* sub = into->addMenu(iconFor(e.symbol), e.title);
+            QMenu* sub = into->addMenu(iconFor(e.symbol), menuText(e.title));
             stack.push_back(sub);
             break;
         }
@@ -299,14 +306,14 @@ QMenuBar* AppMenus::createMenuBar(QWidget* window)
             break;
         case MenuEntry::Type::action:
             if (e.special == MenuSpecial::openRecent) {
-                QMenu* recent = into->addMenu(e.title);
+                QMenu* recent = into->addMenu(menuText(e.title));
                 connect(recent, &QMenu::aboutToShow, this, [this, recent] {
                     recent->clear();
                     if (m_recentFiller) {
                         m_recentFiller(recent);
                     } else if (AppActions* app = AppActions::shared()) {
                         for (const QString& path : app->recentDocuments())
-                            connect(recent->addAction(QFileInfo(path).fileName()), &QAction::triggered, this,
+                            connect(recent->addAction(menuText(QFileInfo(path).fileName())), &QAction::triggered, this,
                                     [path] {
                                         if (AppActions* a = AppActions::shared())
                                             a->openRecentDocument(path);

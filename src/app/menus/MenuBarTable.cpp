@@ -203,11 +203,12 @@ std::vector<MenuEntry> makeTable()
     b.item(MenuItemId::group, {k("Ctrl+G")}, cmd::group);
     b.item(MenuItemId::ungroup, {k("Ctrl+Shift+G")}, cmd::ungroup);
     b.separator();
-    // Shift+] arrives as } on most layouts: both spellings.
-    b.item(MenuItemId::bringToFront, {k("Ctrl+Shift+]"), k("Ctrl+}")}, cmd::bringToFront);
+    // One spelling each: the desktop's key map offers Ctrl+Shift+] both as itself and as Ctrl+}, so
+    // a second spelling on the same entry would make the key ambiguous and do nothing.
+    b.item(MenuItemId::bringToFront, {k("Ctrl+Shift+]")}, cmd::bringToFront);
     b.item(MenuItemId::bringForward, {k("Ctrl+]")}, cmd::bringForward);
     b.item(MenuItemId::sendBackward, {k("Ctrl+[")}, cmd::sendBackward);
-    b.item(MenuItemId::sendToBack, {k("Ctrl+Shift+["), k("Ctrl+{")}, cmd::sendToBack);
+    b.item(MenuItemId::sendToBack, {k("Ctrl+Shift+[")}, cmd::sendToBack);
     b.separator();
     b.item(MenuItemId::alignLeft, {}, cmd::alignLeft);
     b.item(MenuItemId::alignHCenter, {}, cmd::alignHCenter);

@@ -623,8 +623,15 @@ void EditorWindow::relayout()
 
     m_layers->setVisible(in.showLayers);
     if (in.showLayers) {
+#ifdef HAS_KNT_PANELS
+        // As tall as the list's rows, its scene row and its toolbar need (the rows are drawn
+        // taller than the rule's 22 points), up to the largest side-panel height.
+        const double natural = m_layers->content()->sizeHint().height() + 2;
+#else
         OrderedSet<Uuid> expanded(m_state.expandedLayerGroups().begin(), m_state.expandedLayerGroups().end());
-        const double h = std::min(l.sideMaxH, layerPanelHeight(scene.layers, expanded));
+        const double natural = layerPanelHeight(scene.layers, expanded);
+#endif
+        const double h = std::min(l.sideMaxH, natural);
         m_layers->setBodyGeometry(QRect(m, m, int(editorlayout::layersWidth), int(h)));
     }
     m_inspector->setVisible(in.showInspector);
@@ -744,6 +751,7 @@ void EditorWindow::handleKey(QKeyEvent* event, bool shortcutOverride, bool& filt
     ctx.hasSelection = !m_state.selectedLayerIDs().empty();
     ctx.layersFocused = m_state.layersFocused();
     ctx.textFocus = textFocusOf(focus);
+    ctx.inDialog = focus && focus->window() != this;
     const int key = event->key();
     const auto mods = event->modifiers() & ~Qt::KeypadModifier;
     if (shortcutOverride && textWidgetKeepsKey(key, mods, ctx)) {

@@ -50,6 +50,8 @@ public:
     FloatingPanel* timelinePanel() const { return m_timeline; }
     QWidget* sceneStrip() const { return m_strip; }
     QWidget* inspectorTabRow() const { return m_tabRow; }
+    // Drops, file choosers and export of this window (null when media is not built).
+    MediaEntry* mediaEntry() const { return m_media; }
     EditorLayout currentLayout() const { return m_layout; }
     QString rippleToastText() const;
     // Tests: how the toast's dismissal is scheduled (default: a single-shot timer).

@@ -38,6 +38,12 @@ KeyDecision decideKey(int key, Qt::KeyboardModifiers modifiers, const KeyContext
         return make(KeyDecision::Action::pass);
     if (c.gateOpen && command && key == Qt::Key_Z)
         return make(KeyDecision::Action::consume);
+    if (c.inDialog) {
+        // Only the numeric fields' arrow steps; everything else is the dialog's.
+        if (c.textFocus == TextFocus::singleLine && (key == Qt::Key_Up || key == Qt::Key_Down) && !command)
+            return post(key == Qt::Key_Up ? "KNTArrowStepUp" : "KNTArrowStepDown", {{QStringLiteral("shift"), shift}});
+        return make(KeyDecision::Action::pass);
+    }
     if (key == Qt::Key_R && !command && !option && !control)
         return inText ? make(KeyDecision::Action::pass) : post("KNTCycleRipple");
     if (key == Qt::Key_L && !command && !option && !control && c.hasSelection)

@@ -19,6 +19,9 @@ struct KeyContext {
     bool hasSelection = false;  // at least one selected layer
     bool layersFocused = false; // the layer list has the keyboard focus
     TextFocus textFocus = TextFocus::none;
+    // The focus is in a sheet or dialog of the window: Return is the dialog's default button, and
+    // keys that edit the document behind it (nudges, R, L, frame steps) stay with the dialog.
+    bool inDialog = false;
 };
 
 struct KeyDecision {

@@ -219,8 +219,14 @@ ItemEditorHeader::ItemEditorHeader(bool diamond, QWidget* parent) : QWidget(pare
     m_banner->setTextFormat(Qt::PlainText);
     m_banner->setWordWrap(true);
     m_banner->setForegroundRole(QPalette::PlaceholderText);
-    m_banner->setStyleSheet(
-        QStringLiteral("QLabel { background: rgba(10,132,255,31); border-radius: 6px; padding: 6px 10px; }"));
+    // The symbol sits in the banner's left padding, 6 points before the text (a theme icon: the
+    // fonts may lack a glyph for it).
+    m_banner->setStyleSheet(QStringLiteral(
+        "QLabel { background: rgba(10,132,255,31); border-radius: 6px; padding: 6px 10px 6px 30px; }"));
+    auto* symbol = new QLabel(m_banner);
+    symbol->setPixmap(QIcon::fromTheme(QStringLiteral("edit-duplicate")).pixmap(14, 14));
+    symbol->setStyleSheet(QStringLiteral("QLabel { background: transparent; padding: 0; }"));
+    symbol->setGeometry(10, 7, 14, 14);
     m_banner->hide();
     box->addWidget(m_banner);
 }
@@ -251,7 +257,7 @@ void ItemEditorHeader::setCaption(const QString& caption)
 
 void ItemEditorHeader::setBanner(const QString& banner)
 {
-    m_banner->setText(QStringLiteral("\u29C9  ") + banner);
+    m_banner->setText(banner);
     m_banner->setVisible(!banner.isEmpty());
     m_caption->setVisible(banner.isEmpty());
 }

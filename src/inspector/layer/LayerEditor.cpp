@@ -1000,7 +1000,8 @@ QWidget* labelledRow(const QString& label, QLabel** labelOut = nullptr)
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(6);
     auto* l = new QLabel(label);
-    l->setFixedWidth(70);
+    // 70 points, or what a longer label ("Cursor Blink") needs so it neither clips nor touches.
+    l->setFixedWidth(std::max(70, l->fontMetrics().horizontalAdvance(label) + 4));
     h->addWidget(l);
     if (labelOut)
         *labelOut = l;

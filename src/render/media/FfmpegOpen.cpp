@@ -1,6 +1,7 @@
 #include "render/media/FfmpegOpen.h"
 
 #include "model/Text.h"
+#include "render/media/OpenFailures.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -126,6 +127,15 @@ AVFormatContext* openLocalInput(const std::string& reference, std::string* error
         return fail("File not found: " + path);
     if (!S_ISREG(info.st_mode))
         return fail("Not a regular file: " + path);
+    // A file that failed before and has not changed since fails again without FFmpeg.
+    if (auto remembered = rememberedOpenFailure(path, OpenStage::container))
+        return fail(*remembered);
+    const FileStamp stamp{static_cast<long long>(info.st_size), static_cast<long long>(info.st_mtim.tv_sec),
+                          static_cast<long long>(info.st_mtim.tv_nsec)};
+    auto failAndRemember = [&](const std::string& message) {
+        rememberOpenFailure(path, OpenStage::container, stamp, message);
+        return fail(message);
+    };
 
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
@@ -143,13 +153,17 @@ AVFormatContext* openLocalInput(const std::string& reference, std::string* error
     if (result < 0) {
         char text[AV_ERROR_MAX_STRING_SIZE] = {};
         av_strerror(result, text, sizeof text);
-        return fail("Couldn't open " + path + ": " + text);
+        // Errors of the system (no memory, too many open files, no permission) may pass; what the
+        // demuxer says about the data stays until the file changes.
+        const std::string message = "Couldn't open " + path + ": " + text;
+        return result > -4096 ? fail(message) : failAndRemember(message);
     }
     const std::string_view demuxer = context->iformat && context->iformat->name ? context->iformat->name : "";
     if (isRefusedDemuxer(demuxer)) {
         avformat_close_input(&context);
-        return fail("Unsupported container for " + path);
+        return failAndRemember("Unsupported container for " + path);
     }
+    forgetOpenFailure(path, OpenStage::container);
     return context;
 }
 

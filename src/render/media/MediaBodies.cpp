@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QPainter>
+#include <QPointer>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -176,7 +177,19 @@ struct KeyedImageBaker::Impl {
     std::unordered_map<std::string, Slot> slotTable;
     std::list<std::string> order;  // most recently used first
     std::function<void()> onReady;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> listeners;
     QThreadPool pool;
+
+    void announce()
+    {
+        if (onReady)
+            onReady();
+        std::erase_if(listeners, [](const auto& l) { return l.first.isNull(); });
+        const auto current = listeners;  // a listener may add another
+        for (const auto& [receiver, callback] : current)
+            if (receiver && callback)
+                callback();
+    }
 
     Slot& slot(const std::string& id)
     {
@@ -210,6 +223,12 @@ void KeyedImageBaker::setOnReady(std::function<void()> callback)
     m_impl->onReady = std::move(callback);
 }
 
+void KeyedImageBaker::addReadyListener(QObject* receiver, std::function<void()> callback)
+{
+    if (receiver)
+        m_impl->listeners.emplace_back(receiver, std::move(callback));
+}
+
 void KeyedImageBaker::waitForBakes()
 {
     m_impl->pool.waitForDone();
@@ -241,8 +260,7 @@ QImage KeyedImageBaker::imageFor(const std::string& layerId, const ImageBytes& b
                 if (it == impl->slotTable.end() || it->second.generation != generation)
                     return;  // overtaken by a newer bake
                 it->second.shown = result;
-                if (impl->onReady)
-                    impl->onReady();
+                impl->announce();
             },
             Qt::QueuedConnection);
     });

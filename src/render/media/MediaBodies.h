@@ -21,6 +21,7 @@
 #include <string>
 #include <unordered_map>
 
+class QObject;
 class QPainter;
 
 namespace knt::media {
@@ -69,6 +70,9 @@ public:
     QImage imageFor(const std::string& layerId, const ImageBytes& bytes, const KeySettings& settings);
     // Called on the main thread whenever a bake finishes and its picture becomes the one to show.
     void setOnReady(std::function<void()> callback);
+    // The same for every view that shows baked pictures (each canvas repaints when one arrives);
+    // the listener goes with `receiver`.
+    void addReadyListener(QObject* receiver, std::function<void()> callback);
     // Waits until no bake is running (tests, shutdown).
     void waitForBakes();
 

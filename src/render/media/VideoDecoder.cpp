@@ -1,6 +1,7 @@
 #include "render/media/VideoDecoder.h"
 
 #include "render/media/FfmpegOpen.h"
+#include "render/media/OpenFailures.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -228,6 +229,17 @@ bool VideoDecoder::open(std::string* error)
         return false;
     };
 
+    // A file whose video track failed before, unchanged since, fails again without FFmpeg.
+    const std::string local = localPathFromReference(m_path);
+    if (auto remembered = rememberedOpenFailure(local, OpenStage::video))
+        return fail(*remembered);
+    const std::optional<FileStamp> stamp = fileStamp(local);
+    auto failAndRemember = [&](const std::string& message) {
+        if (stamp)
+            rememberOpenFailure(local, OpenStage::video, *stamp, message);
+        return fail(message);
+    };
+
     auto impl = std::make_unique<Impl>();
     std::string openError;
     impl->format = openLocalInput(m_path, &openError);
@@ -237,11 +249,11 @@ bool VideoDecoder::open(std::string* error)
 
     int result = avformat_find_stream_info(impl->format, nullptr);
     if (result < 0)
-        return fail("Couldn't read the streams of " + m_path + ": " + avErrorText(result));
+        return failAndRemember("Couldn't read the streams of " + m_path + ": " + avErrorText(result));
     const AVCodec* decoder = nullptr;
     impl->streamIndex = av_find_best_stream(impl->format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
     if (impl->streamIndex < 0 || !decoder)
-        return fail("No video track in " + m_path);
+        return failAndRemember("No video track in " + m_path);
     impl->stream = impl->format->streams[impl->streamIndex];
     for (unsigned i = 0; i < impl->format->nb_streams; ++i)
         if (static_cast<int>(i) != impl->streamIndex)
@@ -250,7 +262,7 @@ bool VideoDecoder::open(std::string* error)
     const AVCodecParameters* parameters = impl->stream->codecpar;
     if (parameters->width <= 0 || parameters->height <= 0 || parameters->width > kMaxDimension ||
         parameters->height > kMaxDimension)
-        return fail("Unsupported picture size in " + m_path);
+        return failAndRemember("Unsupported picture size in " + m_path);
 
     impl->codec = avcodec_alloc_context3(decoder);
     if (!impl->codec)
@@ -260,7 +272,7 @@ bool VideoDecoder::open(std::string* error)
     impl->codec->thread_count = 1;
     result = avcodec_open2(impl->codec, decoder, nullptr);
     if (result < 0)
-        return fail("Couldn't open the decoder for " + m_path + ": " + avErrorText(result));
+        return failAndRemember("Couldn't open the decoder for " + m_path + ": " + avErrorText(result));
 
     impl->packet = av_packet_alloc();
     impl->scratch = av_frame_alloc();
@@ -294,6 +306,7 @@ bool VideoDecoder::open(std::string* error)
                                                    : QSize(parameters->height, parameters->width);
     m_impl = std::move(impl);
     m_openFailed = false;
+    forgetOpenFailure(local, OpenStage::video);
     return true;
 }
 
