@@ -23,7 +23,6 @@
 //   binding->refresh();  // from the editor's refresh
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include "model/Scene.h"
@@ -103,8 +102,8 @@ private:
 
     EditorState& m_state;
     InspectorEngine& m_engine;
-    QPointer<NumberEdit> m_field;
-    QPointer<ScrubLabel> m_label;
+    NumberEdit* m_field;  // the binding is its child
+    ScrubLabel* m_label;  // lives in the same row as the field
     NumberFieldSpec m_spec;
     std::optional<TweenScene> m_focusScene;
 };
