@@ -54,7 +54,7 @@ bool NumberBinding::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::FocusIn)
             m_focusScene = m_state.activeScene();
         else if (event->type() == QEvent::FocusOut) {
-            m_field->finishTyping();  // text still pending counts from the focus scene
+            m_field->finishTyping(); // text still pending counts from the focus scene
             m_focusScene.reset();
         }
     }
@@ -65,17 +65,17 @@ void NumberBinding::commitText(const QString& text)
 {
     const std::optional<double> parsed = m_engine.parseNumber(text);
     if (!parsed)
-        return;  // not a number: nothing is written; the field shows the document again when it lets go
+        return; // not a number: nothing is written; the field shows the document again when it lets go
     if (m_spec.value) {
         const std::optional<double> now = m_spec.value();
         if (now && *now == *parsed && m_spec.commitOnFinish)
-            return;  // the shown value committed again
+            return; // the shown value committed again
     }
     NumberInput in;
     in.kind = NumberInput::Kind::typed;
     in.value = *parsed;
     run(in);
-    refresh();  // text being typed stays; the value it shows when the field lets go is the new one
+    refresh(); // text being typed stays; the value it shows when the field lets go is the new one
 }
 
 void NumberBinding::step(int direction, bool shift)
@@ -111,14 +111,16 @@ void NumberBinding::run(const NumberInput& input)
     NumberInput in = input;
     in.baseline = m_focusScene ? &*m_focusScene : nullptr;
     if (m_spec.gated) {
-        m_state.mutate(m_spec.editName, [&](TweenDocument& doc) { doc.modifyScene([&](TweenScene& s) { m_spec.edit(s, in); }); });
+        m_state.mutate(m_spec.editName,
+                       [&](TweenDocument& doc) { doc.modifyScene([&](TweenScene& s) { m_spec.edit(s, in); }); });
         return;
     }
     // An ungated field: the commit or step is its own step even while the window's gate is open.
     const bool open = m_state.gateOpen();
     if (open)
         m_state.confirmNumericUndoGate();
-    m_state.mutate(m_spec.editName, [&](TweenDocument& doc) { doc.modifyScene([&](TweenScene& s) { m_spec.edit(s, in); }); });
+    m_state.mutate(m_spec.editName,
+                   [&](TweenDocument& doc) { doc.modifyScene([&](TweenScene& s) { m_spec.edit(s, in); }); });
     if (open)
         m_state.openNumericUndoGate();
 }

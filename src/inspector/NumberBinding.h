@@ -33,7 +33,7 @@
 
 namespace knt {
 class EditorState;
-}
+} // namespace knt
 
 namespace knt::inspector {
 
@@ -63,8 +63,8 @@ struct NumberFieldSpec {
     std::function<std::optional<double>()> value;
     // The text of a value (the engine's number text when not given).
     std::function<QString(double)> format;
-    std::string editName;   // the undo name of typed values and steps
-    std::string scrubName;  // the undo name of a label drag (editName when empty)
+    std::string editName;  // the undo name of typed values and steps
+    std::string scrubName; // the undo name of a label drag (editName when empty)
     // The field's one edit: writes the input into the active scene. Runs inside one undoable edit
     // for typed values and steps, and as a live write for every move of a drag.
     std::function<void(TweenScene&, const NumberInput&)> edit;
@@ -102,8 +102,8 @@ private:
 
     EditorState& m_state;
     InspectorEngine& m_engine;
-    NumberEdit* m_field;  // the binding is its child
-    ScrubLabel* m_label;  // lives in the same row as the field
+    NumberEdit* m_field; // the binding is its child
+    ScrubLabel* m_label; // lives in the same row as the field
     NumberFieldSpec m_spec;
     std::optional<TweenScene> m_focusScene;
 };

@@ -180,14 +180,18 @@ void SceneEditor::addSceneRow(QWidget* section, SceneRow r)
     static_cast<InspectorSection*>(section)->addRow(r.row);
     NumberFieldSpec spec;
     spec.placeholder = r.label;
-    spec.editName = r.action;  // a drag carries the same name
+    spec.editName = r.action; // a drag carries the same name
     spec.commitOnFinish = true;
     spec.value = [this, read = r.read] { return std::optional<double>(read(m_state.activeScene())); };
     spec.edit = [r](TweenScene& s, const NumberInput& in) {
         double value = 0;
         switch (in.kind) {
-        case NumberInput::Kind::typed: value = r.integer ? saturateInt(in.value) : in.value; break;
-        case NumberInput::Kind::step: value = r.read(s) + in.direction * r.step * (in.shift ? 10 : 1); break;
+        case NumberInput::Kind::typed:
+            value = r.integer ? saturateInt(in.value) : in.value;
+            break;
+        case NumberInput::Kind::step:
+            value = r.read(s) + in.direction * r.step * (in.shift ? 10 : 1);
+            break;
         case NumberInput::Kind::scrub: {
             // One point of drag is one unit (a tenth with Alt, not for the frame rate), from the
             // scene as it was when the drag began: going back undoes the way.

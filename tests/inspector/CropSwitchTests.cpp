@@ -96,7 +96,7 @@ TEST(CropSwitch, OpensTheEditorAndFollowsTheDocument)
         LayerEditor* editor = h.editor();
         EXPECT_TRUE(editor->cropSwitch()->isChecked());
         EXPECT_NE(editor->editCropButton(), nullptr);
-        d->reject();  // Cancel
+        d->reject(); // Cancel
         editor = h.editor();
         EXPECT_EQ(h.layer().cropMode, CropMode::none);
         EXPECT_FALSE(editor->cropSwitch()->isChecked());
@@ -108,7 +108,7 @@ TEST(CropSwitch, OpensTheEditorAndFollowsTheDocument)
 TEST(CropSwitch, ShowsTheDocumentWhenTheEditorDoesNotOpen)
 {
     CropHarness h;
-    h.state->setPostHandler([](const QString&, const QVariantMap&) {});  // no editor in this window
+    h.state->setPostHandler([](const QString&, const QVariantMap&) {}); // no editor in this window
     QCheckBox* crop = h.editor()->cropSwitch();
     QTest::mouseClick(crop, Qt::LeftButton);
     EXPECT_FALSE(crop->isChecked());

@@ -93,26 +93,24 @@ struct Harness {
 // One kind of field: how to reach it, the field after it, and what its gestures give.
 struct FieldKind {
     const char* name;
-    std::function<void(Harness&)> target;  // makes the panel show the field's editor
+    std::function<void(Harness&)> target; // makes the panel show the field's editor
     std::function<NumberRow*(Harness&)> row;
     std::function<NumberRow*(Harness&)> next;
-    std::function<double(Harness&)> value;  // what the document holds
-    double start;                           // the value before any gesture
-    double typed;                           // a typed value
-    double step;                            // one Up press
-    int dx;                                 // a label drag of dx points …
-    double scrubbed;                        // … gives this
-    QString editName;                       // the step of typed values and arrow steps
-    QString scrubName;                      // the step of a drag
+    std::function<double(Harness&)> value; // what the document holds
+    double start;                          // the value before any gesture
+    double typed;                          // a typed value
+    double step;                           // one Up press
+    int dx;                                // a label drag of dx points …
+    double scrubbed;                       // … gives this
+    QString editName;                      // the step of typed values and arrow steps
+    QString scrubName;                     // the step of a drag
     // Holds after every gesture (for the duration: spans that ended at the scene end follow it).
     std::function<void(Harness&)> invariant = [](Harness&) {};
 };
 
 std::vector<FieldKind> fieldKinds()
 {
-    auto layerRow = [](const char* id) {
-        return [id](Harness& h) { return h.panel->layerEditor()->numberRow(id); };
-    };
+    auto layerRow = [](const char* id) { return [id](Harness& h) { return h.panel->layerEditor()->numberRow(id); }; };
     auto sceneRow = [](const char* label) {
         return [label](Harness& h) { return h.panel->sceneEditor()->row(QString::fromUtf8(label)); };
     };
@@ -135,8 +133,8 @@ std::vector<FieldKind> fieldKinds()
         };
     };
     return {
-        {"layer Y", selectCard, layerRow("y"), layerRow("rotation"),
-         [](Harness& h) { return h.layer().transform.y; }, 640, 500, 1, 7, 647, "Edit Y", "Scrub Y"},
+        {"layer Y", selectCard, layerRow("y"), layerRow("rotation"), [](Harness& h) { return h.layer().transform.y; },
+         640, 500, 1, 7, 647, "Edit Y", "Scrub Y"},
         {"scene Height", selectNothing, sceneRow("Height"), sceneRow("FPS"),
          [](Harness& h) { return h.state->activeScene().height; }, 1080, 500, 1, 7, 1087, "Edit Scene Height",
          "Edit Scene Height"},
@@ -207,7 +205,7 @@ TEST_P(NumberFields, StepsShowAtOnceAndTabKeepsThemAsOneStep)
     EXPECT_NEAR(kind.value(h), kind.start + 2 * kind.step, 1e-9) << kind.name;
     EXPECT_EQ(row->field()->text(), h.shown(kind.value(h)));
     kind.invariant(h);
-    next->field()->clearFocus();  // Undo waits while a field is being edited
+    next->field()->clearFocus(); // Undo waits while a field is being edited
     ASSERT_EQ(h.state->undoStack().count(), 1) << kind.name;
     EXPECT_EQ(h.undoText(), kind.editName);
     EXPECT_TRUE(h.state->undo());

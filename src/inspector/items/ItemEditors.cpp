@@ -4,8 +4,8 @@
 #include "inspector/InspectorControls.h"
 #include "inspector/InspectorEdits.h"
 #include "inspector/InspectorEngine.h"
-#include "inspector/items/ItemEdits.h"
 #include "inspector/NumberBinding.h"
+#include "inspector/items/ItemEdits.h"
 #include "model/Enums.h"
 #include "model/LayerLookup.h"
 
@@ -480,9 +480,15 @@ VideoClipEditor::VideoClipEditor(EditorState& state, InspectorEngine& engine, co
         mutateLayer(s.layers, m_layerID, [&](Layer& l) {
             const double current = currentTrim(l.videoClip);
             switch (in.kind) {
-            case NumberInput::Kind::typed: setTrim(l, in.value); break;
-            case NumberInput::Kind::step: setTrim(l, current + in.direction * (in.shift ? 0.5 : 0.05)); break;
-            case NumberInput::Kind::scrub: setTrim(l, current + scrubDelta(0.05, in.dx, in.shift, in.alt)); break;
+            case NumberInput::Kind::typed:
+                setTrim(l, in.value);
+                break;
+            case NumberInput::Kind::step:
+                setTrim(l, current + in.direction * (in.shift ? 0.5 : 0.05));
+                break;
+            case NumberInput::Kind::scrub:
+                setTrim(l, current + scrubDelta(0.05, in.dx, in.shift, in.alt));
+                break;
             }
         });
     };
@@ -988,8 +994,8 @@ BlinkRangeRow::BlinkRangeRow(SpanEditor& editor, EditorState& state, InspectorEn
                 }
             });
         };
-        (isStart ? m_startBinding : m_endBinding) = new NumberBinding(
-            m_state, m_engine, isStart ? m_start : m_end, m_labels[isStart ? 0 : 2], std::move(spec));
+        (isStart ? m_startBinding : m_endBinding) =
+            new NumberBinding(m_state, m_engine, isStart ? m_start : m_end, m_labels[isStart ? 0 : 2], std::move(spec));
     }
     connect(m_remove, &QToolButton::clicked, this, [this] {
         const Uuid layerID = m_editor.layerID(), rangeID = m_rangeID;

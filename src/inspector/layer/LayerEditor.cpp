@@ -4,6 +4,7 @@
 #include "app/core/CommandNames.h"
 #include "app/core/Preferences.h"
 #include "editor/EditorState.h"
+#include "inspector/InfoTip.h"
 #include "inspector/InspectorControls.h"
 #include "inspector/InspectorEdits.h"
 #include "inspector/InspectorEngine.h"
@@ -13,7 +14,6 @@
 #include "inspector/layer/LayerEdits.h"
 #include "inspector/layer/LineEdits.h"
 #include "inspector/layer/TextTrim.h"
-#include "inspector/InfoTip.h"
 #include "model/Enums.h"
 #include "model/Interpolation.h"
 #include "model/LayerLookup.h"
@@ -427,7 +427,7 @@ bool mixedField(const std::vector<Layer>& layers, const OrderedSet<Uuid>& select
 } // namespace
 
 std::function<std::optional<double>()> LayerEditor::layerNumberValue(std::function<double(const Layer&)> read,
-                                                                      bool resolved)
+                                                                     bool resolved)
 {
     return [this, read = std::move(read), resolved]() -> std::optional<double> {
         const TweenScene& scene = m_state.activeScene();
@@ -498,7 +498,9 @@ void LayerEditor::addOpacityRow(QWidget* sectionWidget)
     spec.edit = [this, write](TweenScene& s, const NumberInput& in) {
         const Layer* now = findLayerPtr(s.layers, m_layerID);
         switch (in.kind) {
-        case NumberInput::Kind::typed: write(s, percentClamp(in.value)); break;
+        case NumberInput::Kind::typed:
+            write(s, percentClamp(in.value));
+            break;
         case NumberInput::Kind::step:
             write(s, percentClamp(100 * (now ? now->opacity : 1.0) + in.direction * (in.shift ? 10 : 1)));
             break;
@@ -594,8 +596,8 @@ void LayerEditor::addSizeBlock(QWidget* sectionWidget)
             }
             const Layer layer = now ? *now : Layer();
             const double v = in.kind == NumberInput::Kind::typed
-                                 ? in.value
-                                 : (isWidth ? layer.size.width : layer.size.height) + in.direction * (in.shift ? 10 : 1);
+                ? in.value
+                : (isWidth ? layer.size.width : layer.size.height) + in.direction * (in.shift ? 10 : 1);
             SizeEditInput edit = input(v);
             edit.gateBaseline = in.baseline;
             applySizeEdit(s, selected, edit);
