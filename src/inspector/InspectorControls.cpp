@@ -106,7 +106,8 @@ NumberEdit::NumberEdit(EditorState* state, QWidget* parent) : QLineEdit(parent),
     setFixedHeight(22);
     setMinimumWidth(40);
     connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
-        if (m_gated && !m_onFinish)
+        m_typing = true;
+        if (!takesCommits())
             Q_EMIT typed(t);
     });
     auto step = [this](int direction) {
@@ -130,23 +131,44 @@ void NumberEdit::showValue(const QString& text, const QString& placeholder)
 {
     m_shown = text;
     setPlaceholderText(placeholder);
-    if (!hasFocus() && this->text() != text)
+    if (!m_typing && this->text() != text)
         setText(text);
+}
+
+void NumberEdit::finishTyping()
+{
+    if (!m_typing)
+        return;
+    m_typing = false;
+    if (takesCommits())
+        Q_EMIT committed(text());
+    if (!m_typing && text() != m_shown)
+        setText(m_shown);
+}
+
+bool NumberEdit::event(QEvent* event)
+{
+    // Sent before the focus moves (and before the window's gate follows it to the next field):
+    // the typed text becomes an edit of this field's own gate.
+    if (event->type() == QEvent::FocusAboutToChange)
+        finishTyping();
+    return QLineEdit::event(event);
 }
 
 void NumberEdit::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Escape:
+        m_typing = false;
         if (m_state && m_gated)
             m_state->cancelNumericUndoGate();
         setText(m_shown);
         clearFocus();
+        Q_EMIT escaped();
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (!m_gated || m_onFinish)
-            Q_EMIT committed(text());
+        finishTyping();
         if (m_gated)
             clearFocus();
         return;
@@ -163,8 +185,8 @@ void NumberEdit::keyPressEvent(QKeyEvent* event)
 
 void NumberEdit::focusOutEvent(QFocusEvent* event)
 {
-    if (m_gated && m_onFinish && text() != m_shown)
-        Q_EMIT committed(text());
+    // The window going inactive sends no FocusAboutToChange: the text is taken here then.
+    finishTyping();
     QLineEdit::focusOutEvent(event);
     setText(m_shown);
 }

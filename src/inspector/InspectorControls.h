@@ -64,35 +64,48 @@ private:
 
 // A single-line number field of the inspector: a gated field of its window (edits while focused are
 // one step; Escape puts back the scene held at focus), arrow steps from the command hub while
-// focused, and a shown value that never overwrites the text while the user edits.
+// focused, and a shown value that never overwrites text the user is typing. Wire it through a
+// NumberBinding (NumberBinding.h), which gives it its edit and its value.
 class NumberEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit NumberEdit(EditorState* state, QWidget* parent = nullptr);
-    // Shows the value (and placeholder) unless the field has focus.
+    // Shows the value (and placeholder), also while focused, unless the user is typing.
     void showValue(const QString& text, const QString& placeholder);
-    // An ungated field takes its text at Return only (committed) and makes each Return or step its
-    // own undo step; a gated one hands every change of its text over as typed.
+    // An ungated field makes each commit or step its own undo step; a gated one hands every change
+    // of its text over as typed (unless it commits on finish).
     void setGated(bool gated);
     bool gated() const { return m_gated; }
-    // A gated field that takes its text when it commits (Return or focus loss) instead of on every
-    // change: committed, before the focus loss confirms the gate.
+    // A field that takes its text when it commits (Return, focus loss) instead of on every change.
+    // It commits before the focus moves on, so the value is an edit of this field's gate.
     void setCommitsOnFinish(bool onFinish) { m_onFinish = onFinish; }
+    bool commitsOnFinish() const { return m_onFinish; }
+    // Text typed since the field last showed a value.
+    bool typing() const { return m_typing; }
+    // Ends the typing: text not yet taken is committed (fields that commit), and the field shows
+    // values again.
+    void finishTyping();
 
 Q_SIGNALS:
     void typed(const QString& text);
     void committed(const QString& text);
     void stepped(int direction, bool shift);
+    // Escape: the gate put back the scene held at focus, and the field let go.
+    void escaped();
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    bool takesCommits() const { return !m_gated || m_onFinish; }
+
     EditorState* m_state;
     QString m_shown;
     bool m_gated = true;
     bool m_onFinish = false;
+    bool m_typing = false;
 };
 
 // The keyframe status button of a row.

@@ -128,57 +128,33 @@ std::optional<double> InspectorEngine::parseNumber(const QString& text) const
     return parseTypedNumber(s.toStdString());
 }
 
-void InspectorEngine::scrubNumber(NumberField field, const std::string& label, double step, double dx, bool shift,
-                                  bool alt)
+void InspectorEngine::bindLayerNumber(NumberFieldSpec& spec, NumberField field, const std::string& label, double step)
 {
-    scrubBegin("Scrub " + label);
-    ScrubSpec spec;
-    spec.field = field;
-    spec.delta = scrubDelta(step, dx, shift, alt);
-    spec.property = propertyOf(field);
-    spec.label = label;
-    spec.keyframeAtPlayhead = m_state.keyframeAtPlayhead();
-    spec.playhead = m_state.playhead();
-    const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
-    const std::vector<Layer>* baseline = m_scrubSnapshot ? &m_scrubSnapshot->layers : nullptr;
-    const bool refit = field == NumberField::fontSize || field == NumberField::textPadX || field == NumberField::textPadY;
-    m_state.liveWriteScene([&](TweenScene& scene) { applyScrubDelta(scene.layers, selected, spec, baseline); });
-    if (refit)
-        m_state.refitTextLayers();
-}
-
-void InspectorEngine::stepNumber(NumberField field, const std::string& label, double step, int direction, bool shift)
-{
-    ScrubSpec spec;
-    spec.field = field;
-    spec.delta = step * direction * (shift ? 10.0 : 1.0);
-    spec.property = propertyOf(field);
-    spec.label = label;
-    spec.keyframeAtPlayhead = m_state.keyframeAtPlayhead();
-    spec.playhead = m_state.playhead();
-    const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
-    m_state.mutate("Edit " + label, [&](TweenDocument& doc) {
-        doc.modifyScene([&](TweenScene& scene) { applyScrubDelta(scene.layers, selected, spec, nullptr); });
-    });
-}
-
-bool InspectorEngine::typeNumber(NumberField field, const std::string& label, const QString& text)
-{
-    const auto parsed = parseNumber(text);
-    if (!parsed)
-        return false;
-    const auto property = propertyOf(field);
-    const double v = clampForField(*parsed, field, property, label);
-    const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
-    const double playhead = m_state.playhead();
-    m_state.mutate("Edit " + label, [&](TweenDocument& doc) {
-        doc.modifyScene([&](TweenScene& scene) {
+    spec.editName = "Edit " + label;
+    spec.scrubName = "Scrub " + label;
+    spec.edit = [this, field, label, step](TweenScene& scene, const NumberInput& in) {
+        const auto property = propertyOf(field);
+        const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
+        if (in.kind == NumberInput::Kind::typed) {
+            const double v = clampForField(in.value, field, property, label);
             writeToSelected(scene.layers, selected, [&](Layer& l) { numberField(l, field) = v; });
             if (property)
-                upsertHelper(scene.layers, selected, *property, KeyValue::number(v), playhead);
-        });
-    });
-    return true;
+                upsertHelper(scene.layers, selected, *property, KeyValue::number(v), m_state.playhead());
+            return;
+        }
+        ScrubSpec walk;
+        walk.field = field;
+        walk.delta = in.kind == NumberInput::Kind::step ? step * in.direction * (in.shift ? 10.0 : 1.0)
+                                                        : scrubDelta(step, in.dx, in.shift, in.alt);
+        walk.property = property;
+        walk.label = label;
+        walk.keyframeAtPlayhead = m_state.keyframeAtPlayhead();
+        walk.playhead = m_state.playhead();
+        const bool fromStart = in.kind == NumberInput::Kind::scrub && in.baseline;
+        applyScrubDelta(scene.layers, selected, walk, fromStart ? &in.baseline->layers : nullptr);
+    };
+    if (field == NumberField::fontSize || field == NumberField::textPadX || field == NumberField::textPadY)
+        spec.afterScrub = [this] { m_state.refitTextLayers(); };
 }
 
 } // namespace knt::inspector

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "inspector/InspectorEdits.h"
+#include "inspector/NumberBinding.h"
 #include "model/Document.h"
 #include "model/Scene.h"
 
@@ -65,13 +66,11 @@ public:
     std::optional<double> parseNumber(const QString& text) const;
 
     // ---- number rows ----
-    // A label drag of dx points: "Scrub " + label, from the scrub's snapshot.
-    void scrubNumber(NumberField field, const std::string& label, double step, double dx, bool shift, bool alt);
-    // An arrow step: "Edit " + label, from the current values.
-    void stepNumber(NumberField field, const std::string& label, double step, int direction, bool shift);
-    // A typed number: "Edit " + label, written to every selected layer and keyed where animated.
-    // False (nothing written) when the text is not a number.
-    bool typeNumber(NumberField field, const std::string& label, const QString& text);
+    // Fills a number field's names ("Edit " / "Scrub " + label) and its edit for a layer field:
+    // typed values written to every selected layer and keyed where animated; steps (from the
+    // current values) and drags (from the drag's start) through the scrub walk; font size and text
+    // padding drags refit the text layers.
+    void bindLayerNumber(NumberFieldSpec& spec, NumberField field, const std::string& label, double step);
 
 private:
     void startTimer();

@@ -6,6 +6,7 @@
 #include "inspector/InspectorControls.h"
 #include "inspector/InspectorEngine.h"
 #include "inspector/InspectorModel.h"
+#include "inspector/NumberBinding.h"
 #include "model/Interpolation.h"
 
 #include <QHBoxLayout>
@@ -179,55 +180,42 @@ SceneEditor::SceneEditor(EditorState& state, InspectorEngine& engine, QWidget* p
     refresh();
 }
 
-void SceneEditor::addSceneRow(QWidget* section, SceneRow spec)
+void SceneEditor::addSceneRow(QWidget* section, SceneRow r)
 {
-    spec.row = new NumberRow(&m_state, spec.label, false);
-    static_cast<InspectorSection*>(section)->addRow(spec.row);
-    m_rows.push_back(std::move(spec));
-    const std::size_t i = m_rows.size() - 1;
-    NumberRow* row = m_rows[i].row;
-    connect(row->label(), &ScrubLabel::scrubbed, this,
-            [this, i](double dx, Qt::KeyboardModifiers mods) { scrub(m_rows[i], dx, mods); });
-    connect(row->label(), &ScrubLabel::scrubEnded, this, [this] { m_engine.scrubEnd(); });
-    row->field()->setCommitsOnFinish(true);
-    connect(row->field(), &NumberEdit::committed, this, [this, i](const QString& text) {
-        SceneRow& r = m_rows[i];
-        auto v = m_engine.parseNumber(text);
-        if (!v)
-            return;
-        const double value = std::max(r.minValue, r.integer ? saturateInt(*v) : *v);
-        m_state.mutate(r.action, [&](TweenDocument& doc) { doc.modifyScene([&](TweenScene& s) { r.write(s, value); }); });
-    });
-    connect(row->field(), &NumberEdit::stepped, this, [this, i](int direction, bool shift) {
-        SceneRow& r = m_rows[i];
-        const double current = r.read(m_state.activeScene());
-        const double value = std::max(r.minValue, current + direction * r.step * (shift ? 10 : 1));
-        m_state.mutate(r.action, [&](TweenDocument& doc) {
-            doc.modifyScene([&](TweenScene& s) { r.write(s, r.integer ? saturateInt(value) : value); });
-        });
-    });
-}
-
-void SceneEditor::scrub(SceneRow& r, double dx, Qt::KeyboardModifiers mods)
-{
-    m_engine.scrubBegin(r.action);
-    const TweenScene* snapshot = m_engine.scrubSnapshot();
-    const bool shift = mods & Qt::ShiftModifier;
-    const bool alt = (mods & Qt::AltModifier) && !r.integer;
-    double change = dx * (shift ? 10 : 1) * (alt ? 0.1 : 1);
-    if (!alt)
-        change = std::round(change);
-    const Uuid sceneID = snapshot ? snapshot->id : m_state.activeScene().id;
-    m_state.liveWrite([&](TweenDocument& doc) {
-        TweenScene* s = doc.findScene(sceneID);
-        if (!s)
-            return;
-        // Every move starts again from the scene at the drag's start, so going back undoes the way.
-        const double base = r.read(snapshot ? *snapshot : *s);
-        if (snapshot)
-            *s = *snapshot;
-        r.write(*s, std::max(r.minValue, base + change));
-    });
+    r.row = new NumberRow(&m_state, r.label, false);
+    static_cast<InspectorSection*>(section)->addRow(r.row);
+    NumberFieldSpec spec;
+    spec.placeholder = r.label;
+    spec.editName = r.action; // a drag carries the same name
+    spec.commitOnFinish = true;
+    spec.value = [this, read = r.read] { return std::optional<double>(read(m_state.activeScene())); };
+    spec.edit = [r](TweenScene& s, const NumberInput& in) {
+        double value = 0;
+        switch (in.kind) {
+        case NumberInput::Kind::typed:
+            value = r.integer ? saturateInt(in.value) : in.value;
+            break;
+        case NumberInput::Kind::step:
+            value = r.read(s) + in.direction * r.step * (in.shift ? 10 : 1);
+            break;
+        case NumberInput::Kind::scrub: {
+            // One point of drag is one unit (a tenth with Alt, not for the frame rate), from the
+            // scene as it was when the drag began: going back undoes the way.
+            const bool alt = in.alt && !r.integer;
+            double change = in.dx * (in.shift ? 10 : 1) * (alt ? 0.1 : 1);
+            if (!alt)
+                change = std::round(change);
+            if (in.baseline && in.baseline->id == s.id)
+                s = *in.baseline;
+            value = r.read(s) + change;
+            break;
+        }
+        }
+        value = std::max(r.minValue, value);
+        r.write(s, r.integer ? saturateInt(value) : value);
+    };
+    r.binding = new NumberBinding(m_state, m_engine, r.row->field(), r.row->label(), std::move(spec));
+    m_rows.push_back(std::move(r));
 }
 
 NumberRow* SceneEditor::row(const QString& label) const
@@ -264,10 +252,8 @@ void SceneEditor::refresh()
     for (const CanvasPreset& p : canvasPresets())
         options << QString::fromUtf8(p.label);
     m_preset->setOptions(options, QString::fromStdString(currentPresetLabel(scene.width, scene.height)));
-    for (const SceneRow& r : m_rows) {
-        const double v = r.read(scene);
-        r.row->field()->showValue(m_engine.formatNumber(v), r.label);
-    }
+    for (const SceneRow& r : m_rows)
+        r.binding->refresh();
     m_background->setColor(scene.background);
 }
 

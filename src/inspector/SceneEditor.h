@@ -25,6 +25,7 @@ class InspectorEngine;
 class InspectorPopUp;
 class ColorSwatch;
 class NumberRow;
+class NumberBinding;
 
 class SceneEditor : public QWidget {
     Q_OBJECT
@@ -50,9 +51,9 @@ private:
         std::function<double(const TweenScene&)> read;
         std::function<void(TweenScene&, double)> write;
         NumberRow* row = nullptr;
+        NumberBinding* binding = nullptr;
     };
     void addSceneRow(QWidget* section, SceneRow spec);
-    void scrub(SceneRow& r, double dx, Qt::KeyboardModifiers mods);
 
     EditorState& m_state;
     InspectorEngine& m_engine;

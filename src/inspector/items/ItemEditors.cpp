@@ -4,6 +4,7 @@
 #include "inspector/InspectorControls.h"
 #include "inspector/InspectorEdits.h"
 #include "inspector/InspectorEngine.h"
+#include "inspector/NumberBinding.h"
 #include "inspector/items/ItemEdits.h"
 #include "model/Enums.h"
 #include "model/LayerLookup.h"
@@ -84,50 +85,6 @@ ScrubLabel* smallScrubLabel(const QString& text)
     l->setFixedWidth(l->fontMetrics().horizontalAdvance(text) + 8);
     l->setAlignment(Qt::AlignCenter);
     return l;
-}
-
-// Commits a field's typed text on Return or focus loss, only when the user typed since the last
-// commit; Escape throws the typing away.
-class FieldCommit : public QObject {
-public:
-    FieldCommit(NumberEdit* field, std::function<void(const QString&)> commit)
-        : QObject(field), m_commit(std::move(commit))
-    {
-        QLineEdit* edit = field;
-        edit->installEventFilter(this);
-        connect(edit, &QLineEdit::textEdited, this, [this] { m_dirty = true; });
-        connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
-            if (!m_dirty)
-                return;
-            m_dirty = false;
-            m_commit(edit->text());
-        });
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-            m_dirty = false;
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (m_dirty && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-                // The field lets go of focus on Return; commit first so the value lands in its gate.
-                m_dirty = false;
-                m_commit(static_cast<QLineEdit*>(parent())->text());
-            }
-        }
-        return false;
-    }
-
-private:
-    std::function<void(const QString&)> m_commit;
-    bool m_dirty = false;
-};
-
-void watchField(NumberEdit* field, std::function<void(const QString&)> commit)
-{
-    new FieldCommit(field, std::move(commit));
 }
 
 QWidget* hbox(std::initializer_list<QWidget*> widgets, int stretchIndex = -1)
@@ -341,92 +298,41 @@ KeyframeEditor::KeyframeEditor(EditorState& state, InspectorEngine& engine, cons
     refresh();
 }
 
-KeyframeEditor::Bounds KeyframeEditor::timeBounds() const
-{
-    const TweenScene& s = m_state.activeScene();
-    const Keyframe* k = findKeyframe(s.layers, m_layerID, m_kfID);
-    return {k ? k->time : 0, 0, s.duration};
-}
-
-KeyframeEditor::Bounds KeyframeEditor::waitBounds() const
-{
-    const TweenScene& s = m_state.activeScene();
-    const Keyframe* k = findKeyframe(s.layers, m_layerID, m_kfID);
-    return {k ? k->wait : 0, 0, std::max(0.0, s.duration - (k ? k->time : 0))};
-}
-
-void KeyframeEditor::writeTime(double v, const std::string& name, bool live)
-{
-    const auto selection = m_state.timelineSelection();
-    const TimelineRippleMode mode = m_state.rippleMode();
-    auto edit = [&](TweenScene& s) {
-        if (live)
-            restoreLayers(s, m_engine.scrubSnapshot());
-        const double t = std::max(std::min(v, s.duration), 0.0);
-        applyKeyframeTime(s, selection, m_layerID, m_kfID, t, mode);
-    };
-    if (live)
-        m_state.liveWriteScene(edit);
-    else
-        m_state.mutate(name, [&](TweenDocument& doc) { doc.modifyScene(edit); });
-}
-
-void KeyframeEditor::writeWait(double v, const std::string& name, bool live)
-{
-    const auto selection = m_state.timelineSelection();
-    const TimelineRippleMode mode = m_state.rippleMode();
-    auto edit = [&](TweenScene& s) {
-        if (live)
-            restoreLayers(s, m_engine.scrubSnapshot());
-        applyKeyframeWait(s, selection, m_layerID, m_kfID, std::max(v, 0.0), mode, pillSuppressor());
-    };
-    if (live)
-        m_state.liveWriteScene(edit);
-    else
-        m_state.mutate(name, [&](TweenDocument& doc) { doc.modifyScene(edit); });
-}
-
 void KeyframeEditor::wireRow(NumberRow* row, bool isTime)
 {
-    const std::string name = isTime ? "Edit Keyframe Time" : "Edit Keyframe Wait";
-    const double step = 0.1;
-    const double scrubStep = isTime ? 0.1 : 0.01;
-    auto bounds = [this, isTime] { return isTime ? timeBounds() : waitBounds(); };
-    auto write = [this, isTime](double v, const std::string& n, bool live) {
-        isTime ? writeTime(v, n, live) : writeWait(v, n, live);
+    NumberFieldSpec spec;
+    spec.placeholder = isTime ? QStringLiteral("Time") : QStringLiteral("Wait");
+    spec.editName = isTime ? "Edit Keyframe Time" : "Edit Keyframe Wait";
+    spec.commitOnFinish = true;
+    spec.value = [this, isTime]() -> std::optional<double> {
+        const Keyframe* k = findKeyframe(m_state.activeScene().layers, m_layerID, m_kfID);
+        return k ? std::optional<double>(isTime ? k->time : k->wait) : std::nullopt;
     };
-    connect(row->label(), &ScrubLabel::scrubbed, this,
-            [this, name, scrubStep, bounds, write, isTime](double dx, Qt::KeyboardModifiers m) {
-                Bounds b = bounds();
-                m_engine.scrubBegin(name);
-                // The value at the drag's start: the key as the snapshot holds it.
-                if (const TweenScene* snap = m_engine.scrubSnapshot())
-                    if (const Keyframe* k = findKeyframe(snap->layers, m_layerID, m_kfID)) {
-                        b.value = isTime ? k->time : k->wait;
-                        if (!isTime)
-                            b.max = std::max(0.0, snap->duration - k->time);
-                    }
-                double v = b.value + scrubDelta(scrubStep, dx, shift(m), alt(m));
-                v = std::max(std::min(v, b.max), b.min);
-                write(v, name, true);
-            });
-    connect(row->label(), &ScrubLabel::scrubEnded, this, [this] { m_engine.scrubEnd(); });
-    watchField(row->field(), [this, name, bounds, write](const QString& text) {
-        const auto parsed = m_engine.parseNumber(text);
-        if (!parsed)
+    // The time stays within the scene, the wait within what is left of it after the key; steps move
+    // 0.1 s (1 s with Shift), drags 0.1 s (time) or 0.01 s (wait) per point from the drag's start.
+    spec.edit = [this, isTime](TweenScene& s, const NumberInput& in) {
+        if (in.kind == NumberInput::Kind::scrub)
+            restoreLayers(s, in.baseline);
+        const Keyframe* k = findKeyframe(s.layers, m_layerID, m_kfID);
+        if (!k)
             return;
-        const Bounds b = bounds();
-        const double v = std::max(std::min(*parsed, b.max), b.min);
-        if (std::abs(v - b.value) < 0.0001)
-            return;
-        write(v, name, false);
-    });
-    connect(row->field(), &NumberEdit::stepped, this, [bounds, write, name, step](int direction, bool sh) {
-        const Bounds b = bounds();
-        double v = b.value + (sh ? 10.0 : 1.0) * step * direction;
-        v = std::max(std::min(v, b.max), b.min);
-        write(v, name, false);
-    });
+        const double current = isTime ? k->time : k->wait;
+        const double max = isTime ? s.duration : std::max(0.0, s.duration - k->time);
+        double v = in.value;
+        if (in.kind == NumberInput::Kind::step)
+            v = current + (in.shift ? 10.0 : 1.0) * 0.1 * in.direction;
+        else if (in.kind == NumberInput::Kind::scrub)
+            v = current + scrubDelta(isTime ? 0.1 : 0.01, in.dx, in.shift, in.alt);
+        v = std::max(std::min(v, max), 0.0);
+        const auto selection = m_state.timelineSelection();
+        const TimelineRippleMode mode = m_state.rippleMode();
+        if (isTime)
+            applyKeyframeTime(s, selection, m_layerID, m_kfID, v, mode);
+        else
+            applyKeyframeWait(s, selection, m_layerID, m_kfID, v, mode, pillSuppressor());
+    };
+    (isTime ? m_timeBinding : m_waitBinding) =
+        new NumberBinding(m_state, m_engine, row->field(), row->label(), std::move(spec));
 }
 
 void KeyframeEditor::refresh()
@@ -442,8 +348,8 @@ void KeyframeEditor::refresh()
     m_header->setTitle(qs(displayName(k->property)) + QStringLiteral(" on ") + QString::fromStdString(l->name));
     m_header->setCaption(secs(k->time));
     // A focused field keeps its text; it shows the stored value again when it lets go.
-    m_time->field()->showValue(m_engine.formatNumber(k->time), QStringLiteral("Time"));
-    m_wait->field()->showValue(m_engine.formatNumber(k->wait), QStringLiteral("Wait"));
+    m_timeBinding->refresh();
+    m_waitBinding->refresh();
     QStringList options;
     for (const auto& [p, label] : easingPresetItems())
         options << QString::fromStdString(label);
@@ -563,42 +469,37 @@ VideoClipEditor::VideoClipEditor(EditorState& state, InspectorEngine& engine, co
     section->addRow(m_trimRow);
     box->addWidget(section);
 
-    connect(m_trimLabel, &ScrubLabel::scrubbed, this, [this](double dx, Qt::KeyboardModifiers m) {
-        m_engine.scrubBegin("Edit Trim");
-        const Layer* cur = findLayerPtr(m_state.activeScene().layers, m_layerID);
-        if (!cur)
-            return;
-        double base = currentTrim(cur->videoClip);
-        const TweenScene* snap = m_engine.scrubSnapshot();
-        if (snap)
-            if (const Layer* was = findLayerPtr(snap->layers, m_layerID))
-                base = currentTrim(was->videoClip);
-        const double offset = scrubDelta(0.05, dx, shift(m), alt(m));
-        const Uuid id = m_layerID;
-        m_state.liveWriteScene([&](TweenScene& s) {
-            restoreLayers(s, snap);
-            mutateLayer(s.layers, id, [&](Layer& l) { setTrim(l, base + offset); });
-        });
-    });
-    connect(m_trimLabel, &ScrubLabel::scrubEnded, this, [this] { m_engine.scrubEnd(); });
-    watchField(m_trimField, [this](const QString& text) {
-        if (auto v = m_engine.parseNumber(text))
-            writeTrim(*v);
-    });
-    connect(m_trimField, &NumberEdit::stepped, this, [this](int direction, bool sh) {
+    NumberFieldSpec spec;
+    spec.placeholder = QString();
+    spec.mixedPlaceholder = QString();
+    spec.editName = "Edit Trim";
+    spec.commitOnFinish = true;
+    spec.value = [this]() -> std::optional<double> {
         const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
-        if (l)
-            writeTrim(currentTrim(l->videoClip) + direction * (sh ? 0.5 : 0.05));
-    });
+        return l ? std::optional<double>(currentTrim(l->videoClip)) : std::nullopt;
+    };
+    spec.format = [this](double v) { return m_engine.locale().toString(v, 'f', 2); };
+    // Steps of 0.05 s (0.5 s with Shift); a drag 0.05 s per point from the drag's start.
+    spec.edit = [this](TweenScene& s, const NumberInput& in) {
+        if (in.kind == NumberInput::Kind::scrub)
+            restoreLayers(s, in.baseline);
+        mutateLayer(s.layers, m_layerID, [&](Layer& l) {
+            const double current = currentTrim(l.videoClip);
+            switch (in.kind) {
+            case NumberInput::Kind::typed:
+                setTrim(l, in.value);
+                break;
+            case NumberInput::Kind::step:
+                setTrim(l, current + in.direction * (in.shift ? 0.5 : 0.05));
+                break;
+            case NumberInput::Kind::scrub:
+                setTrim(l, current + scrubDelta(0.05, in.dx, in.shift, in.alt));
+                break;
+            }
+        });
+    };
+    m_trimBinding = new NumberBinding(m_state, m_engine, m_trimField, m_trimLabel, std::move(spec));
     refresh();
-}
-
-void VideoClipEditor::writeTrim(double t)
-{
-    const Uuid id = m_layerID;
-    m_state.mutate("Edit Trim", [&](TweenDocument& doc) {
-        doc.modifyScene([&](TweenScene& s) { mutateLayer(s.layers, id, [&](Layer& l) { setTrim(l, t); }); });
-    });
 }
 
 void VideoClipEditor::refresh()
@@ -614,7 +515,7 @@ void VideoClipEditor::refresh()
         options << qs(label(b));
     m_behavior->setOptions(options, qs(label(c.endBehavior)));
     m_trimRow->setVisible(c.endBehavior != VideoEndBehavior::end);
-    m_trimField->showValue(m_engine.locale().toString(currentTrim(c), 'f', 2), QString());
+    m_trimBinding->refresh();
 }
 
 // ---- span editor ----
@@ -921,25 +822,56 @@ SpanEffectRow::SpanEffectRow(SpanEditor& editor, EditorState& state, InspectorEn
             });
         });
     });
-    watchField(m_duration, [this](const QString& text) {
-        if (auto v = m_engine.parseNumber(text))
-            writeDuration(*v, false);
-    });
-    connect(m_duration, &NumberEdit::stepped, this,
-            [this](int direction, bool sh) { writeDuration(m_value + direction * (sh ? 0.5 : 0.05), false); });
-    connect(m_scrub, &ScrubLabel::scrubbed, this, [this](double dx, Qt::KeyboardModifiers m) {
-        double base = m_value;
-        m_engine.scrubBegin("Scrub Effect Duration");
-        if (const TweenScene* snap = m_engine.scrubSnapshot())
-            if (const Layer* l = findLayerPtr(snap->layers, m_editor.layerID()))
-                for (const TimeSpan& s : l->spans)
-                    if (s.id == m_editor.spanID())
-                        for (const SpanEffect& e : s.effects)
+    NumberFieldSpec spec;
+    spec.placeholder = QString();
+    spec.mixedPlaceholder = QString();
+    spec.editName = "Edit Effect Duration";
+    spec.scrubName = "Scrub Effect Duration";
+    spec.commitOnFinish = true;
+    spec.value = [this]() -> std::optional<double> {
+        const TimeSpan* span = m_editor.span();
+        const auto slot = span ? effectSlot(*span, m_effectID) : std::nullopt;
+        if (!slot)
+            return std::nullopt;
+        for (const SpanEffect& e : span->effects) {
+            if (e.id != m_effectID)
+                continue;
+            const bool shared = selectedSpansShareEffectValue(
+                m_state.activeScene(), m_state.timelineSelection(), slot->first, slot->second, span->id, e,
+                [](const SpanEffect& a, const SpanEffect& b) { return a.duration == b.duration; });
+            return shared ? std::optional<double>(e.duration) : std::nullopt;
+        }
+        return std::nullopt;
+    };
+    spec.format = [this](double v) { return m_engine.locale().toString(v, 'f', 2); };
+    // The row's slot on every selected span: steps of 0.05 s (0.5 s with Shift), a drag 0.05 s per
+    // point from the row's duration at the drag's start.
+    spec.edit = [this](TweenScene& s, const NumberInput& in) {
+        if (in.kind == NumberInput::Kind::scrub)
+            restoreLayers(s, in.baseline);
+        double v = in.value;
+        if (in.kind != NumberInput::Kind::typed) {
+            double current = m_value;
+            if (const Layer* l = findLayerPtr(s.layers, m_editor.layerID()))
+                for (const TimeSpan& span : l->spans)
+                    if (span.id == m_editor.spanID())
+                        for (const SpanEffect& e : span.effects)
                             if (e.id == m_effectID)
-                                base = e.duration;
-        writeDuration(base + scrubDelta(0.05, dx, shift(m), alt(m)), true);
-    });
-    connect(m_scrub, &ScrubLabel::scrubEnded, this, [this] { m_engine.scrubEnd(); });
+                                current = e.duration;
+            v = in.kind == NumberInput::Kind::step ? current + in.direction * (in.shift ? 0.5 : 0.05)
+                                                   : current + scrubDelta(0.05, in.dx, in.shift, in.alt);
+        }
+        const bool intro = m_intro;
+        const std::size_t bucket = m_bucket;
+        const std::set<Uuid> ids = selectedSpanIDs(m_editor.spanID(), m_state.timelineSelection());
+        applyToSelectedSpanEffects(s.layers, ids, intro, bucket, false, SpanEffectKind::fadeIn,
+                                   [&](Layer& l, std::size_t si, std::size_t ei) {
+                                       TimeSpan& span = l.spans[si];
+                                       span.effects[ei].duration = clampedEffectDuration(v, span, span.effects[ei].id);
+                                       normalizeSpanEffects(l);
+                                   });
+    };
+    m_durationBinding = new NumberBinding(m_state, m_engine, m_duration, m_scrub, std::move(spec));
     connect(m_direction, &QToolButton::clicked, this, [this] {
         const bool r = !m_reversed;
         const bool intro = m_intro;
@@ -961,24 +893,6 @@ SpanEffectRow::SpanEffectRow(SpanEditor& editor, EditorState& state, InspectorEn
             });
         });
     });
-}
-
-void SpanEffectRow::writeDuration(double v, bool live)
-{
-    const bool intro = m_intro;
-    const std::size_t bucket = m_bucket;
-    auto edit = [&](std::vector<Layer>& layers, const std::set<Uuid>& ids) {
-        applyToSelectedSpanEffects(layers, ids, intro, bucket, false, SpanEffectKind::fadeIn,
-                                   [&](Layer& l, std::size_t si, std::size_t ei) {
-                                       TimeSpan& s = l.spans[si];
-                                       s.effects[ei].duration = clampedEffectDuration(v, s, s.effects[ei].id);
-                                       normalizeSpanEffects(l);
-                                   });
-    };
-    if (live)
-        m_editor.scrubSpans("Scrub Effect Duration", edit);
-    else
-        m_editor.editSpans("Edit Effect Duration", edit);
 }
 
 void SpanEffectRow::refresh(const TimeSpan& span, LayerKind layerKind)
@@ -1003,9 +917,7 @@ void SpanEffectRow::refresh(const TimeSpan& span, LayerKind layerKind)
     const bool kindShared = selectedSpansShareEffectValue(scene, sel, m_intro, m_bucket, span.id, *e,
                                                           [](const SpanEffect& a, const SpanEffect& b) { return a.kind == b.kind; });
     m_kind->setOptions(options, kindShared ? qs(label(e->kind)) : QString());
-    const bool durShared = selectedSpansShareEffectValue(
-        scene, sel, m_intro, m_bucket, span.id, *e, [](const SpanEffect& a, const SpanEffect& b) { return a.duration == b.duration; });
-    m_duration->showValue(durShared ? m_engine.locale().toString(e->duration, 'f', 2) : QString(), QString());
+    m_durationBinding->refresh();
     const bool line = e->kind == SpanEffectKind::drawOn || e->kind == SpanEffectKind::eraseOff;
     m_direction->setVisible(line);
     if (line) {
@@ -1046,27 +958,51 @@ BlinkRangeRow::BlinkRangeRow(SpanEditor& editor, EditorState& state, InspectorEn
     box->addStretch(1);
     box->addWidget(m_remove);
 
-    const bool flags[3][2] = {{true, false}, {true, true}, {false, true}};
-    for (int i = 0; i < 3; ++i) {
-        const bool es = flags[i][0], ee = flags[i][1];
-        connect(m_labels[i], &ScrubLabel::scrubbed, this,
-                [this, es, ee](double dx, Qt::KeyboardModifiers m) { scrub(dx, m, es, ee); });
-        connect(m_labels[i], &ScrubLabel::scrubEnded, this, [this] { m_engine.scrubEnd(); });
+    // "From" edits the start, "s" the end, each through its field's binding; "→" drags both.
+    connect(m_labels[1], &ScrubLabel::scrubbed, this,
+            [this](double dx, Qt::KeyboardModifiers m) { scrub(dx, m, true, true); });
+    connect(m_labels[1], &ScrubLabel::scrubEnded, this, [this] { m_engine.scrubEnd(); });
+    for (bool isStart : {true, false}) {
+        NumberFieldSpec spec;
+        spec.placeholder = QString();
+        spec.mixedPlaceholder = QString();
+        spec.editName = "Edit Cursor Blink Range";
+        spec.scrubName = "Scrub Cursor Blink Range";
+        spec.commitOnFinish = true;
+        spec.value = [this, isStart]() -> std::optional<double> {
+            if (const TimeSpan* span = m_editor.span())
+                for (const BlinkRange& r : span->cursorBlinkRanges)
+                    if (r.id == m_rangeID)
+                        return isStart ? r.start : r.end;
+            return std::nullopt;
+        };
+        spec.format = [this](double v) { return m_engine.locale().toString(v, 'f', 2); };
+        spec.edit = [this, isStart](TweenScene& s, const NumberInput& in) {
+            if (in.kind == NumberInput::Kind::scrub)
+                restoreLayers(s, in.baseline);
+            const std::size_t si = m_editor.spanIndex();
+            const Uuid rangeID = m_rangeID;
+            mutateLayer(s.layers, m_editor.layerID(), [&](Layer& layer) {
+                if (si >= layer.spans.size())
+                    return;
+                for (const BlinkRange& r : layer.spans[si].cursorBlinkRanges) {
+                    if (r.id != rangeID)
+                        continue;
+                    const double current = isStart ? r.start : r.end;
+                    double v = in.value;
+                    if (in.kind == NumberInput::Kind::step)
+                        v = current + in.direction * (in.shift ? 0.5 : 0.05);
+                    else if (in.kind == NumberInput::Kind::scrub)
+                        v = current + scrubDelta(0.05, in.dx, in.shift, in.alt);
+                    writeBlinkRange(layer, si, rangeID, isStart ? std::optional<double>(v) : std::nullopt,
+                                    isStart ? std::nullopt : std::optional<double>(v));
+                    return;
+                }
+            });
+        };
+        (isStart ? m_startBinding : m_endBinding) =
+            new NumberBinding(m_state, m_engine, isStart ? m_start : m_end, m_labels[isStart ? 0 : 2], std::move(spec));
     }
-    watchField(m_start, [this](const QString& text) {
-        if (auto v = m_engine.parseNumber(text))
-            write("Edit Cursor Blink Range", *v, std::nullopt);
-    });
-    watchField(m_end, [this](const QString& text) {
-        if (auto v = m_engine.parseNumber(text))
-            write("Edit Cursor Blink Range", std::nullopt, *v);
-    });
-    connect(m_start, &NumberEdit::stepped, this, [this](int d, bool sh) {
-        write("Edit Cursor Blink Range", m_startValue + d * (sh ? 0.5 : 0.05), std::nullopt);
-    });
-    connect(m_end, &NumberEdit::stepped, this, [this](int d, bool sh) {
-        write("Edit Cursor Blink Range", std::nullopt, m_endValue + d * (sh ? 0.5 : 0.05));
-    });
     connect(m_remove, &QToolButton::clicked, this, [this] {
         const Uuid layerID = m_editor.layerID(), rangeID = m_rangeID;
         const std::size_t si = m_editor.spanIndex();
@@ -1077,17 +1013,6 @@ BlinkRangeRow::BlinkRangeRow(SpanEditor& editor, EditorState& state, InspectorEn
                         std::erase_if(l.spans[si].cursorBlinkRanges, [&](const BlinkRange& r) { return r.id == rangeID; });
                 });
             });
-        });
-    });
-}
-
-void BlinkRangeRow::write(const std::string& name, std::optional<double> s, std::optional<double> e)
-{
-    const Uuid layerID = m_editor.layerID(), rangeID = m_rangeID;
-    const std::size_t si = m_editor.spanIndex();
-    m_state.mutate(name, [&](TweenDocument& doc) {
-        doc.modifyScene([&](TweenScene& scene) {
-            mutateLayer(scene.layers, layerID, [&](Layer& l) { writeBlinkRange(l, si, rangeID, s, e); });
         });
     });
 }
@@ -1129,8 +1054,8 @@ void BlinkRangeRow::refresh(const TimeSpan& span)
             continue;
         m_startValue = r.start;
         m_endValue = r.end;
-        m_start->showValue(m_engine.locale().toString(r.start, 'f', 2), QString());
-        m_end->showValue(m_engine.locale().toString(r.end, 'f', 2), QString());
+        m_startBinding->refresh();
+        m_endBinding->refresh();
         return;
     }
 }

@@ -34,6 +34,7 @@ namespace knt::inspector {
 class InspectorEngine;
 class InspectorPopUp;
 class InspectorSection;
+class NumberBinding;
 class NumberEdit;
 class NumberRow;
 class ScrubLabel;
@@ -102,13 +103,6 @@ public:
     QPushButton* deleteButton() const { return m_delete; }
 
 private:
-    struct Bounds {
-        double value = 0, min = 0, max = 0;
-    };
-    Bounds timeBounds() const;
-    Bounds waitBounds() const;
-    void writeTime(double v, const std::string& name, bool live);
-    void writeWait(double v, const std::string& name, bool live);
     void wireRow(NumberRow* row, bool isTime);
 
     Uuid m_layerID;
@@ -119,8 +113,8 @@ private:
     NumberRow* m_wait;
     InspectorPopUp* m_easing;
     QPushButton* m_delete;
-    bool m_timeDirty = false;
-    bool m_waitDirty = false;
+    NumberBinding* m_timeBinding = nullptr;
+    NumberBinding* m_waitBinding = nullptr;
 };
 
 class PulseEditor : public ItemEditor {
@@ -152,14 +146,13 @@ public:
     NumberEdit* trimField() const { return m_trimField; }
 
 private:
-    void writeTrim(double t);
     Uuid m_layerID;
     ItemEditorHeader* m_header;
     InspectorPopUp* m_behavior;
     QWidget* m_trimRow;
     ScrubLabel* m_trimLabel;
     NumberEdit* m_trimField;
-    bool m_trimDirty = false;
+    NumberBinding* m_trimBinding = nullptr;
 };
 
 class SpanEffectRow;
@@ -223,7 +216,6 @@ public:
     QToolButton* removeButton() const { return m_remove; }
 
 private:
-    void writeDuration(double v, bool live);
     SpanEditor& m_editor;
     EditorState& m_state;
     InspectorEngine& m_engine;
@@ -238,7 +230,7 @@ private:
     ScrubLabel* m_scrub;
     QToolButton* m_direction;
     QToolButton* m_remove;
-    bool m_dirty = false;
+    NumberBinding* m_durationBinding = nullptr;
 };
 
 class BlinkRangeRow : public QWidget {
@@ -252,7 +244,6 @@ public:
     QToolButton* removeButton() const { return m_remove; }
 
 private:
-    void write(const std::string& name, std::optional<double> s, std::optional<double> e);
     void scrub(double dx, Qt::KeyboardModifiers m, bool editStart, bool editEnd);
     SpanEditor& m_editor;
     EditorState& m_state;
@@ -263,7 +254,8 @@ private:
     NumberEdit* m_end;
     ScrubLabel* m_labels[3] = {};
     QToolButton* m_remove;
-    bool m_startDirty = false, m_endDirty = false;
+    NumberBinding* m_startBinding = nullptr;
+    NumberBinding* m_endBinding = nullptr;
 };
 
 } // namespace knt::inspector

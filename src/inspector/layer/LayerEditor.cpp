@@ -4,15 +4,16 @@
 #include "app/core/CommandNames.h"
 #include "app/core/Preferences.h"
 #include "editor/EditorState.h"
+#include "inspector/InfoTip.h"
 #include "inspector/InspectorControls.h"
 #include "inspector/InspectorEdits.h"
 #include "inspector/InspectorEngine.h"
 #include "inspector/InspectorModel.h"
+#include "inspector/NumberBinding.h"
 #include "inspector/layer/FontChooser.h"
 #include "inspector/layer/LayerEdits.h"
 #include "inspector/layer/LineEdits.h"
 #include "inspector/layer/TextTrim.h"
-#include "inspector/InfoTip.h"
 #include "model/Enums.h"
 #include "model/Interpolation.h"
 #include "model/LayerLookup.h"
@@ -438,6 +439,19 @@ bool mixedField(const std::vector<Layer>& layers, const OrderedSet<Uuid>& select
 
 } // namespace
 
+std::function<std::optional<double>()> LayerEditor::layerNumberValue(std::function<double(const Layer&)> read,
+                                                                     bool resolved)
+{
+    return [this, read = std::move(read), resolved]() -> std::optional<double> {
+        const TweenScene& scene = m_state.activeScene();
+        if (mixedField(scene.layers, m_state.selectedLayerIDs(), read))
+            return std::nullopt;
+        const Layer* stored = findLayerPtr(scene.layers, m_layerID);
+        const Layer layer = stored ? *stored : Layer();
+        return read(resolved ? Interpolation::resolve(layer, m_state.playhead()) : layer);
+    };
+}
+
 void LayerEditor::addNumberRow(QWidget* sectionWidget, const std::string& id, const QString& label, int fieldIndex)
 {
     auto* section = static_cast<InspectorSection*>(sectionWidget);
@@ -448,27 +462,19 @@ void LayerEditor::addNumberRow(QWidget* sectionWidget, const std::string& id, co
     auto* row = new NumberRow(&m_state, label, prop && !zoomFrame);
     section->addRow(row);
     m_numberRows.emplace_back(id, row);
-    const std::string name = label.toStdString();
-    connect(row->label(), &ScrubLabel::scrubbed, this, [this, field, name](double dx, Qt::KeyboardModifiers m) {
-        m_engine.scrubNumber(field, name, 1, dx, m & Qt::ShiftModifier, m & Qt::AltModifier);
-    });
-    connect(row->label(), &ScrubLabel::scrubEnded, this, [this] { m_engine.scrubEnd(); });
-    connect(row->field(), &NumberEdit::typed, this,
-            [this, field, name](const QString& text) { m_engine.typeNumber(field, name, text); });
-    connect(row->field(), &NumberEdit::stepped, this,
-            [this, field, name](int d, bool shift) { m_engine.stepNumber(field, name, 1, d, shift); });
+    NumberFieldSpec spec;
+    spec.placeholder = label;
+    spec.value = layerNumberValue([field](const Layer& x) { return numberField(x, field); });
+    m_engine.bindLayerNumber(spec, field, label.toStdString(), 1);
+    auto* binding = new NumberBinding(m_state, m_engine, row->field(), row->label(), std::move(spec));
     if (row->diamond())
         connect(row->diamond(), &QToolButton::clicked, this, [this, p = *prop] { diamondClicked(int(p)); });
 
-    m_updaters.push_back([this, row, field, prop, label] {
+    m_updaters.push_back([this, row, field, prop, label, binding] {
         const TweenScene& scene = m_state.activeScene();
         const Layer* stored = findLayerPtr(scene.layers, m_layerID);
         const double playhead = m_state.playhead();
-        const Layer resolved = Interpolation::resolve(stored ? *stored : Layer(), playhead);
-        const bool mixed = mixedField(scene.layers, m_state.selectedLayerIDs(),
-                                      [field](const Layer& x) { return numberField(x, field); });
-        row->field()->showValue(mixed ? QString() : m_engine.formatNumber(numberField(resolved, field)),
-                                mixed ? QStringLiteral("Multiple") : label);
+        binding->refresh();
         if (row->diamond() && prop)
             row->diamond()->setStatus(diamondStatus(stored, *prop, playhead), playhead);
         const bool autoLock = (field == NumberField::x || field == NumberField::y) && isInAutoLayout(scene.layers, m_layerID);
@@ -493,41 +499,44 @@ void LayerEditor::addOpacityRow(QWidget* sectionWidget)
         writeToSelected(s.layers, selected, [v](Layer& l) { l.opacity = v; });
         upsertHelper(s.layers, selected, AnimatableProperty::opacity, KeyValue::number(v), m_state.playhead());
     };
-    connect(row->label(), &ScrubLabel::scrubbed, this, [this, write](double dx, Qt::KeyboardModifiers m) {
-        m_engine.scrubBegin("Scrub Opacity");
-        double p = dx * ((m & Qt::ShiftModifier) ? 10 : 1) * ((m & Qt::AltModifier) ? 0.1 : 1);
-        if (!(m & Qt::AltModifier))
-            p = std::round(p);
-        const TweenScene* snap = m_engine.scrubSnapshot();
-        const Layer* base = snap ? findLayerPtr(snap->layers, m_layerID) : nullptr;
-        if (!base)
-            base = findLayerPtr(m_state.activeScene().layers, m_layerID);
-        const double v = percentClamp(100 * (base ? base->opacity : 1.0) + p);
-        m_state.liveWriteScene([&](TweenScene& s) { write(s, v); });
-    });
-    connect(row->label(), &ScrubLabel::scrubEnded, this, [this] { m_engine.scrubEnd(); });
-    connect(row->field(), &NumberEdit::typed, this, [this, write](const QString& text) {
-        const auto n = m_engine.parseNumber(text);
-        if (!n)
-            return;
-        const double v = percentClamp(*n);
-        m_state.mutate("Edit Opacity", [&](TweenDocument& doc) { doc.modifyScene([&](TweenScene& s) { write(s, v); }); });
-    });
-    connect(row->field(), &NumberEdit::stepped, this, [this, write](int d, bool shift) {
-        const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
-        const double v = percentClamp(100 * (l ? l->opacity : 1.0) + d * (shift ? 10 : 1));
-        m_state.mutate("Edit Opacity", [&](TweenDocument& doc) { doc.modifyScene([&](TweenScene& s) { write(s, v); }); });
-    });
+    NumberFieldSpec spec;
+    spec.placeholder = QStringLiteral("Opacity");
+    spec.editName = "Edit Opacity";
+    spec.scrubName = "Scrub Opacity";
+    spec.value = [read = layerNumberValue([](const Layer& x) { return x.opacity; })]() -> std::optional<double> {
+        const auto v = read();
+        return v ? std::optional<double>(*v * 100) : std::nullopt;
+    };
+    // Percent in the field, a fraction in the document.
+    spec.edit = [this, write](TweenScene& s, const NumberInput& in) {
+        const Layer* now = findLayerPtr(s.layers, m_layerID);
+        switch (in.kind) {
+        case NumberInput::Kind::typed:
+            write(s, percentClamp(in.value));
+            break;
+        case NumberInput::Kind::step:
+            write(s, percentClamp(100 * (now ? now->opacity : 1.0) + in.direction * (in.shift ? 10 : 1)));
+            break;
+        case NumberInput::Kind::scrub: {
+            double p = in.dx * (in.shift ? 10 : 1) * (in.alt ? 0.1 : 1);
+            if (!in.alt)
+                p = std::round(p);
+            const Layer* base = in.baseline ? findLayerPtr(in.baseline->layers, m_layerID) : nullptr;
+            if (!base)
+                base = now;
+            write(s, percentClamp(100 * (base ? base->opacity : 1.0) + p));
+            break;
+        }
+        }
+    };
+    auto* binding = new NumberBinding(m_state, m_engine, row->field(), row->label(), std::move(spec));
     connect(row->diamond(), &QToolButton::clicked, this,
             [this] { diamondClicked(int(AnimatableProperty::opacity)); });
-    m_updaters.push_back([this, row] {
+    m_updaters.push_back([this, row, binding] {
         const TweenScene& scene = m_state.activeScene();
         const Layer* stored = findLayerPtr(scene.layers, m_layerID);
         const double playhead = m_state.playhead();
-        const Layer resolved = Interpolation::resolve(stored ? *stored : Layer(), playhead);
-        const bool mixed = mixedField(scene.layers, m_state.selectedLayerIDs(), [](const Layer& x) { return x.opacity; });
-        row->field()->showValue(mixed ? QString() : m_engine.formatNumber(resolved.opacity * 100),
-                                mixed ? QStringLiteral("Multiple") : QStringLiteral("Opacity"));
+        binding->refresh();
         row->diamond()->setStatus(diamondStatus(stored, AnimatableProperty::opacity, playhead), playhead);
     });
 }
@@ -565,14 +574,6 @@ void LayerEditor::addSizeBlock(QWidget* sectionWidget)
         const std::string id = isWidth ? "width" : "height";
         m_numberRows.emplace_back(id, row);
         const std::string name = label.toStdString();
-        auto baseline = std::make_shared<std::optional<TweenScene>>();
-        // The scene as it was when the field took focus: the ratio of every locked typed value.
-        connect(qApp, &QApplication::focusChanged, row, [this, row, baseline](QWidget*, QWidget* now) {
-            if (now == row->field())
-                *baseline = m_state.activeScene();
-            else if (baseline->has_value() && !row->field()->hasFocus())
-                baseline->reset();
-        });
         auto input = [this, isWidth](double v) {
             SizeEditInput in;
             in.newValue = v;
@@ -582,61 +583,46 @@ void LayerEditor::addSizeBlock(QWidget* sectionWidget)
             in.playhead = m_state.playhead();
             return in;
         };
-        connect(row->label(), &ScrubLabel::scrubbed, this, [this, name, isWidth, input](double dx, Qt::KeyboardModifiers m) {
-            m_engine.scrubBegin("Scrub " + name);
-            const bool alt = m & Qt::AltModifier;
-            double delta = dx * (alt ? 0.1 : 1);
-            if (!alt)
-                delta = std::round(delta);
-            const TweenScene* snap = m_engine.scrubSnapshot();
-            const Layer* base = snap ? findLayerPtr(snap->layers, m_layerID) : nullptr;
-            if (!base)
-                base = findLayerPtr(m_state.activeScene().layers, m_layerID);
-            const Layer l = base ? *base : Layer();
-            const double b = isWidth ? l.size.width : l.size.height;
-            const double o = isWidth ? l.size.height : l.size.width;
-            SizeEditInput in = input(b + delta);
-            in.ratioOverride = b > 0 ? o / b : 1.0;
-            in.shiftHeld = m & Qt::ShiftModifier;
+        NumberFieldSpec spec;
+        spec.placeholder = label;
+        spec.editName = "Edit " + name;
+        spec.scrubName = "Scrub " + name;
+        spec.value = layerNumberValue([isWidth](const Layer& x) { return isWidth ? x.size.width : x.size.height; });
+        // Typed values and steps keep the ratio of the scene as it was when the field took focus.
+        spec.edit = [this, isWidth, input](TweenScene& s, const NumberInput& in) {
             const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
-            m_state.liveWriteScene([&](TweenScene& s) { applySizeEdit(s, selected, in); });
-        });
-        connect(row->label(), &ScrubLabel::scrubEnded, this, [this] { m_engine.scrubEnd(); });
-        connect(row->field(), &NumberEdit::typed, this, [this, name, input, baseline](const QString& text) {
-            const auto v = m_engine.parseNumber(text);
-            if (!v)
+            const Layer* now = findLayerPtr(s.layers, m_layerID);
+            if (in.kind == NumberInput::Kind::scrub) {
+                const bool alt = in.alt;
+                double delta = in.dx * (alt ? 0.1 : 1);
+                if (!alt)
+                    delta = std::round(delta);
+                const Layer* base = in.baseline ? findLayerPtr(in.baseline->layers, m_layerID) : nullptr;
+                const Layer l = base ? *base : now ? *now : Layer();
+                const double b = isWidth ? l.size.width : l.size.height;
+                const double o = isWidth ? l.size.height : l.size.width;
+                SizeEditInput edit = input(b + delta);
+                edit.ratioOverride = b > 0 ? o / b : 1.0;
+                edit.shiftHeld = in.shift;
+                applySizeEdit(s, selected, edit);
                 return;
-            SizeEditInput in = input(*v);
-            in.gateBaseline = baseline->has_value() ? &**baseline : nullptr;
-            const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
-            m_state.mutate("Edit " + name, [&](TweenDocument& doc) {
-                doc.modifyScene([&](TweenScene& s) { applySizeEdit(s, selected, in); });
-            });
-        });
-        connect(row->field(), &NumberEdit::stepped, this, [this, name, isWidth, input, baseline](int d, bool shift) {
-            const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
-            const Layer layer = l ? *l : Layer();
-            SizeEditInput in = input((isWidth ? layer.size.width : layer.size.height) + d * (shift ? 10 : 1));
-            in.gateBaseline = baseline->has_value() ? &**baseline : nullptr;
-            const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
-            m_state.mutate("Edit " + name, [&](TweenDocument& doc) {
-                doc.modifyScene([&](TweenScene& s) { applySizeEdit(s, selected, in); });
-            });
-        });
+            }
+            const Layer layer = now ? *now : Layer();
+            const double v = in.kind == NumberInput::Kind::typed
+                ? in.value
+                : (isWidth ? layer.size.width : layer.size.height) + in.direction * (in.shift ? 10 : 1);
+            SizeEditInput edit = input(v);
+            edit.gateBaseline = in.baseline;
+            applySizeEdit(s, selected, edit);
+        };
+        auto* binding = new NumberBinding(m_state, m_engine, row->field(), row->label(), std::move(spec));
         const AnimatableProperty prop = isWidth ? AnimatableProperty::width : AnimatableProperty::height;
         if (row->diamond())
             connect(row->diamond(), &QToolButton::clicked, this, [this, prop] { diamondClicked(int(prop)); });
-        m_updaters.push_back([this, row, isWidth, prop, label] {
-            const TweenScene& scene = m_state.activeScene();
-            const Layer* stored = findLayerPtr(scene.layers, m_layerID);
+        m_updaters.push_back([this, row, prop, binding] {
+            const Layer* stored = findLayerPtr(m_state.activeScene().layers, m_layerID);
             const double playhead = m_state.playhead();
-            const Layer resolved = Interpolation::resolve(stored ? *stored : Layer(), playhead);
-            const bool mixed = mixedField(scene.layers, m_state.selectedLayerIDs(), [isWidth](const Layer& x) {
-                return isWidth ? x.size.width : x.size.height;
-            });
-            row->field()->showValue(
-                mixed ? QString() : m_engine.formatNumber(isWidth ? resolved.size.width : resolved.size.height),
-                mixed ? QStringLiteral("Multiple") : label);
+            binding->refresh();
             if (row->diamond())
                 row->diamond()->setStatus(diamondStatus(stored, prop, playhead), playhead);
         });
@@ -892,13 +878,6 @@ void LayerEditor::addScaleBlock(QWidget* sectionWidget)
         const std::string id = isX ? "scaleX" : "scaleY";
         m_numberRows.emplace_back(id, row);
         const std::string name = label.toStdString();
-        auto baseline = std::make_shared<std::optional<TweenScene>>();
-        connect(qApp, &QApplication::focusChanged, row, [this, row, baseline](QWidget*, QWidget* now) {
-            if (now == row->field())
-                *baseline = m_state.activeScene();
-            else if (baseline->has_value() && !row->field()->hasFocus())
-                baseline->reset();
-        });
         auto input = [this, isX, lockedPref](double v) {
             ScaleEditInput in;
             in.newValue = v;
@@ -909,59 +888,45 @@ void LayerEditor::addScaleBlock(QWidget* sectionWidget)
             return in;
         };
         auto read = [isX](const Layer& l) { return isX ? l.transform.scaleX : l.transform.scaleY; };
-        connect(row->label(), &ScrubLabel::scrubbed, this, [this, name, isX, input](double dx, Qt::KeyboardModifiers m) {
-            m_engine.scrubBegin("Scrub " + name);
-            const bool alt = m & Qt::AltModifier;
-            double delta = dx * 0.1 * (alt ? 0.1 : 1);
-            if (!alt)
-                delta = std::round(delta * 10) / 10;
-            const TweenScene* snap = m_engine.scrubSnapshot();
-            const Layer* base = snap ? findLayerPtr(snap->layers, m_layerID) : nullptr;
-            if (!base)
-                base = findLayerPtr(m_state.activeScene().layers, m_layerID);
-            const Layer l = base ? *base : Layer();
-            const double b = isX ? l.transform.scaleX : l.transform.scaleY;
-            const double o = isX ? l.transform.scaleY : l.transform.scaleX;
-            ScaleEditInput in = input(b + delta);
-            if (m & Qt::ShiftModifier)
-                in.locked = !in.locked;
-            in.ratioOverride = b > 0 ? o / b : 1.0;
+        NumberFieldSpec spec;
+        spec.placeholder = label;
+        spec.editName = "Edit " + name;
+        spec.scrubName = "Scrub " + name;
+        spec.value = layerNumberValue(read);
+        spec.edit = [this, isX, input, read](TweenScene& s, const NumberInput& in) {
             const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
-            m_state.liveWriteScene([&](TweenScene& s) { applyScaleEdit(s, selected, in); });
-        });
-        connect(row->label(), &ScrubLabel::scrubEnded, this, [this] { m_engine.scrubEnd(); });
-        connect(row->field(), &NumberEdit::typed, this, [this, name, input, baseline](const QString& text) {
-            const auto v = m_engine.parseNumber(text);
-            if (!v)
+            const Layer* now = findLayerPtr(s.layers, m_layerID);
+            if (in.kind == NumberInput::Kind::scrub) {
+                double delta = in.dx * 0.1 * (in.alt ? 0.1 : 1);
+                if (!in.alt)
+                    delta = std::round(delta * 10) / 10;
+                const Layer* base = in.baseline ? findLayerPtr(in.baseline->layers, m_layerID) : nullptr;
+                const Layer l = base ? *base : now ? *now : Layer();
+                const double b = isX ? l.transform.scaleX : l.transform.scaleY;
+                const double o = isX ? l.transform.scaleY : l.transform.scaleX;
+                ScaleEditInput edit = input(b + delta);
+                if (in.shift)
+                    edit.locked = !edit.locked;
+                edit.ratioOverride = b > 0 ? o / b : 1.0;
+                applyScaleEdit(s, selected, edit);
                 return;
-            ScaleEditInput in = input(*v);
-            in.gateBaseline = baseline->has_value() ? &**baseline : nullptr;
-            const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
-            m_state.mutate("Edit " + name, [&](TweenDocument& doc) {
-                doc.modifyScene([&](TweenScene& s) { applyScaleEdit(s, selected, in); });
-            });
-        });
-        connect(row->field(), &NumberEdit::stepped, this, [this, name, input, baseline, read](int d, bool shift) {
-            const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
-            const bool alt = QApplication::queryKeyboardModifiers() & Qt::AltModifier;
-            const double delta = d * 0.1 * (shift ? 10 : 1) * (alt ? 0.1 : 1);
-            ScaleEditInput in = input(read(l ? *l : Layer()) + delta);
-            in.gateBaseline = baseline->has_value() ? &**baseline : nullptr;
-            const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
-            m_state.mutate("Edit " + name, [&](TweenDocument& doc) {
-                doc.modifyScene([&](TweenScene& s) { applyScaleEdit(s, selected, in); });
-            });
-        });
+            }
+            double v = in.value;
+            if (in.kind == NumberInput::Kind::step) {
+                const bool alt = QApplication::queryKeyboardModifiers() & Qt::AltModifier;
+                v = read(now ? *now : Layer()) + in.direction * 0.1 * (in.shift ? 10 : 1) * (alt ? 0.1 : 1);
+            }
+            ScaleEditInput edit = input(v);
+            edit.gateBaseline = in.baseline;
+            applyScaleEdit(s, selected, edit);
+        };
+        auto* binding = new NumberBinding(m_state, m_engine, row->field(), row->label(), std::move(spec));
         const AnimatableProperty prop = isX ? AnimatableProperty::scaleX : AnimatableProperty::scaleY;
         connect(row->diamond(), &QToolButton::clicked, this, [this, prop] { diamondClicked(int(prop)); });
-        m_updaters.push_back([this, row, read, prop, label] {
-            const TweenScene& scene = m_state.activeScene();
-            const Layer* stored = findLayerPtr(scene.layers, m_layerID);
+        m_updaters.push_back([this, row, prop, binding] {
+            const Layer* stored = findLayerPtr(m_state.activeScene().layers, m_layerID);
             const double playhead = m_state.playhead();
-            const Layer resolved = Interpolation::resolve(stored ? *stored : Layer(), playhead);
-            const bool mixed = mixedField(scene.layers, m_state.selectedLayerIDs(), read);
-            row->field()->showValue(mixed ? QString() : m_engine.formatNumber(read(resolved)),
-                                    mixed ? QStringLiteral("Multiple") : label);
+            binding->refresh();
             row->diamond()->setStatus(diamondStatus(stored, prop, playhead), playhead);
         });
     }
@@ -1214,31 +1179,38 @@ void LayerEditor::addStrokeRow(QWidget* sectionWidget)
             field->setAccessibleName(QString::fromLatin1(cell.letter));
             grid->addWidget(letter, i / 2, (i % 2) * 2);
             grid->addWidget(field, i / 2, (i % 2) * 2 + 1);
-            const std::string name = cell.letter;
             const NumberField f = cell.field;
-            connect(letter, &ScrubLabel::scrubbed, this, [this, f, name](double dx, Qt::KeyboardModifiers m) {
-                m_engine.scrubNumber(f, name, 1, dx, m & Qt::ShiftModifier, m & Qt::AltModifier);
-            });
-            connect(letter, &ScrubLabel::scrubEnded, this, [this] { m_engine.scrubEnd(); });
-            connect(field, &NumberEdit::typed, this, [this, f, name](const QString& text) { m_engine.typeNumber(f, name, text); });
-            connect(field, &NumberEdit::stepped, this,
-                    [this, f, name](int d, bool shift) { m_engine.stepNumber(f, name, 1, d, shift); });
+            NumberFieldSpec spec;
+            spec.placeholder = QString::fromLatin1(cell.letter);
+            spec.value = layerNumberValue([f](const Layer& x) { return numberField(x, f); }, false);
+            m_engine.bindLayerNumber(spec, f, cell.letter, 1);
+            auto* binding = new NumberBinding(m_state, m_engine, field, letter, std::move(spec));
             m_sideFields.emplace_back(cell.id, field);
-            m_updaters.push_back([this, field, f, name] {
-                const TweenScene& scene = m_state.activeScene();
-                const Layer* stored = findLayerPtr(scene.layers, m_layerID);
-                const bool mixed = mixedField(scene.layers, m_state.selectedLayerIDs(),
-                                              [f](const Layer& x) { return numberField(x, f); });
-                field->showValue(mixed ? QString() : m_engine.formatNumber(numberField(stored ? *stored : Layer(), f)),
-                                 mixed ? QStringLiteral("Multiple") : QString::fromStdString(name));
-            });
+            m_updaters.push_back([binding] { binding->refresh(); });
         }
     }
 
-    connect(label, &ScrubLabel::scrubbed, this, [this](double dx, Qt::KeyboardModifiers m) {
-        m_engine.scrubNumber(NumberField::strokeWidth, "Stroke", 1, dx, m & Qt::ShiftModifier, m & Qt::AltModifier);
-    });
-    connect(label, &ScrubLabel::scrubEnded, this, [this] { m_engine.scrubEnd(); });
+    // The "Stroke" label drags the uniform width, also while the sides are edited one by one.
+    NumberFieldSpec widthSpec;
+    widthSpec.placeholder = QStringLiteral("Stroke");
+    widthSpec.value = layerNumberValue([](const Layer& x) { return x.strokeWidth; }, false);
+    m_engine.bindLayerNumber(widthSpec, NumberField::strokeWidth, "Stroke", 1);
+    NumberBinding* widthBinding = nullptr;
+    if (width) {
+        widthBinding = new NumberBinding(m_state, m_engine, width, label, std::move(widthSpec));
+    } else {
+        connect(label, &ScrubLabel::scrubbed, this, [this, widthSpec](double dx, Qt::KeyboardModifiers m) {
+            m_engine.scrubBegin(widthSpec.scrubName);
+            NumberInput in;
+            in.kind = NumberInput::Kind::scrub;
+            in.dx = dx;
+            in.shift = m & Qt::ShiftModifier;
+            in.alt = m & Qt::AltModifier;
+            in.baseline = m_engine.scrubSnapshot();
+            m_state.liveWriteScene([&](TweenScene& s) { widthSpec.edit(s, in); });
+        });
+        connect(label, &ScrubLabel::scrubEnded, this, [this] { m_engine.scrubEnd(); });
+    }
     connect(sw, &ColorSwatch::colorPicked, this, [this](ColorRGBA c) {
         const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
         const double playhead = m_state.playhead();
@@ -1256,12 +1228,6 @@ void LayerEditor::addStrokeRow(QWidget* sectionWidget)
             Interpolation::invalidate();
         });
     });
-    if (width) {
-        connect(width, &NumberEdit::typed, this,
-                [this](const QString& text) { m_engine.typeNumber(NumberField::strokeWidth, "Stroke", text); });
-        connect(width, &NumberEdit::stepped, this,
-                [this](int d, bool shift) { m_engine.stepNumber(NumberField::strokeWidth, "Stroke", 1, d, shift); });
-    }
     if (diamond)
         connect(diamond, &QToolButton::clicked, this, [this] { diamondClicked(int(AnimatableProperty::strokeWidth)); });
     auto position = [this](bool toOutside) {
@@ -1280,16 +1246,13 @@ void LayerEditor::addStrokeRow(QWidget* sectionWidget)
         connect(inside, &QToolButton::clicked, this, [position] { position(false); });
         connect(outside, &QToolButton::clicked, this, [position] { position(true); });
     }
-    m_updaters.push_back([this, sw, width, diamond, inside, outside] {
+    m_updaters.push_back([this, sw, widthBinding, diamond, inside, outside] {
         const TweenScene& scene = m_state.activeScene();
         const Layer* stored = findLayerPtr(scene.layers, m_layerID);
         const Layer l = stored ? *stored : Layer();
         sw->setColor(l.stroke);
-        if (width) {
-            const bool mixed = mixedField(scene.layers, m_state.selectedLayerIDs(), [](const Layer& x) { return x.strokeWidth; });
-            width->showValue(mixed ? QString() : m_engine.formatNumber(l.strokeWidth),
-                             mixed ? QStringLiteral("Multiple") : QStringLiteral("Stroke"));
-        }
+        if (widthBinding)
+            widthBinding->refresh();
         if (diamond)
             diamond->setStatus(diamondStatus(stored, AnimatableProperty::strokeWidth, m_state.playhead()), m_state.playhead());
         if (inside) {
@@ -1597,54 +1560,44 @@ void LayerEditor::addCroppedRow(QWidget* sectionWidget, bool isX)
     const NumberField field = isX ? NumberField::x : NumberField::y;
     const AnimatableProperty prop = isX ? AnimatableProperty::x : AnimatableProperty::y;
     auto* row = new NumberRow(&m_state, label, true);
-    row->field()->setGated(false);
     section->addRow(row);
     m_numberRows.emplace_back(isX ? "croppedX" : "croppedY", row);
-    connect(row->label(), &ScrubLabel::scrubbed, this, [this, field, name](double dx, Qt::KeyboardModifiers m) {
-        m_engine.scrubNumber(field, name, 1, dx, m & Qt::ShiftModifier, m & Qt::AltModifier);
-    });
-    connect(row->label(), &ScrubLabel::scrubEnded, this, [this] { m_engine.scrubEnd(); });
-    // Each Return and each step is its own step: the field's gate is closed around it.
-    auto ownStep = [this](const std::function<void()>& edit) {
-        const bool gated = m_state.gateOpen();
-        if (gated)
-            m_state.confirmNumericUndoGate();
-        edit();
-        if (gated)
-            m_state.openNumericUndoGate();
-    };
-    connect(row->field(), &NumberEdit::committed, this, [this, isX, prop, name, ownStep](const QString& text) {
-        const auto v = m_engine.parseNumber(text);
-        if (!v)
-            return;
-        const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
-        const Uuid rowID = m_layerID;
-        const double playhead = m_state.playhead();
-        ownStep([&] {
-            m_state.mutate("Edit " + name, [&](TweenDocument& doc) {
-                doc.modifyScene([&](TweenScene& s) {
-                    auto place = [&](Layer& l) { (isX ? l.transform.x : l.transform.y) = *v - cropOffset(l, isX); };
-                    for (const Uuid& id : selected)
-                        mutateLayer(s.layers, id, place);
-                    const Layer* rowLayer = findLayerPtr(s.layers, rowID);
-                    const double rowOffset = rowLayer ? cropOffset(*rowLayer, isX) : 0;
-                    if (!selected.contains(rowID))
-                        mutateLayer(s.layers, rowID, place);
-                    upsertHelper(s.layers, selected, prop, KeyValue::number(*v - rowOffset), playhead);
-                });
-            });
-        });
-    });
-    connect(row->field(), &NumberEdit::stepped, this, [this, field, name, ownStep](int d, bool) {
-        const bool shift = QApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
-        ownStep([&] { m_engine.stepNumber(field, name, 1, d, shift); });
-    });
-    connect(row->diamond(), &QToolButton::clicked, this, [this, prop] { diamondClicked(int(prop)); });
-    m_updaters.push_back([this, row, isX, prop] {
+    // No gate: each committed number and each step is its own undo step. Drags and steps move the
+    // stored position; a typed value is the position of the visible (cropped) picture.
+    NumberFieldSpec spec;
+    spec.placeholder = QString();
+    spec.mixedPlaceholder = QString();
+    spec.gated = false;
+    spec.value = [this, isX]() -> std::optional<double> {
         const Layer* stored = findLayerPtr(m_state.activeScene().layers, m_layerID);
         const Layer l = stored ? *stored : Layer();
-        const double shown = (isX ? l.transform.x : l.transform.y) + cropOffset(l, isX);
-        row->field()->showValue(m_engine.formatNumber(std::round(shown)), QString());
+        return std::round((isX ? l.transform.x : l.transform.y) + cropOffset(l, isX));
+    };
+    m_engine.bindLayerNumber(spec, field, name, 1);
+    spec.edit = [this, isX, prop, walk = spec.edit](TweenScene& s, const NumberInput& in) {
+        if (in.kind != NumberInput::Kind::typed) {
+            NumberInput step = in;
+            step.shift = in.shift || (QApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
+            walk(s, step);
+            return;
+        }
+        const double v = in.value;
+        const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
+        const Uuid rowID = m_layerID;
+        auto place = [&](Layer& l) { (isX ? l.transform.x : l.transform.y) = v - cropOffset(l, isX); };
+        for (const Uuid& id : selected)
+            mutateLayer(s.layers, id, place);
+        const Layer* rowLayer = findLayerPtr(s.layers, rowID);
+        const double rowOffset = rowLayer ? cropOffset(*rowLayer, isX) : 0;
+        if (!selected.contains(rowID))
+            mutateLayer(s.layers, rowID, place);
+        upsertHelper(s.layers, selected, prop, KeyValue::number(v - rowOffset), m_state.playhead());
+    };
+    auto* binding = new NumberBinding(m_state, m_engine, row->field(), row->label(), std::move(spec));
+    connect(row->diamond(), &QToolButton::clicked, this, [this, prop] { diamondClicked(int(prop)); });
+    m_updaters.push_back([this, row, prop, binding] {
+        const Layer* stored = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        binding->refresh();
         row->diamond()->setStatus(diamondStatus(stored, prop, m_state.playhead()), m_state.playhead());
     });
 }
@@ -2132,32 +2085,23 @@ void LayerEditor::addTrimRow(QWidget* sectionWidget)
         const char* editName;
     } pads[] = {{m_padVLabel, m_padV, NumberField::textPadY, "V", "Pad V"},
                 {m_padHLabel, m_padH, NumberField::textPadX, "H", "Pad H"}};
+    std::vector<NumberBinding*> bindings;
     for (const auto& pad : pads) {
         const NumberField field = pad.which;
-        const std::string scrubName = pad.scrubName;
-        const std::string editName = pad.editName;
-        connect(pad.label, &ScrubLabel::scrubbed, this, [this, field, scrubName](double dx, Qt::KeyboardModifiers m) {
-            m_engine.scrubNumber(field, scrubName, 1, dx, m & Qt::ShiftModifier, m & Qt::AltModifier);
-        });
-        connect(pad.label, &ScrubLabel::scrubEnded, this, [this] { m_engine.scrubEnd(); });
-        connect(pad.field, &NumberEdit::typed, this,
-                [this, field, editName](const QString& text) { m_engine.typeNumber(field, editName, text); });
-        connect(pad.field, &NumberEdit::stepped, this,
-                [this, field, editName](int d, bool shift) { m_engine.stepNumber(field, editName, 1, d, shift); });
+        NumberFieldSpec spec;
+        spec.placeholder = QString::fromLatin1(pad.editName);
+        spec.value = layerNumberValue([field](const Layer& x) { return numberField(x, field); }, false);
+        m_engine.bindLayerNumber(spec, field, pad.editName, 1);
+        spec.scrubName = std::string("Scrub ") + pad.scrubName;
+        bindings.push_back(new NumberBinding(m_state, m_engine, pad.field, pad.label, std::move(spec)));
     }
-    m_updaters.push_back([this] {
-        const TweenScene& scene = m_state.activeScene();
-        const Layer* stored = findLayerPtr(scene.layers, m_layerID);
+    m_updaters.push_back([this, bindings] {
+        const Layer* stored = findLayerPtr(m_state.activeScene().layers, m_layerID);
         const Layer layer = stored ? *stored : Layer();
         m_trim->setChecked(layer.textAutoFit);
         m_padLine->setVisible(layer.textAutoFit);
-        for (auto [field, edit, name] : {std::tuple{NumberField::textPadY, m_padV, QStringLiteral("Pad V")},
-                                         std::tuple{NumberField::textPadX, m_padH, QStringLiteral("Pad H")}}) {
-            const bool mixed = mixedField(scene.layers, m_state.selectedLayerIDs(),
-                                          [field](const Layer& x) { return numberField(x, field); });
-            edit->showValue(mixed ? QString() : m_engine.formatNumber(numberField(layer, field)),
-                            mixed ? QStringLiteral("Multiple") : name);
-        }
+        for (NumberBinding* b : bindings)
+            b->refresh();
     });
 }
 
@@ -2229,6 +2173,11 @@ void LayerEditor::addCropRows(QWidget* sectionWidget, const std::string& id)
         connect(m_crop, &QCheckBox::clicked, this, [this, showStored](bool on) {
             m_engine.flush();
             if (on) {
+                // The switch was clicked in this window, so it is the one the editor opens in, also
+                // when no window holds the focus any more (a closed dialog gives it back to nobody
+                // without a window manager).
+                if (!QApplication::activeWindow() && window()->isVisible())
+                    QApplication::setActiveWindow(window());
                 QVariantMap info;
                 info.insert(QStringLiteral("layerID"), QVariant::fromValue(m_layerID));
                 info.insert(QStringLiteral("freshToggle"), true);
@@ -2279,39 +2228,31 @@ void LayerEditor::addCropRows(QWidget* sectionWidget, const std::string& id)
             h->addWidget(scrub);
             h->addWidget(field);
             h->addSpacing(4);
-            const std::string name = "Edit Inset " + label.toStdString();
             auto read = [isY](const Layer& l) { return isY ? l.blackKeyInsetY : l.blackKeyInsetX; };
-            auto writeAll = [this, isY](TweenDocument& doc, double v) {
-                const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
-                doc.modifyScene([&](TweenScene& s) {
-                    writeToSelected(s.layers, selected, [&](Layer& l) { (isY ? l.blackKeyInsetY : l.blackKeyInsetX) = v; });
-                });
+            NumberFieldSpec spec;
+            spec.placeholder = QString();
+            spec.editName = "Edit Inset " + label.toStdString();
+            spec.value = [this, read]() -> std::optional<double> {
+                const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+                return l ? read(*l) : 0.0;
             };
-            connect(scrub, &ScrubLabel::scrubbed, this, [this, name, read, writeAll](double dx, Qt::KeyboardModifiers m) {
-                m_engine.scrubBegin(name);
-                const TweenScene* snap = m_engine.scrubSnapshot();
-                const Layer* base = snap ? findLayerPtr(snap->layers, m_layerID) : nullptr;
-                const Layer* now = findLayerPtr(m_state.activeScene().layers, m_layerID);
-                const double baseline = base ? read(*base) : now ? read(*now) : read(Layer());
-                const double v = baseline + dx * ((m & Qt::ShiftModifier) ? 10.0 : 1.0);
-                m_state.liveWrite([&](TweenDocument& doc) { writeAll(doc, v); });
-            });
-            connect(scrub, &ScrubLabel::scrubEnded, this, [this] { m_engine.scrubEnd(); });
-            connect(field, &NumberEdit::typed, this, [this, name, writeAll](const QString& text) {
-                const std::optional<double> v = m_engine.parseNumber(text);
-                if (!v)
-                    return;
-                m_state.mutate(name, [&](TweenDocument& doc) { writeAll(doc, *v); });
-            });
-            connect(field, &NumberEdit::stepped, this, [this, name, read, writeAll](int d, bool shift) {
-                const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
-                const double v = (l ? read(*l) : read(Layer())) + d * (shift ? 10.0 : 1.0);
-                m_state.mutate(name, [&](TweenDocument& doc) { writeAll(doc, v); });
-            });
-            m_updaters.push_back([this, field, read] {
-                const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
-                field->showValue(m_engine.locale().toString(l ? read(*l) : 0.0, 'f', 0), QString());
-            });
+            spec.format = [this](double v) { return m_engine.locale().toString(v, 'f', 0); };
+            // Insets have no keyframes and no limits; every write goes to every selected layer.
+            spec.edit = [this, isY, read](TweenScene& s, const NumberInput& in) {
+                const Layer* now = findLayerPtr(s.layers, m_layerID);
+                double v = in.value;
+                if (in.kind == NumberInput::Kind::step) {
+                    v = (now ? read(*now) : read(Layer())) + in.direction * (in.shift ? 10.0 : 1.0);
+                } else if (in.kind == NumberInput::Kind::scrub) {
+                    const Layer* base = in.baseline ? findLayerPtr(in.baseline->layers, m_layerID) : nullptr;
+                    const double baseline = base ? read(*base) : now ? read(*now) : read(Layer());
+                    v = baseline + in.dx * (in.shift ? 10.0 : 1.0);
+                }
+                writeToSelected(s.layers, m_state.selectedLayerIDs(),
+                                [&](Layer& l) { (isY ? l.blackKeyInsetY : l.blackKeyInsetX) = v; });
+            };
+            auto* binding = new NumberBinding(m_state, m_engine, field, scrub, std::move(spec));
+            m_updaters.push_back([binding] { binding->refresh(); });
         }
         h->addStretch(1);
         section->addRow(row);

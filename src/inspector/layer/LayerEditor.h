@@ -9,6 +9,7 @@
 #include "model/Uuid.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,10 @@ protected:
 private:
     void rebuild();
     void addNumberRow(QWidget* section, const std::string& id, const QString& label, int field);
+    // The value a layer number field shows: the row layer's (at the playhead when `resolved`), or
+    // none while the selected layers' stored values differ.
+    std::function<std::optional<double>()> layerNumberValue(std::function<double(const Layer&)> read,
+                                                            bool resolved = true);
     void addOpacityRow(QWidget* section);
     void addSizeBlock(QWidget* section);
     void addNameRow();
