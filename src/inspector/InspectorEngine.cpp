@@ -157,4 +157,21 @@ void InspectorEngine::bindLayerNumber(NumberFieldSpec& spec, NumberField field, 
         spec.afterScrub = [this] { m_state.refitTextLayers(); };
 }
 
+void InspectorEngine::scrubNumber(NumberField field, const std::string& label, double step, double dx, bool shift,
+                                  bool alt)
+{
+    NumberFieldSpec spec;
+    bindLayerNumber(spec, field, label, step);
+    scrubBegin(spec.scrubName);
+    NumberInput in;
+    in.kind = NumberInput::Kind::scrub;
+    in.dx = dx;
+    in.shift = shift;
+    in.alt = alt;
+    in.baseline = scrubSnapshot();
+    m_state.liveWriteScene([&](TweenScene& scene) { spec.edit(scene, in); });
+    if (spec.afterScrub)
+        spec.afterScrub();
+}
+
 } // namespace knt::inspector

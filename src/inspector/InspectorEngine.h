@@ -71,6 +71,8 @@ public:
     // current values) and drags (from the drag's start) through the scrub walk; font size and text
     // padding drags refit the text layers.
     void bindLayerNumber(NumberFieldSpec& spec, NumberField field, const std::string& label, double step);
+    // One move of a label drag of dx points on a layer field, as its number row does it (benchmarks).
+    void scrubNumber(NumberField field, const std::string& label, double step, double dx, bool shift, bool alt);
 
 private:
     void startTimer();
