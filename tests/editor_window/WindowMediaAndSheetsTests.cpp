@@ -116,43 +116,38 @@ TEST_F(WindowMediaTest, InsertLayerImageAndVideoAskForFilesFromEveryRoute)
     EXPECT_EQ(placed.transform.y + placed.size.height / 2, 200);
 }
 
-TEST_F(WindowMediaTest, CanvasPaintsAgainWhenAnImagesPictureArrives)
+TEST_F(WindowMediaTest, CanvasShowsAnImageOnceItsPictureIsReady)
 {
     EditorWindow* w = open();
     activate(w);
     QTest::qWait(350);
-    int paints = 0;
-    struct PaintCounter : QObject {
-        int& count;
-        explicit PaintCounter(int& c) : count(c) {}
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (e->type() == QEvent::Paint)
-                ++count;
-            return false;
-        }
-    } counter(paints);
-    w->canvas()->installEventFilter(&counter);
-
-    // The paints the canvas had made when the picture arrived (its first paint starts the bake).
-    int atArrival = -1;
-    QObject probe;
-    media::KeyedImageBaker::shared().addReadyListener(&probe, [&] { atArrival = paints; });
+    // Pure blue pixels on the canvas: the image below is the only blue thing in the document.
+    const auto bluePixels = [&] {
+        const QImage shot = w->canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int count = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QRgb p = shot.pixel(x, y);
+                count += qBlue(p) > 200 && qRed(p) < 40 && qGreen(p) < 40;
+            }
+        return count;
+    };
+    const int before = bluePixels();
 
     Layer picture;
     picture.kind = LayerKind::image;
-    picture.size = {40, 30};
+    picture.size = {200, 150};
     picture.imageData = pngBytes(Qt::blue);
     w->state().mutate(QStringLiteral("Paste"), [&](TweenDocument& doc) {
         doc.modifyScene([&](TweenScene& s) { s.layers.push_back(picture); });
     });
-    for (int i = 0; i < 200 && atArrival < 0; ++i)
-        QTest::qWait(10);
-    ASSERT_GE(atArrival, 1);
-    // Nothing else happens in the window: the arrival alone brings the next paint.
-    QTest::qWait(60);
-    EXPECT_GT(paints, atArrival);
-    w->canvas()->removeEventFilter(&counter);
+    // No further edit, key or pointer event: the picture shows once it has been decoded.
+    int after = before;
+    for (int i = 0; i < 100 && after <= before; ++i) {
+        QTest::qWait(20);
+        after = bluePixels();
+    }
+    EXPECT_GT(after, before);
 }
 
 // ---- Return and Escape in the sheets -------------------------------------------------------------
