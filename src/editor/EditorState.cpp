@@ -204,16 +204,8 @@ bool sameScene(const TweenScene& a, const TweenScene& b)
 
 } // namespace
 
-void EditorState::mutateEveryScene(const std::string& actionName, const std::function<void(TweenDocument&)>& edit)
+bool EditorState::runDocumentEdit(const std::function<void(TweenDocument&)>& edit, const TweenDocument& before)
 {
-    if (m_inMutate) {
-        if (edit)
-            edit(m_document);
-        return;
-    }
-    confirmNumericUndoGate();
-    const std::int64_t indexBefore = activeSceneIndex();
-    const TweenDocument before = m_document;
     m_inMutate = true;
     try {
         if (edit)
@@ -228,9 +220,24 @@ void EditorState::mutateEveryScene(const std::string& actionName, const std::fun
             m_document = before;  // nested past what a file holds: refused
             Interpolation::invalidate();
             beep();
-            return;
+            return false;
         }
     }
+    return true;
+}
+
+void EditorState::mutateEveryScene(const std::string& actionName, const std::function<void(TweenDocument&)>& edit)
+{
+    if (m_inMutate) {
+        if (edit)
+            edit(m_document);
+        return;
+    }
+    confirmNumericUndoGate();
+    const std::int64_t indexBefore = activeSceneIndex();
+    const TweenDocument before = m_document;
+    if (!runDocumentEdit(edit, before))
+        return;
     runTidyPasses();
     Interpolation::invalidate();
     recordDocumentChange(before, QString::fromStdString(actionName), true);
@@ -289,23 +296,8 @@ bool EditorState::mutateDocument(const std::string& actionName, const std::funct
     }
     confirmNumericUndoGate();
     const TweenDocument before = m_document;
-    m_inMutate = true;
-    try {
-        if (edit)
-            edit(m_document);
-    } catch (...) {
-        m_inMutate = false;
-        throw;
-    }
-    m_inMutate = false;
-    for (const TweenScene& scene : m_document.scenes) {
-        if (nestsTooDeep(scene.layers)) {
-            m_document = before;
-            Interpolation::invalidate();
-            beep();
-            return false;
-        }
-    }
+    if (!runDocumentEdit(edit, before))
+        return false;
     return commitDocument(actionName, before);
 }
 

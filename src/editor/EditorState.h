@@ -327,6 +327,9 @@ Q_SIGNALS:
 private:
     void documentDidChange(bool countChange = true);
     void runTidyPasses();
+    // Runs `edit` over the whole document as the edit in progress; an edit that leaves a scene
+    // nested past what a file holds is put back to `before` (with a beep) and gives false.
+    bool runDocumentEdit(const std::function<void(TweenDocument&)>& edit, const TweenDocument& before);
     bool recordDocumentChange(const TweenDocument& before, const QString& actionName, bool recordUnchanged);
     void sceneListRestored(bool activeSceneChanged);
     void registerOrGate(UndoCoordinator::StoredScene before, const QString& actionName);
