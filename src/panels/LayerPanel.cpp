@@ -447,12 +447,9 @@ QString LayerListView::helpTextAt(QPoint pos) const
 bool LayerListView::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
+        // An empty text hides the tip.
         auto* help = static_cast<QHelpEvent*>(event);
-        const QString text = helpTextAt(help->pos());
-        if (text.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), text, this);
+        QToolTip::showText(help->globalPos(), helpTextAt(help->pos()), this);
         return true;
     }
     // The list takes Tab itself while it has the focus.

@@ -158,12 +158,9 @@ QString SceneChipRow::helpTextAt(QPoint pos) const
 bool SceneChipRow::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
+        // An empty text hides the tip.
         auto* help = static_cast<QHelpEvent*>(event);
-        const QString text = helpTextAt(help->pos());
-        if (text.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), text, this);
+        QToolTip::showText(help->globalPos(), helpTextAt(help->pos()), this);
         return true;
     }
     return QWidget::event(event);
