@@ -69,6 +69,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
+#include <QPaintEvent>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
@@ -132,17 +134,37 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
+        // Diagonal hatch, 14 points apart along the top edge, over the base colour. The pattern
+        // repeats every 14 points both ways, so one tile drawn once fills any region: the canvas
+        // repaints the backdrop under its transparent parts at every playback tick.
+        const int h = height();
+        const int phase = ((-h) % kHatch + kHatch) % kHatch;
+        const qreal dpr = devicePixelRatioF();
+        const QColor base = palette().color(QPalette::Base).darker(103);
+        const QColor ink = palette().color(QPalette::WindowText);
+        if (m_tile.isNull() || m_tileDpr != dpr || m_tilePhase != phase || m_tileBase != base || m_tileInk != ink) {
+            const int side = int(std::lround(kHatch * dpr));
+            QPixmap tile(side, side);
+            tile.setDevicePixelRatio(dpr);
+            tile.fill(base);
+            QPainter t(&tile);
+            QColor line = ink;
+            line.setAlphaF(0.04);
+            t.setPen(QPen(line, 1));
+            for (int x0 = phase - 2 * kHatch; x0 <= kHatch; x0 += kHatch)
+                t.drawLine(x0, 0, x0 + kHatch, kHatch);
+            t.end();
+            m_tile = tile;
+            m_tileDpr = dpr;
+            m_tilePhase = phase;
+            m_tileBase = base;
+            m_tileInk = ink;
+        }
         QPainter p(this);
-        p.fillRect(rect(), palette().color(QPalette::Base).darker(103));
-        // Diagonal hatch, 14 points apart along the top edge.
-        QColor line = palette().color(QPalette::WindowText);
-        line.setAlphaF(0.04);
-        p.setPen(QPen(line, 1));
-        const int w = width(), h = height();
-        for (int x0 = -h; x0 < w + h; x0 += 14)
-            p.drawLine(x0, 0, x0 + h, h);
+        for (const QRect& r : event->region())
+            p.drawTiledPixmap(r, m_tile, QPointF(r.x() % kHatch, r.y() % kHatch));
     }
     void resizeEvent(QResizeEvent*) override { m_window.relayout(); }
     // Dropped files and images go to media import; text is refused.
@@ -186,7 +208,12 @@ protected:
     }
 
 private:
+    static constexpr int kHatch = 14;
     EditorWindow& m_window;
+    QPixmap m_tile;
+    qreal m_tileDpr = 0;
+    int m_tilePhase = -1;
+    QColor m_tileBase, m_tileInk;
 };
 
 // ---- the command target over the editor state -------------------------------------------
