@@ -5,6 +5,7 @@
 //
 //   knt_editor_bench [--no-clock]
 
+#include "ProcessMemory.h"
 #include "editor/EditorState.h"
 #include "model/PreferenceStore.h"
 
@@ -27,17 +28,6 @@
 using namespace knt;
 
 namespace {
-
-double rssMB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atof(line.c_str() + 6) / 1024.0;
-    }
-    return 0;
-}
 
 Layer rectangle(int i)
 {
@@ -139,7 +129,7 @@ int main(int argc, char** argv)
     }
     state.undoStack().clear();
 
-    const double rssBefore = rssMB();
+    const double rssBefore = bench::residentMB();
     std::vector<double> ms;
     const std::size_t top = state.activeScene().layers.size();
     for (int i = 0; i < 500; ++i) {
@@ -150,7 +140,7 @@ int main(int argc, char** argv)
         ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
         QCoreApplication::processEvents();  // each edit its own step, as with a person at the keys
     }
-    const double rssAfter = rssMB();
+    const double rssAfter = bench::residentMB();
     std::printf("mutate: median %.3f ms, p90 %.3f ms, max %.3f ms (goal: median < 2 ms)\n", median(ms),
                 percentile(ms, 0.9), *std::max_element(ms.begin(), ms.end()));
     std::printf("memory: 500 mutates, %d undo steps, +%.1f MB resident (goal: < 20 MB)\n", state.undoStack().count(),

@@ -6,6 +6,7 @@
 // moves 10 s within 1 %).
 //   knt_window_bench            KNT_BENCH_PLAY_SECONDS=n plays n seconds instead of 10
 
+#include "ProcessMemory.h"
 #include "app/core/Preferences.h"
 #include "canvas/SceneCanvas.h"
 #include "editor/EditorState.h"
@@ -191,10 +192,16 @@ int main(int argc, char** argv)
         last = p;
     });
     QElapsedTimer wall;
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    const double pausedMB = bench::residentMB();
+    double playingMB = pausedMB;
     state.setPlaying(true);
     wall.start();
-    while (wall.nsecsElapsed() < std::int64_t(seconds * 1e9))
+    while (wall.nsecsElapsed() < std::int64_t(seconds * 1e9)) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        playingMB = std::max(playingMB, bench::residentMB());
+    }
     const double elapsed = double(wall.nsecsElapsed()) / 1e9;
     state.setPlaying(false);
     const SceneCanvas::PlaybackPictureCounts played = sceneCanvas->playbackPictureCounts();
@@ -203,5 +210,7 @@ int main(int argc, char** argv)
                 "within 1 %%); pictures at their own tick %.1f %% of %d paints\n",
                 elapsed, moved, 100.0 * moved / elapsed, pictures > 0 ? 100.0 * double(played.onTime) / pictures : 0.0,
                 int(pictures));
+    std::printf("memory while playing: %.0f MB resident at most, %.0f MB more than paused (goal: at most 64 MB more)\n",
+                playingMB, playingMB - pausedMB);
     return 0;
 }

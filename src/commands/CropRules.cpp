@@ -51,9 +51,12 @@ Rect cropMinimumSize(const Rect& r)
     return minimumSize(r.x, r.y, r.x + r.width, r.y + r.height);
 }
 
-Rect moveCropHandle(const Rect& base, CropHandle h, double dx, double dy)
+namespace {
+
+// The crop's edges after handle `h` moved by (dx, dy): the handle's own edges follow, the others stay;
+// the body moves as a whole and stays inside the image.
+void moveEdges(CropHandle h, double dx, double dy, double& x0, double& y0, double& x1, double& y1)
 {
-    double x0 = minXOf(base), y0 = minYOf(base), x1 = maxXOf(base), y1 = maxYOf(base);
     switch (h) {
     case CropHandle::nw: x0 += dx; y0 += dy; break;
     case CropHandle::n: y0 += dy; break;
@@ -72,6 +75,14 @@ Rect moveCropHandle(const Rect& base, CropHandle h, double dx, double dy)
         break;
     }
     }
+}
+
+} // namespace
+
+Rect moveCropHandle(const Rect& base, CropHandle h, double dx, double dy)
+{
+    double x0 = minXOf(base), y0 = minYOf(base), x1 = maxXOf(base), y1 = maxYOf(base);
+    moveEdges(h, dx, dy, x0, y0, x1, y1);
     return minimumSize(x0, y0, x1, y1);
 }
 
@@ -99,18 +110,9 @@ Rect dragCrop(const Rect& base, CropHandle handle, Point t, const Rect& imgRect,
     const double dy = t.y / std::max(imgRect.height, 1.0);
     double x0 = minXOf(base), y0 = minYOf(base), x1 = maxXOf(base), y1 = maxYOf(base);
     // The move rule without its minimum-size step, so snapping comes first.
-    switch (handle) {
-    case CropHandle::body:
+    if (handle == CropHandle::body)
         return moveCropHandle(base, handle, dx, dy);
-    case CropHandle::nw: x0 += dx; y0 += dy; break;
-    case CropHandle::n: y0 += dy; break;
-    case CropHandle::ne: y0 += dy; x1 += dx; break;
-    case CropHandle::e: x1 += dx; break;
-    case CropHandle::se: x1 += dx; y1 += dy; break;
-    case CropHandle::s: y1 += dy; break;
-    case CropHandle::sw: x0 += dx; y1 += dy; break;
-    case CropHandle::w: x0 += dx; break;
-    }
+    moveEdges(handle, dx, dy, x0, y0, x1, y1);
     const double w = std::max(previewWidth, 1.0), h = std::max(previewHeight, 1.0);
     return minimumSize(std::round(x0 * w) / w, std::round(y0 * h) / h, std::round(x1 * w) / w, std::round(y1 * h) / h);
 }

@@ -17,23 +17,21 @@ DocumentAudioController::DocumentAudioController(std::unique_ptr<AudioOutput> ou
 
 DocumentAudioController::~DocumentAudioController()
 {
-    m_output->pause();
-    m_output->setVolume(0);
-    m_output->flush();
+    silence();
     m_output->setSource({});
 }
 
-bool DocumentAudioController::load(const std::string& path)
+void DocumentAudioController::silence()
 {
-    if (m_loadedPath && *m_loadedPath == path)
-        return true;
-    const bool wasPlaying = isPlaying();
-    if (m_loadedPath) {
-        // The old music stops even when the new file then fails.
-        m_output->pause();
-        m_output->setVolume(0);
-        m_output->flush();
-    }
+    m_output->pause();
+    m_output->setVolume(0);
+    m_output->flush();
+}
+
+void DocumentAudioController::forget()
+{
+    if (m_loadedPath)
+        silence();
     {
         std::lock_guard lock(m_readerMutex);
         m_reader.reset();
@@ -43,6 +41,15 @@ bool DocumentAudioController::load(const std::string& path)
     m_base = 0;
     m_consumed = 0;
     m_endPending = false;
+}
+
+bool DocumentAudioController::load(const std::string& path)
+{
+    if (m_loadedPath && *m_loadedPath == path)
+        return true;
+    const bool wasPlaying = isPlaying();
+    // The old music stops even when the new file then fails.
+    forget();
 
     const std::optional<double> length = media::probeAudioDuration(path);
     if (length && !std::isnan(*length) && *length >= 0) {
@@ -61,17 +68,7 @@ void DocumentAudioController::unload()
     if (!m_loadedPath)
         return;
     const bool wasPlaying = isPlaying();
-    m_output->pause();
-    m_output->setVolume(0);
-    m_output->flush();
-    {
-        std::lock_guard lock(m_readerMutex);
-        m_reader.reset();
-    }
-    m_loadedPath.reset();
-    m_duration = 0;
-    m_base = 0;
-    m_consumed = 0;
+    forget();
     Q_EMIT loadedChanged();
     if (wasPlaying)
         Q_EMIT playingChanged(false);

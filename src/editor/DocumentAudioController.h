@@ -63,6 +63,8 @@ private:
     std::int64_t pull(float* out, std::int64_t frames);
     void positionAt(double time);
     void reachedEnd();
+    void silence();  // the output paused, muted and emptied
+    void forget();   // the loaded file let go: silent, no reader, no position
 
     std::unique_ptr<AudioOutput> m_output;
     std::optional<std::string> m_loadedPath;
