@@ -17,17 +17,39 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
+#include <thread>
 #include <map>
 #include <random>
 
 using namespace knt;
 
 namespace {
+
+// A key press posted at a known moment; the probe notes how long each waited to be handled.
+struct PressEvent : QKeyEvent {
+    explicit PressEvent(std::chrono::steady_clock::time_point at)
+        : QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier), postedAt(at) {}
+    std::chrono::steady_clock::time_point postedAt;
+};
+
+struct PressProbe : QObject {
+    std::vector<double> waitedMs;
+    bool event(QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return QObject::event(e);
+        const auto at = static_cast<PressEvent*>(e)->postedAt;
+        waitedMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - at).count());
+        return true;
+    }
+};
 
 Layer rectangle(int i)
 {
@@ -192,24 +214,41 @@ int main(int argc, char** argv)
         last = p;
     });
     QElapsedTimer wall;
+    PressProbe pressProbe;
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     const double pausedMB = bench::residentMB();
     double playingMB = pausedMB;
     state.setPlaying(true);
     wall.start();
+    // A key press stands in for the user: posted from another thread every 50 ms, at moments the
+    // main thread does not choose, and timed until the window's event loop hands it over.
+    std::atomic<bool> pressing{true};
+    std::thread presser([&] {
+        while (pressing) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            QCoreApplication::postEvent(&pressProbe, new PressEvent(std::chrono::steady_clock::now()));
+        }
+    });
     while (wall.nsecsElapsed() < std::int64_t(seconds * 1e9)) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         playingMB = std::max(playingMB, bench::residentMB());
     }
     const double elapsed = double(wall.nsecsElapsed()) / 1e9;
     state.setPlaying(false);
+    pressing = false;
+    presser.join();
     const SceneCanvas::PlaybackPictureCounts played = sceneCanvas->playbackPictureCounts();
     const double pictures = double(played.onTime + played.late + played.paintedNow);
     std::printf("showcase played %.2f s of wall-clock time: playhead moved %.3f s, %.2f %% of real time (goal: "
                 "within 1 %%); pictures at their own tick %.1f %% of %d paints\n",
                 elapsed, moved, 100.0 * moved / elapsed, pictures > 0 ? 100.0 * double(played.onTime) / pictures : 0.0,
                 int(pictures));
+    const std::vector<double>& pressMs = pressProbe.waitedMs;
+    std::sort(pressProbe.waitedMs.begin(), pressProbe.waitedMs.end());
+    if (!pressMs.empty())
+        std::printf("a key press while playing waited %.2f ms at the median, %.2f ms at most (goal: within one tick, "
+                    "16.7 ms)\n", pressMs[pressMs.size() / 2], pressMs.back());
     std::printf("memory while playing: %.0f MB resident at most, %.0f MB more than paused (goal: at most 64 MB more)\n",
                 playingMB, playingMB - pausedMB);
     return 0;

@@ -153,7 +153,8 @@ SceneCanvas::SceneCanvas(CanvasModel& model, QWidget* parent)
     m_hudFade.setEasingCurve(QEasingCurve::InOutQuad);
     connect(&m_hudFade, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_hudOpacity = v.toDouble();
-        update();
+        // Only the readout changes while it fades: the scene under it keeps its picture.
+        update(readoutBox(readoutFont(), zoomReadoutText()).toAlignedRect().adjusted(-2, -2, 2, 2));
     });
     m_videoFrames.setOnChange([this] {
         m_sourcesChanged = true;
@@ -338,7 +339,7 @@ void SceneCanvas::fadeReadout(double to)
 
 // ---- painting -------------------------------------------------------------------------------------
 
-void SceneCanvas::paintEvent(QPaintEvent* event)
+void SceneCanvas::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const SceneFit fit = currentFit();
@@ -362,8 +363,6 @@ void SceneCanvas::paintEvent(QPaintEvent* event)
         if (const std::optional<double> queued = pictures().queuedTimeNear(t))
             pictureTime = *queued;
     const PictureSpec spec = pictureSpec(pictureTime, playing, fit);
-    if (playing)
-        m_playRegion = event->region();
     const QImage picture = playing ? playingPicture(spec) : stillPicture(spec);
     if (!picture.isNull())
         painter.drawImage(QPointF(0, 0), picture);
@@ -383,7 +382,7 @@ ScenePictures& SceneCanvas::pictures()
             // The picture of the tick on screen came late: shown now.
             if (m_model.isPlaying() && std::abs(time - m_model.playhead()) < 1e-6 &&
                 !(m_shown && m_shown->spec.options.time == time))
-                update(m_playRegion.isEmpty() ? QRegion(rect()) : m_playRegion);
+                updatePlaybackArea();
         });
     }
     return *m_pictures;
@@ -685,18 +684,29 @@ void SceneCanvas::paintLinePoints(QPainter& painter, const SceneFit& fit)
     }
 }
 
+QFont SceneCanvas::readoutFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(std::max(font.pointSizeF() * 0.9, 8.0));
+    return font;
+}
+
+QRectF SceneCanvas::readoutBox(const QFont& font, const QString& text) const
+{
+    const QFontMetricsF fm(font);
+    const QSizeF size(fm.horizontalAdvance(text) + 16, fm.height() + 8);
+    // Top right of the area the floating panels leave free (the canvas's own corner when bare).
+    return QRectF(width() - m_insets.trailing - 8 - size.width(), m_insets.top + 8, size.width(), size.height());
+}
+
 void SceneCanvas::paintReadout(QPainter& painter)
 {
     painter.save();
     painter.setOpacity(m_hudOpacity);
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(std::max(font.pointSizeF() * 0.9, 8.0));
+    const QFont font = readoutFont();
     painter.setFont(font);
     const QString text = zoomReadoutText();
-    const QFontMetricsF fm(font);
-    const QSizeF size(fm.horizontalAdvance(text) + 16, fm.height() + 8);
-    // Top right of the area the floating panels leave free (the canvas's own corner when bare).
-    const QRectF box(width() - m_insets.trailing - 8 - size.width(), m_insets.top + 8, size.width(), size.height());
+    const QRectF box = readoutBox(font, text);
     painter.setPen(QPen(QColor(0, 0, 0, 30), 0.5));
     painter.setBrush(QColor(250, 250, 250, 225));
     painter.drawRoundedRect(box, 6, 6);

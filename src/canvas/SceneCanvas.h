@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QVariantAnimation>
 #include <QTimer>
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -47,6 +48,10 @@ public:
     ~SceneCanvas() override;
 
     void setCallbacks(Callbacks callbacks) { m_callbacks = std::move(callbacks); }
+    // The part of the canvas a playback tick repaints (by default all of it): a window whose panels
+    // float over the canvas leaves them out, so they are not painted again at every tick.
+    void setPlaybackArea(std::function<QRegion()> area) { m_playbackArea = std::move(area); }
+    void updatePlaybackArea() { update(m_playbackArea ? m_playbackArea() : QRegion(rect())); }
     const Callbacks& callbacks() const { return m_callbacks; }
     // Margins the floating panels cover; fits centre in what is left.
     void setPanelInsets(const PanelInsets& insets) { m_insets = insets; }
@@ -128,6 +133,8 @@ private:
     int aheadDepth(const PictureSpec& spec) const;
     void paintChrome(QPainter& painter, const SceneFit& fit);
     void paintLinePoints(QPainter& painter, const SceneFit& fit);
+    static QFont readoutFont();
+    QRectF readoutBox(const QFont& font, const QString& text) const;
     void paintReadout(QPainter& painter);
     void updateCursor(Point view, const canvas::Modifiers& modifiers);
     void endGestureIfRunning();
@@ -166,7 +173,7 @@ private:
     };
     std::optional<Shown> m_shown;
     bool m_sourcesChanged = false; // a video frame arrived: the still picture is painted again
-    QRegion m_playRegion;          // what the last paint while playing covered
+    std::function<QRegion()> m_playbackArea;
     PlaybackPictureCounts m_counts;
     std::int64_t m_picturesPainted = 0;
     // Last: its workers stop before the frame sources they read go.

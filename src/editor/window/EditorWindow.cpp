@@ -441,17 +441,19 @@ void EditorWindow::buildViews()
     connect(&m_state, &EditorState::selectionChanged, canvas, full);
     connect(&m_state, &EditorState::activeSceneChanged, canvas, full);
     connect(&m_state, &EditorState::playStateChanged, canvas, full);
-    connect(&m_state, &EditorState::playheadChanged, canvas, [this, canvas] {
-        if (!m_state.isPlaying()) {
-            canvas->update();
-            return;
-        }
+    canvas->setPlaybackArea([this, canvas] {
         QRegion free(canvas->rect());
         for (QWidget* panel : {static_cast<QWidget*>(m_layers), static_cast<QWidget*>(m_inspector),
                                static_cast<QWidget*>(m_timeline), m_strip})
             if (panel->isVisible())
                 free -= panel->geometry();
-        canvas->update(free);
+        return free;
+    });
+    connect(&m_state, &EditorState::playheadChanged, canvas, [this, canvas] {
+        if (m_state.isPlaying())
+            canvas->updatePlaybackArea();
+        else
+            canvas->update();
     });
     SceneCanvas::Callbacks cb;
     cb.onNudge = [this](double dx, double dy) { m_target->nudgeSelected(dx, dy); };
