@@ -1,0 +1,511 @@
+// The layer list's painted rows: layout, painting, mouse and keys, tooltips, and the drag source and
+// drop target of row drags (the panel applies a drop).
+#include "panels/LayerPanel.h"
+
+#include "app/core/CommandHub.h"
+#include "app/core/CommandNames.h"
+#include "commands/LayerCommands.h"
+#include "commands/LayerStyleClipboard.h"
+#include "commands/LayerTree.h"
+#include "editor/EditorState.h"
+#include "media/MediaImport.h"
+#include "media/MediaPrompts.h"
+#include "model/LayerLookup.h"
+#include "model/LayerNaming.h"
+#include "panels/LayerPanelHelpers.h"
+#include "panels/LayerTree.h"
+#include "panels/MediaReplace.h"
+#include "panels/PanelIcons.h"
+#include "render/text/TextLayout.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace knt {
+
+using namespace layerlist;
+using namespace layerpanel;
+
+namespace {
+
+std::string_view kindSymbol(const Layer& layer)
+{
+    switch (layer.kind) {
+    case LayerKind::rectangle: return "rectangle";
+    case LayerKind::ellipse: return "circle";
+    case LayerKind::path: return "scribble";
+    case LayerKind::text: return "textformat";
+    case LayerKind::image: return "photo";
+    case LayerKind::group: return "folder";
+    case LayerKind::cursor: return iconName(layer.cursorVariant);
+    case LayerKind::line: return "line.diagonal";
+    case LayerKind::gradientField: return "circle.hexagongrid.fill";
+    case LayerKind::hotspot: return "dot.square";
+    case LayerKind::video: return "play.rectangle";
+    case LayerKind::zoom: return "viewfinder";
+    }
+    return "rectangle";
+}
+
+QColor accentColor(const QWidget* w) { return w->palette().color(QPalette::Highlight); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// LayerRenameField
+
+void LayerRenameField::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        Q_EMIT commitRequested();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        Q_EMIT cancelRequested();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void LayerRenameField::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (isVisible())
+        Q_EMIT commitRequested();
+}
+
+// ---------------------------------------------------------------------------------------------
+// LayerListView
+
+LayerListView::LayerListView(LayerPanel& panel)
+    : QWidget(nullptr)
+    , m_panel(panel)
+{
+    // Focus comes from Tab and from clicks on layer rows (the row click takes it); the scene row,
+    // chevrons and pins leave it where it was.
+    setFocusPolicy(Qt::TabFocus);
+    setAcceptDrops(true);
+    setMouseTracking(false);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+QRect LayerListView::sceneRowRect() const
+{
+    return QRect(kPad, kPad, width() - 2 * kPad, kRowHeight);
+}
+
+QRect LayerListView::rowRect(int index) const
+{
+    return QRect(kPad, kPad + kRowHeight * (index + 1), width() - 2 * kPad, kRowHeight);
+}
+
+QRect LayerListView::chevronRect(int index, int depth) const
+{
+    const QRect r = rowRect(index);
+    return QRect(r.left() + 6 + depth * kIndent - 2, r.top() + (kRowHeight - 14) / 2, 14, 14);
+}
+
+QRect LayerListView::pinRect(int index) const
+{
+    const QRect r = rowRect(index);
+    return QRect(r.right() - 6 - 18 + 1, r.top() + (kRowHeight - 18) / 2, 18, 18);
+}
+
+QRect LayerListView::unpinAllRect() const
+{
+    const QRect r = sceneRowRect();
+    return QRect(r.right() - 6 - 18 + 1, r.top() + (kRowHeight - 18) / 2, 18, 18);
+}
+
+QRect LayerListView::nameRect(int index, int depth) const
+{
+    const QRect r = rowRect(index);
+    const int left = r.left() + 6 + depth * kIndent + 14 + 14 + 8 + 14 + 8;
+    return QRect(left, r.top() + 1, pinRect(index).left() - 4 - left, kRowHeight - 2);
+}
+
+int LayerListView::contentHeight() const
+{
+    const auto rows = flattenedLayers(sceneLayers(m_panel.m_state), m_panel.navigationState().expanded);
+    return 2 * kPad + kRowHeight * static_cast<int>(rows.size() + 1);
+}
+
+QSize LayerListView::sizeHint() const
+{
+    return QSize(240, contentHeight());
+}
+
+int LayerListView::rowIndexAt(QPoint pos) const
+{
+    if (pos.y() < kPad + kRowHeight)
+        return -1;
+    return (pos.y() - kPad - kRowHeight) / kRowHeight;
+}
+
+std::optional<Uuid> LayerListView::dropTargetAt(QPoint pos) const
+{
+    const auto ids = rowIDs(sceneLayers(m_panel.m_state), m_panel.navigationState().expanded);
+    if (ids.empty())
+        return std::nullopt;
+    // The top zone covers the scene row; the bottom zone the lower edge of the last row and below.
+    if (pos.y() < kPad + kRowHeight)
+        return edgeTopSentinel();
+    const int index = rowIndexAt(pos);
+    if (index >= static_cast<int>(ids.size()))
+        return edgeBottomSentinel();
+    if (index == static_cast<int>(ids.size()) - 1 && pos.y() > rowRect(index).bottom() - 7)
+        return edgeBottomSentinel();
+    return ids[static_cast<std::size_t>(index)];
+}
+
+void LayerListView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const EditorState& state = m_panel.m_state;
+    const auto& layers = sceneLayers(state);
+    const auto nav = m_panel.navigationState();
+    const auto rows = flattenedLayers(layers, nav.expanded);
+    const QColor accent = accentColor(this);
+    const QColor secondary = secondaryColor(this);
+    QColor selectedFill = accent;
+    selectedFill.setAlphaF(0.22);
+    const QColor text = palette().color(QPalette::WindowText);
+
+    // Scene row.
+    {
+        const QRect r = sceneRowRect();
+        const bool selected = state.selectedLayerIDs().empty();
+        if (selected) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(selectedFill);
+            p.drawRoundedRect(r, 5, 5);
+        }
+        const QRect icon(r.left() + 6 + 14, r.top() + (kRowHeight - 14) / 2, 14, 14);
+        panels::symbolIcon("rectangle.on.rectangle").paint(&p, icon);
+        QFont f = font();
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(selected ? text : secondary);
+        p.drawText(QRect(icon.right() + 9, r.top(), r.width() - 80, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   tr("Scene"));
+        p.setFont(font());
+        const bool pins = !state.timelinePinnedLayerIDs().empty();
+        const QRectF box = QRectF(unpinAllRect()).adjusted(4.5, 4.5, -4.5, -4.5);
+        QColor ring = palette().color(QPalette::WindowText);
+        ring.setAlphaF(pins ? 0.75 * 0.55 : 0.35 * 0.55);
+        p.setPen(QPen(ring, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(box.adjusted(0.5, 0.5, -0.5, -0.5));
+        QColor slash = palette().color(QPalette::WindowText);
+        slash.setAlphaF(pins ? 0.85 * 0.55 : 0.4 * 0.55);
+        p.setPen(QPen(slash, 1.2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(box.left() + 1.5, box.top() + 7.5), QPointF(box.left() + 7.5, box.top() + 1.5));
+    }
+
+    // Only the rows inside the exposed area are painted (a long list is mostly scrolled away).
+    const QRect exposed = p.clipBoundingRect().toAlignedRect();
+    int firstRow = 0;
+    int endRow = static_cast<int>(rows.size());
+    if (!exposed.isEmpty()) {
+        firstRow = std::clamp((exposed.top() - kPad) / kRowHeight - 2, 0, endRow);
+        endRow = std::clamp((exposed.bottom() - kPad) / kRowHeight + 1, firstRow, endRow);
+    }
+    for (int i = firstRow; i < endRow; ++i) {
+        const Layer& layer = *rows[static_cast<std::size_t>(i)].layer;
+        const int depth = rows[static_cast<std::size_t>(i)].depth;
+        const QRect r = rowRect(i);
+        if (!r.intersects(exposed) && !exposed.isEmpty())
+            continue;
+        if (state.selectedLayerIDs().contains(layer.id)) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(selectedFill);
+            p.drawRoundedRect(r, 5, 5);
+        }
+        if (!layer.children.empty()) {
+            const QRect c = chevronRect(i, depth);
+            p.setPen(QPen(secondary, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setBrush(Qt::NoBrush);
+            const QPointF m = QRectF(c).center();
+            QPainterPath path;
+            if (nav.expanded.contains(layer.id)) {
+                path.moveTo(m.x() - 3.5, m.y() - 1.5);
+                path.lineTo(m.x(), m.y() + 2);
+                path.lineTo(m.x() + 3.5, m.y() - 1.5);
+            } else {
+                path.moveTo(m.x() - 1.5, m.y() - 3.5);
+                path.lineTo(m.x() + 2, m.y());
+                path.lineTo(m.x() - 1.5, m.y() + 3.5);
+            }
+            p.drawPath(path);
+        }
+        p.save();
+        if (layer.isHidden)
+            p.setOpacity(0.55);
+        const int x0 = r.left() + 6 + depth * kIndent + 14;
+        const QRect icon(x0, r.top() + (kRowHeight - 14) / 2, 14, 14);
+        panels::symbolIcon(kindSymbol(layer)).paint(&p, icon);
+        const QRectF swatch(icon.right() + 9 + 0.25, icon.top() + 0.25, 13.5, 13.5);
+        p.setBrush(QColor::fromRgbF(layer.fill.r, layer.fill.g, layer.fill.b, layer.fill.a));
+        QColor outline = text;
+        outline.setAlphaF(0.15);
+        p.setPen(QPen(outline, 0.5));
+        p.drawRoundedRect(swatch, 3, 3);
+        QRect name = nameRect(i, depth);
+        int badgeRight = name.right();
+        if (layer.isLocked) {
+            panels::symbolIcon("lock.fill").paint(&p, QRect(badgeRight - 12, r.top() + 6, 12, 12));
+            badgeRight -= 16;
+        }
+        if (layer.isHidden) {
+            panels::symbolIcon("eye.slash.fill").paint(&p, QRect(badgeRight - 12, r.top() + 6, 12, 12));
+            badgeRight -= 16;
+        }
+        name.setRight(badgeRight);
+        if (m_panel.m_renamingID != layer.id) {
+            QFont f = font();
+            f.setStrikeOut(layer.isHidden);
+            p.setFont(f);
+            p.setPen(layer.isHidden ? secondary : text);
+            const QString label = fontMetrics().elidedText(qs(layer.name), Qt::ElideMiddle, name.width());
+            p.drawText(name, Qt::AlignVCenter | Qt::AlignLeft, label);
+        }
+        p.restore();
+        // Pin.
+        const QRectF pin = QRectF(pinRect(i)).adjusted(4.5, 4.5, -4.5, -4.5);
+        const bool pinned = state.timelinePinnedLayerIDs().contains(layer.id);
+        if (pinned) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(accent);
+            p.drawEllipse(pin);
+        } else {
+            QColor ring = secondary;
+            ring.setAlphaF(0.55 * 0.55);
+            p.setPen(QPen(ring, 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(pin.adjusted(0.5, 0.5, -0.5, -0.5));
+        }
+        if (m_panel.m_dropTargetID == layer.id) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(accent);
+            p.drawRect(QRect(r.left(), r.top(), r.width(), 2));
+        }
+    }
+    if (m_panel.m_dropTargetID == edgeTopSentinel()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(accent);
+        p.drawRect(QRect(kPad, sceneRowRect().bottom() - 1, width() - 2 * kPad, 2));
+    } else if (m_panel.m_dropTargetID == edgeBottomSentinel() && !rows.empty()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(accent);
+        p.drawRect(QRect(kPad, rowRect(static_cast<int>(rows.size()) - 1).bottom() - 1, width() - 2 * kPad, 2));
+    }
+}
+
+void LayerListView::mousePressEvent(QMouseEvent* event)
+{
+    m_pressRow.reset();
+    m_dragging = false;
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const QPoint pos = event->position().toPoint();
+    if (sceneRowRect().contains(pos)) {
+        if (unpinAllRect().contains(pos)) {
+            m_panel.unpinAll();
+            return;
+        }
+        m_panel.clickSceneRow();
+        return;
+    }
+    const auto rows = flattenedLayers(sceneLayers(m_panel.m_state), m_panel.navigationState().expanded);
+    const int index = rowIndexAt(pos);
+    if (index < 0 || index >= static_cast<int>(rows.size()))
+        return;
+    const Layer& layer = *rows[static_cast<std::size_t>(index)].layer;
+    if (!layer.children.empty() && chevronRect(index, rows[static_cast<std::size_t>(index)].depth).contains(pos)) {
+        m_panel.toggleExpanded(layer.id);
+        return;
+    }
+    if (pinRect(index).contains(pos)) {
+        m_panel.togglePinned(layer.id);
+        return;
+    }
+    m_pressRow = layer.id;
+    m_pressPos = pos;
+}
+
+void LayerListView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_pressRow || m_dragging || !(event->buttons() & Qt::LeftButton))
+        return;
+    if ((event->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
+        return;
+    m_dragging = true;
+    const Uuid row = *m_pressRow;
+    m_pressRow.reset();
+    startDrag(row);
+}
+
+void LayerListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_pressRow && !m_dragging && event->button() == Qt::LeftButton) {
+        const Uuid row = *m_pressRow;
+        m_pressRow.reset();
+        m_panel.clickRow(row, event->modifiers());
+    }
+    m_pressRow.reset();
+    m_dragging = false;
+}
+
+void LayerListView::startDrag(const Uuid& rowID)
+{
+    auto* mime = new QMimeData;
+    mime->setText(m_panel.dragPayloadFor(rowID));
+    QPointer<LayerListView> self(this);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    if (self)
+        m_panel.setDropTargetID(std::nullopt);
+}
+
+void LayerListView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const auto ids = rowIDs(sceneLayers(m_panel.m_state), m_panel.navigationState().expanded);
+    const int index = rowIndexAt(event->pos());
+    if (index < 0 || index >= static_cast<int>(ids.size()))
+        return;
+    QMenu* menu = m_panel.buildRowMenu(ids[static_cast<std::size_t>(index)], this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+QString LayerListView::helpTextAt(QPoint pos) const
+{
+    const EditorState& state = m_panel.m_state;
+    if (sceneRowRect().contains(pos)) {
+        if (unpinAllRect().contains(pos))
+            return state.timelinePinnedLayerIDs().empty() ? tr("No layers are pinned")
+                                                          : tr("Unpin every layer's timeline rows");
+        return tr("Show scene-level properties in the inspector");
+    }
+    const auto rows = flattenedLayers(sceneLayers(state), m_panel.navigationState().expanded);
+    const int index = rowIndexAt(pos);
+    if (index < 0 || index >= static_cast<int>(rows.size()) || !pinRect(index).contains(pos))
+        return {};
+    return state.timelinePinnedLayerIDs().contains(rows[static_cast<std::size_t>(index)].layer->id)
+        ? tr("Pinned to timeline \u00B7 click to unpin")
+        : tr("Pin to timeline (doesn't change canvas selection)");
+}
+
+bool LayerListView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        // An empty text hides the tip.
+        auto* help = static_cast<QHelpEvent*>(event);
+        QToolTip::showText(help->globalPos(), helpTextAt(help->pos()), this);
+        return true;
+    }
+    // The list takes Tab itself while it has the focus.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            const bool shift = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+            if (m_panel.handleKey(NavKey::tab, shift))
+                return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void LayerListView::keyPressEvent(QKeyEvent* event)
+{
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    std::optional<NavKey> key;
+    switch (event->key()) {
+    case Qt::Key_Up: key = NavKey::up; break;
+    case Qt::Key_Down: key = NavKey::down; break;
+    case Qt::Key_Left: key = NavKey::left; break;
+    case Qt::Key_Right: key = NavKey::right; break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: key = NavKey::returnKey; break;
+    default: break;
+    }
+    if (key && m_panel.handleKey(*key, shift)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void LayerListView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    m_panel.m_state.setLayersFocused(true);
+}
+
+void LayerListView::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    m_panel.m_state.setLayersFocused(false);
+}
+
+void LayerListView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!event->mimeData()->hasText())
+        return;
+    m_panel.setDropTargetID(dropTargetAt(event->position().toPoint()));
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void LayerListView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!event->mimeData()->hasText())
+        return;
+    const auto target = dropTargetAt(event->position().toPoint());
+    m_panel.setDropTargetID(target);
+    if (!target) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void LayerListView::dragLeaveEvent(QDragLeaveEvent*)
+{
+    m_panel.setDropTargetID(std::nullopt);
+}
+
+void LayerListView::dropEvent(QDropEvent* event)
+{
+    const auto target = dropTargetAt(event->position().toPoint());
+    m_panel.setDropTargetID(std::nullopt);
+    if (!target || !event->mimeData()->hasText())
+        return;
+    m_panel.dropText(event->mimeData()->text(), *target);
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+} // namespace knt
