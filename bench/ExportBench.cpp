@@ -11,28 +11,20 @@
 // --write-document FILE writes the chosen scene (with the size, rate and length given) as a
 // document and stops, for timing the headless run on it.
 // The document defaults to examples/showcase.knt (its first scene, as it is unless overridden);
-// without one, a busy scene is built in code. Frames are drawn by the CPU export path's renderer
-// when it is built, else by a stand-in QPainter renderer.
+// without one, a busy scene is built in code. Frames are drawn by the CPU export path's renderer.
 
 #include "export/core/ExportError.h"
 #include "export/core/Exporter.h"
 #include "export/core/FramePipeline.h"
 #include "export/core/MovieWriter.h"
+#include "export/cpu/CpuFrameRenderer.h"
+#include "export/gpu/ExporterGPU.h"
 #include "model/Document.h"
 #include "model/Scene.h"
-#ifdef KNT_BENCH_HAS_CPU_RENDERER
-#include "export/cpu/CpuFrameRenderer.h"
-#endif
-#ifdef KNT_BENCH_HAS_GPU_PATH
-#include "export/gpu/ExporterGPU.h"
-#endif
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLinearGradient>
-#include <QPainter>
-#include <QPainterPath>
 #include <QThreadPool>
 
 extern "C" {
@@ -56,47 +48,6 @@ using namespace knt;
 using namespace knt::exporter;
 
 namespace {
-
-// Stand-in for the scene painter: per layer a rounded, stroked, gradient-filled card with a label,
-// positioned from its x keyframes; enough anti-aliased work per frame to be a fair load.
-class BenchRenderer : public FrameRenderer {
-public:
-    QImage renderFrame(const TweenScene& scene, double t, const FrameSpec& spec) override
-    {
-        QImage image(spec.size, QImage::Format_ARGB32_Premultiplied);
-        const auto& bg = scene.background;
-        image.fill(QColor::fromRgbF(float(bg.r), float(bg.g), float(bg.b), float(bg.a)));
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.scale(spec.size.width() / scene.width, spec.size.height() / scene.height);
-        QFont font;
-        font.setPixelSize(28);
-        p.setFont(font);
-        for (const Layer& layer : scene.layers) {
-            double x = layer.transform.x;
-            if (layer.keyframes.size() >= 2) {
-                const Keyframe& a = layer.keyframes[0];
-                const Keyframe& b = layer.keyframes[1];
-                double f = std::clamp((t - a.time) / std::max(b.time - a.time, 1e-6), 0.0, 1.0);
-                f = f * f * (3 - 2 * f);
-                x = *a.value.asNumber() + (*b.value.asNumber() - *a.value.asNumber()) * f;
-            }
-            QRectF box(x, layer.transform.y, layer.size.width, layer.size.height);
-            QLinearGradient gradient(box.topLeft(), box.bottomRight());
-            gradient.setColorAt(0, QColor::fromRgbF(float(layer.fill.r), float(layer.fill.g), float(layer.fill.b)));
-            gradient.setColorAt(1, QColor::fromRgbF(float(layer.fill.b), float(layer.fill.r), float(layer.fill.g)));
-            QPainterPath path;
-            path.addRoundedRect(box, 24, 24);
-            p.fillPath(path, gradient);
-            p.setPen(QPen(QColor(20, 20, 30, 160), 3));
-            p.drawPath(path);
-            p.setPen(Qt::white);
-            p.drawText(box, Qt::AlignCenter, QString::fromStdString(layer.name));
-        }
-        return image;
-    }
-};
 
 TweenScene builtInScene(int width, int height, int fps, double seconds)
 {
@@ -392,13 +343,8 @@ int main(int argc, char** argv)
         return 0;
     }
 
-#ifdef KNT_BENCH_HAS_CPU_RENDERER
     cpu::CpuFrameRenderer renderer;
     const char* rendererName = "CPU export renderer";
-#else
-    BenchRenderer renderer;
-    const char* rendererName = "stand-in renderer";
-#endif
     const QString out = QDir::tempPath() + "/knt-export-bench.mp4";
     const SceneFrameTiming timing = sceneFrameTiming(scene, 0);
     const QSize size = outputPixelSize(scene.width, scene.height, 1.0);
@@ -487,7 +433,6 @@ int main(int argc, char** argv)
         encodeSeconds = std::min(encodeSeconds, c);
     }
 
-#ifdef KNT_BENCH_HAS_GPU_PATH
     // The same scene through the GPU entries: as the headless run calls them (the frame source
     // chosen for this machine), and forced onto the OpenGL compositor.
     auto timeGpu = [&](exporter::GpuFrameSource source) {
@@ -516,7 +461,6 @@ int main(int argc, char** argv)
     }
     const double headlessSeconds = timeGpu(exporter::GpuFrameSource::automatic);
     const double openGLSeconds = timeGpu(exporter::GpuFrameSource::openGL);
-#endif
     QFile::remove(out);
 
     // 3. Cost of one frame on one thread: drawing, and conversion to the encoder's format.
@@ -544,13 +488,11 @@ int main(int argc, char** argv)
     std::printf("processor time per frame (all threads): whole export %.1f ms, encode only %.1f ms\n",
                 exportCpu * 1000 / double(timing.frameCount), encodeCpu * 1000 / double(timing.frameCount));
     std::printf("export / encode-only: %.1f %%  (goal: at least 85 %%)\n", 100.0 * exportFps / encodeFps);
-#ifdef KNT_BENCH_HAS_GPU_PATH
     if (headlessSeconds > 0)
         std::printf("headless entry (%s): %.1f frames/s, %.1f %% of encode-only\n", headlessSource.c_str(),
                     double(timing.frameCount) / headlessSeconds, 100.0 * (double(timing.frameCount) / headlessSeconds) / encodeFps);
     if (openGLSeconds > 0)
         std::printf("OpenGL compositor: %.1f frames/s, %.1f %% of encode-only\n", double(timing.frameCount) / openGLSeconds,
                     100.0 * (double(timing.frameCount) / openGLSeconds) / encodeFps);
-#endif
     return 0;
 }

@@ -1,7 +1,5 @@
 # The inspector: a scrub change on 2,000 layers (50 animated selected); dispatch and refresh of the
 # panel, and a Duration drag move, on 1,000 layers.
-if(TARGET knt_inspector)
-  add_executable(knt_inspector_bench ${CMAKE_CURRENT_LIST_DIR}/inspector_bench.cpp)
-  target_compile_options(knt_inspector_bench PRIVATE ${KNT_WARNINGS})
-  target_link_libraries(knt_inspector_bench PRIVATE knt_inspector Qt6::Widgets)
-endif()
+add_executable(knt_inspector_bench ${CMAKE_CURRENT_LIST_DIR}/inspector_bench.cpp)
+target_compile_options(knt_inspector_bench PRIVATE ${KNT_WARNINGS})
+target_link_libraries(knt_inspector_bench PRIVATE knt_inspector Qt6::Widgets)

@@ -1,9 +1,9 @@
 #include "app/DocumentController.h"
 
 #include "app/DocumentPrompts.h"
-#include "app/PlaceholderWindow.h"
 #include "app/core/Preferences.h"
 #include "editor/EditorState.h"
+#include "editor/window/EditorWindow.h"
 #include "model/DocumentFile.h"
 
 #include <QApplication>
@@ -214,7 +214,7 @@ private:
 DocumentController::DocumentController(Preferences& prefs, DocumentPrompts& prompts, QObject* parent)
     : QObject(parent), m_prefs(prefs), m_prompts(prompts)
 {
-    m_factory = [this](DocumentHandle& document) { return makePlaceholderWindow(document); };
+    m_factory = [](DocumentHandle& document) { return makeEditorWindow(document.state()); };
     if (qApp)
         qApp->installEventFilter(new SaveKeyFilter(*this, this));
 }
@@ -230,11 +230,6 @@ DocumentController::~DocumentController()
 void DocumentController::setWindowFactory(WindowFactory factory)
 {
     m_factory = std::move(factory);
-}
-
-QWidget* DocumentController::makePlaceholderWindow(DocumentHandle& document)
-{
-    return new PlaceholderWindow(document);
 }
 
 int DocumentController::nextUntitledNumber() const

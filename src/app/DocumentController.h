@@ -72,8 +72,8 @@ private:
 class DocumentController final : public QObject {
     Q_OBJECT
 public:
-    // Makes the window of a document; the controller shows it, watches its close and deletes it
-    // when the document closes.
+    // Makes the window of a document (the document window unless set otherwise); the controller
+    // shows it, watches its close and deletes it when the document closes.
     using WindowFactory = std::function<QWidget*(DocumentHandle&)>;
 
     static constexpr int kMaxRecentDocuments = 10;
@@ -111,9 +111,6 @@ public:
 
     QStringList recentDocuments() const;
     void clearRecentDocuments();
-
-    // The fallback window: the active scene at time 0, with a small File menu.
-    QWidget* makePlaceholderWindow(DocumentHandle& document);
 
 signals:
     void documentOpened(knt::DocumentHandle* document);

@@ -4,7 +4,6 @@
 #include "app/PreferencesWindow.h"
 #include "app/WelcomeWindow.h"
 #include "app/core/Preferences.h"
-#include "editor/window/EditorWindow.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -15,8 +14,6 @@ Shell::Shell(Preferences& prefs, SecretStore& secrets, DocumentPrompts& prompts,
     : QObject(parent), m_prefs(prefs), m_secrets(secrets),
       m_documents(std::make_unique<DocumentController>(prefs, prompts))
 {
-    // The document window.
-    m_documents->setWindowFactory([](DocumentHandle& document) { return makeEditorWindow(document.state()); });
     AppActions::setShared(this);
 }
 

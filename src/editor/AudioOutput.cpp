@@ -6,13 +6,11 @@
 #include <algorithm>
 #include <vector>
 
-#ifdef KNT_HAVE_QT_MULTIMEDIA
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QIODevice>
 #include <QMediaDevices>
-#endif
 
 namespace knt {
 
@@ -85,8 +83,6 @@ private:
     float m_volume = 1.0f;
     std::vector<float> m_scratch;
 };
-
-#ifdef KNT_HAVE_QT_MULTIMEDIA
 
 // The sink pulls from this device; it turns the controller's float frames into the sink's format.
 class PullDevice final : public QIODevice {
@@ -175,8 +171,6 @@ private:
     bool m_playing = false;
 };
 
-#endif
-
 } // namespace
 
 std::unique_ptr<AudioOutput> makeNullAudioOutput()
@@ -203,7 +197,6 @@ std::unique_ptr<AudioOutput> makeDefaultAudioOutput()
         if (auto output = outputFactory()())
             return output;
     }
-#ifdef KNT_HAVE_QT_MULTIMEDIA
     if (qEnvironmentVariableIsSet("KNT_NO_AUDIO_DEVICE"))
         return makeNullAudioOutput();
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
@@ -217,7 +210,6 @@ std::unique_ptr<AudioOutput> makeDefaultAudioOutput()
         if (device.isFormatSupported(format))
             return std::make_unique<QtAudioOutput>(device, format);
     }
-#endif
     return makeNullAudioOutput();
 }
 

@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "PlaceholderWindow.h"
 
 #include "app/DocumentPrompts.h"
 #include "editor/EditorState.h"
@@ -72,8 +73,15 @@ struct Fixture : ::testing::Test {
     ScopedMemoryPreferences prefs;
     ScriptedPrompts prompts;
     QTemporaryDir dir;
-    std::unique_ptr<DocumentController> controller =
-        std::make_unique<DocumentController>(prefs.prefs(), prompts);
+    std::unique_ptr<DocumentController> controller = makeController();
+
+    // Plain document windows: these tests are about documents, not the editor window.
+    std::unique_ptr<DocumentController> makeController()
+    {
+        auto made = std::make_unique<DocumentController>(prefs.prefs(), prompts);
+        made->setWindowFactory(makePlaceholderWindow);
+        return made;
+    }
 
     QString path(const QString& name) const { return dir.filePath(name); }
     void TearDown() override

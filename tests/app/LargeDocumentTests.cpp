@@ -2,6 +2,7 @@
 // document counts as changed follows its content, undo included.
 
 #include "AppTestSupport.h"
+#include "PlaceholderWindow.h"
 
 #include "editor/EditorState.h"
 #include "model/Document.h"
@@ -20,7 +21,15 @@ struct LargeDocuments : ::testing::Test {
     ScopedMemoryPreferences prefs;
     ScriptedPrompts prompts;
     QTemporaryDir dir;
-    std::unique_ptr<DocumentController> controller = std::make_unique<DocumentController>(prefs.prefs(), prompts);
+    std::unique_ptr<DocumentController> controller = makeController();
+
+    // Plain document windows: these tests are about documents, not the editor window.
+    std::unique_ptr<DocumentController> makeController()
+    {
+        auto made = std::make_unique<DocumentController>(prefs.prefs(), prompts);
+        made->setWindowFactory(makePlaceholderWindow);
+        return made;
+    }
 
     QString write(const QString& name, const QByteArray& bytes)
     {

@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "PlaceholderWindow.h"
 
 #include "app/CustomSizeSheet.h"
 #include "app/KeychainSecretStore.h"
@@ -84,7 +85,7 @@ struct ShellFixture : ::testing::Test {
     {
         auto made = std::make_unique<Shell>(prefs.prefs(), secrets, prompts);
         DocumentController& documents = made->documents();
-        documents.setWindowFactory([&documents](DocumentHandle& d) { return documents.makePlaceholderWindow(d); });
+        documents.setWindowFactory(makePlaceholderWindow);
         return made;
     }
 

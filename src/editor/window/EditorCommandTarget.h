@@ -82,7 +82,7 @@ public:
     virtual void openDistributeSpans() = 0;
     virtual void openStaggerSpans() = 0;
     virtual void openReplaceFont() = 0;
-    // The timeline sheets (Move…, Dilate…, Retime…); nothing where the sheets are not built.
+    // The timeline sheets (Move…, Dilate…, Retime…); nothing by default.
     virtual void openMoveSheet() {}
     virtual void openDilateSheet() {}
     virtual void openRetimeSheet() {}

@@ -5,13 +5,23 @@
 #include "app/core/CommandNames.h"
 #include "app/core/PreferenceKeys.h"
 #include "app/core/Preferences.h"
+#include "app/core/SecretStore.h"
 #include "app/menus/AppMenus.h"
 #include "app/menus/MenuStateHub.h"
+#include "assistant/panel/AssistantHost.h"
+#include "canvas/EditorCanvasModel.h"
+#include "canvas/SceneCanvas.h"
 #include "commands/Align.h"
 #include "commands/LayerClipboard.h"
 #include "commands/LayerCommands.h"
 #include "commands/LayerStyleClipboard.h"
 #include "commands/Nudge.h"
+#include "commands/sheets/SheetNumbers.h"
+#include "commands/sheets/SpanSheets.h"
+#include "commands/sheets/TimelineSheets.h"
+#include "commands/sheets/layer/CropEditorDialog.h"
+#include "commands/sheets/layer/MixMatchSheet.h"
+#include "commands/sheets/layer/ReplaceFontSheet.h"
 #include "commands/timeline/SelectionMove.h"
 #include "commands/timeline/SpanArrangement.h"
 #include "commands/timeline/TimelineEdits.h"
@@ -21,43 +31,16 @@
 #include "editor/window/FloatingPanel.h"
 #include "editor/window/InspectorTabPicker.h"
 #include "editor/window/KeyDecision.h"
-
-#ifdef HAS_KNT_CANVAS
-#include "canvas/EditorCanvasModel.h"
-#include "canvas/SceneCanvas.h"
-#endif
-#ifdef HAS_KNT_PANELS
+#include "inspector/InspectorPanel.h"
+#include "inspector/items/ItemEditors.h"
+#include "media/MediaEntry.h"
 #include "panels/LayerPanel.h"
 #include "panels/SceneStrip.h"
-#endif
-#ifdef HAS_KNT_TIMELINE
 #include "timeline/EditorTimelineHost.h"
 #include "timeline/RipplePills.h"
 #include "timeline/TimelinePanel.h"
-#ifdef HAS_KNT_TIMELINE_TRACKS
 #include "timeline/tracks/LayerTrackRows.h"
 #include "timeline/tracks/VideoTrimReadout.h"
-#endif
-#endif
-#ifdef HAS_KNT_MEDIA_IO
-#include "media/MediaEntry.h"
-#endif
-#ifdef HAS_KNT_INSPECTOR
-#include "inspector/InspectorPanel.h"
-#include "inspector/items/ItemEditors.h"
-#endif
-#ifdef HAS_KNT_ASSISTANT
-#include "app/core/SecretStore.h"
-#include "assistant/panel/AssistantHost.h"
-#endif
-#ifdef HAS_KNT_COMMAND_SHEETS
-#include "commands/sheets/SheetNumbers.h"
-#include "commands/sheets/SpanSheets.h"
-#include "commands/sheets/TimelineSheets.h"
-#include "commands/sheets/layer/CropEditorDialog.h"
-#include "commands/sheets/layer/MixMatchSheet.h"
-#include "commands/sheets/layer/ReplaceFontSheet.h"
-#endif
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -171,13 +154,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override
     {
         const QMimeData* mime = event->mimeData();
-#ifdef HAS_KNT_MEDIA_IO
         const bool files = MediaEntry::acceptsDrop(mime);
-#else
-        bool files = mime->hasImage();
-        for (const QUrl& url : mime->urls())
-            files = files || url.isLocalFile();
-#endif
         if (files)
             event->acceptProposedAction();
         else
@@ -185,26 +162,10 @@ protected:
     }
     void dropEvent(QDropEvent* event) override
     {
-#ifdef HAS_KNT_MEDIA_IO
-        if (m_window.m_media) {
-            if (m_window.m_media->handleDrop(event->mimeData()))
-                event->acceptProposedAction();
-            else
-                event->ignore();
-            return;
-        }
-#endif
-        QStringList paths;
-        for (const QUrl& url : event->mimeData()->urls())
-            if (url.isLocalFile())
-                paths << url.toLocalFile();
-        if (paths.isEmpty()) {
+        if (m_window.m_media->handleDrop(event->mimeData()))
+            event->acceptProposedAction();
+        else
             event->ignore();
-            return;
-        }
-        const TweenScene& scene = m_window.state().activeScene();
-        m_window.state().importMediaFiles(paths, Point{scene.width * 0.5, scene.height * 0.5}, 0);
-        event->acceptProposedAction();
     }
 
 private:
@@ -295,7 +256,6 @@ public:
         auto resolved = resolveSelectedSpans(m_s);
         if (resolved.size() < 2)
             return;
-#ifdef HAS_KNT_COMMAND_SHEETS
         // The typed gap stays in the editor for the next time, also when cancelled.
         auto& inputs = m_s.sheetInputs().spanSheets;
         DistributeSpansSheet sheet(inputs, resolved, m_s.activeScene().duration,
@@ -307,19 +267,15 @@ public:
         const bool ok = sheet.exec() == QDialog::Accepted;
         if (ok)
             distributeSelectedSpans(m_s, sheet.parsedGap());
-#endif
     }
-#ifdef HAS_KNT_COMMAND_SHEETS
     void openMoveSheet() override { presentMoveSheet(m_s, &m_w); }
     void openDilateSheet() override { presentDilateSheet(m_s, &m_w); }
     void openRetimeSheet() override { presentRetimeSheet(m_s, &m_w); }
-#endif
     void openStaggerSpans() override
     {
         auto resolved = resolveSelectedSpans(m_s);
         if (resolved.size() < 2)
             return;
-#ifdef HAS_KNT_COMMAND_SHEETS
         auto& inputs = m_s.sheetInputs().spanSheets;
         StaggerSpansSheet sheet(inputs, resolved, m_s.activeScene().duration,
                                 [this](double a, double c, StaggerOrder o, const std::vector<ResolvedSpanRef>& r) {
@@ -330,27 +286,18 @@ public:
         const bool ok = sheet.exec() == QDialog::Accepted;
         if (ok)
             staggerSelectedSpans(m_s, sheet.parsedAmount(), sheet.parsedCurve(), sheet.order());
-#endif
     }
     void openReplaceFont() override
     {
-#ifdef HAS_KNT_COMMAND_SHEETS
         presentReplaceFontSheet(m_s, &m_w);
-#endif
     }
     void openMixAndMatch() override
     {
-#ifdef HAS_KNT_COMMAND_SHEETS
         presentMixMatchSheet(m_s, &m_w);
-#endif
     }
     void showCropEditor(const QVariantMap& userInfo) override
     {
-#ifdef HAS_KNT_COMMAND_SHEETS
         presentCropEditor(m_s, userInfo, &m_w);
-#else
-        (void)userInfo;
-#endif
     }
     void openSettings() override
     {
@@ -382,7 +329,6 @@ EditorWindow::EditorWindow(EditorState& state, QWidget* parent)
     openWindows().push_back(this);
     qApp->installEventFilter(this);
 
-#ifdef HAS_KNT_MEDIA_IO
     m_media = new MediaEntry(
         this, m_state, [this] { return windowFilePath().toStdString(); },
         [this] { return windowTitle().toStdString(); }, this);
@@ -390,7 +336,6 @@ EditorWindow::EditorWindow(EditorState& state, QWidget* parent)
         if (st == Qt::ApplicationActive)
             m_media->applicationActivated();
     });
-#endif
     MenuStateHub::Source source;
     source.window = this;
     source.compute = [this] {
@@ -401,11 +346,9 @@ EditorWindow::EditorWindow(EditorState& state, QWidget* parent)
         in.selectedSpanCount = m_state.currentSelectedSpanCount();
         in.hasPropertiesClipboard = LayerStyleClipboard::shared().hasSnapshot();
         MenuState s = computeMenuState(in);
-#ifdef HAS_KNT_MEDIA_IO
         s.exportAction = [this] { m_media->startExport(); };
         s.quickRenderAction = [this] { m_media->startQuickRender(false); };
         s.quickRenderFromPlayheadAction = [this] { m_media->startQuickRender(true); };
-#endif
         return s;
     };
     source.undoStack = &m_state.undoStack();
@@ -431,7 +374,6 @@ EditorWindow::~EditorWindow()
 
 void EditorWindow::buildViews()
 {
-#ifdef HAS_KNT_CANVAS
     m_canvasModel = std::make_unique<EditorCanvasModel>(m_state);
     auto* canvas = new SceneCanvas(*m_canvasModel, m_root);
     // Repaints follow the editor; a playback tick repaints only the part of the canvas no panel
@@ -469,12 +411,8 @@ void EditorWindow::buildViews()
     pal.setColor(QPalette::Window, Qt::transparent);
     canvas->setPalette(pal);
     m_canvas = canvas;
-#else
-    m_canvas = new PanelPlaceholder(QStringLiteral("Canvas"), QString(), 400, m_root);
-#endif
 
     m_layers = new FloatingPanel(m_root);
-#ifdef HAS_KNT_PANELS
     auto* layerPanel = new LayerPanel(m_state);
     layerPanel->setCommandTargetTest([this] {
         return shouldAct(CommandRouting::keyOrPrimary, m_state.editorId(), isKeyEditor(), anyEditorKey());
@@ -482,10 +420,6 @@ void EditorWindow::buildViews()
     connect(layerPanel, &LayerPanel::preferredHeightChanged, this, [this] { relayout(); });
     m_layers->setContent(layerPanel);
     m_strip = new SceneStrip(m_state, m_root);
-#else
-    m_layers->setContent(new PanelPlaceholder(QStringLiteral("Layers"), QString(), 226));
-    m_strip = new PanelPlaceholder(QStringLiteral("Scenes"), QString(), 56, m_root);
-#endif
 
     m_inspector = new FloatingPanel(m_root);
     auto* inspectorBox = new QWidget;
@@ -501,41 +435,23 @@ void EditorWindow::buildViews()
     });
     tabs->addWidget(m_tabPicker);
     box->addWidget(m_tabRow);
-#ifdef HAS_KNT_INSPECTOR
     auto* inspector = new inspector::InspectorPanel(m_state);
     inspector->setItemEditorFactory([state = &m_state, inspector](const inspector::InspectorTarget& target, QWidget* parent) {
         return inspector::makeItemEditor(target, *state, inspector->engine(), parent);
     });
-#ifdef HAS_KNT_TIMELINE
     inspector::setWaitEditPillSuppressor([] { RippleHandleSuppressor::shared().suppress(); });
-#endif
     connect(inspector, &inspector::InspectorPanel::preferredHeightChanged, this, [this] { relayout(); });
     m_inspectorView = inspector;
-#else
-    m_inspectorBody = new PanelPlaceholder(QStringLiteral("Properties"), QString(), 180);
-    m_inspectorView = m_inspectorBody;
-#endif
     box->addWidget(m_inspectorView);
-#ifdef HAS_KNT_ASSISTANT
     m_assistantBody = new AssistantHost(m_state, Preferences::shared(), SecretStore::shared());
-#else
-    m_assistantBody = new PanelPlaceholder(QStringLiteral("Assistant"),
-                                           QStringLiteral("The assistant panel is not built yet."), 180);
-#endif
     box->addWidget(m_assistantBody);
     m_inspector->setContent(inspectorBox);
 
     m_timeline = new FloatingPanel(m_root);
-#ifdef HAS_KNT_TIMELINE
     m_timelineHost = std::make_unique<EditorTimelineHost>(m_state);
     auto* timelinePanel = new TimelinePanel(*m_timelineHost);
-#ifdef HAS_KNT_TIMELINE_TRACKS
     timelinePanel->setRowFactory(std::make_shared<LayerTrackRowFactory>());
-#endif
     m_timeline->setContent(timelinePanel);
-#else
-    m_timeline->setContent(new PanelPlaceholder(QStringLiteral("Timeline"), QString(), 220));
-#endif
 
     m_toast = new QLabel(m_root);
     m_toast->setAlignment(Qt::AlignCenter);
@@ -545,34 +461,31 @@ void EditorWindow::buildViews()
         " padding: 8px 14px; font-weight: 600; }"));
     m_toast->hide();
 
-#ifdef HAS_KNT_TIMELINE_TRACKS
     m_trimReadout = new VideoTrimReadoutBubble(m_root);
-#endif
     connect(&m_state, &EditorState::videoTrimOverlayChanged, this, &EditorWindow::updateTrimReadout);
 
     connect(&m_state, &EditorState::documentChanged, this, [this] {
         relayout();
-        updateInspectorPlaceholder();
+        updateInspectorTabs();
         refreshMenus();
     });
     connect(&m_state, &EditorState::activeSceneChanged, this, [this] { relayout(); refreshMenus(); });
-    connect(&m_state, &EditorState::selectionChanged, this, [this] { updateInspectorPlaceholder(); refreshMenus(); });
+    connect(&m_state, &EditorState::selectionChanged, this, [this] { refreshMenus(); });
     connect(&m_state, &EditorState::timelineSelectionChanged, this, [this] { refreshMenus(); });
     connect(&m_state, &EditorState::expandedLayerGroupsChanged, this, [this] { relayout(); });
-    connect(&m_state, &EditorState::inspectorTabChanged, this, [this] { updateInspectorPlaceholder(); relayout(); });
+    connect(&m_state, &EditorState::inspectorTabChanged, this, [this] { updateInspectorTabs(); relayout(); });
     connect(&m_state, &EditorState::gateChanged, this, [this] { AppMenus::shared().refresh(); });
     connect(&Preferences::shared(), &Preferences::changed, this, [this](const QString& key) {
         if (key.startsWith(QLatin1String("kntShow")) || key == QLatin1String(prefkeys::assistantEnabled)) {
-            updateInspectorPlaceholder();
+            updateInspectorTabs();
             relayout();
         }
     });
-    updateInspectorPlaceholder();
+    updateInspectorTabs();
 }
 
 void EditorWindow::updateTrimReadout()
 {
-#ifdef HAS_KNT_TIMELINE_TRACKS
     const auto& overlay = m_state.videoTrimOverlay();
     if (!overlay) {
         m_trimReadout->dismiss();
@@ -581,7 +494,6 @@ void EditorWindow::updateTrimReadout()
     // Centred on the point the track gives, in the window content's coordinates.
     m_trimReadout->showReadout(overlay->srcSeconds, overlay->totalSrc, overlay->videoPath,
                                QPointF(overlay->x, overlay->y));
-#endif
 }
 
 void EditorWindow::refreshMenus()
@@ -590,7 +502,7 @@ void EditorWindow::refreshMenus()
         MenuStateHub::shared().invalidate();
 }
 
-void EditorWindow::updateInspectorPlaceholder()
+void EditorWindow::updateInspectorTabs()
 {
     const bool assistant = prefBool(prefkeys::assistantEnabled);
     m_tabRow->setVisible(assistant);
@@ -598,24 +510,6 @@ void EditorWindow::updateInspectorPlaceholder()
     const bool assistantShown = assistant && m_state.inspectorTab() == InspectorTab::assistant;
     m_assistantBody->setVisible(assistantShown);
     m_inspectorView->setVisible(!assistantShown);
-    if (assistantShown || !m_inspectorBody)
-        return;
-    QString text = QStringLiteral("No layer selected.");
-    if (auto primary = m_state.primaryLayerID()) {
-        const TweenScene& scene = m_state.activeScene();
-        std::function<const Layer*(const std::vector<Layer>&)> find = [&](const std::vector<Layer>& layers) -> const Layer* {
-            for (const Layer& l : layers) {
-                if (l.id == *primary)
-                    return &l;
-                if (const Layer* c = find(l.children))
-                    return c;
-            }
-            return nullptr;
-        };
-        if (const Layer* layer = find(scene.layers))
-            text = QString::fromStdString(layer->name);
-    }
-    m_inspectorBody->setText(text);
 }
 
 void EditorWindow::relayout()
@@ -645,21 +539,14 @@ void EditorWindow::relayout()
     const int m = int(editorlayout::margin);
 
     m_canvas->setGeometry(0, 0, int(W), int(H));
-#ifdef HAS_KNT_CANVAS
-    static_cast<SceneCanvas*>(m_canvas)->setPanelInsets(
+    m_canvas->setPanelInsets(
         {l.canvasInsets.top, l.canvasInsets.left, l.canvasInsets.bottom, l.canvasInsets.right});
-#endif
 
     m_layers->setVisible(in.showLayers);
     if (in.showLayers) {
-#ifdef HAS_KNT_PANELS
         // As tall as the list's rows, its scene row and its toolbar need (the rows are drawn
         // taller than the rule's 22 points), up to the largest side-panel height.
         const double natural = m_layers->content()->sizeHint().height() + 2;
-#else
-        OrderedSet<Uuid> expanded(m_state.expandedLayerGroups().begin(), m_state.expandedLayerGroups().end());
-        const double natural = layerPanelHeight(scene.layers, expanded);
-#endif
         const double h = std::min(l.sideMaxH, natural);
         m_layers->setBodyGeometry(QRect(m, m, int(editorlayout::layersWidth), int(h)));
     }
@@ -708,14 +595,13 @@ void EditorWindow::subscribe()
 
 bool EditorWindow::receive(const QString& name, const QVariantMap& userInfo)
 {
-#ifdef HAS_KNT_CANVAS
     // Canvas zoom follows the key editor, else the primary one.
     static const std::set<QString> zoom{QString::fromLatin1(cmd::zoomIn), QString::fromLatin1(cmd::zoomOut),
                                         QString::fromLatin1(cmd::zoomReset), QString::fromLatin1(cmd::fitSelection)};
     if (zoom.count(name)) {
         if (!shouldAct(CommandRouting::keyOrPrimary, m_state.editorId(), isKeyEditor(), anyEditorKey()))
             return false;
-        auto* canvas = static_cast<SceneCanvas*>(m_canvas);
+        SceneCanvas* canvas = m_canvas;
         if (name == QLatin1String(cmd::zoomIn))
             canvas->zoomIn();
         else if (name == QLatin1String(cmd::zoomOut))
@@ -724,7 +610,6 @@ bool EditorWindow::receive(const QString& name, const QVariantMap& userInfo)
             canvas->fitSelection(name == QLatin1String(cmd::zoomReset));
         return true;
     }
-#endif
     const EditorCommandRoute* route = findEditorCommandRoute(name);
     if (!route || !shouldAct(route->routing, m_state.editorId(), isKeyEditor(), anyEditorKey()))
         return false;
@@ -835,11 +720,7 @@ void EditorWindow::showEvent(QShowEvent* event)
     PrimaryEditorRegistry::shared().editorShown(m_state.editorId());
     if (!m_shownOnce) {
         m_shownOnce = true;
-#ifdef HAS_KNT_MEDIA_IO
         m_media->windowShown();  // the open sequence, then the relink check
-#else
-        m_state.runOpenSequence();
-#endif
     }
     relayout();
 }
@@ -856,15 +737,18 @@ void EditorWindow::tearDown()
     if (m_tornDown)
         return;
     m_tornDown = true;
-#ifdef HAS_KNT_ASSISTANT
     // A request still out is abandoned and the turn's undo entry closed.
     if (auto* assistant = qobject_cast<AssistantHost*>(m_assistantBody))
         assistant->shutDown();
-#endif
     m_state.tearDownAudioAndPlayback();
     QVariantMap info;
     info.insert(QStringLiteral("editorID"), QVariant::fromValue(m_state.editorId()));
     CommandHub::shared()->post(QString::fromLatin1(cmd::editorWindowClosing), info);
+}
+
+QWidget* EditorWindow::canvas() const
+{
+    return m_canvas;
 }
 
 EditorCommandTarget& EditorWindow::commands()

@@ -19,9 +19,9 @@ namespace knt {
 
 class EditorState;
 class FloatingPanel;
-class PanelPlaceholder;
 class EditorRoot;
 class CanvasModel;
+class SceneCanvas;
 class TimelineHost;
 class MediaEntry;
 class InspectorTabPicker;
@@ -44,13 +44,13 @@ public:
     bool receive(const QString& name, const QVariantMap& userInfo);
 
     // ---- parts (tests, benchmarks) ----
-    QWidget* canvas() const { return m_canvas; }
+    QWidget* canvas() const;
     FloatingPanel* layersPanel() const { return m_layers; }
     FloatingPanel* inspectorPanel() const { return m_inspector; }
     FloatingPanel* timelinePanel() const { return m_timeline; }
     QWidget* sceneStrip() const { return m_strip; }
     QWidget* inspectorTabRow() const { return m_tabRow; }
-    // Drops, file choosers and export of this window (null when media is not built).
+    // Drops, file choosers and export of this window.
     MediaEntry* mediaEntry() const { return m_media; }
     EditorLayout currentLayout() const { return m_layout; }
     QString rippleToastText() const;
@@ -76,7 +76,7 @@ private:
     void subscribe();
     void handleKey(QKeyEvent* event, bool shortcutOverride, bool& filtered);
     void showRippleToast(int count);
-    void updateInspectorPlaceholder();
+    void updateInspectorTabs();
     void updateTrimReadout();
     void tearDown();
     void refreshMenus();
@@ -85,18 +85,17 @@ private:
     std::unique_ptr<Target> m_target;
     std::unique_ptr<CanvasModel> m_canvasModel;
     std::unique_ptr<TimelineHost> m_timelineHost;
-    MediaEntry* m_media = nullptr;  // drops, relinking, export and quick render (when built)
+    MediaEntry* m_media = nullptr;  // drops, relinking, export and quick render
     EditorRoot* m_root = nullptr;
-    QWidget* m_canvas = nullptr;
+    SceneCanvas* m_canvas = nullptr;
     FloatingPanel* m_layers = nullptr;
     FloatingPanel* m_inspector = nullptr;
     FloatingPanel* m_timeline = nullptr;
     QWidget* m_strip = nullptr;
     QWidget* m_tabRow = nullptr;
     InspectorTabPicker* m_tabPicker = nullptr;
-    QWidget* m_inspectorView = nullptr;        // the properties inspector (or its stand-in)
-    PanelPlaceholder* m_inspectorBody = nullptr; // stand-in naming the primary layer, when no inspector is built
-    QWidget* m_assistantBody = nullptr;  // the assistant tab (a placeholder without the assistant)
+    QWidget* m_inspectorView = nullptr;  // the properties inspector
+    QWidget* m_assistantBody = nullptr;  // the assistant tab
     QLabel* m_toast = nullptr;
     VideoTrimReadoutBubble* m_trimReadout = nullptr; // a video clip edge being trimmed
     EditorLayout m_layout;

@@ -110,40 +110,4 @@ void FloatingPanel::paintEvent(QPaintEvent*)
     p.drawPath(shape);
 }
 
-PanelPlaceholder::PanelPlaceholder(QString title, QString text, int preferredHeight, QWidget* parent)
-    : QWidget(parent), m_title(std::move(title)), m_text(std::move(text)), m_height(preferredHeight)
-{
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-}
-
-void PanelPlaceholder::setText(const QString& text)
-{
-    if (text == m_text)
-        return;
-    m_text = text;
-    update();
-}
-
-QSize PanelPlaceholder::sizeHint() const
-{
-    return {240, m_height};
-}
-
-void PanelPlaceholder::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    QFont title = font();
-    title.setBold(true);
-    p.setFont(title);
-    p.setPen(palette().color(QPalette::WindowText));
-    const QRect r = rect().adjusted(14, 12, -14, -12);
-    p.drawText(r, Qt::AlignLeft | Qt::AlignTop, m_title);
-    p.setFont(font());
-    QColor secondary = palette().color(QPalette::WindowText);
-    secondary.setAlphaF(0.6);
-    p.setPen(secondary);
-    p.drawText(r.adjusted(0, 24, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_text);
-}
-
 } // namespace knt

@@ -34,22 +34,4 @@ private:
     QImage m_shadow;  // for the current size
 };
 
-// Stands in for a view that is not built yet: a title and a line of text, at a given height.
-class PanelPlaceholder : public QWidget {
-    Q_OBJECT
-public:
-    PanelPlaceholder(QString title, QString text, int preferredHeight, QWidget* parent = nullptr);
-    void setText(const QString& text);
-    QString text() const { return m_text; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_title;
-    QString m_text;
-    int m_height;
-};
-
 } // namespace knt

@@ -1,15 +1,19 @@
 #pragma once
 
+// A test double for the document window: the tests of the document controller and the shell are
+// about documents and windows, not about the editor window, so they open this lighter one.
+
 #include <QMainWindow>
 
 namespace knt {
-
 class DocumentHandle;
+}
+
+namespace knt::test {
 
 // A plain document window: the active scene's first frame, fitted to the window, under a small
-// File menu. Used until the editor window is plugged into the document controller.
+// File menu.
 class PlaceholderWindow final : public QMainWindow {
-    Q_OBJECT
 public:
     explicit PlaceholderWindow(DocumentHandle& document, QWidget* parent = nullptr);
 };
@@ -18,4 +22,7 @@ public:
 // Revert, Close, Preferences…, Quit), acting through AppActions.
 void addFileMenu(QMainWindow& window);
 
-} // namespace knt
+// A window factory for DocumentController::setWindowFactory.
+QWidget* makePlaceholderWindow(DocumentHandle& document);
+
+} // namespace knt::test

@@ -1,4 +1,4 @@
-#include "app/PlaceholderWindow.h"
+#include "PlaceholderWindow.h"
 
 #include "app/DocumentController.h"
 #include "app/core/AppActions.h"
@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-namespace knt {
+namespace knt::test {
 
 namespace {
 
@@ -111,4 +111,9 @@ PlaceholderWindow::PlaceholderWindow(DocumentHandle& document, QWidget* parent) 
     addFileMenu(*this);
 }
 
-} // namespace knt
+QWidget* makePlaceholderWindow(DocumentHandle& document)
+{
+    return new PlaceholderWindow(document);
+}
+
+} // namespace knt::test
