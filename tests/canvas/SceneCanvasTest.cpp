@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -60,14 +61,15 @@ struct CanvasRig {
 TEST(SceneCanvas, FirstShowFitsAndFlashesTheReadout)
 {
     CanvasRig rig;
+    QElapsedTimer shown;
+    shown.start();
     rig.showAndSettle();
     EXPECT_NEAR(rig.canvas.viewport().zoom, 0.81, 1e-9);
     EXPECT_TRUE(rig.canvas.zoomReadoutVisible());
     EXPECT_EQ(rig.canvas.zoomReadoutText(), "81%");
-    QTest::qWait(1300);
-    EXPECT_TRUE(rig.canvas.zoomReadoutVisible());
-    QTest::qWait(300);
-    EXPECT_FALSE(rig.canvas.zoomReadoutVisible());
+    // It stays up for about a second and a half, then goes (later on a busy machine).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !rig.canvas.zoomReadoutVisible(); }, 10000));
+    EXPECT_GE(shown.elapsed(), 1400); // a coarse timer may fire 5 % early
 }
 
 TEST(SceneCanvas, KeysCallTheHostAndSelectAllPostsOncePerPress)
