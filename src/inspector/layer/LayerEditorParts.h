@@ -1,0 +1,41 @@
+// Pieces shared by the layer editor's section files: a row's keyframe button state, whether the
+// selected layers disagree on a field, the labelled row box and enum pop-up labels.
+#pragma once
+
+#include "inspector/InspectorControls.h"
+#include "model/Enums.h"
+#include "model/Layer.h"
+#include "model/OrderedSet.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QWidget;
+
+namespace knt::inspector::layerparts {
+
+KeyframeDiamond::Status diamondStatus(const Layer* layer, AnimatableProperty prop, double playhead);
+bool mixedField(const std::vector<Layer>& layers, const OrderedSet<Uuid>& selected,
+                const std::function<double(const Layer&)>& read);
+QWidget* labelledRow(const QString& label, QLabel** labelOut = nullptr);
+
+template <class E>
+QStringList enumLabels()
+{
+    QStringList out;
+    for (E e : allCases<E>())
+        out << QString::fromUtf8(label(e).data(), int(label(e).size()));
+    return out;
+}
+
+template <class E>
+QString enumLabel(E e)
+{
+    return QString::fromUtf8(label(e).data(), int(label(e).size()));
+}
+
+} // namespace knt::inspector::layerparts
