@@ -78,7 +78,15 @@ bool mixedField(const std::vector<Layer>& layers, const OrderedSet<Uuid>& select
     return false;
 }
 
-QWidget* labelledRow(const QString& label, QLabel** labelOut)
+Layer gestureLayer(const NumberInput& in, const TweenScene& now, const Uuid& id)
+{
+    const Layer* base = in.baseline ? findLayerPtr(in.baseline->layers, id) : nullptr;
+    if (!base)
+        base = findLayerPtr(now.layers, id);
+    return base ? *base : Layer();
+}
+
+QWidget* labelledRow(const QString& label, QLabel** labelOut, bool fitLabel)
 {
     auto* row = new QWidget;
     auto* h = new QHBoxLayout(row);
@@ -86,7 +94,7 @@ QWidget* labelledRow(const QString& label, QLabel** labelOut)
     h->setSpacing(6);
     auto* l = new QLabel(label);
     // 70 points, or what a longer label ("Cursor Blink") needs so it neither clips nor touches.
-    l->setFixedWidth(std::max(70, l->fontMetrics().horizontalAdvance(label) + 4));
+    l->setFixedWidth(fitLabel ? std::max(70, l->fontMetrics().horizontalAdvance(label) + 4) : 70);
     h->addWidget(l);
     if (labelOut)
         *labelOut = l;
@@ -272,22 +280,8 @@ void LayerEditor::rebuild()
             else if (r.id == "groupLayout" || r.id == "groupAlignment" || r.id == "groupSizeMode" ||
                      r.id == "cursorOverride" || r.id == "cursorVariant" || r.id == "zoomType")
                 addChoiceRows(section, r.id, QString::fromStdString(r.label));
-            else if (r.id == "zoomHelp") {
-                auto* help = new QLabel;
-                help->setWordWrap(true);
-                help->setForegroundRole(QPalette::PlaceholderText);
-                QFont f2 = help->font();
-                f2.setPointSizeF(f2.pointSizeF() * 0.8);
-                help->setFont(f2);
-                section->addRow(help);
-                m_updaters.push_back([this, help] {
-                    const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
-                    const bool pip = l && l->zoomType == ZoomType::pictureInPicture;
-                    help->setText(pip ? QStringLiteral("Renders the captured region inside the child rectangle below. "
-                                                       "The zoom's aspect is free.")
-                                      : QStringLiteral("Camera-style zoom that fills the output frame when active."));
-                });
-            }
+            else if (r.id == "zoomHelp")
+                addZoomHelpRow(section);
             shown += section->rows()->count() - before;
         }
         if (shown == 0) {
@@ -429,6 +423,35 @@ std::function<std::optional<double>()> LayerEditor::layerNumberValue(std::functi
     };
 }
 
+NumberRow* LayerEditor::makeNumberRow(const std::string& id, const QString& label, bool keyed)
+{
+    auto* row = new NumberRow(&m_state, label, keyed);
+    m_numberRows.emplace_back(id, row);
+    return row;
+}
+
+NumberBinding* LayerEditor::bindNumberRow(NumberRow* row, NumberFieldSpec spec, std::optional<AnimatableProperty> prop)
+{
+    auto* binding = new NumberBinding(m_state, m_engine, row->field(), row->label(), std::move(spec));
+    if (row->diamond() && prop)
+        connect(row->diamond(), &QToolButton::clicked, this, [this, p = *prop] { diamondClicked(int(p)); });
+    m_updaters.push_back([this, row, prop, binding] {
+        const Layer* stored = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const double playhead = m_state.playhead();
+        binding->refresh();
+        if (row->diamond() && prop)
+            row->diamond()->setStatus(diamondStatus(stored, *prop, playhead), playhead);
+    });
+    return binding;
+}
+
+NumberBinding* LayerEditor::bindNumberField(NumberEdit* field, ScrubLabel* label, NumberFieldSpec spec)
+{
+    auto* binding = new NumberBinding(m_state, m_engine, field, label, std::move(spec));
+    m_updaters.push_back([binding] { binding->refresh(); });
+    return binding;
+}
+
 void LayerEditor::addNumberRow(QWidget* sectionWidget, const std::string& id, const QString& label, int fieldIndex)
 {
     auto* section = static_cast<InspectorSection*>(sectionWidget);
@@ -436,24 +459,18 @@ void LayerEditor::addNumberRow(QWidget* sectionWidget, const std::string& id, co
     const auto prop = propertyOf(field);
     const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
     const bool zoomFrame = l && l->kind == LayerKind::zoom && (field == NumberField::x || field == NumberField::y);
-    auto* row = new NumberRow(&m_state, label, prop && !zoomFrame);
+    auto* row = makeNumberRow(id, label, prop && !zoomFrame);
     section->addRow(row);
-    m_numberRows.emplace_back(id, row);
     NumberFieldSpec spec;
     spec.placeholder = label;
     spec.value = layerNumberValue([field](const Layer& x) { return numberField(x, field); });
     m_engine.bindLayerNumber(spec, field, label.toStdString(), 1);
-    auto* binding = new NumberBinding(m_state, m_engine, row->field(), row->label(), std::move(spec));
-    if (row->diamond())
-        connect(row->diamond(), &QToolButton::clicked, this, [this, p = *prop] { diamondClicked(int(p)); });
-
-    m_updaters.push_back([this, row, field, prop, label, binding] {
+    bindNumberRow(row, std::move(spec), prop);
+    // X and Y of a layer in an auto-layout group and keyed fields in move-path mode are read-only.
+    m_updaters.push_back([this, row, field, prop, label] {
         const TweenScene& scene = m_state.activeScene();
         const Layer* stored = findLayerPtr(scene.layers, m_layerID);
         const double playhead = m_state.playhead();
-        binding->refresh();
-        if (row->diamond() && prop)
-            row->diamond()->setStatus(diamondStatus(stored, *prop, playhead), playhead);
         const bool autoLock = (field == NumberField::x || field == NumberField::y) && isInAutoLayout(scene.layers, m_layerID);
         const bool pathLock = prop && !m_state.keyframeAtPlayhead() && stored &&
                               keyframeExistsAtPlayhead(*stored, *prop, playhead);
@@ -496,13 +513,8 @@ void LayerEditor::addChoiceRow(QWidget* sectionWidget, const std::string& id, co
                                std::function<void(int)> choose)
 {
     auto* section = static_cast<InspectorSection*>(sectionWidget);
-    auto* row = new QWidget;
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(6);
-    auto* l = new QLabel(label);
-    l->setFixedWidth(70);
-    h->addWidget(l);
+    QWidget* row = labelledRow(label, nullptr, false);
+    auto* h = static_cast<QHBoxLayout*>(row->layout());
     auto* popUp = new InspectorPopUp;
     popUp->setAccessibleName(label);
     h->addWidget(popUp, 1);

@@ -107,9 +107,8 @@ private:
 void LayerEditor::addOpacityRow(QWidget* sectionWidget)
 {
     auto* section = static_cast<InspectorSection*>(sectionWidget);
-    auto* row = new NumberRow(&m_state, QStringLiteral("Opacity"), true);
+    auto* row = makeNumberRow("opacity", QStringLiteral("Opacity"), true);
     section->addRow(row);
-    m_numberRows.emplace_back("opacity", row);
     auto write = [this](TweenScene& s, double v) {
         const OrderedSet<Uuid>& selected = m_state.selectedLayerIDs();
         writeToSelected(s.layers, selected, [v](Layer& l) { l.opacity = v; });
@@ -133,28 +132,12 @@ void LayerEditor::addOpacityRow(QWidget* sectionWidget)
         case NumberInput::Kind::step:
             write(s, percentClamp(100 * (now ? now->opacity : 1.0) + in.direction * (in.shift ? 10 : 1)));
             break;
-        case NumberInput::Kind::scrub: {
-            double p = in.dx * (in.shift ? 10 : 1) * (in.alt ? 0.1 : 1);
-            if (!in.alt)
-                p = std::round(p);
-            const Layer* base = in.baseline ? findLayerPtr(in.baseline->layers, m_layerID) : nullptr;
-            if (!base)
-                base = now;
-            write(s, percentClamp(100 * (base ? base->opacity : 1.0) + p));
+        case NumberInput::Kind::scrub:
+            write(s, percentClamp(100 * gestureLayer(in, s, m_layerID).opacity + scrubDelta(1, in.dx, in.shift, in.alt)));
             break;
         }
-        }
     };
-    auto* binding = new NumberBinding(m_state, m_engine, row->field(), row->label(), std::move(spec));
-    connect(row->diamond(), &QToolButton::clicked, this,
-            [this] { diamondClicked(int(AnimatableProperty::opacity)); });
-    m_updaters.push_back([this, row, binding] {
-        const TweenScene& scene = m_state.activeScene();
-        const Layer* stored = findLayerPtr(scene.layers, m_layerID);
-        const double playhead = m_state.playhead();
-        binding->refresh();
-        row->diamond()->setStatus(diamondStatus(stored, AnimatableProperty::opacity, playhead), playhead);
-    });
+    bindNumberRow(row, std::move(spec), AnimatableProperty::opacity);
 }
 
 void LayerEditor::addFillRow(QWidget* sectionWidget)
@@ -288,13 +271,10 @@ void LayerEditor::addStrokeRow(QWidget* sectionWidget)
     section->addRow(block);
     if (perSideActive) {
         // The "Sides" line: T R / B L, each a scrub letter and a field; side edits key nothing.
-        auto* sides = new QWidget;
-        auto* sh = new QHBoxLayout(sides);
-        sh->setContentsMargins(0, 0, 0, 0);
-        sh->setSpacing(6);
-        auto* title = new QLabel(QStringLiteral("Sides"));
-        title->setFixedWidth(70);
-        sh->addWidget(title, 0, Qt::AlignTop);
+        QLabel* title = nullptr;
+        QWidget* sides = labelledRow(QStringLiteral("Sides"), &title, false);
+        auto* sh = static_cast<QHBoxLayout*>(sides->layout());
+        sh->setAlignment(title, Qt::AlignTop);
         auto* grid = new QGridLayout;
         grid->setHorizontalSpacing(6);
         grid->setVerticalSpacing(4);
@@ -322,9 +302,8 @@ void LayerEditor::addStrokeRow(QWidget* sectionWidget)
             spec.placeholder = QString::fromLatin1(cell.letter);
             spec.value = layerNumberValue([f](const Layer& x) { return numberField(x, f); }, false);
             m_engine.bindLayerNumber(spec, f, cell.letter, 1);
-            auto* binding = new NumberBinding(m_state, m_engine, field, letter, std::move(spec));
+            bindNumberField(field, letter, std::move(spec));
             m_sideFields.emplace_back(cell.id, field);
-            m_updaters.push_back([binding] { binding->refresh(); });
         }
     }
 
@@ -333,22 +312,7 @@ void LayerEditor::addStrokeRow(QWidget* sectionWidget)
     widthSpec.placeholder = QStringLiteral("Stroke");
     widthSpec.value = layerNumberValue([](const Layer& x) { return x.strokeWidth; }, false);
     m_engine.bindLayerNumber(widthSpec, NumberField::strokeWidth, "Stroke", 1);
-    NumberBinding* widthBinding = nullptr;
-    if (width) {
-        widthBinding = new NumberBinding(m_state, m_engine, width, label, std::move(widthSpec));
-    } else {
-        connect(label, &ScrubLabel::scrubbed, this, [this, widthSpec](double dx, Qt::KeyboardModifiers m) {
-            m_engine.scrubBegin(widthSpec.scrubName);
-            NumberInput in;
-            in.kind = NumberInput::Kind::scrub;
-            in.dx = dx;
-            in.shift = m & Qt::ShiftModifier;
-            in.alt = m & Qt::AltModifier;
-            in.baseline = m_engine.scrubSnapshot();
-            m_state.liveWriteScene([&](TweenScene& s) { widthSpec.edit(s, in); });
-        });
-        connect(label, &ScrubLabel::scrubEnded, this, [this] { m_engine.scrubEnd(); });
-    }
+    NumberBinding* widthBinding = new NumberBinding(m_state, m_engine, width, label, std::move(widthSpec));
     connect(sw, &ColorSwatch::colorPicked, this, [this](ColorRGBA c) {
         const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
         const double playhead = m_state.playhead();
@@ -389,8 +353,7 @@ void LayerEditor::addStrokeRow(QWidget* sectionWidget)
         const Layer* stored = findLayerPtr(scene.layers, m_layerID);
         const Layer l = stored ? *stored : Layer();
         sw->setColor(l.stroke);
-        if (widthBinding)
-            widthBinding->refresh();
+        widthBinding->refresh();
         if (diamond)
             diamond->setStatus(diamondStatus(stored, AnimatableProperty::strokeWidth, m_state.playhead()), m_state.playhead());
         if (inside) {

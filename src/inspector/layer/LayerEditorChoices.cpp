@@ -61,16 +61,24 @@ void LayerEditor::addChoiceRows(QWidget* section, const std::string& id, const Q
         const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
         m_state.mutate(name, [&](TweenDocument& doc) { doc.modifyScene([&](TweenScene& s) { edit(s, selected); }); });
     };
+    // A pop-up over every case of an enum field: it shows the shown layer's value; a choice is one
+    // edit of every selected layer, `write(scene, selected, value, playhead)`.
+    auto enumRow = [&](auto field, const char* name, auto write) {
+        using E = std::decay_t<decltype(Layer().*field)>;
+        addChoiceRow(section, id, label, [] { return enumLabels<E>(); },
+                     [=] { return sharedLabel([=](const Layer& l) { return enumLabel(l.*field); }); },
+                     [=, this](int i) {
+                         const E v = allCases<E>()[std::size_t(i)];
+                         const double playhead = m_state.playhead();
+                         writeAll(name, [=](TweenScene& s, const OrderedSet<Uuid>& sel) { write(s, sel, v, playhead); });
+                     });
+    };
 
     if (id == "groupLayout") {
-        addChoiceRow(section, id, label, [] { return enumLabels<GroupLayout>(); },
-                     [=, this] { return sharedLabel([](const Layer& l) { return enumLabel(l.groupLayout); }); },
-                     [=, this](int i) {
-                         const GroupLayout v = allCases<GroupLayout>()[std::size_t(i)];
-                         writeAll("Edit Group Layout", [v](TweenScene& s, const OrderedSet<Uuid>& sel) {
-                             writeToSelected(s.layers, sel, [v](Layer& l) { l.groupLayout = v; });
-                         });
-                     });
+        enumRow(&Layer::groupLayout, "Edit Group Layout",
+                [](TweenScene& s, const OrderedSet<Uuid>& sel, GroupLayout v, double) {
+                    writeToSelected(s.layers, sel, [v](Layer& l) { l.groupLayout = v; });
+                });
     } else if (id == "groupAlignment") {
         auto layoutOf = [this] {
             const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
@@ -98,17 +106,12 @@ void LayerEditor::addChoiceRows(QWidget* section, const std::string& id, const Q
                          });
                      });
     } else if (id == "groupSizeMode") {
-        addChoiceRow(section, id, label, [] { return enumLabels<GroupSizeMode>(); },
-                     [=, this] { return sharedLabel([](const Layer& l) { return enumLabel(l.groupSizeMode); }); },
-                     [=, this](int i) {
-                         const GroupSizeMode v = allCases<GroupSizeMode>()[std::size_t(i)];
-                         const double playhead = m_state.playhead();
-                         writeAll("Edit Group Size Mode", [v, playhead](TweenScene& s, const OrderedSet<Uuid>& sel) {
-                             writeToSelected(s.layers, sel, [v](Layer& l) { l.groupSizeMode = v; });
-                             if (v == GroupSizeMode::fixed)
-                                 seedFixedGroupBounds(s, sel, playhead);
-                         });
-                     });
+        enumRow(&Layer::groupSizeMode, "Edit Group Size Mode",
+                [](TweenScene& s, const OrderedSet<Uuid>& sel, GroupSizeMode v, double playhead) {
+                    writeToSelected(s.layers, sel, [v](Layer& l) { l.groupSizeMode = v; });
+                    if (v == GroupSizeMode::fixed)
+                        seedFixedGroupBounds(s, sel, playhead);
+                });
     } else if (id == "cursorOverride") {
         addChoiceRow(section, id, label,
                      [] { return QStringList{QStringLiteral("None")} + enumLabels<CursorVariant>(); },
@@ -130,15 +133,10 @@ void LayerEditor::addChoiceRows(QWidget* section, const std::string& id, const Q
                 new InfoTip(QStringLiteral("When a cursor layer enters this layer's bounds, the cursor's variant is "
                                            "overridden by this choice. Useful for animating user interface mockups.")));
     } else if (id == "cursorVariant") {
-        addChoiceRow(section, id, label, [] { return enumLabels<CursorVariant>(); },
-                     [=, this] { return sharedLabel([](const Layer& l) { return enumLabel(l.cursorVariant); }); },
-                     [=, this](int i) {
-                         const CursorVariant v = allCases<CursorVariant>()[std::size_t(i)];
-                         const double playhead = m_state.playhead();
-                         writeAll("Edit Cursor", [v, playhead](TweenScene& s, const OrderedSet<Uuid>& sel) {
-                             applyCursorVariant(s, sel, v, playhead);
-                         });
-                     });
+        enumRow(&Layer::cursorVariant, "Edit Cursor",
+                [](TweenScene& s, const OrderedSet<Uuid>& sel, CursorVariant v, double playhead) {
+                    applyCursorVariant(s, sel, v, playhead);
+                });
         // The keyframe button only adds: it keys the variant each target shows at the playhead.
         auto* h = static_cast<QHBoxLayout*>(popUp(id)->parentWidget()->layout());
         m_cursorDiamond = new KeyframeDiamond;
@@ -170,6 +168,25 @@ void LayerEditor::addChoiceRows(QWidget* section, const std::string& id, const Q
                          });
                      });
     }
+}
+
+void LayerEditor::addZoomHelpRow(QWidget* sectionWidget)
+{
+    auto* section = static_cast<InspectorSection*>(sectionWidget);
+    auto* help = new QLabel;
+    help->setWordWrap(true);
+    help->setForegroundRole(QPalette::PlaceholderText);
+    QFont f2 = help->font();
+    f2.setPointSizeF(f2.pointSizeF() * 0.8);
+    help->setFont(f2);
+    section->addRow(help);
+    m_updaters.push_back([this, help] {
+        const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const bool pip = l && l->zoomType == ZoomType::pictureInPicture;
+        help->setText(pip ? QStringLiteral("Renders the captured region inside the child rectangle below. "
+                                           "The zoom's aspect is free.")
+                          : QStringLiteral("Camera-style zoom that fills the output frame when active."));
+    });
 }
 
 } // namespace knt::inspector

@@ -93,6 +93,23 @@ protected:
     }
 };
 
+// The block of a pair of number rows (width and height, scale X and Y): the rows' column beside the
+// lock button that ties them.
+QVBoxLayout* lockBlock(InspectorSection* section, LockButton* lock)
+{
+    auto* block = new QWidget;
+    auto* h = new QHBoxLayout(block);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    auto* col = new QVBoxLayout;
+    col->setSpacing(4);
+    h->addLayout(col, 1);
+    lock->setFixedSize(22, 36);
+    h->addWidget(lock);
+    section->addRow(block);
+    return col;
+}
+
 // One cell of the origin grid: a rounded square with a dot, bigger and accented when current.
 class OriginCell : public QToolButton {
 public:
@@ -126,18 +143,9 @@ void LayerEditor::addSizeBlock(QWidget* sectionWidget)
     auto* section = static_cast<InspectorSection*>(sectionWidget);
     const Layer* l0 = findLayerPtr(m_state.activeScene().layers, m_layerID);
     const bool zoom = l0 && l0->kind == LayerKind::zoom;
-    auto* block = new QWidget;
-    auto* h = new QHBoxLayout(block);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(6);
-    auto* col = new QVBoxLayout;
-    col->setSpacing(4);
-    h->addLayout(col, 1);
     auto* lock = new LockButton;
-    lock->setFixedSize(22, 36);
     m_lock = lock;
-    h->addWidget(lock);
-    section->addRow(block);
+    QVBoxLayout* col = lockBlock(section, lock);
     connect(lock, &QToolButton::clicked, this, [this, lock] {
         if (lock->forced)
             return;
@@ -149,10 +157,8 @@ void LayerEditor::addSizeBlock(QWidget* sectionWidget)
 
     for (bool isWidth : {true, false}) {
         const QString label = isWidth ? QStringLiteral("Width") : QStringLiteral("Height");
-        auto* row = new NumberRow(&m_state, label, !zoom);
+        auto* row = makeNumberRow(isWidth ? "width" : "height", label, !zoom);
         col->addWidget(row);
-        const std::string id = isWidth ? "width" : "height";
-        m_numberRows.emplace_back(id, row);
         const std::string name = label.toStdString();
         auto input = [this, isWidth](double v) {
             SizeEditInput in;
@@ -177,8 +183,7 @@ void LayerEditor::addSizeBlock(QWidget* sectionWidget)
                 double delta = in.dx * (alt ? 0.1 : 1);
                 if (!alt)
                     delta = std::round(delta);
-                const Layer* base = in.baseline ? findLayerPtr(in.baseline->layers, m_layerID) : nullptr;
-                const Layer l = base ? *base : now ? *now : Layer();
+                const Layer l = gestureLayer(in, s, m_layerID);
                 const double b = isWidth ? l.size.width : l.size.height;
                 const double o = isWidth ? l.size.height : l.size.width;
                 SizeEditInput edit = input(b + delta);
@@ -195,17 +200,7 @@ void LayerEditor::addSizeBlock(QWidget* sectionWidget)
             edit.gateBaseline = in.baseline;
             applySizeEdit(s, selected, edit);
         };
-        auto* binding = new NumberBinding(m_state, m_engine, row->field(), row->label(), std::move(spec));
-        const AnimatableProperty prop = isWidth ? AnimatableProperty::width : AnimatableProperty::height;
-        if (row->diamond())
-            connect(row->diamond(), &QToolButton::clicked, this, [this, prop] { diamondClicked(int(prop)); });
-        m_updaters.push_back([this, row, prop, binding] {
-            const Layer* stored = findLayerPtr(m_state.activeScene().layers, m_layerID);
-            const double playhead = m_state.playhead();
-            binding->refresh();
-            if (row->diamond())
-                row->diamond()->setStatus(diamondStatus(stored, prop, playhead), playhead);
-        });
+        bindNumberRow(row, std::move(spec), isWidth ? AnimatableProperty::width : AnimatableProperty::height);
     }
     m_updaters.push_back([this, lock] {
         const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
@@ -230,18 +225,9 @@ void LayerEditor::addSizeBlock(QWidget* sectionWidget)
 void LayerEditor::addScaleBlock(QWidget* sectionWidget)
 {
     auto* section = static_cast<InspectorSection*>(sectionWidget);
-    auto* block = new QWidget;
-    auto* h = new QHBoxLayout(block);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(6);
-    auto* col = new QVBoxLayout;
-    col->setSpacing(4);
-    h->addLayout(col, 1);
     auto* lock = new LockButton;
-    lock->setFixedSize(22, 36);
     m_scaleLock = lock;
-    h->addWidget(lock);
-    section->addRow(block);
+    QVBoxLayout* col = lockBlock(section, lock);
     auto lockedPref = [] { return Preferences::shared().boolValue(QString::fromLatin1(kScaleAspectLocked)); };
     connect(lock, &QToolButton::clicked, this, [this, lockedPref] {
         Preferences::shared().setValue(QString::fromLatin1(kScaleAspectLocked), !lockedPref());
@@ -250,10 +236,8 @@ void LayerEditor::addScaleBlock(QWidget* sectionWidget)
     });
     for (bool isX : {true, false}) {
         const QString label = isX ? QStringLiteral("Scale X") : QStringLiteral("Scale Y");
-        auto* row = new NumberRow(&m_state, label, true);
+        auto* row = makeNumberRow(isX ? "scaleX" : "scaleY", label, true);
         col->addWidget(row);
-        const std::string id = isX ? "scaleX" : "scaleY";
-        m_numberRows.emplace_back(id, row);
         const std::string name = label.toStdString();
         auto input = [this, isX, lockedPref](double v) {
             ScaleEditInput in;
@@ -277,8 +261,7 @@ void LayerEditor::addScaleBlock(QWidget* sectionWidget)
                 double delta = in.dx * 0.1 * (in.alt ? 0.1 : 1);
                 if (!in.alt)
                     delta = std::round(delta * 10) / 10;
-                const Layer* base = in.baseline ? findLayerPtr(in.baseline->layers, m_layerID) : nullptr;
-                const Layer l = base ? *base : now ? *now : Layer();
+                const Layer l = gestureLayer(in, s, m_layerID);
                 const double b = isX ? l.transform.scaleX : l.transform.scaleY;
                 const double o = isX ? l.transform.scaleY : l.transform.scaleX;
                 ScaleEditInput edit = input(b + delta);
@@ -297,15 +280,7 @@ void LayerEditor::addScaleBlock(QWidget* sectionWidget)
             edit.gateBaseline = in.baseline;
             applyScaleEdit(s, selected, edit);
         };
-        auto* binding = new NumberBinding(m_state, m_engine, row->field(), row->label(), std::move(spec));
-        const AnimatableProperty prop = isX ? AnimatableProperty::scaleX : AnimatableProperty::scaleY;
-        connect(row->diamond(), &QToolButton::clicked, this, [this, prop] { diamondClicked(int(prop)); });
-        m_updaters.push_back([this, row, prop, binding] {
-            const Layer* stored = findLayerPtr(m_state.activeScene().layers, m_layerID);
-            const double playhead = m_state.playhead();
-            binding->refresh();
-            row->diamond()->setStatus(diamondStatus(stored, prop, playhead), playhead);
-        });
+        bindNumberRow(row, std::move(spec), isX ? AnimatableProperty::scaleX : AnimatableProperty::scaleY);
     }
     m_updaters.push_back([lock, lockedPref] {
         lock->locked = lockedPref();
@@ -320,14 +295,11 @@ void LayerEditor::addScaleBlock(QWidget* sectionWidget)
 void LayerEditor::addOriginRow(QWidget* sectionWidget)
 {
     auto* section = static_cast<InspectorSection*>(sectionWidget);
-    auto* row = new QWidget;
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(6);
-    auto* l = new QLabel(QStringLiteral("Origin"));
-    l->setFixedWidth(70);
+    QLabel* l = nullptr;
+    QWidget* row = labelledRow(QStringLiteral("Origin"), &l, false);
+    auto* h = static_cast<QHBoxLayout*>(row->layout());
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    h->addWidget(l, 0, Qt::AlignTop);
+    h->setAlignment(l, Qt::AlignTop);
     auto* grid = new QWidget;
     auto* g = new QGridLayout(grid);
     g->setContentsMargins(0, 0, 0, 0);

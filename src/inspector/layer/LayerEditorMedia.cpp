@@ -72,9 +72,8 @@ void LayerEditor::addCroppedRow(QWidget* sectionWidget, bool isX)
     const std::string name = label.toStdString();
     const NumberField field = isX ? NumberField::x : NumberField::y;
     const AnimatableProperty prop = isX ? AnimatableProperty::x : AnimatableProperty::y;
-    auto* row = new NumberRow(&m_state, label, true);
+    auto* row = makeNumberRow(isX ? "croppedX" : "croppedY", label, true);
     section->addRow(row);
-    m_numberRows.emplace_back(isX ? "croppedX" : "croppedY", row);
     // No gate: each committed number and each step is its own undo step. Drags and steps move the
     // stored position; a typed value is the position of the visible (cropped) picture.
     NumberFieldSpec spec;
@@ -106,26 +105,16 @@ void LayerEditor::addCroppedRow(QWidget* sectionWidget, bool isX)
             mutateLayer(s.layers, rowID, place);
         upsertHelper(s.layers, selected, prop, KeyValue::number(v - rowOffset), m_state.playhead());
     };
-    auto* binding = new NumberBinding(m_state, m_engine, row->field(), row->label(), std::move(spec));
-    connect(row->diamond(), &QToolButton::clicked, this, [this, prop] { diamondClicked(int(prop)); });
-    m_updaters.push_back([this, row, prop, binding] {
-        const Layer* stored = findLayerPtr(m_state.activeScene().layers, m_layerID);
-        binding->refresh();
-        row->diamond()->setStatus(diamondStatus(stored, prop, m_state.playhead()), m_state.playhead());
-    });
+    bindNumberRow(row, std::move(spec), prop);
 }
 
 void LayerEditor::addResetImageSizeRow(QWidget* sectionWidget)
 {
     auto* section = static_cast<InspectorSection*>(sectionWidget);
-    auto* row = new QWidget;
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(6);
-    auto* l = new QLabel(QStringLiteral("Reset"));
-    l->setFixedWidth(70);
+    QLabel* l = nullptr;
+    QWidget* row = labelledRow(QStringLiteral("Reset"), &l, false);
+    auto* h = static_cast<QHBoxLayout*>(row->layout());
     l->setForegroundRole(QPalette::PlaceholderText);
-    h->addWidget(l);
     m_resetSize = new QToolButton;
     m_resetSize->setText(QStringLiteral("\u21BA  Original Size"));
     m_resetSize->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -265,15 +254,12 @@ void LayerEditor::addCropRows(QWidget* sectionWidget, const std::string& id)
                 if (in.kind == NumberInput::Kind::step) {
                     v = (now ? read(*now) : read(Layer())) + in.direction * (in.shift ? 10.0 : 1.0);
                 } else if (in.kind == NumberInput::Kind::scrub) {
-                    const Layer* base = in.baseline ? findLayerPtr(in.baseline->layers, m_layerID) : nullptr;
-                    const double baseline = base ? read(*base) : now ? read(*now) : read(Layer());
-                    v = baseline + in.dx * (in.shift ? 10.0 : 1.0);
+                    v = read(gestureLayer(in, s, m_layerID)) + in.dx * (in.shift ? 10.0 : 1.0);
                 }
                 writeToSelected(s.layers, m_state.selectedLayerIDs(),
                                 [&](Layer& l) { (isY ? l.blackKeyInsetY : l.blackKeyInsetX) = v; });
             };
-            auto* binding = new NumberBinding(m_state, m_engine, field, scrub, std::move(spec));
-            m_updaters.push_back([binding] { binding->refresh(); });
+            bindNumberField(field, scrub, std::move(spec));
         }
         h->addStretch(1);
         section->addRow(row);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "inspector/InspectorControls.h"
+#include "inspector/NumberBinding.h"
 #include "model/Enums.h"
 #include "model/Layer.h"
 #include "model/OrderedSet.h"
@@ -21,7 +22,12 @@ namespace knt::inspector::layerparts {
 KeyframeDiamond::Status diamondStatus(const Layer* layer, AnimatableProperty prop, double playhead);
 bool mixedField(const std::vector<Layer>& layers, const OrderedSet<Uuid>& selected,
                 const std::function<double(const Layer&)>& read);
-QWidget* labelledRow(const QString& label, QLabel** labelOut = nullptr);
+// The row layer `id` as a gesture counts from it: as it was at the input's baseline (a drag's start,
+// the scene at focus), else as it is in `now`; a default layer when neither holds it.
+Layer gestureLayer(const NumberInput& in, const TweenScene& now, const Uuid& id);
+// A row box: the label (70 points wide, or as wide as its text needs unless not `fitLabel`), then
+// what the caller adds to its horizontal layout.
+QWidget* labelledRow(const QString& label, QLabel** labelOut = nullptr, bool fitLabel = true);
 
 template <class E>
 QStringList enumLabels()

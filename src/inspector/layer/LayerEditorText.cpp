@@ -72,13 +72,10 @@ void fitTextBox(QPlainTextEdit* box)
 void LayerEditor::addTextRow(QWidget* sectionWidget)
 {
     auto* section = static_cast<InspectorSection*>(sectionWidget);
-    auto* row = new QWidget;
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(6);
-    auto* l = new QLabel(QStringLiteral("Text"));
-    l->setFixedWidth(70);
-    h->addWidget(l, 0, Qt::AlignTop);
+    QLabel* l = nullptr;
+    QWidget* row = labelledRow(QStringLiteral("Text"), &l, false);
+    auto* h = static_cast<QHBoxLayout*>(row->layout());
+    h->setAlignment(l, Qt::AlignTop);
     m_text = new QPlainTextEdit;
     m_text->setAccessibleName(QStringLiteral("Text"));
     m_text->setFixedHeight(60);
@@ -364,7 +361,6 @@ void LayerEditor::addTrimRow(QWidget* sectionWidget)
         const char* editName;
     } pads[] = {{m_padVLabel, m_padV, NumberField::textPadY, "V", "Pad V"},
                 {m_padHLabel, m_padH, NumberField::textPadX, "H", "Pad H"}};
-    std::vector<NumberBinding*> bindings;
     for (const auto& pad : pads) {
         const NumberField field = pad.which;
         NumberFieldSpec spec;
@@ -372,15 +368,13 @@ void LayerEditor::addTrimRow(QWidget* sectionWidget)
         spec.value = layerNumberValue([field](const Layer& x) { return numberField(x, field); }, false);
         m_engine.bindLayerNumber(spec, field, pad.editName, 1);
         spec.scrubName = std::string("Scrub ") + pad.scrubName;
-        bindings.push_back(new NumberBinding(m_state, m_engine, pad.field, pad.label, std::move(spec)));
+        bindNumberField(pad.field, pad.label, std::move(spec));
     }
-    m_updaters.push_back([this, bindings] {
+    m_updaters.push_back([this] {
         const Layer* stored = findLayerPtr(m_state.activeScene().layers, m_layerID);
         const Layer layer = stored ? *stored : Layer();
         m_trim->setChecked(layer.textAutoFit);
         m_padLine->setVisible(layer.textAutoFit);
-        for (NumberBinding* b : bindings)
-            b->refresh();
     });
 }
 
