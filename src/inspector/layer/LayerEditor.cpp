@@ -61,23 +61,6 @@ KeyframeDiamond::Status diamondStatus(const Layer* layer, AnimatableProperty pro
     return KeyframeDiamond::Status::none;
 }
 
-bool mixedField(const std::vector<Layer>& layers, const OrderedSet<Uuid>& selected,
-                const std::function<double(const Layer&)>& read)
-{
-    std::optional<double> first;
-    for (const Uuid& id : selected) {
-        const Layer* l = findLayerPtr(layers, id);
-        if (!l)
-            continue;
-        const double v = read(*l);
-        if (!first)
-            first = v;
-        else if (!(v == *first))
-            return true;
-    }
-    return false;
-}
-
 Layer gestureLayer(const NumberInput& in, const TweenScene& now, const Uuid& id)
 {
     const Layer* base = in.baseline ? findLayerPtr(in.baseline->layers, id) : nullptr;
@@ -415,12 +398,25 @@ std::function<std::optional<double>()> LayerEditor::layerNumberValue(std::functi
 {
     return [this, read = std::move(read), resolved]() -> std::optional<double> {
         const TweenScene& scene = m_state.activeScene();
-        if (mixedField(scene.layers, m_state.selectedLayerIDs(), read))
+        if (isMixedAcrossSelection(scene.layers, m_state.selectedLayerIDs(), read))
             return std::nullopt;
         const Layer* stored = findLayerPtr(scene.layers, m_layerID);
         const Layer layer = stored ? *stored : Layer();
         return read(resolved ? Interpolation::resolve(layer, m_state.playhead()) : layer);
     };
+}
+
+void LayerEditor::editSelected(const std::string& name,
+                               const std::function<void(TweenScene&, const OrderedSet<Uuid>&)>& edit)
+{
+    const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
+    m_engine.flush();
+    m_state.mutate(name, [&](TweenDocument& doc) { doc.modifyScene([&](TweenScene& s) { edit(s, selected); }); });
+}
+
+void LayerEditor::writeSelected(const std::string& name, const std::function<void(Layer&)>& change)
+{
+    editSelected(name, [&](TweenScene& s, const OrderedSet<Uuid>& selected) { writeToSelected(s.layers, selected, change); });
 }
 
 NumberRow* LayerEditor::makeNumberRow(const std::string& id, const QString& label, bool keyed)

@@ -8,6 +8,7 @@
 
 #include "inspector/NumberBinding.h"
 #include "model/Keyframe.h"
+#include "model/OrderedSet.h"
 #include "model/Uuid.h"
 
 #include <functional>
@@ -143,6 +144,11 @@ private:
     void addColorRow(QWidget* section, const std::string& id, const QString& label, bool strokeField);
     void addResetImageSizeRow(QWidget* section);
     void diamondClicked(int property, bool addOnly = false);
+    // One undoable edit `name` of the layers selected now, after an open drag or colour batch is
+    // committed.
+    void editSelected(const std::string& name, const std::function<void(TweenScene&, const OrderedSet<Uuid>&)>& edit);
+    // The same, writing `change` into every selected layer.
+    void writeSelected(const std::string& name, const std::function<void(Layer&)>& change);
 
     EditorState& m_state;
     InspectorEngine& m_engine;

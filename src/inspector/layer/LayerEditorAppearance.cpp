@@ -227,19 +227,13 @@ void LayerEditor::addStrokeRow(QWidget* sectionWidget)
         m_perSideToggle = toggle;
         const double seed = layer0.strokeWidth;
         connect(toggle, &QToolButton::clicked, this, [this, perSideActive, seed] {
-            const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
-            m_engine.flush();
-            m_state.mutate(perSideActive ? "Unify Stroke Width" : "Edit Per-Side Stroke", [&](TweenDocument& doc) {
-                doc.modifyScene([&](TweenScene& s) {
-                    writeToSelected(s.layers, selected, [&](Layer& l) {
-                        if (!perSideActive) {
-                            l.strokeWidthTop = l.strokeWidthRight = l.strokeWidthBottom = l.strokeWidthLeft = seed;
-                            l.perSideStroke = true;
-                        } else {
-                            l.perSideStroke = false;
-                        }
-                    });
-                });
+            writeSelected(perSideActive ? "Unify Stroke Width" : "Edit Per-Side Stroke", [&](Layer& l) {
+                if (!perSideActive) {
+                    l.strokeWidthTop = l.strokeWidthRight = l.strokeWidthBottom = l.strokeWidthLeft = seed;
+                    l.perSideStroke = true;
+                } else {
+                    l.perSideStroke = false;
+                }
             });
         });
     }
@@ -336,13 +330,7 @@ void LayerEditor::addStrokeRow(QWidget* sectionWidget)
         const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
         if ((l ? l->strokeOutside : false) == toOutside)
             return;  // the selected picture ignores clicks
-        const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
-        m_engine.flush();
-        m_state.mutate("Edit Stroke Position", [&](TweenDocument& doc) {
-            doc.modifyScene([&](TweenScene& s) {
-                writeToSelected(s.layers, selected, [&](Layer& x) { x.strokeOutside = toOutside; });
-            });
-        });
+        writeSelected("Edit Stroke Position", [&](Layer& x) { x.strokeOutside = toOutside; });
     };
     if (inside) {
         connect(inside, &QToolButton::clicked, this, [position] { position(false); });
@@ -382,15 +370,11 @@ void LayerEditor::addShadowRow(QWidget* sectionWidget)
         if (i < 0 || i >= int(presets.size()))
             return;
         const ShadowPreset v = presets[std::size_t(i)];
-        const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
         const double playhead = m_state.playhead();
-        m_engine.flush();
-        m_state.mutate("Edit Shadow", [&](TweenDocument& doc) {
-            doc.modifyScene([&](TweenScene& s) {
-                writeToSelected(s.layers, selected, [v](Layer& l) { l.shadow = v; });
-                upsertHelper(s.layers, selected, AnimatableProperty::shadow,
-                             KeyValue(KeyValue::Variant(std::in_place_index<4>, v)), playhead);
-            });
+        editSelected("Edit Shadow", [&](TweenScene& s, const OrderedSet<Uuid>& selected) {
+            writeToSelected(s.layers, selected, [v](Layer& l) { l.shadow = v; });
+            upsertHelper(s.layers, selected, AnimatableProperty::shadow,
+                         KeyValue(KeyValue::Variant(std::in_place_index<4>, v)), playhead);
         });
     });
     // The shadow's diamond only adds.
@@ -398,7 +382,7 @@ void LayerEditor::addShadowRow(QWidget* sectionWidget)
     m_updaters.push_back([this, popUp, diamond, presets] {
         const TweenScene& scene = m_state.activeScene();
         const Layer* stored = findLayerPtr(scene.layers, m_layerID);
-        const bool mixed = mixedField(scene.layers, m_state.selectedLayerIDs(), [](const Layer& x) { return double(x.shadow); });
+        const bool mixed = isMixedAcrossSelection(scene.layers, m_state.selectedLayerIDs(), [](const Layer& x) { return double(x.shadow); });
         QStringList options;
         for (ShadowPreset p : presets)
             options << QString::fromUtf8(label(p).data(), int(label(p).size()));
@@ -433,16 +417,9 @@ void LayerEditor::addGradientSliderRow(QWidget* sectionWidget, bool warp)
     section->addRow(row);
     m_lineSliders.push_back({warp ? "warp" : "pulse", slider, value});
     connect(slider, &QSlider::valueChanged, this, [this, warp, hi](int step) {
-        m_engine.flush();
         const double v = hi * double(step) / kSteps;
-        const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
-        m_state.mutate(warp ? "Edit Warp Speed" : "Edit Pulse Depth", [&](TweenDocument& doc) {
-            doc.modifyScene([&](TweenScene& s) {
-                writeToSelected(s.layers, selected, [&](Layer& l) {
-                    (warp ? l.gradientWarpSpeed : l.gradientPulseAmount) = v;
-                });
-            });
-        });
+        writeSelected(warp ? "Edit Warp Speed" : "Edit Pulse Depth",
+                      [&](Layer& l) { (warp ? l.gradientWarpSpeed : l.gradientPulseAmount) = v; });
     });
     m_updaters.push_back([this, slider, value, warp, hi] {
         const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);

@@ -57,10 +57,6 @@ void LayerEditor::addChoiceRows(QWidget* section, const std::string& id, const Q
         const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
         return read(l ? *l : Layer());
     };
-    auto writeAll = [this](const char* name, std::function<void(TweenScene&, const OrderedSet<Uuid>&)> edit) {
-        const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
-        m_state.mutate(name, [&](TweenDocument& doc) { doc.modifyScene([&](TweenScene& s) { edit(s, selected); }); });
-    };
     // A pop-up over every case of an enum field: it shows the shown layer's value; a choice is one
     // edit of every selected layer, `write(scene, selected, value, playhead)`.
     auto enumRow = [&](auto field, const char* name, auto write) {
@@ -70,7 +66,7 @@ void LayerEditor::addChoiceRows(QWidget* section, const std::string& id, const Q
                      [=, this](int i) {
                          const E v = allCases<E>()[std::size_t(i)];
                          const double playhead = m_state.playhead();
-                         writeAll(name, [=](TweenScene& s, const OrderedSet<Uuid>& sel) { write(s, sel, v, playhead); });
+                         editSelected(name, [=](TweenScene& s, const OrderedSet<Uuid>& sel) { write(s, sel, v, playhead); });
                      });
     };
 
@@ -101,7 +97,7 @@ void LayerEditor::addChoiceRows(QWidget* section, const std::string& id, const Q
                      },
                      [=, this](int i) {
                          const GroupAlignment v = allCases<GroupAlignment>()[std::size_t(i)];
-                         writeAll("Edit Group Alignment", [v](TweenScene& s, const OrderedSet<Uuid>& sel) {
+                         editSelected("Edit Group Alignment", [v](TweenScene& s, const OrderedSet<Uuid>& sel) {
                              writeToSelected(s.layers, sel, [v](Layer& l) { l.groupAlignment = v; });
                          });
                      });
@@ -124,7 +120,7 @@ void LayerEditor::addChoiceRows(QWidget* section, const std::string& id, const Q
                          std::optional<CursorVariant> v;
                          if (i >= 1)
                              v = allCases<CursorVariant>()[std::size_t(i - 1)];
-                         writeAll("Edit Hover Cursor", [v](TweenScene& s, const OrderedSet<Uuid>& sel) {
+                         editSelected("Edit Hover Cursor", [v](TweenScene& s, const OrderedSet<Uuid>& sel) {
                              writeToSelected(s.layers, sel, [v](Layer& l) { l.cursorHoverOverride = v; });
                          });
                      });

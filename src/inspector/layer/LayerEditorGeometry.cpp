@@ -62,6 +62,14 @@ public:
     bool locked = false;
     bool forced = false;
 
+    // Shows the state set in `locked` and `forced`, with its help as tooltip and accessible name.
+    void showState(const QString& help)
+    {
+        setToolTip(help);
+        setAccessibleName(help);
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
@@ -216,9 +224,7 @@ void LayerEditor::addSizeBlock(QWidget* sectionWidget)
         else
             help = lock->locked ? QStringLiteral("Aspect locked \u2014 editing one scales the other")
                                 : QStringLiteral("Lock aspect ratio");
-        lock->setToolTip(help);
-        lock->setAccessibleName(help);
-        lock->update();
+        lock->showState(help);
     });
 }
 
@@ -286,9 +292,7 @@ void LayerEditor::addScaleBlock(QWidget* sectionWidget)
         lock->locked = lockedPref();
         const QString help = lock->locked ? QStringLiteral("Scale locked \u2014 editing one scales the other")
                                           : QStringLiteral("Lock scale ratio");
-        lock->setToolTip(help);
-        lock->setAccessibleName(help);
-        lock->update();
+        lock->showState(help);
     });
 }
 
@@ -318,23 +322,19 @@ void LayerEditor::addOriginRow(QWidget* sectionWidget)
             g->addWidget(cell, r, c);
             m_originCells.push_back(cell);
             connect(cell, &QToolButton::clicked, this, [this, c, r] {
-                const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
                 const Uuid rowLayer = m_layerID;
-                m_engine.flush();
-                m_state.mutate("Edit Origin", [&](TweenDocument& doc) {
-                    doc.modifyScene([&](TweenScene& s) {
-                        auto set = [&](const Uuid& id) {
-                            mutateLayer(s.layers, id, [&](Layer& layer) {
-                                const auto [ax, ay] = originCellAnchor(layer, c, r);
-                                layer.transform.anchorX = ax;
-                                layer.transform.anchorY = ay;
-                            });
-                        };
-                        for (const Uuid& id : selected)
-                            set(id);
-                        if (!selected.contains(rowLayer))
-                            set(rowLayer);
-                    });
+                editSelected("Edit Origin", [&](TweenScene& s, const OrderedSet<Uuid>& selected) {
+                    auto set = [&](const Uuid& id) {
+                        mutateLayer(s.layers, id, [&](Layer& layer) {
+                            const auto [ax, ay] = originCellAnchor(layer, c, r);
+                            layer.transform.anchorX = ax;
+                            layer.transform.anchorY = ay;
+                        });
+                    };
+                    for (const Uuid& id : selected)
+                        set(id);
+                    if (!selected.contains(rowLayer))
+                        set(rowLayer);
                 });
             });
         }

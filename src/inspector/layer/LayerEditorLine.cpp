@@ -175,13 +175,10 @@ void LayerEditor::addLineArrowsRow(QWidget* sectionWidget)
         if (!l)
             return;
         const bool value = !(start ? l->lineArrowStart : l->lineArrowEnd);
-        const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
         const Uuid primary = m_layerID;
-        m_state.mutate("Edit Line Arrows", [&](TweenDocument& doc) {
-            doc.modifyScene([&](TweenScene& s) {
-                setLineArrowForSelection(s.layers, selected, primary, start ? std::optional<bool>(value) : std::nullopt,
-                                         start ? std::nullopt : std::optional<bool>(value));
-            });
+        editSelected("Edit Line Arrows", [&](TweenScene& s, const OrderedSet<Uuid>& selected) {
+            setLineArrowForSelection(s.layers, selected, primary, start ? std::optional<bool>(value) : std::nullopt,
+                                     start ? std::nullopt : std::optional<bool>(value));
         });
     };
     auto curve = [this](bool curved) {

@@ -197,15 +197,10 @@ void LayerEditor::addCropRows(QWidget* sectionWidget, const std::string& id)
                     showStored();
                 return;
             }
-            const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
-            m_state.mutate("Edit Crop", [&](TweenDocument& doc) {
-                doc.modifyScene([&](TweenScene& s) {
-                    writeToSelected(s.layers, selected, [](Layer& l) {
-                        l.cropMode = CropMode::none;
-                        l.blackKey = false;
-                        l.cropRect = Rect{0, 0, 1, 1};
-                    });
-                });
+            writeSelected("Edit Crop", [](Layer& l) {
+                l.cropMode = CropMode::none;
+                l.blackKey = false;
+                l.cropRect = Rect{0, 0, 1, 1};
             });
         });
         m_updaters.push_back(showStored);

@@ -20,8 +20,6 @@ class QWidget;
 namespace knt::inspector::layerparts {
 
 KeyframeDiamond::Status diamondStatus(const Layer* layer, AnimatableProperty prop, double playhead);
-bool mixedField(const std::vector<Layer>& layers, const OrderedSet<Uuid>& selected,
-                const std::function<double(const Layer&)>& read);
 // The row layer `id` as a gesture counts from it: as it was at the input's baseline (a drag's start,
 // the scene at focus), else as it is in `now`; a default layer when neither holds it.
 Layer gestureLayer(const NumberInput& in, const TweenScene& now, const Uuid& id);

@@ -160,13 +160,7 @@ void LayerEditor::addTextColorRow(QWidget* sectionWidget)
     // The text colour itself stays, so turning Harmonize off brings it back.
     QCheckBox* harmonize = m_harmonize;
     connect(harmonize, &QCheckBox::clicked, this, [this](bool on) {
-        const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
-        m_engine.flush();
-        m_state.mutate(on ? "Harmonize Text Color" : "Free Text Color", [&](TweenDocument& doc) {
-            doc.modifyScene([&](TweenScene& s) {
-                writeToSelected(s.layers, selected, [on](Layer& l) { l.textColorHarmonize = on; });
-            });
-        });
+        writeSelected(on ? "Harmonize Text Color" : "Free Text Color", [on](Layer& l) { l.textColorHarmonize = on; });
     });
     connect(diamond, &QToolButton::clicked, this, [this] { diamondClicked(int(AnimatableProperty::textColor)); });
     m_updaters.push_back([this, sw, harmonize, diamond] {
@@ -211,17 +205,11 @@ void LayerEditor::addAlignmentRow(QWidget* sectionWidget, bool vertical)
         h->addWidget(b, 1);
         buttons.push_back(b);
         connect(b, &QToolButton::clicked, this, [this, vertical, i] {
-            const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
-            m_engine.flush();
-            m_state.mutate(vertical ? "Set Vertical Alignment" : "Set Text Alignment", [&](TweenDocument& doc) {
-                doc.modifyScene([&](TweenScene& s) {
-                    writeToSelected(s.layers, selected, [&](Layer& l) {
-                        if (vertical)
-                            l.textVerticalAlignment = allCases<TextVerticalAlignment>()[std::size_t(i)];
-                        else
-                            l.textAlignment = allCases<TextAlignment>()[std::size_t(i)];
-                    });
-                });
+            writeSelected(vertical ? "Set Vertical Alignment" : "Set Text Alignment", [&](Layer& l) {
+                if (vertical)
+                    l.textVerticalAlignment = allCases<TextVerticalAlignment>()[std::size_t(i)];
+                else
+                    l.textAlignment = allCases<TextAlignment>()[std::size_t(i)];
             });
         });
     }
@@ -347,11 +335,8 @@ void LayerEditor::addTrimRow(QWidget* sectionWidget)
     section->addRow(block);
 
     connect(m_trim, &QCheckBox::clicked, this, [this](bool on) {
-        m_engine.flush();
-        const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
-        m_state.mutate(on ? "Trim Text" : "Free-Size Text", [&](TweenDocument& doc) {
-            doc.modifyScene([&](TweenScene& s) { setTextTrim(s.layers, selected, on); });
-        });
+        editSelected(on ? "Trim Text" : "Free-Size Text",
+                     [on](TweenScene& s, const OrderedSet<Uuid>& selected) { setTextTrim(s.layers, selected, on); });
     });
     const struct {
         ScrubLabel* label;
