@@ -108,6 +108,22 @@ void restoreLayers(TweenScene& scene, const TweenScene* snapshot)
         scene.layers = snapshot->layers;
 }
 
+void editLayer(EditorState& state, const std::string& name, const Uuid& layerID, const std::function<void(Layer&)>& change)
+{
+    state.mutate(name, [&](TweenDocument& doc) { doc.modifyScene([&](TweenScene& s) { mutateLayer(s.layers, layerID, change); }); });
+}
+
+NumberFieldSpec committedFieldSpec(const std::string& editName, const std::string& scrubName)
+{
+    NumberFieldSpec spec;
+    spec.placeholder = QString();
+    spec.mixedPlaceholder = QString();
+    spec.editName = editName;
+    spec.scrubName = scrubName;
+    spec.commitOnFinish = true;
+    return spec;
+}
+
 } // namespace itemparts
 
 using namespace itemparts;
@@ -227,6 +243,17 @@ ItemEditor::ItemEditor(EditorState& state, InspectorEngine& engine, QWidget* par
     connect(&state, &EditorState::documentChanged, this, refreshLater);
     connect(&state, &EditorState::timelineSelectionChanged, this, refreshLater);
     connect(&state, &EditorState::inspectedItemChanged, this, refreshLater);
+}
+
+QVBoxLayout* ItemEditor::makeColumn(ItemEditorHeader*& header, bool diamond, std::function<void()> back)
+{
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(14);
+    header = new ItemEditorHeader(diamond);
+    box->addWidget(header);
+    connect(header, &ItemEditorHeader::back, this, std::move(back));
+    return box;
 }
 
 } // namespace knt::inspector

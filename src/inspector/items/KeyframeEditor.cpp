@@ -37,12 +37,7 @@ KeyframeEditor::KeyframeEditor(EditorState& state, InspectorEngine& engine, cons
 {
     if (const Layer* l = findLayerPtr(state.activeScene().layers, layerID); l && kfIdx < l->keyframes.size())
         m_kfID = l->keyframes[kfIdx].id;
-    auto* box = new QVBoxLayout(this);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(14);
-    m_header = new ItemEditorHeader(true);
-    box->addWidget(m_header);
-    connect(m_header, &ItemEditorHeader::back, this, [this] {
+    QVBoxLayout* box = makeColumn(m_header, true, [this] {
         OrderedSet<TimelineItemRef> kept;
         for (const TimelineItemRef& r : m_state.timelineSelection())
             if (r.kind != TimelineItemRef::Kind::keyframe && r.kind != TimelineItemRef::Kind::waitTail)
@@ -83,14 +78,9 @@ KeyframeEditor::KeyframeEditor(EditorState& state, InspectorEngine& engine, cons
 
     m_delete = new QPushButton(QStringLiteral("Delete Keyframe"));
     connect(m_delete, &QPushButton::clicked, this, [this] {
-        const Uuid layerID = m_layerID, kfID = m_kfID;
-        m_state.mutate("Delete Keyframe", [&](TweenDocument& doc) {
-            doc.modifyScene([&](TweenScene& s) {
-                mutateLayer(s.layers, layerID, [&](Layer& l) {
-                    std::erase_if(l.keyframes, [&](const Keyframe& k) { return k.id == kfID; });
-                });
-            });
-        });
+        const Uuid kfID = m_kfID;
+        editLayer(m_state, "Delete Keyframe", m_layerID,
+                  [&](Layer& l) { std::erase_if(l.keyframes, [&](const Keyframe& k) { return k.id == kfID; }); });
         m_state.setSelectedKeyframeID(std::nullopt);
     });
     box->addWidget(m_delete, 0, Qt::AlignLeft);

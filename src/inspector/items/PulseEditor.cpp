@@ -37,12 +37,7 @@ PulseEditor::PulseEditor(EditorState& state, InspectorEngine& engine, const Uuid
 {
     if (const Layer* l = findLayerPtr(state.activeScene().layers, layerID); l && pulseIdx < l->pulses.size())
         m_pulseID = l->pulses[pulseIdx].id;
-    auto* box = new QVBoxLayout(this);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(14);
-    m_header = new ItemEditorHeader(false);
-    box->addWidget(m_header);
-    connect(m_header, &ItemEditorHeader::back, this, [this] {
+    QVBoxLayout* box = makeColumn(m_header, false, [this] {
         OrderedSet<TimelineItemRef> sel = m_state.timelineSelection();
         sel.erase(TimelineItemRef::pulse(m_layerID, m_pulseID));
         m_state.setTimelineSelection(sel);
@@ -57,12 +52,8 @@ PulseEditor::PulseEditor(EditorState& state, InspectorEngine& engine, const Uuid
             const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
             const bool on = l && m_index < l->pulses.size() && l->pulses[m_index].plays(kind);
             const std::size_t index = m_index;
-            const Uuid layerID = m_layerID;
-            m_state.mutate(on ? "Disable Pulse Effect" : "Enable Pulse Effect", [&](TweenDocument& doc) {
-                doc.modifyScene([&](TweenScene& s) {
-                    mutateLayer(s.layers, layerID, [&](Layer& layer) { togglePulseEffect(layer, index, kind); });
-                });
-            });
+            editLayer(m_state, on ? "Disable Pulse Effect" : "Enable Pulse Effect", m_layerID,
+                      [&](Layer& layer) { togglePulseEffect(layer, index, kind); });
             refresh();
         });
     }

@@ -39,12 +39,7 @@ SpanEditor::SpanEditor(EditorState& state, InspectorEngine& engine, const Uuid& 
         m_spanID = l->spans[spanIdx].id;
         m_kind = l->kind;
     }
-    auto* box = new QVBoxLayout(this);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(14);
-    m_header = new ItemEditorHeader(false);
-    box->addWidget(m_header);
-    connect(m_header, &ItemEditorHeader::back, this, [this] {
+    QVBoxLayout* box = makeColumn(m_header, false, [this] {
         OrderedSet<TimelineItemRef> kept;
         for (const TimelineItemRef& r : m_state.timelineSelection())
             if (r.kind != TimelineItemRef::Kind::span)

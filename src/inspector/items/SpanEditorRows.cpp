@@ -68,12 +68,7 @@ SpanEffectRow::SpanEffectRow(SpanEditor& editor, EditorState& state, InspectorEn
             });
         });
     });
-    NumberFieldSpec spec;
-    spec.placeholder = QString();
-    spec.mixedPlaceholder = QString();
-    spec.editName = "Edit Effect Duration";
-    spec.scrubName = "Scrub Effect Duration";
-    spec.commitOnFinish = true;
+    NumberFieldSpec spec = committedFieldSpec("Edit Effect Duration", "Scrub Effect Duration");
     spec.value = [this]() -> std::optional<double> {
         const TimeSpan* span = m_editor.span();
         const auto slot = span ? effectSlot(*span, m_effectID) : std::nullopt;
@@ -209,12 +204,7 @@ BlinkRangeRow::BlinkRangeRow(SpanEditor& editor, EditorState& state, InspectorEn
             [this](double dx, Qt::KeyboardModifiers m) { scrub(dx, m, true, true); });
     connect(m_labels[1], &ScrubLabel::scrubEnded, this, [this] { m_engine.scrubEnd(); });
     for (bool isStart : {true, false}) {
-        NumberFieldSpec spec;
-        spec.placeholder = QString();
-        spec.mixedPlaceholder = QString();
-        spec.editName = "Edit Cursor Blink Range";
-        spec.scrubName = "Scrub Cursor Blink Range";
-        spec.commitOnFinish = true;
+        NumberFieldSpec spec = committedFieldSpec("Edit Cursor Blink Range", "Scrub Cursor Blink Range");
         spec.value = [this, isStart]() -> std::optional<double> {
             if (const TimeSpan* span = m_editor.span())
                 for (const BlinkRange& r : span->cursorBlinkRanges)
@@ -250,15 +240,11 @@ BlinkRangeRow::BlinkRangeRow(SpanEditor& editor, EditorState& state, InspectorEn
             new NumberBinding(m_state, m_engine, isStart ? m_start : m_end, m_labels[isStart ? 0 : 2], std::move(spec));
     }
     connect(m_remove, &QToolButton::clicked, this, [this] {
-        const Uuid layerID = m_editor.layerID(), rangeID = m_rangeID;
+        const Uuid rangeID = m_rangeID;
         const std::size_t si = m_editor.spanIndex();
-        m_state.mutate("Remove Cursor Blink Range", [&](TweenDocument& doc) {
-            doc.modifyScene([&](TweenScene& s) {
-                mutateLayer(s.layers, layerID, [&](Layer& l) {
-                    if (si < l.spans.size())
-                        std::erase_if(l.spans[si].cursorBlinkRanges, [&](const BlinkRange& r) { return r.id == rangeID; });
-                });
-            });
+        editLayer(m_state, "Remove Cursor Blink Range", m_editor.layerID(), [&](Layer& l) {
+            if (si < l.spans.size())
+                std::erase_if(l.spans[si].cursorBlinkRanges, [&](const BlinkRange& r) { return r.id == rangeID; });
         });
     });
 }

@@ -34,12 +34,7 @@ using namespace itemparts;
 VideoClipEditor::VideoClipEditor(EditorState& state, InspectorEngine& engine, const Uuid& layerID, QWidget* parent)
     : ItemEditor(state, engine, parent), m_layerID(layerID)
 {
-    auto* box = new QVBoxLayout(this);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(14);
-    m_header = new ItemEditorHeader(false);
-    box->addWidget(m_header);
-    connect(m_header, &ItemEditorHeader::back, this, [this] {
+    QVBoxLayout* box = makeColumn(m_header, false, [this] {
         OrderedSet<TimelineItemRef> sel = m_state.timelineSelection();
         sel.erase(TimelineItemRef::videoClip(m_layerID));
         m_state.setTimelineSelection(sel);
@@ -53,10 +48,7 @@ VideoClipEditor::VideoClipEditor(EditorState& state, InspectorEngine& engine, co
     connect(m_behavior, &InspectorPopUp::chosen, this, [this](int i) {
         if (i < 0 || i > 2)
             return;
-        const Uuid id = m_layerID;
-        m_state.mutate("Edit End Behavior", [&](TweenDocument& doc) {
-            doc.modifyScene([&](TweenScene& s) { mutateLayer(s.layers, id, [&](Layer& l) { setEndBehavior(l, i); }); });
-        });
+        editLayer(m_state, "Edit End Behavior", m_layerID, [&](Layer& l) { setEndBehavior(l, i); });
     });
     section->addRow(helpText(QStringLiteral("Drag the clip's right edge past the source's natural length to extend the tail.")));
 
@@ -77,11 +69,7 @@ VideoClipEditor::VideoClipEditor(EditorState& state, InspectorEngine& engine, co
     section->addRow(m_trimRow);
     box->addWidget(section);
 
-    NumberFieldSpec spec;
-    spec.placeholder = QString();
-    spec.mixedPlaceholder = QString();
-    spec.editName = "Edit Trim";
-    spec.commitOnFinish = true;
+    NumberFieldSpec spec = committedFieldSpec("Edit Trim");
     spec.value = [this]() -> std::optional<double> {
         const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
         return l ? std::optional<double>(currentTrim(l->videoClip)) : std::nullopt;

@@ -414,6 +414,17 @@ void LayerEditor::editSelected(const std::string& name,
     m_state.mutate(name, [&](TweenDocument& doc) { doc.modifyScene([&](TweenScene& s) { edit(s, selected); }); });
 }
 
+void LayerEditor::batchSelected(const std::string& name,
+                                const std::function<void(TweenScene&, const OrderedSet<Uuid>&, double)>& edit)
+{
+    const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
+    const double playhead = m_state.playhead();
+    m_engine.colorEditBatch(name, [&](TweenDocument& doc) {
+        doc.modifyScene([&](TweenScene& s) { edit(s, selected, playhead); });
+        Interpolation::invalidate();
+    });
+}
+
 void LayerEditor::writeSelected(const std::string& name, const std::function<void(Layer&)>& change)
 {
     editSelected(name, [&](TweenScene& s, const OrderedSet<Uuid>& selected) { writeToSelected(s.layers, selected, change); });

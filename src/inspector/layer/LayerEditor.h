@@ -147,7 +147,11 @@ private:
     // One undoable edit `name` of the layers selected now, after an open drag or colour batch is
     // committed.
     void editSelected(const std::string& name, const std::function<void(TweenScene&, const OrderedSet<Uuid>&)>& edit);
-    // The same, writing `change` into every selected layer.
+    // A continuous edit `name` of the layers selected now (a colour or a slider on the move): written
+    // live, one undo step once it settles; `edit(scene, selected, playhead)`.
+    void batchSelected(const std::string& name,
+                       const std::function<void(TweenScene&, const OrderedSet<Uuid>&, double)>& edit);
+    // The same as editSelected, writing `change` into every selected layer.
     void writeSelected(const std::string& name, const std::function<void(Layer&)>& change);
 
     EditorState& m_state;

@@ -163,22 +163,16 @@ void LayerEditor::addColorRow(QWidget* sectionWidget, const std::string& id, con
     const AnimatableProperty prop = strokeField ? AnimatableProperty::stroke : AnimatableProperty::fill;
     const std::string name = "Edit " + label.toStdString();
     connect(sw, &ColorSwatch::colorPicked, this, [this, strokeField, prop, name](ColorRGBA c) {
-        const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
-        const double playhead = m_state.playhead();
-        m_engine.colorEditBatch(name, [&](TweenDocument& doc) {
-            doc.modifyScene([&](TweenScene& s) {
-                writeToSelected(s.layers, selected, [&](Layer& l) { (strokeField ? l.stroke : l.fill) = c; });
-                upsertHelper(s.layers, selected, prop, KeyValue::color(c), playhead);
-                if (!strokeField) {
-                    // Shapes whose names still follow their colour take the new colour's name.
-                    writeToSelected(s.layers, selected, [](Layer& l) {
-                        if ((l.kind == LayerKind::rectangle || l.kind == LayerKind::ellipse) && l.nameFollowsShape)
-                            l.name =
-                                colorBucketName(l.fill) + (l.kind == LayerKind::rectangle ? " Rectangle" : " Ellipse");
-                    });
-                }
-            });
-            Interpolation::invalidate();
+        batchSelected(name, [&](TweenScene& s, const OrderedSet<Uuid>& selected, double playhead) {
+            writeToSelected(s.layers, selected, [&](Layer& l) { (strokeField ? l.stroke : l.fill) = c; });
+            upsertHelper(s.layers, selected, prop, KeyValue::color(c), playhead);
+            if (!strokeField) {
+                // Shapes whose names still follow their colour take the new colour's name.
+                writeToSelected(s.layers, selected, [](Layer& l) {
+                    if ((l.kind == LayerKind::rectangle || l.kind == LayerKind::ellipse) && l.nameFollowsShape)
+                        l.name = colorBucketName(l.fill) + (l.kind == LayerKind::rectangle ? " Rectangle" : " Ellipse");
+                });
+            }
         });
     });
     connect(diamond, &QToolButton::clicked, this, [this, prop] { diamondClicked(int(prop)); });
@@ -308,20 +302,15 @@ void LayerEditor::addStrokeRow(QWidget* sectionWidget)
     m_engine.bindLayerNumber(widthSpec, NumberField::strokeWidth, "Stroke", 1);
     NumberBinding* widthBinding = new NumberBinding(m_state, m_engine, width, label, std::move(widthSpec));
     connect(sw, &ColorSwatch::colorPicked, this, [this](ColorRGBA c) {
-        const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
-        const double playhead = m_state.playhead();
-        m_engine.colorEditBatch("Edit Stroke", [&](TweenDocument& doc) {
-            doc.modifyScene([&](TweenScene& s) {
-                writeToSelected(s.layers, selected, [&](Layer& l) { l.stroke = c; });
-                bumpStrokeWidths(s.layers, selected, c);
-                upsertHelper(s.layers, selected, AnimatableProperty::stroke, KeyValue::color(c), playhead);
-                for (const Uuid& id : selected)
-                    mutateLayer(s.layers, id, [](Layer& l) {
-                        if (l.kind == LayerKind::line && l.nameFollowsLineShape)
-                            l.name = derivedLineLayerName(l);
-                    });
-            });
-            Interpolation::invalidate();
+        batchSelected("Edit Stroke", [&](TweenScene& s, const OrderedSet<Uuid>& selected, double playhead) {
+            writeToSelected(s.layers, selected, [&](Layer& l) { l.stroke = c; });
+            bumpStrokeWidths(s.layers, selected, c);
+            upsertHelper(s.layers, selected, AnimatableProperty::stroke, KeyValue::color(c), playhead);
+            for (const Uuid& id : selected)
+                mutateLayer(s.layers, id, [](Layer& l) {
+                    if (l.kind == LayerKind::line && l.nameFollowsLineShape)
+                        l.name = derivedLineLayerName(l);
+                });
         });
     });
     if (diamond)

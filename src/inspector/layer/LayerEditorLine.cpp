@@ -246,13 +246,9 @@ void LayerEditor::addLineSliderRow(QWidget* sectionWidget, const std::string& id
 
     connect(slider, &QSlider::valueChanged, this, [this, spec, field, lo, hi](int step) {
         const double v = limitLineValue(spec.slider, lo + (hi - lo) * double(step) / kSteps);
-        const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
-        const double playhead = m_state.playhead();
-        m_engine.colorEditBatch(spec.undo, [&](TweenDocument& doc) {
-            doc.modifyScene([&](TweenScene& s) {
-                writeToSelected(s.layers, selected, [&](Layer& l) { numberField(l, field) = v; });
-                upsertHelper(s.layers, selected, spec.prop, KeyValue::number(v), playhead);
-            });
+        batchSelected(spec.undo, [&](TweenScene& s, const OrderedSet<Uuid>& selected, double playhead) {
+            writeToSelected(s.layers, selected, [&](Layer& l) { numberField(l, field) = v; });
+            upsertHelper(s.layers, selected, spec.prop, KeyValue::number(v), playhead);
         });
     });
     connect(diamond, &QToolButton::clicked, this, [this, prop = spec.prop] { diamondClicked(int(prop)); });

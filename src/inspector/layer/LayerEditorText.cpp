@@ -147,14 +147,9 @@ void LayerEditor::addTextColorRow(QWidget* sectionWidget)
     m_swatches.emplace_back("textColor", sw);
     m_colorDiamonds.emplace_back("textColor", diamond);
     connect(sw, &ColorSwatch::colorPicked, this, [this](ColorRGBA c) {
-        const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
-        const double playhead = m_state.playhead();
-        m_engine.colorEditBatch("Edit Color", [&](TweenDocument& doc) {
-            doc.modifyScene([&](TweenScene& s) {
-                writeToSelected(s.layers, selected, [&](Layer& l) { l.textColor = c; });
-                upsertHelper(s.layers, selected, AnimatableProperty::textColor, KeyValue::color(c), playhead);
-            });
-            Interpolation::invalidate();
+        batchSelected("Edit Color", [&](TweenScene& s, const OrderedSet<Uuid>& selected, double playhead) {
+            writeToSelected(s.layers, selected, [&](Layer& l) { l.textColor = c; });
+            upsertHelper(s.layers, selected, AnimatableProperty::textColor, KeyValue::color(c), playhead);
         });
     });
     // The text colour itself stays, so turning Harmonize off brings it back.
