@@ -39,6 +39,22 @@ void setSnapGuide(const TimelineContext& ctx, std::optional<double> t)
         ctx.snap->setTime(t);
 }
 
+// After a gesture the snap guide and the ripple preview go.
+void endGesture(const TimelineContext& ctx)
+{
+    setSnapGuide(ctx, std::nullopt);
+    if (ctx.ripple)
+        ctx.ripple->clear();
+}
+
+// The step of a drag that moved `others` items along besides its own: "Move Span", "Move Spans".
+std::string stepName(std::string one, bool others)
+{
+    if (others)
+        one += "s";
+    return one;
+}
+
 } // namespace
 
 TrackSnapInputs snapInputsFor(const TimelineContext& ctx, const Uuid& layerID, double trackWidth,
@@ -194,10 +210,8 @@ void SpanDragController::release(const TimelineContext& ctx, Qt::KeyboardModifie
     if (!m_spanID)
         return;
     if (m_didDrag && m_before && ctx.edit) {
-        std::string name = m_mode == SpanDragMode::move ? "Move Span" : "Resize Span";
-        if (!m_multi.empty())
-            name += "s";
-        ctx.edit->commit(name, *m_before);
+        ctx.edit->commit(stepName(m_mode == SpanDragMode::move ? "Move Span" : "Resize Span", !m_multi.empty()),
+                         *m_before);
     } else if (click && ctx.edit) {
         const TimelineItemRef ref = TimelineItemRef::span(m_layerID, *m_spanID);
         const SpanClickResult r = applySpanClick(ref, ctx.selection(), ctx.edit->selectedSpanID(), modifiers);
@@ -205,9 +219,7 @@ void SpanDragController::release(const TimelineContext& ctx, Qt::KeyboardModifie
         ctx.edit->setSelectedSpanID(r.selectedSpanID);
     }
     reset();
-    setSnapGuide(ctx, std::nullopt);
-    if (ctx.ripple)
-        ctx.ripple->clear();
+    endGesture(ctx);
 }
 
 // ---- keyframes and pulses ----
@@ -343,19 +355,15 @@ void PointDragController::release(const TimelineContext& ctx, Qt::KeyboardModifi
     if (!m_itemID)
         return;
     if (m_didDrag && m_before && ctx.edit) {
-        std::string name = m_kind == Kind::keyframe ? "Move Keyframe" : "Move Pulse";
-        if (!m_multi.empty())
-            name += "s";
-        ctx.edit->commit(name, *m_before);
+        ctx.edit->commit(stepName(m_kind == Kind::keyframe ? "Move Keyframe" : "Move Pulse", !m_multi.empty()),
+                         *m_before);
     } else if (click && ctx.edit) {
         ctx.setSelection(applyTimelineTap({ref()}, ctx.selection(), modifiers));
         if (m_kind == Kind::keyframe)
             ctx.edit->setSelectedKeyframeID(ctx.edit->selectedKeyframeID() == m_itemID ? std::nullopt : m_itemID);
     }
     reset();
-    setSnapGuide(ctx, std::nullopt);
-    if (ctx.ripple)
-        ctx.ripple->clear();
+    endGesture(ctx);
 }
 
 // ---- wait tails ----
@@ -443,9 +451,7 @@ void WaitDragController::release(const TimelineContext& ctx, Qt::KeyboardModifie
     else if (!m_didDrag && click)
         ctx.setSelection(applyTimelineTap({TimelineItemRef::waitTail(m_layerID, *m_kfID)}, ctx.selection(), modifiers));
     reset();
-    if (ctx.ripple)
-        ctx.ripple->clear();
-    setSnapGuide(ctx, std::nullopt);
+    endGesture(ctx);
 }
 
 // ---- video clips ----
