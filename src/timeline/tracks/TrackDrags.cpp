@@ -14,13 +14,6 @@ namespace knt {
 
 namespace {
 
-const TweenScene* currentScene(const TimelineContext& ctx)
-{
-    if (!ctx.edit || ctx.edit->document().scenes.empty())
-        return nullptr;
-    return &ctx.edit->document().scenes[ctx.edit->document().clampedActiveIndex()];
-}
-
 double visibleDuration(const TimelineContext& ctx)
 {
     return ctx.viewport ? ctx.viewport->visibleDuration : ctx.sceneDuration();
@@ -61,7 +54,7 @@ TrackSnapInputs snapInputsFor(const TimelineContext& ctx, const Uuid& layerID, d
                               Qt::KeyboardModifiers modifiers)
 {
     TrackSnapInputs in;
-    in.scene = currentScene(ctx);
+    in.scene = ctx.activeScene();
     in.layerID = layerID;
     in.duration = ctx.sceneDuration();
     in.playhead = ctx.edit ? ctx.edit->playhead() : 0;
@@ -88,7 +81,7 @@ bool SpanDragController::press(const TimelineContext& ctx, const Uuid& layerID, 
 {
     if (m_spanID)
         return true;
-    const TweenScene* scene = currentScene(ctx);
+    const TweenScene* scene = ctx.activeScene();
     const Layer* layer = scene ? findLayerPtr(scene->layers, layerID) : nullptr;
     const TimeSpan* span = layer ? firstWithId(layer->spans, spanID) : nullptr;
     if (!span)
@@ -268,7 +261,7 @@ bool PointDragController::press(const TimelineContext& ctx, Kind kind, const Uui
 {
     if (m_itemID)
         return true;
-    const TweenScene* scene = currentScene(ctx);
+    const TweenScene* scene = ctx.activeScene();
     const Layer* layer = scene ? findLayerPtr(scene->layers, layerID) : nullptr;
     const std::optional<double> t = layer ? pointTime(*layer, kind, itemID) : std::nullopt;
     if (!t)
@@ -295,7 +288,7 @@ void PointDragController::start(const TimelineContext& ctx, Qt::KeyboardModifier
         ctx.setSelection(sel);
     }
     m_multi.clear();
-    const TweenScene* scene = currentScene(ctx);
+    const TweenScene* scene = ctx.activeScene();
     std::vector<TimelineItemRef> excluded = sel.items();
     excluded.push_back(r);
     const TimelineItemRef::Kind want =
@@ -378,7 +371,7 @@ void WaitDragController::reset()
 
 bool WaitDragController::press(const TimelineContext& ctx, const Uuid& layerID, const Uuid& kfID)
 {
-    const TweenScene* scene = currentScene(ctx);
+    const TweenScene* scene = ctx.activeScene();
     const Layer* l = scene ? findLayerPtr(scene->layers, layerID) : nullptr;
     const Keyframe* k = l ? firstWithId(l->keyframes, kfID) : nullptr;
     if (!k)
@@ -397,7 +390,7 @@ void WaitDragController::move(const TimelineContext& ctx, double dx, Qt::Keyboar
 {
     if (!m_kfID || !std::isfinite(dx))
         return;
-    const TweenScene* scene = currentScene(ctx);
+    const TweenScene* scene = ctx.activeScene();
     if (!scene)
         return;
     if (!m_didDrag) {
@@ -507,7 +500,7 @@ void ClipDragController::reset(const TimelineContext& ctx)
 
 bool ClipDragController::press(const TimelineContext& ctx, const Uuid& layerID, SpanDragMode mode)
 {
-    const TweenScene* scene = currentScene(ctx);
+    const TweenScene* scene = ctx.activeScene();
     const Layer* layer = scene ? findLayerPtr(scene->layers, layerID) : nullptr;
     if (!layer)
         return false;
@@ -536,7 +529,7 @@ void ClipDragController::move(const TimelineContext& ctx, double tx, Qt::Keyboar
     if (!(D > 0) || !(trackWidth > 0))
         return;
     const double dt = tx / trackWidth * visibleDuration(ctx);
-    const TweenScene* scene = currentScene(ctx);
+    const TweenScene* scene = ctx.activeScene();
     const Layer* layer = scene ? findLayerPtr(scene->layers, *m_layerID) : nullptr;
     if (!layer)
         return;

@@ -15,13 +15,6 @@ using namespace aggregate;
 
 namespace {
 
-const TweenScene* activeScene(const TimelineContext& ctx)
-{
-    if (!ctx.edit || ctx.edit->document().scenes.empty())
-        return nullptr;
-    return &ctx.edit->document().scenes[ctx.edit->document().clampedActiveIndex()];
-}
-
 double visibleDuration(const TimelineContext& ctx, double duration)
 {
     return ctx.viewport ? ctx.viewport->visibleDuration : duration;
@@ -58,7 +51,7 @@ AggregateSnapInputs aggregateSnapInputs(const TimelineContext& ctx, double durat
                                         Qt::KeyboardModifiers modifiers)
 {
     AggregateSnapInputs in;
-    in.scene = activeScene(ctx);
+    in.scene = ctx.activeScene();
     in.duration = duration;
     in.playhead = ctx.edit ? ctx.edit->playhead() : 0;
     in.visibleDuration = visibleDuration(ctx, duration);
@@ -89,7 +82,7 @@ void AggregateDragCore::pressCore(const TimelineContext& ctx)
 const TweenScene* AggregateDragCore::startCore(const TimelineContext& ctx)
 {
     m_didDrag = true;
-    const TweenScene* scene = activeScene(ctx);
+    const TweenScene* scene = ctx.activeScene();
     if (scene)
         m_before = *scene;
     return scene;

@@ -24,13 +24,6 @@ using namespace aggregate;
 
 namespace {
 
-const TweenScene* activeScene(const TimelineContext& ctx)
-{
-    if (!ctx.edit || ctx.edit->document().scenes.empty())
-        return nullptr;
-    return &ctx.edit->document().scenes[ctx.edit->document().clampedActiveIndex()];
-}
-
 const QColor kTeal(48, 176, 199);
 const QColor kPurple(175, 82, 222);
 const QColor kYellow(255, 204, 0);
@@ -348,7 +341,7 @@ QString AggregateRow::infoTipText() const
 
 const std::vector<Layer>* AggregateRow::roots(const TimelineContext& ctx) const
 {
-    const TweenScene* scene = activeScene(ctx);
+    const TweenScene* scene = ctx.activeScene();
     return scene ? aggregateRoots(*scene, m_groupID) : nullptr;
 }
 
@@ -427,7 +420,7 @@ void AggregateRow::openPopover(const AggregateLayerPopoverItem& item, const QRec
                                const TimelineContext& ctx, AggregateLayerPopover::Pick pick)
 {
     closePopover();
-    const TweenScene* scene = activeScene(ctx);
+    const TweenScene* scene = ctx.activeScene();
     if (!scene)
         return;
     m_layerPopover = item;
@@ -698,7 +691,7 @@ AggregateVideoRow::AggregateVideoRow(TimelinePanel& panel) : AggregateRow(Aggreg
 const std::vector<ClipGroup>& AggregateVideoRow::groups(const TimelineContext& ctx) const
 {
     if (needsFold(ctx)) {
-        const TweenScene* scene = activeScene(ctx);
+        const TweenScene* scene = ctx.activeScene();
         m_items = scene ? collectClips(scene->layers) : std::vector<ClipRef>{};
         m_groups = groupClips(m_items);
     }
