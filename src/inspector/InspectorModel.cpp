@@ -252,7 +252,7 @@ std::optional<std::string> sceneNameFromField(const std::string& text)
 // ---- layers ----
 
 bool isMixedAcrossSelection(const std::vector<Layer>& layers, const OrderedSet<Uuid>& selected,
-                            double (*read)(const Layer&))
+                            const std::function<double(const Layer&)>& read)
 {
     std::optional<double> first;
     for (const Uuid& id : selected) {

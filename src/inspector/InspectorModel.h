@@ -10,6 +10,7 @@
 #include "model/Scene.h"
 #include "model/TimedItems.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,7 +69,7 @@ std::optional<std::string> sceneNameFromField(const std::string& text);
 
 // Whether two or more selected layers found in the layers hold different values of the field.
 bool isMixedAcrossSelection(const std::vector<Layer>& layers, const OrderedSet<Uuid>& selected,
-                            double (*read)(const Layer&));
+                            const std::function<double(const Layer&)>& read);
 bool layersAllShareName(const std::vector<Layer>& layers, const OrderedSet<Uuid>& selected);
 // Sets the name and clears the name-follow flag of the layer's kind.
 void renameLayer(Layer& layer, const std::string& name);

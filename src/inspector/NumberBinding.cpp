@@ -10,17 +10,24 @@ namespace knt::inspector {
 
 NumberBinding::NumberBinding(EditorState& state, InspectorEngine& engine, NumberEdit* field, ScrubLabel* label,
                              NumberFieldSpec spec)
-    : QObject(field), m_state(state), m_engine(engine), m_field(field), m_label(label), m_spec(std::move(spec))
+    : QObject(field ? static_cast<QObject*>(field) : static_cast<QObject*>(label))
+    , m_state(state)
+    , m_engine(engine)
+    , m_field(field)
+    , m_label(label)
+    , m_spec(std::move(spec))
 {
     if (m_spec.scrubName.empty())
         m_spec.scrubName = m_spec.editName;
-    field->setGated(m_spec.gated);
-    field->setCommitsOnFinish(m_spec.commitOnFinish);
-    field->installEventFilter(this);
-    connect(field, &NumberEdit::typed, this, [this](const QString& text) { commitText(text); });
-    connect(field, &NumberEdit::committed, this, [this](const QString& text) { commitText(text); });
-    connect(field, &NumberEdit::stepped, this, [this](int direction, bool shift) { step(direction, shift); });
-    connect(field, &NumberEdit::escaped, this, [this] { refresh(); });
+    if (field) {
+        field->setGated(m_spec.gated);
+        field->setCommitsOnFinish(m_spec.commitOnFinish);
+        field->installEventFilter(this);
+        connect(field, &NumberEdit::typed, this, [this](const QString& text) { commitText(text); });
+        connect(field, &NumberEdit::committed, this, [this](const QString& text) { commitText(text); });
+        connect(field, &NumberEdit::stepped, this, [this](int direction, bool shift) { step(direction, shift); });
+        connect(field, &NumberEdit::escaped, this, [this] { refresh(); });
+    }
     if (label) {
         connect(label, &ScrubLabel::scrubbed, this, [this](double dx, Qt::KeyboardModifiers m) { scrub(dx, m); });
         connect(label, &ScrubLabel::scrubEnded, this, [this] {

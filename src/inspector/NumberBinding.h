@@ -79,7 +79,9 @@ struct NumberFieldSpec {
 class NumberBinding : public QObject {
     Q_OBJECT
 public:
-    // `label` may be null (a field without a scrub label). Lives as long as the field.
+    // `label` may be null (a field without a scrub label); so may `field` (a scrub label alone, which
+    // drags the value of a field shown elsewhere or not at all). Lives as long as the field (the
+    // label without one).
     NumberBinding(EditorState& state, InspectorEngine& engine, NumberEdit* field, ScrubLabel* label,
                   NumberFieldSpec spec);
 

@@ -5,18 +5,23 @@
 
 namespace knt {
 
-double TimelineContext::sceneDuration() const
+const TweenScene* TimelineContext::activeScene() const
 {
     if (!edit || edit->document().scenes.empty())
-        return 0;
-    return edit->document().scenes[edit->document().clampedActiveIndex()].duration;
+        return nullptr;
+    return &edit->document().scenes[edit->document().clampedActiveIndex()];
+}
+
+double TimelineContext::sceneDuration() const
+{
+    const TweenScene* scene = activeScene();
+    return scene ? scene->duration : 0;
 }
 
 std::int64_t TimelineContext::sceneFps() const
 {
-    if (!edit || edit->document().scenes.empty())
-        return 0;
-    return edit->document().scenes[edit->document().clampedActiveIndex()].fps;
+    const TweenScene* scene = activeScene();
+    return scene ? scene->fps : 0;
 }
 
 OrderedSet<TimelineItemRef> TimelineContext::selection() const

@@ -25,6 +25,7 @@ class PreferenceStore;
 class TimelineRippleState;
 class TimelineSnapState;
 class UndoCoordinator;
+struct TweenScene;
 
 // The editor's trim readout (editor/EditorState.h).
 struct VideoTrimOverlayState;
@@ -42,6 +43,8 @@ struct TimelineContext {
     UndoCoordinator* undo = nullptr;
     QUndoStack* undoStack = nullptr;
 
+    // The active scene (nullptr without a document).
+    const TweenScene* activeScene() const;
     // The active scene's duration (0 without a document).
     double sceneDuration() const;
     std::int64_t sceneFps() const;

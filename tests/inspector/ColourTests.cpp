@@ -2,7 +2,6 @@
 // keyframe buttons, the text colour's Harmonize switch, the cursor row's keyframe button, the
 // pop-ups of a mixed selection and the text box.
 
-#include "app/core/Preferences.h"
 #include "editor/EditorState.h"
 #include "inspector/InfoTip.h"
 #include "inspector/InspectorControls.h"
@@ -11,7 +10,8 @@
 #include "inspector/layer/LayerEditor.h"
 #include "model/Interpolation.h"
 #include "model/LayerLookup.h"
-#include "model/PreferenceStore.h"
+
+#include "InspectorFixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -28,11 +28,6 @@ using namespace knt::inspector;
 
 namespace {
 
-void endTurn()
-{
-    QCoreApplication::processEvents();
-}
-
 // Presses at a point of the picker and drags to another, as the pointer would.
 void dragIn(ColorPicker& picker, QPoint from, QPoint to)
 {
@@ -48,17 +43,13 @@ QPoint along(const QRect& r, double fx, double fy = 0.5)
 }
 
 // A window on a scene of the given layers, the first of them selected.
-struct ColourHarness {
-    MemoryPreferenceStore prefs;
-    Preferences appPrefs{std::make_unique<MemoryPreferenceStore>()};
-    Preferences* previous = nullptr;
+struct ColourHarness : PreferencesFixture {
     std::unique_ptr<EditorState> state;
     std::unique_ptr<InspectorPanel> panel;
     std::vector<Uuid> ids;
 
     explicit ColourHarness(std::vector<Layer> layers)
     {
-        previous = Preferences::setShared(&appPrefs);
         TweenDocument doc;
         for (const Layer& l : layers)
             ids.push_back(l.id);
@@ -76,7 +67,6 @@ struct ColourHarness {
     {
         state->followTextFocus(nullptr);
         panel.reset();
-        Preferences::setShared(previous);
     }
     const Layer& layer(std::size_t i) const { return *findLayerPtr(state->activeScene().layers, ids[i]); }
     LayerEditor* editor() const { return panel->layerEditor(); }

@@ -1,14 +1,14 @@
 // The "Crop" switch of an image layer with the real crop editor behind it: switching it on opens the
 // editor, and the switch and the rows under it always show the document's crop mode.
 
-#include "app/core/Preferences.h"
 #include "commands/sheets/layer/CropEditorDialog.h"
 #include "editor/EditorState.h"
 #include "inspector/InspectorEngine.h"
 #include "inspector/InspectorPanel.h"
 #include "inspector/layer/LayerEditor.h"
 #include "model/LayerLookup.h"
-#include "model/PreferenceStore.h"
+
+#include "InspectorFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,17 +22,13 @@ using namespace knt::inspector;
 
 namespace {
 
-struct CropHarness {
-    MemoryPreferenceStore prefs;
-    Preferences appPrefs{std::make_unique<MemoryPreferenceStore>()};
-    Preferences* previous = nullptr;
+struct CropHarness : PreferencesFixture {
     std::unique_ptr<EditorState> state;
     std::unique_ptr<InspectorPanel> panel;
     Uuid picture;
 
     CropHarness()
     {
-        previous = Preferences::setShared(&appPrefs);
         TweenDocument doc;
         Layer l;
         l.kind = LayerKind::image;
@@ -59,7 +55,6 @@ struct CropHarness {
                 dialog->reject();
         QApplication::processEvents();
         panel.reset();
-        Preferences::setShared(previous);
     }
     const Layer& layer() const { return *findLayerPtr(state->activeScene().layers, picture); }
     CropEditorDialog* dialog() const

@@ -3,7 +3,6 @@
 // Tab or Escape, a label drag, and text that is not a number. Asserted on the document, the field's
 // text and the undo stack.
 
-#include "app/core/Preferences.h"
 #include "editor/EditorState.h"
 #include "inspector/InspectorControls.h"
 #include "inspector/InspectorEngine.h"
@@ -12,7 +11,8 @@
 #include "inspector/items/ItemEditors.h"
 #include "inspector/layer/LayerEditor.h"
 #include "model/LayerLookup.h"
-#include "model/PreferenceStore.h"
+
+#include "InspectorFixture.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -27,22 +27,13 @@ using namespace knt::inspector;
 
 namespace {
 
-void endTurn()
-{
-    QCoreApplication::processEvents();
-}
-
-struct Harness {
-    MemoryPreferenceStore prefs;
-    Preferences appPrefs{std::make_unique<MemoryPreferenceStore>()};
-    Preferences* previous = nullptr;
+struct Harness : PreferencesFixture {
     std::unique_ptr<EditorState> state;
     std::unique_ptr<InspectorPanel> panel;
     Uuid card;
 
     Harness()
     {
-        previous = Preferences::setShared(&appPrefs);
         TweenDocument doc;
         doc.scenes[0].duration = 10;
         Layer l;
@@ -67,7 +58,6 @@ struct Harness {
     {
         state->followTextFocus(nullptr);
         panel.reset();
-        Preferences::setShared(previous);
     }
     const Layer& layer() const { return *findLayerPtr(state->activeScene().layers, card); }
     void focus(QWidget* w)

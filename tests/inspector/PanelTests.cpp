@@ -1,7 +1,6 @@
 // The panel on a real editor state: dispatch, the scene editor and the layer editor's main rows,
 // driven by QTest events and asserted on the document and the undo stack.
 
-#include "app/core/Preferences.h"
 #include "editor/EditorState.h"
 #include "inspector/InspectorControls.h"
 #include "inspector/InspectorEngine.h"
@@ -9,7 +8,8 @@
 #include "inspector/SceneEditor.h"
 #include "inspector/layer/LayerEditor.h"
 #include "model/LayerLookup.h"
-#include "model/PreferenceStore.h"
+
+#include "InspectorFixture.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -25,23 +25,13 @@ using namespace knt::inspector;
 
 namespace {
 
-// Steps of one turn of the event loop are one undo group: tests end the turn between edits.
-void endTurn()
-{
-    QCoreApplication::processEvents();
-}
-
-struct Harness {
-    MemoryPreferenceStore prefs;
-    Preferences appPrefs{std::make_unique<MemoryPreferenceStore>()};
-    Preferences* previous = nullptr;
+struct Harness : PreferencesFixture {
     std::unique_ptr<EditorState> state;
     std::unique_ptr<InspectorPanel> panel;
     Uuid a, b;
 
     explicit Harness(int scenes = 1)
     {
-        previous = Preferences::setShared(&appPrefs);
         TweenDocument doc;
         Layer la;
         la.name = "A";
@@ -68,7 +58,6 @@ struct Harness {
     {
         state->followTextFocus(nullptr);
         panel.reset();
-        Preferences::setShared(previous);
     }
     const Layer& layer(const Uuid& id) const { return *findLayerPtr(state->activeScene().layers, id); }
     void select(OrderedSet<Uuid> ids)

@@ -2,7 +2,6 @@
 // the click, keys only where animated, the preference, picks after the editor is gone) and the line
 // rows (shape, points, reverse, arrows and curve, the bend and wave sliders) and the text trim row.
 
-#include "app/core/Preferences.h"
 #include "editor/EditorState.h"
 #include "inspector/InspectorControls.h"
 #include "inspector/InspectorEngine.h"
@@ -15,8 +14,9 @@
 #include "render/text/TextLayout.h"
 #include "model/LayerNaming.h"
 #include "model/LayerLookup.h"
-#include "model/PreferenceStore.h"
 #include "render/text/FontResolver.h"
+
+#include "InspectorFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,17 +34,13 @@ using namespace knt::inspector;
 
 namespace {
 
-struct RowsHarness {
-    MemoryPreferenceStore prefs;
-    Preferences appPrefs{std::make_unique<MemoryPreferenceStore>()};
-    Preferences* previous = nullptr;
+struct RowsHarness : PreferencesFixture {
     std::unique_ptr<EditorState> state;
     std::unique_ptr<InspectorPanel> panel;
     Uuid a, b;
 
     explicit RowsHarness(LayerKind kind = LayerKind::text, LineShape shape = LineShape::arc)
     {
-        previous = Preferences::setShared(&appPrefs);
         TweenDocument doc;
         Layer la;
         la.kind = kind;
@@ -70,7 +66,6 @@ struct RowsHarness {
     {
         panel.reset();
         FontChooser::shared().hide();
-        Preferences::setShared(previous);
     }
     const Layer& layer(const Uuid& id) const { return *findLayerPtr(state->activeScene().layers, id); }
     void select(OrderedSet<Uuid> ids)

@@ -85,6 +85,10 @@ public:
     virtual void refresh() = 0;
 
 protected:
+    // Lays the editor out as a column of sections (14 apart) under a header, with the accent
+    // diamond when `diamond`, whose back button runs `back`. Returns the column.
+    QVBoxLayout* makeColumn(ItemEditorHeader*& header, bool diamond, std::function<void()> back);
+
     EditorState& m_state;
     InspectorEngine& m_engine;
 };

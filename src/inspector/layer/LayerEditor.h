@@ -6,6 +6,9 @@
 
 #include <QWidget>
 
+#include "inspector/NumberBinding.h"
+#include "model/Keyframe.h"
+#include "model/OrderedSet.h"
 #include "model/Uuid.h"
 
 #include <functional>
@@ -98,6 +101,14 @@ protected:
 private:
     void rebuild();
     void addNumberRow(QWidget* section, const std::string& id, const QString& label, int field);
+    // A number row known by `id` (its keyframe button shown when `keyed`); the caller places it.
+    NumberRow* makeNumberRow(const std::string& id, const QString& label, bool keyed);
+    // Wires a number row through the one number binding: scrub, typed values and steps go to
+    // `spec`; its keyframe button (when it has one) keys `prop`; each refresh shows the document's
+    // value and the button's state.
+    NumberBinding* bindNumberRow(NumberRow* row, NumberFieldSpec spec, std::optional<AnimatableProperty> prop);
+    // The same for a field and scrub label outside a number row (either may be null): no keyframes.
+    NumberBinding* bindNumberField(NumberEdit* field, ScrubLabel* label, NumberFieldSpec spec);
     // The value a layer number field shows: the row layer's (at the playhead when `resolved`), or
     // none while the selected layers' stored values differ.
     std::function<std::optional<double>()> layerNumberValue(std::function<double(const Layer&)> read,
@@ -111,6 +122,7 @@ private:
                       std::function<QStringList()> options, std::function<QString()> current,
                       std::function<void(int)> choose);
     void addChoiceRows(QWidget* section, const std::string& id, const QString& label);
+    void addZoomHelpRow(QWidget* section);
     void addOriginRow(QWidget* section);
     void addScaleBlock(QWidget* section);
     void addCroppedRow(QWidget* section, bool isX);
@@ -132,6 +144,15 @@ private:
     void addColorRow(QWidget* section, const std::string& id, const QString& label, bool strokeField);
     void addResetImageSizeRow(QWidget* section);
     void diamondClicked(int property, bool addOnly = false);
+    // One undoable edit `name` of the layers selected now, after an open drag or colour batch is
+    // committed.
+    void editSelected(const std::string& name, const std::function<void(TweenScene&, const OrderedSet<Uuid>&)>& edit);
+    // A continuous edit `name` of the layers selected now (a colour or a slider on the move): written
+    // live, one undo step once it settles; `edit(scene, selected, playhead)`.
+    void batchSelected(const std::string& name,
+                       const std::function<void(TweenScene&, const OrderedSet<Uuid>&, double)>& edit);
+    // The same as editSelected, writing `change` into every selected layer.
+    void writeSelected(const std::string& name, const std::function<void(Layer&)>& change);
 
     EditorState& m_state;
     InspectorEngine& m_engine;

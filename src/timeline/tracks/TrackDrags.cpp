@@ -14,13 +14,6 @@ namespace knt {
 
 namespace {
 
-const TweenScene* currentScene(const TimelineContext& ctx)
-{
-    if (!ctx.edit || ctx.edit->document().scenes.empty())
-        return nullptr;
-    return &ctx.edit->document().scenes[ctx.edit->document().clampedActiveIndex()];
-}
-
 double visibleDuration(const TimelineContext& ctx)
 {
     return ctx.viewport ? ctx.viewport->visibleDuration : ctx.sceneDuration();
@@ -39,13 +32,29 @@ void setSnapGuide(const TimelineContext& ctx, std::optional<double> t)
         ctx.snap->setTime(t);
 }
 
+// After a gesture the snap guide and the ripple preview go.
+void endGesture(const TimelineContext& ctx)
+{
+    setSnapGuide(ctx, std::nullopt);
+    if (ctx.ripple)
+        ctx.ripple->clear();
+}
+
+// The step of a drag that moved `others` items along besides its own: "Move Span", "Move Spans".
+std::string stepName(std::string one, bool others)
+{
+    if (others)
+        one += "s";
+    return one;
+}
+
 } // namespace
 
 TrackSnapInputs snapInputsFor(const TimelineContext& ctx, const Uuid& layerID, double trackWidth,
                               Qt::KeyboardModifiers modifiers)
 {
     TrackSnapInputs in;
-    in.scene = currentScene(ctx);
+    in.scene = ctx.activeScene();
     in.layerID = layerID;
     in.duration = ctx.sceneDuration();
     in.playhead = ctx.edit ? ctx.edit->playhead() : 0;
@@ -72,7 +81,7 @@ bool SpanDragController::press(const TimelineContext& ctx, const Uuid& layerID, 
 {
     if (m_spanID)
         return true;
-    const TweenScene* scene = currentScene(ctx);
+    const TweenScene* scene = ctx.activeScene();
     const Layer* layer = scene ? findLayerPtr(scene->layers, layerID) : nullptr;
     const TimeSpan* span = layer ? firstWithId(layer->spans, spanID) : nullptr;
     if (!span)
@@ -194,10 +203,8 @@ void SpanDragController::release(const TimelineContext& ctx, Qt::KeyboardModifie
     if (!m_spanID)
         return;
     if (m_didDrag && m_before && ctx.edit) {
-        std::string name = m_mode == SpanDragMode::move ? "Move Span" : "Resize Span";
-        if (!m_multi.empty())
-            name += "s";
-        ctx.edit->commit(name, *m_before);
+        ctx.edit->commit(stepName(m_mode == SpanDragMode::move ? "Move Span" : "Resize Span", !m_multi.empty()),
+                         *m_before);
     } else if (click && ctx.edit) {
         const TimelineItemRef ref = TimelineItemRef::span(m_layerID, *m_spanID);
         const SpanClickResult r = applySpanClick(ref, ctx.selection(), ctx.edit->selectedSpanID(), modifiers);
@@ -205,9 +212,7 @@ void SpanDragController::release(const TimelineContext& ctx, Qt::KeyboardModifie
         ctx.edit->setSelectedSpanID(r.selectedSpanID);
     }
     reset();
-    setSnapGuide(ctx, std::nullopt);
-    if (ctx.ripple)
-        ctx.ripple->clear();
+    endGesture(ctx);
 }
 
 // ---- keyframes and pulses ----
@@ -256,7 +261,7 @@ bool PointDragController::press(const TimelineContext& ctx, Kind kind, const Uui
 {
     if (m_itemID)
         return true;
-    const TweenScene* scene = currentScene(ctx);
+    const TweenScene* scene = ctx.activeScene();
     const Layer* layer = scene ? findLayerPtr(scene->layers, layerID) : nullptr;
     const std::optional<double> t = layer ? pointTime(*layer, kind, itemID) : std::nullopt;
     if (!t)
@@ -283,7 +288,7 @@ void PointDragController::start(const TimelineContext& ctx, Qt::KeyboardModifier
         ctx.setSelection(sel);
     }
     m_multi.clear();
-    const TweenScene* scene = currentScene(ctx);
+    const TweenScene* scene = ctx.activeScene();
     std::vector<TimelineItemRef> excluded = sel.items();
     excluded.push_back(r);
     const TimelineItemRef::Kind want =
@@ -343,19 +348,15 @@ void PointDragController::release(const TimelineContext& ctx, Qt::KeyboardModifi
     if (!m_itemID)
         return;
     if (m_didDrag && m_before && ctx.edit) {
-        std::string name = m_kind == Kind::keyframe ? "Move Keyframe" : "Move Pulse";
-        if (!m_multi.empty())
-            name += "s";
-        ctx.edit->commit(name, *m_before);
+        ctx.edit->commit(stepName(m_kind == Kind::keyframe ? "Move Keyframe" : "Move Pulse", !m_multi.empty()),
+                         *m_before);
     } else if (click && ctx.edit) {
         ctx.setSelection(applyTimelineTap({ref()}, ctx.selection(), modifiers));
         if (m_kind == Kind::keyframe)
             ctx.edit->setSelectedKeyframeID(ctx.edit->selectedKeyframeID() == m_itemID ? std::nullopt : m_itemID);
     }
     reset();
-    setSnapGuide(ctx, std::nullopt);
-    if (ctx.ripple)
-        ctx.ripple->clear();
+    endGesture(ctx);
 }
 
 // ---- wait tails ----
@@ -370,7 +371,7 @@ void WaitDragController::reset()
 
 bool WaitDragController::press(const TimelineContext& ctx, const Uuid& layerID, const Uuid& kfID)
 {
-    const TweenScene* scene = currentScene(ctx);
+    const TweenScene* scene = ctx.activeScene();
     const Layer* l = scene ? findLayerPtr(scene->layers, layerID) : nullptr;
     const Keyframe* k = l ? firstWithId(l->keyframes, kfID) : nullptr;
     if (!k)
@@ -389,7 +390,7 @@ void WaitDragController::move(const TimelineContext& ctx, double dx, Qt::Keyboar
 {
     if (!m_kfID || !std::isfinite(dx))
         return;
-    const TweenScene* scene = currentScene(ctx);
+    const TweenScene* scene = ctx.activeScene();
     if (!scene)
         return;
     if (!m_didDrag) {
@@ -443,9 +444,7 @@ void WaitDragController::release(const TimelineContext& ctx, Qt::KeyboardModifie
     else if (!m_didDrag && click)
         ctx.setSelection(applyTimelineTap({TimelineItemRef::waitTail(m_layerID, *m_kfID)}, ctx.selection(), modifiers));
     reset();
-    if (ctx.ripple)
-        ctx.ripple->clear();
-    setSnapGuide(ctx, std::nullopt);
+    endGesture(ctx);
 }
 
 // ---- video clips ----
@@ -501,7 +500,7 @@ void ClipDragController::reset(const TimelineContext& ctx)
 
 bool ClipDragController::press(const TimelineContext& ctx, const Uuid& layerID, SpanDragMode mode)
 {
-    const TweenScene* scene = currentScene(ctx);
+    const TweenScene* scene = ctx.activeScene();
     const Layer* layer = scene ? findLayerPtr(scene->layers, layerID) : nullptr;
     if (!layer)
         return false;
@@ -530,7 +529,7 @@ void ClipDragController::move(const TimelineContext& ctx, double tx, Qt::Keyboar
     if (!(D > 0) || !(trackWidth > 0))
         return;
     const double dt = tx / trackWidth * visibleDuration(ctx);
-    const TweenScene* scene = currentScene(ctx);
+    const TweenScene* scene = ctx.activeScene();
     const Layer* layer = scene ? findLayerPtr(scene->layers, *m_layerID) : nullptr;
     if (!layer)
         return;

@@ -15,13 +15,6 @@ using namespace aggregate;
 
 namespace {
 
-const TweenScene* activeScene(const TimelineContext& ctx)
-{
-    if (!ctx.edit || ctx.edit->document().scenes.empty())
-        return nullptr;
-    return &ctx.edit->document().scenes[ctx.edit->document().clampedActiveIndex()];
-}
-
 double visibleDuration(const TimelineContext& ctx, double duration)
 {
     return ctx.viewport ? ctx.viewport->visibleDuration : duration;
@@ -58,7 +51,7 @@ AggregateSnapInputs aggregateSnapInputs(const TimelineContext& ctx, double durat
                                         Qt::KeyboardModifiers modifiers)
 {
     AggregateSnapInputs in;
-    in.scene = activeScene(ctx);
+    in.scene = ctx.activeScene();
     in.duration = duration;
     in.playhead = ctx.edit ? ctx.edit->playhead() : 0;
     in.visibleDuration = visibleDuration(ctx, duration);
@@ -66,6 +59,85 @@ AggregateSnapInputs aggregateSnapInputs(const TimelineContext& ctx, double durat
     in.prefs = ctx.prefs;
     in.off = modifiers.testFlag(Qt::ControlModifier);
     return in;
+}
+
+// ---- the core every gesture shares ----
+
+AggregateDragCore::Step AggregateDragCore::stepFor(double tx) const
+{
+    if (!m_pressed || !std::isfinite(tx))
+        return Step::none;
+    if (m_didDrag)
+        return Step::drag;
+    return std::abs(tx) <= kAggregateDragThreshold ? Step::none : Step::start;
+}
+
+void AggregateDragCore::pressCore(const TimelineContext& ctx)
+{
+    m_pressed = true;
+    m_duration = ctx.sceneDuration();
+    m_didDrag = false;
+}
+
+const TweenScene* AggregateDragCore::startCore(const TimelineContext& ctx)
+{
+    m_didDrag = true;
+    const TweenScene* scene = ctx.activeScene();
+    if (scene)
+        m_before = *scene;
+    return scene;
+}
+
+std::optional<AggregateLayerPopoverItem> AggregateDragCore::releaseCore(
+    const TimelineContext& ctx, Qt::KeyboardModifiers modifiers, bool click, const std::vector<TimelineItemRef>& items,
+    const std::function<AggregateLayerPopoverItem()>& item, const std::string& name, const std::function<void()>& finish)
+{
+    if (!m_didDrag) {
+        if (!click)
+            return std::nullopt;
+        ctx.setSelection(applyTimelineTap(items, ctx.selection(), modifiers));
+        return item();
+    }
+    if (m_before && ctx.edit) {
+        if (finish)
+            finish();
+        ctx.edit->commit(name, *m_before);
+    }
+    return std::nullopt;
+}
+
+void AggregateDragCore::resetCore(const TimelineContext& ctx)
+{
+    m_pressed = false;
+    m_before.reset();
+    m_didDrag = false;
+    if (ctx.ripple)
+        ctx.ripple->clear();
+}
+
+void AggregateBarDrag::pressBar(const TimelineContext& ctx, double start, double pressX, double barX, double barWidth)
+{
+    pressCore(ctx);
+    m_barStart = start;
+    m_pressOffset = pressX - barX;
+    m_barWidth = barWidth;
+}
+
+void AggregateBarDrag::startBar(double tx, double edgeHandleWidth)
+{
+    m_mode = dragModeAt(m_pressOffset, m_barWidth, edgeHandleWidth);
+    m_trigger = tx;
+}
+
+double AggregateBarDrag::deltaSeconds(const TimelineContext& ctx, double tx, double trackWidth) const
+{
+    return (tx - m_trigger) / std::max(trackWidth, 1.0) * visibleDuration(ctx, m_duration);
+}
+
+void AggregateBarDrag::resetBar(const TimelineContext& ctx)
+{
+    resetCore(ctx);
+    m_trigger = 0;
 }
 
 // ---- keyframes and pulses ----
@@ -107,20 +179,15 @@ std::optional<TimeRange> AggregatePointDrag::selectionBounds(const std::vector<P
 
 void AggregatePointDrag::press(const TimelineContext& ctx, std::vector<PointRef> refs, double initialTime)
 {
-    m_pressed = true;
+    pressCore(ctx);
     m_refs = std::move(refs);
     m_initialTime = initialTime;
-    m_duration = ctx.sceneDuration();
-    m_didDrag = false;
     m_deltaT = 0;
 }
 
 void AggregatePointDrag::start(const TimelineContext& ctx, const std::vector<PointGroup>& groups)
 {
-    m_didDrag = true;
-    const TweenScene* scene = activeScene(ctx);
-    if (scene)
-        m_before = *scene;
+    const TweenScene* scene = startCore(ctx);
     const std::vector<Uuid> mine = sortedItemIDs(m_refs);
     const OrderedSet<TimelineItemRef> selection = ctx.selection();
     const SelectionSet selSet = selectionSet(selection);
@@ -150,13 +217,11 @@ void AggregatePointDrag::start(const TimelineContext& ctx, const std::vector<Poi
 void AggregatePointDrag::move(const TimelineContext& ctx, const std::vector<PointGroup>& groups, double tx,
                               Qt::KeyboardModifiers modifiers, double trackWidth)
 {
-    if (!m_pressed || !std::isfinite(tx))
+    const Step step = stepFor(tx);
+    if (step == Step::none)
         return;
-    if (!m_didDrag) {
-        if (std::abs(tx) <= kAggregateDragThreshold)
-            return;
+    if (step == Step::start)
         start(ctx, groups);
-    }
     const double v = visibleDuration(ctx, m_duration);
     const double raw = m_initialTime + tx / std::max(trackWidth, 1.0) * v;
     const double t = clampTime(raw, m_duration);
@@ -178,17 +243,12 @@ std::optional<AggregateLayerPopoverItem> AggregatePointDrag::release(const Timel
 {
     if (!m_pressed)
         return std::nullopt;
-    std::optional<AggregateLayerPopoverItem> popover;
-    if (!m_didDrag) {
-        if (click) {
-            ctx.setSelection(applyTimelineTap(itemRefs(m_refs, m_kind), ctx.selection(), modifiers));
-            popover = AggregateLayerPopoverItem{sortedItemIDs(m_refs), layerIDsOf(m_refs), std::nullopt};
-        }
-    } else if (m_before && ctx.edit) {
+    const bool keyframes = m_kind != AggregateKind::pulses;
+    // The markers' own items are written once, here.
+    auto land = [&] {
         std::vector<Moving> list = m_multi;
         if (list.empty())
             list.push_back({m_refs, m_initialTime});
-        const bool keyframes = m_kind != AggregateKind::pulses;
         writeScene(ctx, [&](TweenScene& scene) {
             TimelineIndex index(scene.layers);
             for (const Moving& m : list) {
@@ -206,24 +266,23 @@ std::optional<AggregateLayerPopoverItem> AggregatePointDrag::release(const Timel
                 }
             }
         });
-        ctx.edit->commit(keyframes ? "Move Keyframes" : "Move Pulses", *m_before);
-    }
+    };
+    auto popover = releaseCore(
+        ctx, modifiers, click, itemRefs(m_refs, m_kind),
+        [&] { return AggregateLayerPopoverItem{sortedItemIDs(m_refs), layerIDsOf(m_refs), std::nullopt}; },
+        keyframes ? "Move Keyframes" : "Move Pulses", land);
     reset(ctx);
     return popover;
 }
 
 void AggregatePointDrag::reset(const TimelineContext& ctx)
 {
-    m_pressed = false;
+    resetCore(ctx);
     m_refs.clear();
-    m_before.reset();
-    m_didDrag = false;
     m_draggedIDs.clear();
     m_deltaT = 0;
     m_multi.clear();
     m_cross = {};
-    if (ctx.ripple)
-        ctx.ripple->clear();
 }
 
 // ---- span bars ----
@@ -231,26 +290,17 @@ void AggregatePointDrag::reset(const TimelineContext& ctx)
 void AggregateSpanDrag::press(const TimelineContext& ctx, std::vector<SpanRef> refs, double start, double end,
                               double pressX, double barX, double barWidth)
 {
-    m_pressed = true;
+    pressBar(ctx, start, pressX, barX, barWidth);
     m_refs = std::move(refs);
-    m_barStart = start;
     m_barEnd = end;
-    m_pressOffset = pressX - barX;
-    m_barWidth = barWidth;
-    m_duration = ctx.sceneDuration();
-    m_didDrag = false;
 }
 
 void AggregateSpanDrag::start(const TimelineContext& ctx, const std::vector<SpanGroup>& groups, double tx)
 {
-    const TweenScene* scene = activeScene(ctx);
-    if (scene)
-        m_before = *scene;
+    const TweenScene* scene = startCore(ctx);
+    startBar(tx, kEdgeHandleWidth);
     m_initialStart = m_barStart;
     m_initialEnd = m_barEnd;
-    m_mode = dragModeAt(m_pressOffset, m_barWidth, kEdgeHandleWidth);
-    m_trigger = tx;
-    m_didDrag = true;
     m_multi.clear();
     m_cross = {};
 
@@ -288,14 +338,12 @@ void AggregateSpanDrag::start(const TimelineContext& ctx, const std::vector<Span
 void AggregateSpanDrag::move(const TimelineContext& ctx, const std::vector<SpanGroup>& groups, double tx,
                              Qt::KeyboardModifiers modifiers, double trackWidth)
 {
-    if (!m_pressed || !std::isfinite(tx))
+    const Step step = stepFor(tx);
+    if (step == Step::none)
         return;
-    if (!m_didDrag) {
-        if (std::abs(tx) <= kAggregateDragThreshold)
-            return;
+    if (step == Step::start)
         start(ctx, groups, tx);
-    }
-    const double dt = (tx - m_trigger) / std::max(trackWidth, 1.0) * visibleDuration(ctx, m_duration);
+    const double dt = deltaSeconds(ctx, tx, trackWidth);
     const double minLen = minimumSpanLength(ctx.sceneFps());
     const AggregateSnapInputs in = aggregateSnapInputs(ctx, m_duration, trackWidth, modifiers);
     auto snap = [&](double t) { return snapAggTime(t, in, AggregateKind::spans, m_snapExcluded); };
@@ -354,31 +402,24 @@ std::optional<AggregateLayerPopoverItem> AggregateSpanDrag::release(const Timeli
 {
     if (!m_pressed)
         return std::nullopt;
-    std::optional<AggregateLayerPopoverItem> popover;
-    if (m_didDrag) {
-        if (m_before && ctx.edit)
-            ctx.edit->commit(m_mode == SpanDragMode::move ? "Move Spans" : "Resize Spans", *m_before);
-    } else if (click) {
-        ctx.setSelection(applyTimelineTap(itemRefs(m_refs), ctx.selection(), modifiers));
-        popover = AggregateLayerPopoverItem{sortedItemIDs(m_refs), layerIDsOf(m_refs),
-                                            overlapGroupsNear(groups, m_barStart, m_barEnd)};
-    }
+    auto popover = releaseCore(
+        ctx, modifiers, click, itemRefs(m_refs),
+        [&] {
+            return AggregateLayerPopoverItem{sortedItemIDs(m_refs), layerIDsOf(m_refs),
+                                             overlapGroupsNear(groups, m_barStart, m_barEnd)};
+        },
+        m_mode == SpanDragMode::move ? "Move Spans" : "Resize Spans");
     reset(ctx);
     return popover;
 }
 
 void AggregateSpanDrag::reset(const TimelineContext& ctx)
 {
-    m_pressed = false;
+    resetBar(ctx);
     m_refs.clear();
-    m_before.reset();
-    m_didDrag = false;
-    m_trigger = 0;
     m_multi.clear();
     m_cross = {};
     m_snapExcluded.clear();
-    if (ctx.ripple)
-        ctx.ripple->clear();
 }
 
 // ---- video clips ----
@@ -386,31 +427,21 @@ void AggregateSpanDrag::reset(const TimelineContext& ctx)
 void AggregateClipDrag::press(const TimelineContext& ctx, std::vector<ClipRef> refs, double start, double pressX,
                               double barX, double barWidth)
 {
-    m_pressed = true;
+    pressBar(ctx, start, pressX, barX, barWidth);
     m_refs = std::move(refs);
-    m_barStart = start;
-    m_pressOffset = pressX - barX;
-    m_barWidth = barWidth;
-    m_duration = ctx.sceneDuration();
-    m_didDrag = false;
 }
 
 void AggregateClipDrag::move(const TimelineContext& ctx, double tx, Qt::KeyboardModifiers modifiers, double trackWidth)
 {
-    if (!m_pressed || !std::isfinite(tx))
+    const Step step = stepFor(tx);
+    if (step == Step::none)
         return;
-    if (!m_didDrag) {
-        if (std::abs(tx) <= kAggregateDragThreshold)
-            return;
-        const TweenScene* scene = activeScene(ctx);
-        if (scene)
-            m_before = *scene;
+    if (step == Step::start) {
+        const TweenScene* scene = startCore(ctx);
         m_initialByLayer.clear();
         for (const ClipRef& r : m_refs)
             m_initialByLayer.insert_or_assign(r.layerID, r.clip);
-        m_mode = dragModeAt(m_pressOffset, m_barWidth, kEdgeHandleWidth);
-        m_trigger = tx;
-        m_didDrag = true;
+        startBar(tx, kEdgeHandleWidth);
         if (ctx.ripple) {
             if (m_mode == SpanDragMode::move && scene) {
                 // The bar's own clips are written by the drag itself, within their limits.
@@ -423,7 +454,7 @@ void AggregateClipDrag::move(const TimelineContext& ctx, double tx, Qt::Keyboard
             }
         }
     }
-    const double dt = (tx - m_trigger) / std::max(trackWidth, 1.0) * visibleDuration(ctx, m_duration);
+    const double dt = deltaSeconds(ctx, tx, trackWidth);
     const double D = m_duration;
     auto initialOf = [&](const ClipRef& r) -> const VideoClip& {
         auto it = m_initialByLayer.find(r.layerID);
@@ -464,28 +495,19 @@ std::optional<AggregateLayerPopoverItem> AggregateClipDrag::release(const Timeli
 {
     if (!m_pressed)
         return std::nullopt;
-    std::optional<AggregateLayerPopoverItem> popover;
-    if (m_didDrag) {
-        if (m_before && ctx.edit)
-            ctx.edit->commit(m_mode == SpanDragMode::move ? "Move Clips" : "Trim Clips", *m_before);
-    } else if (click) {
-        ctx.setSelection(applyTimelineTap(itemRefs(m_refs), ctx.selection(), modifiers));
-        popover = AggregateLayerPopoverItem{sortedItemIDs(m_refs), layerIDsOf(m_refs), std::nullopt};
-    }
+    auto popover = releaseCore(
+        ctx, modifiers, click, itemRefs(m_refs),
+        [&] { return AggregateLayerPopoverItem{sortedItemIDs(m_refs), layerIDsOf(m_refs), std::nullopt}; },
+        m_mode == SpanDragMode::move ? "Move Clips" : "Trim Clips");
     reset(ctx);
     return popover;
 }
 
 void AggregateClipDrag::reset(const TimelineContext& ctx)
 {
-    m_pressed = false;
+    resetBar(ctx);
     m_refs.clear();
-    m_before.reset();
     m_initialByLayer.clear();
-    m_didDrag = false;
-    m_trigger = 0;
-    if (ctx.ripple)
-        ctx.ripple->clear();
 }
 
 } // namespace knt

@@ -22,8 +22,10 @@
 
 #include <Qt>
 
+#include <functional>
 #include <map>
 #include <optional>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -35,15 +37,67 @@ inline constexpr double kAggregateDragThreshold = 3;
 AggregateSnapInputs aggregateSnapInputs(const TimelineContext& ctx, double duration, double trackWidth,
                                         Qt::KeyboardModifiers modifiers);
 
+// ---- the core every gesture shares ----
+
+// The press, the threshold past which it is a drag, the scene taken when the drag starts, and the
+// release: a click applies the click rule and names the popover; a drag records one undo step.
+class AggregateDragCore {
+public:
+    bool pressed() const { return m_pressed; }
+    bool didDrag() const { return m_didDrag; }
+
+protected:
+    // What a movement report of `tx` points does: nothing (no press, no number, within the
+    // threshold), start the drag, or move the running one.
+    enum class Step { none, start, drag };
+    Step stepFor(double tx) const;
+
+    void pressCore(const TimelineContext& ctx);
+    // Marks the drag and keeps the active scene as its step's "before"; returns that scene.
+    const TweenScene* startCore(const TimelineContext& ctx);
+    // The release. Without a drag and with `click`: the timeline's click rule over `items`, and
+    // `item` handed back for the popover. After a drag: `finish` (its last writes), then one step
+    // `name` from the scene taken at the start. The gesture's own state is the caller's to reset.
+    std::optional<AggregateLayerPopoverItem> releaseCore(const TimelineContext& ctx, Qt::KeyboardModifiers modifiers,
+                                                         bool click, const std::vector<TimelineItemRef>& items,
+                                                         const std::function<AggregateLayerPopoverItem()>& item,
+                                                         const std::string& name,
+                                                         const std::function<void()>& finish = {});
+    void resetCore(const TimelineContext& ctx);
+
+    bool m_pressed = false;
+    bool m_didDrag = false;
+    double m_duration = 0;
+    std::optional<TweenScene> m_before;
+};
+
+// The bar gestures (spans and clips): the edge zones pick a resize, the body a move, and the drag's
+// time delta counts from where the pointer was when the drag began.
+class AggregateBarDrag : public AggregateDragCore {
+public:
+    SpanDragMode mode() const { return m_mode; }
+
+protected:
+    // pressX and barX in the row's content coordinates; barWidth as drawn.
+    void pressBar(const TimelineContext& ctx, double start, double pressX, double barX, double barWidth);
+    void startBar(double tx, double edgeHandleWidth);
+    // Seconds moved since the drag began, for a movement of `tx` over a time area `trackWidth` wide.
+    double deltaSeconds(const TimelineContext& ctx, double tx, double trackWidth) const;
+    void resetBar(const TimelineContext& ctx);
+
+    double m_barStart = 0;
+    double m_pressOffset = 0, m_barWidth = 0;
+    SpanDragMode m_mode = SpanDragMode::move;
+    double m_trigger = 0;
+};
+
 // ---- keyframes and pulses ----
 
-class AggregatePointDrag {
+class AggregatePointDrag : public AggregateDragCore {
 public:
     explicit AggregatePointDrag(AggregateKind kind) : m_kind(kind) {}
 
     AggregateKind kind() const { return m_kind; }
-    bool pressed() const { return m_pressed; }
-    bool didDrag() const { return m_didDrag; }
     double deltaT() const { return m_deltaT; }
     // The snapped time of the pressed marker at the last movement (kept after the release).
     double currentTime() const { return m_currentTime; }
@@ -74,12 +128,8 @@ private:
     void reset(const TimelineContext& ctx);
 
     AggregateKind m_kind;
-    bool m_pressed = false;
     std::vector<aggregate::PointRef> m_refs;
     double m_initialTime = 0;
-    double m_duration = 0;
-    std::optional<TweenScene> m_before;
-    bool m_didDrag = false;
     double m_currentTime = 0;
     double m_deltaT = 0;
     std::unordered_set<Uuid> m_draggedIDs;
@@ -89,13 +139,10 @@ private:
 
 // ---- span bars ----
 
-class AggregateSpanDrag {
+class AggregateSpanDrag : public AggregateBarDrag {
 public:
     static constexpr double kEdgeHandleWidth = 6;
 
-    bool pressed() const { return m_pressed; }
-    bool didDrag() const { return m_didDrag; }
-    SpanDragMode mode() const { return m_mode; }
     std::size_t companionCount() const { return m_multi.size(); }
 
     // pressX and barX in the row's content coordinates; barWidth as drawn (≥ 2).
@@ -115,16 +162,9 @@ private:
     void start(const TimelineContext& ctx, const std::vector<aggregate::SpanGroup>& groups, double tx);
     void reset(const TimelineContext& ctx);
 
-    bool m_pressed = false;
     std::vector<aggregate::SpanRef> m_refs;
-    double m_barStart = 0, m_barEnd = 0;
-    double m_pressOffset = 0, m_barWidth = 0;
-    double m_duration = 0;
-    SpanDragMode m_mode = SpanDragMode::move;
-    std::optional<TweenScene> m_before;
+    double m_barEnd = 0;
     double m_initialStart = 0, m_initialEnd = 0;
-    bool m_didDrag = false;
-    double m_trigger = 0;
     std::vector<Companion> m_multi;
     CrossTrackDragSnapshot m_cross;
     std::unordered_set<Uuid> m_snapExcluded;
@@ -132,13 +172,9 @@ private:
 
 // ---- video clips ----
 
-class AggregateClipDrag {
+class AggregateClipDrag : public AggregateBarDrag {
 public:
     static constexpr double kEdgeHandleWidth = 8;
-
-    bool pressed() const { return m_pressed; }
-    bool didDrag() const { return m_didDrag; }
-    SpanDragMode mode() const { return m_mode; }
 
     void press(const TimelineContext& ctx, std::vector<aggregate::ClipRef> refs, double start, double pressX,
                double barX, double barWidth);
@@ -155,16 +191,8 @@ public:
 private:
     void reset(const TimelineContext& ctx);
 
-    bool m_pressed = false;
     std::vector<aggregate::ClipRef> m_refs;
-    double m_barStart = 0;
-    double m_pressOffset = 0, m_barWidth = 0;
-    double m_duration = 0;
-    SpanDragMode m_mode = SpanDragMode::move;
-    std::optional<TweenScene> m_before;
     std::map<Uuid, VideoClip> m_initialByLayer;
-    bool m_didDrag = false;
-    double m_trigger = 0;
 };
 
 template <class Snap>

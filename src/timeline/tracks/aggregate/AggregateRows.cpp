@@ -24,13 +24,6 @@ using namespace aggregate;
 
 namespace {
 
-const TweenScene* activeScene(const TimelineContext& ctx)
-{
-    if (!ctx.edit || ctx.edit->document().scenes.empty())
-        return nullptr;
-    return &ctx.edit->document().scenes[ctx.edit->document().clampedActiveIndex()];
-}
-
 const QColor kTeal(48, 176, 199);
 const QColor kPurple(175, 82, 222);
 const QColor kYellow(255, 204, 0);
@@ -348,7 +341,7 @@ QString AggregateRow::infoTipText() const
 
 const std::vector<Layer>* AggregateRow::roots(const TimelineContext& ctx) const
 {
-    const TweenScene* scene = activeScene(ctx);
+    const TweenScene* scene = ctx.activeScene();
     return scene ? aggregateRoots(*scene, m_groupID) : nullptr;
 }
 
@@ -365,6 +358,45 @@ bool AggregateRow::needsFold(const TimelineContext& ctx) const
 void AggregateRow::paintBackground(QPainter& p, const QSizeF& size)
 {
     p.fillRect(QRectF(0, 0, size.width(), kRowHeight), withAlpha(timelinePalette().color(QPalette::PlaceholderText), 0.08));
+}
+
+aggregate::SelectionSet AggregateRow::beginPaint(QPainter& p, const QSizeF& size, const TimelineContext& ctx)
+{
+    paintBackground(p, size);
+    closeStalePopover(ctx);
+    p.setRenderHint(QPainter::Antialiasing);
+    return selectionSet(ctx.selection());
+}
+
+std::optional<AggregateRow::Drawn> AggregateRow::pressedDrawn(const TimelineRowEvent& e, const TimeAxis& axis,
+                                                              const TimelineContext& ctx)
+{
+    if (e.button != Qt::LeftButton)
+        return std::nullopt;
+    const auto drawn = layout(axis, ctx);
+    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
+        if (!it->rect.contains(e.pos))
+            continue;
+        m_pressX = e.sectionPos.x();
+        m_pressRect = it->rect;
+        return *it;
+    }
+    return std::nullopt;
+}
+
+void AggregateRow::afterRelease(const std::optional<AggregateLayerPopoverItem>& item, const TimelineRowEvent& e,
+                                const TimelineContext& ctx, AggregateLayerPopover::Pick pick)
+{
+    repaint();
+    if (!item)
+        return;
+    if (!pick)
+        pick = [this](const Uuid& layerID) {
+            TimelinePanel& p = panel();
+            m_layerPopover.reset();
+            p.host().edit().setSelectedLayerIDs(OrderedSet<Uuid>{layerID});
+        };
+    openPopover(*item, m_pressRect, e, ctx, std::move(pick));
 }
 
 void AggregateRow::repaint() const
@@ -388,7 +420,7 @@ void AggregateRow::openPopover(const AggregateLayerPopoverItem& item, const QRec
                                const TimelineContext& ctx, AggregateLayerPopover::Pick pick)
 {
     closePopover();
-    const TweenScene* scene = activeScene(ctx);
+    const TweenScene* scene = ctx.activeScene();
     if (!scene)
         return;
     m_layerPopover = item;
@@ -464,12 +496,9 @@ std::vector<AggregateRow::Drawn> AggregatePointRow::layout(const TimeAxis& axis,
 
 void AggregatePointRow::paintContent(QPainter& p, const QSizeF& size, const TimeAxis& axis, const TimelineContext& ctx)
 {
-    paintBackground(p, size);
+    const SelectionSet selection = beginPaint(p, size, ctx);
     const auto& gs = groups(ctx);
-    closeStalePopover(ctx);
-    const SelectionSet selection = selectionSet(ctx.selection());
     const QColor tint = accent();
-    p.setRenderHint(QPainter::Antialiasing);
     for (const Drawn& d : layout(axis, ctx)) {
         const PointGroup& g = gs[d.group];
         const bool highlighted = groupSelected(g, m_kind, selection);
@@ -512,19 +541,12 @@ void AggregatePointRow::paintContent(QPainter& p, const QSizeF& size, const Time
 
 bool AggregatePointRow::pressContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx)
 {
-    if (e.button != Qt::LeftButton)
+    const std::optional<Drawn> hit = pressedDrawn(e, axis, ctx);
+    if (!hit)
         return false;
-    const auto drawn = layout(axis, ctx);
-    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
-        if (!it->rect.contains(e.pos))
-            continue;
-        const PointGroup& g = groups(ctx)[it->group];
-        m_pressX = e.sectionPos.x();
-        m_pressRect = it->rect;
-        m_drag.press(ctx, g.refs, g.time);
-        return true;
-    }
-    return false;
+    const PointGroup& g = groups(ctx)[hit->group];
+    m_drag.press(ctx, g.refs, g.time);
+    return true;
 }
 
 void AggregatePointRow::moveContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx)
@@ -539,18 +561,16 @@ void AggregatePointRow::releaseContent(const TimelineRowEvent& e, const TimeAxis
 {
     if (!m_drag.pressed())
         return;
-    auto item = m_drag.release(ctx, e.modifiers);
-    repaint();
-    if (!item)
-        return;
+    const auto item = m_drag.release(ctx, e.modifiers);
     // The clicked group's items, for a pick in its popover.
     std::vector<PointRef> refs;
-    for (const PointGroup& g : groups(ctx))
-        if (g.stableID == item->id) {
-            refs = g.refs;
-            break;
-        }
-    openPopover(*item, m_pressRect, e, ctx, [this, refs](const Uuid& layerID) { pick(layerID, refs); });
+    if (item)
+        for (const PointGroup& g : groups(ctx))
+            if (g.stableID == item->id) {
+                refs = g.refs;
+                break;
+            }
+    afterRelease(item, e, ctx, [this, refs](const Uuid& layerID) { pick(layerID, refs); });
 }
 
 void AggregatePointRow::pick(const Uuid& layerID, const std::vector<PointRef>& refs)
@@ -624,11 +644,8 @@ std::vector<AggregateRow::Drawn> AggregateSpansRow::layout(const TimeAxis& axis,
 
 void AggregateSpansRow::paintContent(QPainter& p, const QSizeF& size, const TimeAxis& axis, const TimelineContext& ctx)
 {
-    paintBackground(p, size);
+    const SelectionSet selection = beginPaint(p, size, ctx);
     const auto& gs = groups(ctx);
-    closeStalePopover(ctx);
-    const SelectionSet selection = selectionSet(ctx.selection());
-    p.setRenderHint(QPainter::Antialiasing);
     for (const Drawn& d : layout(axis, ctx)) {
         const SpanGroup& g = gs[d.group];
         paintBar(p, d.rect, kTeal, groupSelected(g, selection), 0.40, 0.85, 0.22, 0.35, 0.7);
@@ -638,19 +655,12 @@ void AggregateSpansRow::paintContent(QPainter& p, const QSizeF& size, const Time
 
 bool AggregateSpansRow::pressContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx)
 {
-    if (e.button != Qt::LeftButton)
+    const std::optional<Drawn> hit = pressedDrawn(e, axis, ctx);
+    if (!hit)
         return false;
-    const auto drawn = layout(axis, ctx);
-    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
-        if (!it->rect.contains(e.pos))
-            continue;
-        const SpanGroup& g = groups(ctx)[it->group];
-        m_pressX = e.sectionPos.x();
-        m_pressRect = it->rect;
-        m_drag.press(ctx, g.refs, g.start, g.end, e.pos.x(), it->rect.x(), it->rect.width());
-        return true;
-    }
-    return false;
+    const SpanGroup& g = groups(ctx)[hit->group];
+    m_drag.press(ctx, g.refs, g.start, g.end, e.pos.x(), hit->rect.x(), hit->rect.width());
+    return true;
 }
 
 void AggregateSpansRow::moveContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx)
@@ -665,15 +675,7 @@ void AggregateSpansRow::releaseContent(const TimelineRowEvent& e, const TimeAxis
 {
     if (!m_drag.pressed())
         return;
-    auto item = m_drag.release(ctx, groups(ctx), e.modifiers);
-    repaint();
-    if (!item)
-        return;
-    openPopover(*item, m_pressRect, e, ctx, [this](const Uuid& layerID) {
-        TimelinePanel& p = panel();
-        m_layerPopover.reset();
-        p.host().edit().setSelectedLayerIDs(OrderedSet<Uuid>{layerID});
-    });
+    afterRelease(m_drag.release(ctx, groups(ctx), e.modifiers), e, ctx);
 }
 
 std::optional<TimeRange> AggregateSpansRow::selectedBounds(const TimelineContext& ctx) const
@@ -689,7 +691,7 @@ AggregateVideoRow::AggregateVideoRow(TimelinePanel& panel) : AggregateRow(Aggreg
 const std::vector<ClipGroup>& AggregateVideoRow::groups(const TimelineContext& ctx) const
 {
     if (needsFold(ctx)) {
-        const TweenScene* scene = activeScene(ctx);
+        const TweenScene* scene = ctx.activeScene();
         m_items = scene ? collectClips(scene->layers) : std::vector<ClipRef>{};
         m_groups = groupClips(m_items);
     }
@@ -714,11 +716,8 @@ std::vector<AggregateRow::Drawn> AggregateVideoRow::layout(const TimeAxis& axis,
 
 void AggregateVideoRow::paintContent(QPainter& p, const QSizeF& size, const TimeAxis& axis, const TimelineContext& ctx)
 {
-    paintBackground(p, size);
+    const SelectionSet selection = beginPaint(p, size, ctx);
     const auto& gs = groups(ctx);
-    closeStalePopover(ctx);
-    const SelectionSet selection = selectionSet(ctx.selection());
-    p.setRenderHint(QPainter::Antialiasing);
     for (const Drawn& d : layout(axis, ctx)) {
         const ClipGroup& g = gs[d.group];
         paintBar(p, d.rect, kPurple, groupSelected(g, selection), 0.55, 0.85, 0.18, 0.30, 0.85);
@@ -738,19 +737,12 @@ void AggregateVideoRow::paintContent(QPainter& p, const QSizeF& size, const Time
 
 bool AggregateVideoRow::pressContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx)
 {
-    if (e.button != Qt::LeftButton)
+    const std::optional<Drawn> hit = pressedDrawn(e, axis, ctx);
+    if (!hit)
         return false;
-    const auto drawn = layout(axis, ctx);
-    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
-        if (!it->rect.contains(e.pos))
-            continue;
-        const ClipGroup& g = groups(ctx)[it->group];
-        m_pressX = e.sectionPos.x();
-        m_pressRect = it->rect;
-        m_drag.press(ctx, g.refs, g.start, e.pos.x(), it->rect.x(), it->rect.width());
-        return true;
-    }
-    return false;
+    const ClipGroup& g = groups(ctx)[hit->group];
+    m_drag.press(ctx, g.refs, g.start, e.pos.x(), hit->rect.x(), hit->rect.width());
+    return true;
 }
 
 void AggregateVideoRow::moveContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx)
@@ -765,15 +757,7 @@ void AggregateVideoRow::releaseContent(const TimelineRowEvent& e, const TimeAxis
 {
     if (!m_drag.pressed())
         return;
-    auto item = m_drag.release(ctx, e.modifiers);
-    repaint();
-    if (!item)
-        return;
-    openPopover(*item, m_pressRect, e, ctx, [this](const Uuid& layerID) {
-        TimelinePanel& p = panel();
-        m_layerPopover.reset();
-        p.host().edit().setSelectedLayerIDs(OrderedSet<Uuid>{layerID});
-    });
+    afterRelease(m_drag.release(ctx, e.modifiers), e, ctx);
 }
 
 std::optional<TimeRange> AggregateVideoRow::selectedBounds(const TimelineContext& ctx) const

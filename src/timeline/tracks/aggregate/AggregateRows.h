@@ -83,6 +83,15 @@ protected:
     // True when the cached groups are stale; marks them fresh.
     bool needsFold(const TimelineContext& ctx) const;
     static void paintBackground(QPainter& p, const QSizeF& size);
+    // The start of every row's paint: the background, a stale popover closed, antialiasing on;
+    // returns the timeline's selection.
+    aggregate::SelectionSet beginPaint(QPainter& p, const QSizeF& size, const TimelineContext& ctx);
+    // The topmost drawn marker or bar under a left press, kept as the press's rectangle and x.
+    std::optional<Drawn> pressedDrawn(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx);
+    // After a release: the row repainted, and the popover of a clicked group opened under it, where
+    // `pick` (by default: select that layer) runs for a layer picked in it.
+    void afterRelease(const std::optional<AggregateLayerPopoverItem>& item, const TimelineRowEvent& e,
+                      const TimelineContext& ctx, AggregateLayerPopover::Pick pick = {});
     // Opens the popover of `item` under `anchor` (content coordinates of the event's row).
     void openPopover(const AggregateLayerPopoverItem& item, const QRectF& anchor, const TimelineRowEvent& e,
                      const TimelineContext& ctx, AggregateLayerPopover::Pick pick);

@@ -1,0 +1,45 @@
+// Pieces shared by the layer editor's section files: a row's keyframe button state, whether the
+// selected layers disagree on a field, the labelled row box and enum pop-up labels.
+#pragma once
+
+#include "inspector/InspectorControls.h"
+#include "inspector/NumberBinding.h"
+#include "model/Enums.h"
+#include "model/Layer.h"
+#include "model/OrderedSet.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QWidget;
+
+namespace knt::inspector::layerparts {
+
+KeyframeDiamond::Status diamondStatus(const Layer* layer, AnimatableProperty prop, double playhead);
+// The row layer `id` as a gesture counts from it: as it was at the input's baseline (a drag's start,
+// the scene at focus), else as it is in `now`; a default layer when neither holds it.
+Layer gestureLayer(const NumberInput& in, const TweenScene& now, const Uuid& id);
+// A row box: the label (70 points wide, or as wide as its text needs unless not `fitLabel`), then
+// what the caller adds to its horizontal layout.
+QWidget* labelledRow(const QString& label, QLabel** labelOut = nullptr, bool fitLabel = true);
+
+template <class E>
+QStringList enumLabels()
+{
+    QStringList out;
+    for (E e : allCases<E>())
+        out << QString::fromUtf8(label(e).data(), int(label(e).size()));
+    return out;
+}
+
+template <class E>
+QString enumLabel(E e)
+{
+    return QString::fromUtf8(label(e).data(), int(label(e).size()));
+}
+
+} // namespace knt::inspector::layerparts

@@ -1,0 +1,361 @@
+// The layer editor's text rows: the text box, font, colour with Harmonize, alignment, trim with
+// its padding, and the cursor blink switch.
+#include "inspector/layer/LayerEditor.h"
+
+#include "app/core/CommandHub.h"
+#include "app/core/CommandNames.h"
+#include "app/core/Preferences.h"
+#include "editor/EditorState.h"
+#include "inspector/InfoTip.h"
+#include "inspector/InspectorControls.h"
+#include "inspector/InspectorEdits.h"
+#include "inspector/InspectorEngine.h"
+#include "inspector/InspectorModel.h"
+#include "inspector/NumberBinding.h"
+#include "inspector/layer/FontChooser.h"
+#include "inspector/layer/LayerEditorParts.h"
+#include "inspector/layer/LayerEdits.h"
+#include "inspector/layer/LineEdits.h"
+#include "inspector/layer/TextTrim.h"
+#include "model/Enums.h"
+#include "model/Interpolation.h"
+#include "model/LayerLookup.h"
+#include "model/LayerNaming.h"
+#include "model/LayerQueries.h"
+#include "render/media/BlackKey.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QCheckBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QTextBlock>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <QApplication>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace knt::inspector {
+
+using namespace layerparts;
+
+namespace {
+
+// The text box grows with its text between 60 and 160 points; longer text scrolls inside it.
+void fitTextBox(QPlainTextEdit* box)
+{
+    QTextDocument* doc = box->document();
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    double content = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        content += layout->blockBoundingRect(b).height();
+    const QMargins m = box->contentsMargins();
+    const double h = content + 2 * doc->documentMargin() + m.top() + m.bottom() + 2 * box->frameWidth();
+    const int fitted = std::clamp(int(std::ceil(h)), 60, 160);
+    if (box->height() != fitted || box->minimumHeight() != fitted)
+        box->setFixedHeight(fitted);
+}
+
+} // namespace
+
+void LayerEditor::addTextRow(QWidget* sectionWidget)
+{
+    auto* section = static_cast<InspectorSection*>(sectionWidget);
+    QLabel* l = nullptr;
+    QWidget* row = labelledRow(QStringLiteral("Text"), &l, false);
+    auto* h = static_cast<QHBoxLayout*>(row->layout());
+    h->setAlignment(l, Qt::AlignTop);
+    m_text = new QPlainTextEdit;
+    m_text->setAccessibleName(QStringLiteral("Text"));
+    m_text->setFixedHeight(60);
+    m_text->setTabChangesFocus(true);
+    m_text->installEventFilter(this);
+    h->addWidget(m_text, 1);
+    section->addRow(row);
+    QPlainTextEdit* box = m_text;
+    // Rewrapping at a new width changes the height the text needs.
+    connect(box->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, box,
+            [box] { fitTextBox(box); });
+    // Every change is written at once (the box follows the typing); the focused editor's gate makes
+    // the whole edit one "Edit Text" step. Only the layer shown changes.
+    connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
+        fitTextBox(m_text);
+        if (!m_text->hasFocus())
+            return;  // a refresh setting the text
+        const std::string text = m_text->toPlainText().toStdString();
+        const Uuid id = m_layerID;
+        m_state.mutate("Edit Text", [&](TweenDocument& doc) {
+            doc.modifyScene([&](TweenScene& s) {
+                mutateLayer(s.layers, id, [&](Layer& layer) {
+                    layer.text = text;
+                    if (layer.nameFollowsText)
+                        layer.name = derivedTextLayerName(text);
+                });
+            });
+        });
+    });
+    // The box shows the stored text whenever it differs (an undo, an edit on the canvas), keeping
+    // the caret where it was when the box is being typed in.
+    m_updaters.push_back([this] {
+        const Layer* l2 = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const QString text = QString::fromStdString(l2 ? l2->text : Layer().text);
+        if (m_text->toPlainText() == text)
+            return;
+        const int caret = m_text->textCursor().position();
+        const bool focused = m_text->hasFocus();
+        {
+            const QSignalBlocker block(m_text);
+            m_text->setPlainText(text);
+        }
+        if (focused) {
+            QTextCursor c = m_text->textCursor();
+            c.setPosition(std::min(caret, int(text.size())));
+            m_text->setTextCursor(c);
+        }
+        fitTextBox(m_text);
+    });
+}
+
+void LayerEditor::addTextColorRow(QWidget* sectionWidget)
+{
+    auto* section = static_cast<InspectorSection*>(sectionWidget);
+    QWidget* row = labelledRow(QStringLiteral("Color"));
+    auto* h = static_cast<QHBoxLayout*>(row->layout());
+    auto* sw = new ColorSwatch;
+    sw->setAccessibleName(QStringLiteral("Text Color"));
+    h->addWidget(sw);
+    m_harmonize = new QCheckBox(QStringLiteral("Harmonize"));
+    const QString help = QStringLiteral("Harmonize: auto-derive text color as a darker shade of the fill.");
+    m_harmonize->setToolTip(help);
+    m_harmonize->setAccessibleName(help);
+    h->addWidget(m_harmonize);
+    h->addStretch(1);
+    auto* diamond = new KeyframeDiamond;
+    h->addWidget(diamond);
+    section->addRow(row);
+    m_swatches.emplace_back("textColor", sw);
+    m_colorDiamonds.emplace_back("textColor", diamond);
+    connect(sw, &ColorSwatch::colorPicked, this, [this](ColorRGBA c) {
+        batchSelected("Edit Color", [&](TweenScene& s, const OrderedSet<Uuid>& selected, double playhead) {
+            writeToSelected(s.layers, selected, [&](Layer& l) { l.textColor = c; });
+            upsertHelper(s.layers, selected, AnimatableProperty::textColor, KeyValue::color(c), playhead);
+        });
+    });
+    // The text colour itself stays, so turning Harmonize off brings it back.
+    QCheckBox* harmonize = m_harmonize;
+    connect(harmonize, &QCheckBox::clicked, this, [this](bool on) {
+        writeSelected(on ? "Harmonize Text Color" : "Free Text Color", [on](Layer& l) { l.textColorHarmonize = on; });
+    });
+    connect(diamond, &QToolButton::clicked, this, [this] { diamondClicked(int(AnimatableProperty::textColor)); });
+    m_updaters.push_back([this, sw, harmonize, diamond] {
+        static const Layer fallback;
+        const Layer* stored = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const Layer& l = stored ? *stored : fallback;
+        const double playhead = m_state.playhead();
+        sw->setColor(l.textColor);
+        sw->setLocked(l.textColorHarmonize);
+        // Offered only while the fill is visible at the playhead: the shade is derived from it.
+        harmonize->setVisible(Interpolation::resolve(l, playhead).fill.a > 0.01);
+        harmonize->setChecked(l.textColorHarmonize);
+        diamond->setStatus(diamondStatus(stored, AnimatableProperty::textColor, playhead), playhead);
+    });
+}
+
+void LayerEditor::addAlignmentRow(QWidget* sectionWidget, bool vertical)
+{
+    auto* section = static_cast<InspectorSection*>(sectionWidget);
+    QWidget* row = labelledRow(vertical ? QStringLiteral("V-Align") : QStringLiteral("Align"));
+    auto* h = static_cast<QHBoxLayout*>(row->layout());
+    h->setSpacing(0);
+    static const char* hIcons[] = {"format-justify-left", "format-justify-center", "format-justify-right"};
+    static const char* vIcons[] = {"align-vertical-top", "align-vertical-center", "align-vertical-bottom"};
+    static const char* hNames[] = {"Left", "Center", "Right"};
+    static const char* vNames[] = {"Top", "Center", "Bottom"};
+    std::vector<QToolButton*> buttons;
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new QToolButton;
+        b->setCheckable(true);
+        b->setAutoRaise(false);
+        b->setFixedHeight(22);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        const QString name = QString::fromLatin1(vertical ? vNames[i] : hNames[i]);
+        const QIcon icon = QIcon::fromTheme(QString::fromLatin1(vertical ? vIcons[i] : hIcons[i]));
+        if (icon.isNull())
+            b->setText(name);
+        else
+            b->setIcon(icon);
+        b->setToolTip(name);
+        b->setAccessibleName(name);
+        h->addWidget(b, 1);
+        buttons.push_back(b);
+        connect(b, &QToolButton::clicked, this, [this, vertical, i] {
+            writeSelected(vertical ? "Set Vertical Alignment" : "Set Text Alignment", [&](Layer& l) {
+                if (vertical)
+                    l.textVerticalAlignment = allCases<TextVerticalAlignment>()[std::size_t(i)];
+                else
+                    l.textAlignment = allCases<TextAlignment>()[std::size_t(i)];
+            });
+        });
+    }
+    section->addRow(row);
+    m_segments.emplace_back(vertical ? "textVerticalAlignment" : "textAlignment", buttons);
+    m_updaters.push_back([this, vertical, buttons] {
+        const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const Layer layer = l ? *l : Layer();
+        const int current = vertical ? int(layer.textVerticalAlignment) : int(layer.textAlignment);
+        for (int i = 0; i < int(buttons.size()); ++i)
+            buttons[std::size_t(i)]->setChecked(i == current);
+    });
+}
+
+void LayerEditor::addCursorBlinkRow(QWidget* sectionWidget)
+{
+    auto* section = static_cast<InspectorSection*>(sectionWidget);
+    QWidget* row = labelledRow(QStringLiteral("Cursor Blink"));
+    m_blink = new QCheckBox;
+    m_blink->setAccessibleName(QStringLiteral("Cursor Blink"));
+    static_cast<QHBoxLayout*>(row->layout())->addWidget(m_blink);
+    static_cast<QHBoxLayout*>(row->layout())->addStretch(1);
+    section->addRow(row);
+    connect(m_blink, &QCheckBox::clicked, this, [this](bool on) {
+        const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
+        m_state.mutate("Toggle Cursor Blink", [&](TweenDocument& doc) {
+            doc.modifyScene([&](TweenScene& s) {
+                writeToSelected(s.layers, selected, [on](Layer& l) { l.textCursorBlinks = on; });
+            });
+        });
+    });
+    m_updaters.push_back([this] {
+        const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        m_blink->setChecked(l ? l->textCursorBlinks : Layer().textCursorBlinks);
+    });
+}
+
+void LayerEditor::addFontRow(QWidget* sectionWidget)
+{
+    auto* section = static_cast<InspectorSection*>(sectionWidget);
+    QWidget* row = labelledRow(QStringLiteral("Font"));
+    m_fontButton = new QToolButton;
+    m_fontButton->setAccessibleName(QStringLiteral("Font"));
+    m_fontButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_fontButton->setIcon(QIcon::fromTheme(QStringLiteral("preferences-desktop-font")));
+    m_fontButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_fontButton->setFixedHeight(22);
+    m_fontDiamond = new KeyframeDiamond;
+    auto* h = static_cast<QHBoxLayout*>(row->layout());
+    h->addWidget(m_fontButton, 1);
+    h->addWidget(m_fontDiamond);
+    section->addRow(row);
+    connect(m_fontButton, &QToolButton::clicked, this, [this] { openFontChooser(); });
+    connect(m_fontDiamond, &QToolButton::clicked, this,
+            [this] { diamondClicked(int(AnimatableProperty::fontName), true); });
+    m_updaters.push_back([this] {
+        const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const std::string name = l ? l->fontName : std::string();
+        const QString title = fontRowTitle(name);
+        const QFontMetrics fm(m_fontButton->font());
+        const int room = std::max(20, m_fontButton->width() - 34);
+        m_fontButton->setText(fm.elidedText(title, Qt::ElideRight, room));
+        m_fontButton->setToolTip(title);
+        const double playhead = m_state.playhead();
+        m_fontDiamond->setStatus(diamondStatus(l, AnimatableProperty::fontName, playhead), playhead);
+        m_fontDiamond->setToolTip(QStringLiteral("Set keyframe at ") + QString::asprintf("%.2fs", playhead));
+    });
+}
+
+void LayerEditor::openFontChooser()
+{
+    m_engine.flush();
+    const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+    const std::string name = l ? l->fontName : std::string();
+    const double size = l ? l->fontSize : Layer().fontSize;
+    // Bound to the layers selected now; dropped when this editor (and its window) goes.
+    const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
+    EditorState* state = &m_state;
+    InspectorEngine* engine = &m_engine;
+    FontChooser::shared().present(name, size, this, [state, engine, selected](const QString& ps, double pt) {
+        engine->flush();
+        const std::string font = ps.toStdString();
+        state->mutate("Edit Font", [&](TweenDocument& doc) {
+            doc.modifyScene([&](TweenScene& s) { applyFontPick(s, selected, font, pt, state->playhead()); });
+        });
+        Preferences::shared().setValue(QStringLiteral("kntLastUsedFontName"), ps);
+    });
+}
+
+void LayerEditor::addTrimRow(QWidget* sectionWidget)
+{
+    auto* section = static_cast<InspectorSection*>(sectionWidget);
+    auto* block = new QWidget;
+    auto* v = new QVBoxLayout(block);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(6);
+    QWidget* trimLine = labelledRow(QStringLiteral("Trim"));
+    m_trim = new QCheckBox;
+    m_trim->setAccessibleName(QStringLiteral("Trim"));
+    auto* h = static_cast<QHBoxLayout*>(trimLine->layout());
+    h->addWidget(m_trim);
+    h->addWidget(new InfoTip(QStringLiteral("When on, the text layer's size is locked to its rendered text size plus the "
+                                            "padding values below. Resizing snaps back to the trim size.")));
+    h->addStretch(1);
+    v->addWidget(trimLine);
+
+    m_padLine = labelledRow(QStringLiteral("Padding"));
+    auto* p = static_cast<QHBoxLayout*>(m_padLine->layout());
+    m_padVLabel = new ScrubLabel(QStringLiteral("V"));
+    m_padVLabel->setFixedWidth(12);
+    m_padV = new NumberEdit(&m_state);
+    m_padV->setAccessibleName(QStringLiteral("Pad V"));
+    m_padHLabel = new ScrubLabel(QStringLiteral("H"));
+    m_padHLabel->setFixedWidth(12);
+    m_padH = new NumberEdit(&m_state);
+    m_padH->setAccessibleName(QStringLiteral("Pad H"));
+    p->addWidget(m_padVLabel);
+    p->addWidget(m_padV, 1);
+    p->addWidget(m_padHLabel);
+    p->addWidget(m_padH, 1);
+    p->addSpacing(20);  // where a keyframe diamond would stand
+    v->addWidget(m_padLine);
+    section->addRow(block);
+
+    connect(m_trim, &QCheckBox::clicked, this, [this](bool on) {
+        editSelected(on ? "Trim Text" : "Free-Size Text",
+                     [on](TweenScene& s, const OrderedSet<Uuid>& selected) { setTextTrim(s.layers, selected, on); });
+    });
+    const struct {
+        ScrubLabel* label;
+        NumberEdit* field;
+        NumberField which;
+        const char* scrubName;
+        const char* editName;
+    } pads[] = {{m_padVLabel, m_padV, NumberField::textPadY, "V", "Pad V"},
+                {m_padHLabel, m_padH, NumberField::textPadX, "H", "Pad H"}};
+    for (const auto& pad : pads) {
+        const NumberField field = pad.which;
+        NumberFieldSpec spec;
+        spec.placeholder = QString::fromLatin1(pad.editName);
+        spec.value = layerNumberValue([field](const Layer& x) { return numberField(x, field); }, false);
+        m_engine.bindLayerNumber(spec, field, pad.editName, 1);
+        spec.scrubName = std::string("Scrub ") + pad.scrubName;
+        bindNumberField(pad.field, pad.label, std::move(spec));
+    }
+    m_updaters.push_back([this] {
+        const Layer* stored = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const Layer layer = stored ? *stored : Layer();
+        m_trim->setChecked(layer.textAutoFit);
+        m_padLine->setVisible(layer.textAutoFit);
+    });
+}
+
+} // namespace knt::inspector
