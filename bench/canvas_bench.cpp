@@ -3,7 +3,8 @@
 // when scrubbing). Reports the frame time (evaluation, the scene picture painted on a canvas worker,
 // chrome) percentiles; the goal is p95 <= 12 ms. Also the plain single-threaded scene painter on the
 // same frames, for comparison.
-//   knt_canvas_bench [document.knt]      KNT_BENCH_ONE_CORE=1 holds the process to one core
+//   knt_canvas_bench [document.knt]      KNT_BENCH_ONE_CORE=1 holds the process to one core;
+//   KNT_BENCH_CANVAS_ONLY=1 leaves the single-threaded comparison out (for a profile of the canvas)
 
 #include "canvas/EditorCanvasModel.h"
 #include "canvas/SceneCanvas.h"
@@ -90,7 +91,8 @@ int main(int argc, char** argv)
     std::vector<double> evalMs;
     std::vector<double> paintMs;
     const LayerResolver resolve = model.resolver();
-    for (int i = 0; i < 600; ++i) {
+    const int plainTimes = qEnvironmentVariableIsSet("KNT_BENCH_CANVAS_ONLY") ? 0 : 600;
+    for (int i = 0; i < plainTimes; ++i) {
         const double t = duration * i / 600.0;
         QElapsedTimer timer;
         timer.start();
@@ -104,7 +106,8 @@ int main(int argc, char** argv)
     }
     std::sort(evalMs.begin(), evalMs.end());
     std::sort(paintMs.begin(), paintMs.end());
-    std::printf("  single-threaded: evaluation p50 %.2f ms, p95 %.2f ms; scene painter p50 %.2f ms, p95 %.2f ms\n",
+    if (plainTimes > 0)
+        std::printf("  single-threaded: evaluation p50 %.2f ms, p95 %.2f ms; scene painter p50 %.2f ms, p95 %.2f ms\n",
                 evalMs[300], evalMs[570], paintMs[300], paintMs[570]);
     std::sort(ms.begin(), ms.end());
     auto pct = [&](double p) { return ms[static_cast<std::size_t>(p * static_cast<double>(ms.size() - 1))]; };

@@ -61,7 +61,7 @@ bool sameOptions(const PaintOptions& a, const PaintOptions& b)
         a.offCanvasShade == b.offCanvasShade && a.hideOffCanvas == b.hideOffCanvas && a.border == b.border &&
         a.shadowSpace == b.shadowSpace && a.deviceShadowScale == b.deviceShadowScale && a.glowStyle == b.glowStyle &&
         a.ringMinWidthInScene == b.ringMinWidthInScene && a.pipBorderOverContent == b.pipBorderOverContent &&
-        a.layersOpacity == b.layersOpacity;
+        a.layersOpacity == b.layersOpacity && a.paintedPixels == b.paintedPixels;
 }
 
 template <class Visit>
@@ -103,18 +103,24 @@ private:
     std::unordered_map<std::string, QImage> m_frames;
 };
 
-// Paints the picture into `bits` (rows of a picture of spec.pixels).
+// Paints rows top .. top + rows - 1 of the picture into `bits` (a picture of spec.pixels), and
+// nothing else there. The painter works on the whole picture, clipped to the rows, so every pixel is
+// computed from the same coordinates as in the whole painting.
 void paintRows(uchar* bits, qsizetype bytesPerLine, int top, int rows, const PictureSpec& spec,
                media::VideoFrameSource* video)
 {
-    QImage part(bits + qsizetype(top) * bytesPerLine, spec.pixels.width(), rows, bytesPerLine,
-                QImage::Format_ARGB32_Premultiplied);
-    part.setDevicePixelRatio(spec.dpr);
-    QPainter painter(&part);
+    QImage whole(bits, spec.pixels.width(), spec.pixels.height(), bytesPerLine, QImage::Format_ARGB32_Premultiplied);
+    whole.setDevicePixelRatio(spec.dpr);
+    QPainter painter(&whole);
+    PaintOptions options = spec.options;
+    if (top != 0 || rows != spec.pixels.height()) {
+        options.paintedPixels = QRect(0, top, spec.pixels.width(), rows);
+        // In device pixels: a rectangle clip is rounded to whole pixels.
+        painter.setClipRect(QRectF(0, top / spec.dpr, spec.pixels.width() / spec.dpr, rows / spec.dpr));
+    }
     const QSizeF view(spec.pixels.width() / spec.dpr, spec.pixels.height() / spec.dpr);
     if (spec.underlay.alpha() > 0)
         painter.fillRect(QRectF(QPointF(0, 0), view), spec.underlay);
-    PaintOptions options = spec.options;
     options.videoFrames = video;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -196,6 +202,30 @@ bool samePicture(const PictureSpec& a, const PictureSpec& b)
 {
     return a.pixels == b.pixels && a.dpr == b.dpr && a.underlay == b.underlay && sameOptions(a.options, b.options) &&
         sameDrawList(a.list, b.list);
+}
+
+std::vector<int> bandEdges(int height, int bands)
+{
+    bands = std::clamp(bands, 1, std::max(1, height));
+    std::vector<int> edges;
+    for (int i = 0; i < bands; ++i)
+        edges.push_back(int(std::lround(double(height) * i / bands)));
+    return edges;
+}
+
+QImage paintPictureInBands(const PictureSpec& spec, media::VideoFrameSource* video, const std::vector<int>& edges)
+{
+    QImage image = blankPicture(spec);
+    if (image.isNull())
+        return {};
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        const int top = std::clamp(edges[i], 0, image.height());
+        const int bottom = i + 1 < edges.size() ? std::clamp(edges[i + 1], top, image.height()) : image.height();
+        if (bottom > top)
+            paintRows(image.bits(), image.bytesPerLine(), top, bottom - top, spec, video);
+    }
+    image.setDevicePixelRatio(spec.dpr);
+    return image;
 }
 
 QImage paintPicture(const PictureSpec& spec, media::VideoFrameSource* video)
@@ -292,27 +322,35 @@ void ScenePictures::workerLoop(int index)
     }
 }
 
-QImage ScenePictures::paintNow(const PictureSpec& spec, media::VideoFrameSource* video)
+QImage ScenePictures::paintNow(const PictureSpec& spec, media::VideoFrameSource* video, int bands)
 {
     QImage image = blankPicture(spec);
     if (image.isNull())
         return {};
     VideoFrameSnapshot frames(spec.list, spec.options.time, video);
-    // On one worker, whole: pictures split into bands came out a few levels off the single painting
-    // along the edges of shapes cut by a band; whole pictures are exactly the painter's. The same
-    // worker each time, so the halos it keeps between paints are found again; not the calling thread,
-    // whose image layers come from the background baker.
+    // In bands of rows, one a worker, all painted in place into the one picture. Each band paints
+    // the whole draw list as the whole picture would, so the bands together are the single painting.
+    // Not on the calling thread, whose image layers come from the background baker.
+    const std::vector<int> edges = bandEdges(image.height(), bands > 0 ? bands : workerCount());
     std::mutex doneMutex;
     std::condition_variable doneWake;
-    bool done = false;
-    post(0, [&] {
-        paintRows(image.bits(), image.bytesPerLine(), 0, image.height(), spec, &frames);
-        std::lock_guard lock(doneMutex);
-        done = true;
-        doneWake.notify_all();
-    });
+    std::size_t done = 0;
+    uchar* const bits = image.bits();
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    const int height = image.height();
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        const int top = edges[i];
+        const int bottom = i + 1 < edges.size() ? edges[i + 1] : height;
+        post(int(i % m_threads.size()), [&, top, bottom] {
+            if (bottom > top)
+                paintRows(bits, bytesPerLine, top, bottom - top, spec, &frames);
+            std::lock_guard lock(doneMutex);
+            ++done;
+            doneWake.notify_all();
+        });
+    }
     std::unique_lock lock(doneMutex);
-    doneWake.wait(lock, [&] { return done; });
+    doneWake.wait(lock, [&] { return done == edges.size(); });
     image.setDevicePixelRatio(spec.dpr);
     return image;
 }

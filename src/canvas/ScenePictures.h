@@ -4,12 +4,14 @@
 // painter draws for the canvas at one time, view size and pixel density (what lies under the scene,
 // background, layers, shade, border); the canvas draws its chrome over it, and keeps the picture
 // while nothing under the chrome changes. Two ways to paint one:
-//  - now: on a worker while the caller waits (paused paints, drags, scrubbing);
+//  - now: in bands of rows, one on each worker in parallel, while the caller waits (paused paints,
+//    drags, scrubbing);
 //  - ahead: while the scene plays, the pictures of the coming ticks are painted on the workers in
 //    parallel, one worker each, and kept in a small bounded queue until their tick shows them; a
 //    seek, an edit or a pause drops the queue.
-// Either way the picture is the one the painter draws on a single thread: whole pictures, never
-// bands (a shape cut by a band edge comes out a few levels off along its edge).
+// Either way the picture is the one the painter draws on a single thread: a band paints the whole
+// draw list into its rows of the one picture, with every halo, blur and layer sized and placed as
+// for the whole picture.
 
 #include "render/eval/DrawList.h"
 #include "render/paint/ScenePainter.h"
@@ -51,6 +53,12 @@ bool sameDrawList(const DrawList& a, const DrawList& b);
 // The plain way: the whole picture painted on the calling thread (transparent where nothing is).
 QImage paintPicture(const PictureSpec& spec, media::VideoFrameSource* video);
 
+// The first rows of `bands` bands of about equal height splitting `height` rows.
+std::vector<int> bandEdges(int height, int bands);
+// The picture painted band after band on the calling thread: the rows from each of `edges`
+// (ascending first rows) to the next, the last to the bottom.
+QImage paintPictureInBands(const PictureSpec& spec, media::VideoFrameSource* video, const std::vector<int>& edges);
+
 class ScenePictures : public QObject {
     Q_OBJECT
 
@@ -64,9 +72,9 @@ public:
     // Cores this process may run on (its CPU affinity).
     static int usableCores();
 
-    // Paints the picture now on a worker and returns it. `video` (may be null) is asked on the
-    // calling thread only.
-    QImage paintNow(const PictureSpec& spec, media::VideoFrameSource* video);
+    // Paints the picture now in `bands` bands of rows (0: one a worker) on the workers, and returns it.
+    // `video` (may be null) is asked on the calling thread only.
+    QImage paintNow(const PictureSpec& spec, media::VideoFrameSource* video, int bands = 0);
 
     // ---- pictures ahead (main thread) ----
     // Starts painting the picture of `spec` (at spec.options.time) on a worker, unless one for that

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <list>
+#include <map>
 #include <mutex>
 
 namespace knt::media {
@@ -102,6 +103,32 @@ void paintImageBody(QPainter& p, const Layer& layer, const BodyContext& context)
 
 // ---- Cursor -----------------------------------------------------------------------------------
 
+namespace {
+
+// The cursor's bitmap halved (smoothly) `halvings` times, made once for every painting thread. A
+// picture drawn at less than half its size is sampled so sparsely that where the painter splits its
+// work changes pixels by several levels; from at most twice the size it does not.
+QImage halvedCursorBitmap(CursorVariant variant, const QImage& full, int halvings)
+{
+    if (halvings <= 0)
+        return full;
+    static std::mutex mutex;
+    static std::map<std::pair<int, int>, QImage> kept; // a few small bitmaps a variant
+    std::lock_guard lock(mutex);
+    QImage image = full;
+    for (int i = 1; i <= halvings; ++i) {
+        QImage& halved = kept[{int(variant), i}];
+        if (halved.isNull())
+            halved = image.scaled(std::max(1, image.width() / 2), std::max(1, image.height() / 2), Qt::IgnoreAspectRatio,
+                                  Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        image = halved;
+    }
+    return image;
+}
+
+} // namespace
+
 void paintCursorBody(QPainter& p, const Layer& layer, const BodyContext& context)
 {
     const QRectF box = layerBox(layer);
@@ -126,9 +153,14 @@ void paintCursorBody(QPainter& p, const Layer& layer, const BodyContext& context
         dh = h;
         dw = h / k;
     }
+    // Drawn from a bitmap at most twice the size it is drawn at.
+    int halvings = 0;
+    const double deviceWidth = dw * context.deviceScale;
+    while (halvings < 8 && deviceWidth > 0 && picture->image.width() / double(1 << (halvings + 1)) >= deviceWidth)
+        ++halvings;
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRectF((w - dw) * 0.5, (h - dh) * 0.5, dw, dh), picture->image);
+    p.drawImage(QRectF((w - dw) * 0.5, (h - dh) * 0.5, dw, dh), halvedCursorBitmap(layer.cursorVariant, picture->image, halvings));
     p.restore();
 }
 
@@ -173,7 +205,8 @@ struct KeyedImageBaker::Impl {
         QImage shown;
         std::uint64_t generation = 0;
     };
-    // Main thread only.
+    // Asked from the canvas's painting threads at once: the table and its order under `mutex`.
+    std::mutex mutex;
     std::unordered_map<std::string, Slot> slotTable;
     std::list<std::string> order;  // most recently used first
     std::function<void()> onReady;
@@ -191,6 +224,7 @@ struct KeyedImageBaker::Impl {
                 callback();
     }
 
+    // `mutex` held.
     Slot& slot(const std::string& id)
     {
         auto it = std::find(order.begin(), order.end(), id);
@@ -236,6 +270,7 @@ void KeyedImageBaker::waitForBakes()
 
 QImage KeyedImageBaker::imageFor(const std::string& layerId, const ImageBytes& bytes, const KeySettings& settings)
 {
+    std::lock_guard lock(m_impl->mutex);
     Impl::Slot& slot = m_impl->slot(layerId);
     const bool sameInputs = slot.generation > 0 && slot.settings == settings &&
                             (slot.bytes == bytes || (slot.bytes && bytes && *slot.bytes == *bytes));
@@ -256,10 +291,13 @@ QImage KeyedImageBaker::imageFor(const std::string& layerId, const ImageBytes& b
                 auto impl = weak.lock();
                 if (!impl)
                     return;
-                auto it = impl->slotTable.find(layerId);
-                if (it == impl->slotTable.end() || it->second.generation != generation)
-                    return;  // overtaken by a newer bake
-                it->second.shown = result;
+                {
+                    std::lock_guard lock(impl->mutex);
+                    auto it = impl->slotTable.find(layerId);
+                    if (it == impl->slotTable.end() || it->second.generation != generation)
+                        return;  // overtaken by a newer bake
+                    it->second.shown = result;
+                }
                 impl->announce();
             },
             Qt::QueuedConnection);

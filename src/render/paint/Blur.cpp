@@ -127,7 +127,7 @@ void blurImage(QImage& image, double sigma)
     }
 }
 
-QImage blurredTint(const QImage& alphaMask, double sigma, const QColor& color)
+QImage blurredAlpha(const QImage& alphaMask, double sigma)
 {
     if (alphaMask.isNull())
         return {};
@@ -135,18 +135,25 @@ QImage blurredTint(const QImage& alphaMask, double sigma, const QColor& color)
                            ? alphaMask
                            : alphaMask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int w = src.width(), h = src.height();
-    thread_local std::vector<std::uint8_t> alpha;
-    if (alpha.size() < std::size_t(w) * h)
-        alpha.resize(std::size_t(w) * h);
+    QImage alpha(w, h, QImage::Format_Alpha8);
+    if (alpha.isNull())
+        return {};
     for (int y = 0; y < h; ++y) {
         const auto* px = reinterpret_cast<const std::uint32_t*>(src.constScanLine(y));
-        std::uint8_t* a = alpha.data() + std::size_t(y) * w;
+        std::uint8_t* a = alpha.scanLine(y);
         for (int x = 0; x < w; ++x)
             a[x] = std::uint8_t(px[x] >> 24);
     }
-    blurChannel(alpha.data(), w, h, w, sigma);
+    blurChannel(alpha.scanLine(0), w, h, int(alpha.bytesPerLine()), sigma);
+    alpha.setDevicePixelRatio(src.devicePixelRatio());
+    return alpha;
+}
 
-    // The premultiplied pixel for every blurred alpha value.
+QImage tintAlpha(const QImage& alpha, const QColor& color)
+{
+    if (alpha.isNull() || alpha.format() != QImage::Format_Alpha8)
+        return {};
+    // The premultiplied pixel for every alpha value.
     std::array<std::uint32_t, 256> lut{};
     const std::uint32_t ca = std::uint32_t(std::lround(std::clamp(color.alphaF(), 0.0f, 1.0f) * 255));
     const std::uint32_t cr = std::uint32_t(color.red()), cg = std::uint32_t(color.green()),
@@ -155,15 +162,21 @@ QImage blurredTint(const QImage& alphaMask, double sigma, const QColor& color)
         const std::uint32_t av = (v * ca + 127) / 255;
         lut[v] = (av << 24) | (((cr * av + 127) / 255) << 16) | (((cg * av + 127) / 255) << 8) | ((cb * av + 127) / 255);
     }
+    const int w = alpha.width(), h = alpha.height();
     QImage out = scratchImage(w, h, false);
-    out.setDevicePixelRatio(src.devicePixelRatio());
+    out.setDevicePixelRatio(alpha.devicePixelRatio());
     for (int y = 0; y < h; ++y) {
         auto* px = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
-        const std::uint8_t* a = alpha.data() + std::size_t(y) * w;
+        const std::uint8_t* a = alpha.constScanLine(y);
         for (int x = 0; x < w; ++x)
             px[x] = lut[a[x]];
     }
     return out;
+}
+
+QImage blurredTint(const QImage& alphaMask, double sigma, const QColor& color)
+{
+    return tintAlpha(blurredAlpha(alphaMask, sigma), color);
 }
 
 } // namespace knt

@@ -25,4 +25,9 @@ void blurImage(QImage& image, double sigma);
 // multiplied by the colour's alpha. `alphaMask` is any image; only its alpha is read.
 QImage blurredTint(const QImage& alphaMask, double sigma, const QColor& color);
 
+// The two steps of blurredTint: `alphaMask`'s alpha blurred by `sigma` pixels (Format_Alpha8), and
+// an alpha image tinted with `color` (premultiplied; `alpha` must be Format_Alpha8).
+QImage blurredAlpha(const QImage& alphaMask, double sigma);
+QImage tintAlpha(const QImage& alpha, const QColor& color);
+
 } // namespace knt

@@ -90,16 +90,17 @@ void widenRow(const float* src, int width, float* dst)
         dst[x] = src[spans] + (src[spans + 1] - src[spans]) * (float(x - spans * Step) / Step);
 }
 
-// One row of opaque pixels from two widened rows (three planes of `width` levels each) mixed at `fy`.
+// One row of `width` opaque pixels from two widened rows (three planes `stride` levels apart each)
+// mixed at `fy`.
 __attribute__((target_clones("avx2", "default"))) void mixRows(const float* above, const float* below, float fy,
-                                                               int width, quint32* out)
+                                                               int width, int stride, quint32* out)
 {
     const float* ar = above;
-    const float* ag = above + width;
-    const float* ab = above + 2 * width;
+    const float* ag = above + stride;
+    const float* ab = above + 2 * stride;
     const float* br = below;
-    const float* bg = below + width;
-    const float* bb = below + 2 * width;
+    const float* bg = below + stride;
+    const float* bb = below + 2 * stride;
     for (int x = 0; x < width; ++x) {
         const float r = std::min(std::max(ar[x] + (br[x] - ar[x]) * fy + 0.5f, 0.0f), 255.0f);
         const float g = std::min(std::max(ag[x] + (bg[x] - ag[x]) * fy + 0.5f, 0.0f), 255.0f);
@@ -135,9 +136,10 @@ bool paintOpaqueFieldOnGrid(QPainter& p, const Layer& layer, const GradientField
         step *= 2;
 
     const double dpr = p.device()->devicePixelRatio();
-    QRect pixels(int(std::lround(devRect.left())), int(std::lround(devRect.top())), 0, 0);
-    pixels.setRight(int(std::lround(devRect.right())) - 1);
-    pixels.setBottom(int(std::lround(devRect.bottom())) - 1);
+    QRect box(int(std::lround(devRect.left())), int(std::lround(devRect.top())), 0, 0);
+    box.setRight(int(std::lround(devRect.right())) - 1);
+    box.setBottom(int(std::lround(devRect.bottom())) - 1);
+    QRect pixels = box;
     const QRect deviceArea(0, 0, int(std::lround(p.device()->width() * dpr)), int(std::lround(p.device()->height() * dpr)));
     pixels &= deviceArea;
     if (p.hasClipping())
@@ -153,20 +155,24 @@ bool paintOpaqueFieldOnGrid(QPainter& p, const Layer& layer, const GradientField
     const ColorRGBA from = layer.fill, to = layer.stroke;
 
     // Colour levels (0-255, unclamped: the blobs add up before the result saturates) on the grid,
-    // one plane per channel.
-    const int nx = (pixels.width() - 1) / step + 2;
-    const int ny = (pixels.height() - 1) / step + 2;
+    // one plane per channel. The grid has a point every `step` pixels from the box's top left, however
+    // much of the box is painted: every part of the field painted alone comes out as in the whole.
+    const int gridLeft = box.left() + (pixels.left() - box.left()) / step * step;
+    const int gridTop = box.top() + (pixels.top() - box.top()) / step * step;
+    const int lead = pixels.left() - gridLeft;
+    const int nx = (pixels.right() - gridLeft) / step + 2;
+    const int ny = (pixels.bottom() - gridTop) / step + 2;
     const std::size_t cells = std::size_t(nx) * std::size_t(ny);
     std::vector<float> grid(cells * 3);
     float* const planes[3] = {grid.data(), grid.data() + cells, grid.data() + 2 * cells};
     std::vector<float> us(std::size_t(nx), 0);
     for (int i = 0; i < nx; ++i)
-        us[std::size_t(i)] = float((pixels.left() + i * step + 0.5 - m.dx()) / sx);
+        us[std::size_t(i)] = float((gridLeft + i * step + 0.5 - m.dx()) / sx);
     const float rampX = float(ex / elen2);
     const float base[3] = {float(from.r * 255), float(from.g * 255), float(from.b * 255)};
     const float rise[3] = {float((to.r - from.r) * 255), float((to.g - from.g) * 255), float((to.b - from.b) * 255)};
     for (int j = 0; j < ny; ++j) {
-        const double v = (pixels.top() + j * step + 0.5 - m.dy()) / sy;
+        const double v = (gridTop + j * step + 0.5 - m.dy()) / sy;
         const std::size_t at = std::size_t(j) * std::size_t(nx);
         float* const r = planes[0] + at;
         float* const gr = planes[1] + at;
@@ -198,24 +204,26 @@ bool paintOpaqueFieldOnGrid(QPainter& p, const Layer& layer, const GradientField
         }
     }
 
-    // Grid rows are widened to whole rows of pixels once each; a pixel row mixes the two around it.
+    // Grid rows are widened to whole rows of pixels once each (from the grid's first column); a pixel
+    // row mixes the two around it.
     const int width = pixels.width();
+    const int wideWidth = lead + width;
     const float inv = 1.0f / float(step);
-    std::vector<float> wide(std::size_t(width) * 6);
+    std::vector<float> wide(std::size_t(wideWidth) * 6);
     auto widen = [&](int j, float* to) {
         for (int k = 0; k < 3; ++k) {
             const float* src = planes[k] + std::size_t(j) * std::size_t(nx);
-            float* dst = to + std::size_t(k) * std::size_t(width);
+            float* dst = to + std::size_t(k) * std::size_t(wideWidth);
             switch (step) {
-            case 1: widenRow<1>(src, width, dst); break;
-            case 2: widenRow<2>(src, width, dst); break;
-            case 4: widenRow<4>(src, width, dst); break;
-            default: widenRow<8>(src, width, dst); break;
+            case 1: widenRow<1>(src, wideWidth, dst); break;
+            case 2: widenRow<2>(src, wideWidth, dst); break;
+            case 4: widenRow<4>(src, wideWidth, dst); break;
+            default: widenRow<8>(src, wideWidth, dst); break;
             }
         }
     };
     float* above = wide.data();
-    float* below = wide.data() + std::size_t(width) * 3;
+    float* below = wide.data() + std::size_t(wideWidth) * 3;
     int widened = -1;
     // Straight into an unshared image being painted on (no clip: every pixel of the box is
     // replaced); else through an image of its own drawn in place.
@@ -230,7 +238,8 @@ bool paintOpaqueFieldOnGrid(QPainter& p, const Layer& layer, const GradientField
     if (!target)
         img = QImage(pixels.size(), QImage::Format_RGB32);
     for (int y = 0; y < pixels.height(); ++y) {
-        const int j = y / step;
+        const int fromGrid = pixels.top() + y - gridTop;
+        const int j = fromGrid / step;
         if (j != widened) {
             if (j == widened + 1 && widened >= 0) {
                 std::swap(above, below);
@@ -244,7 +253,7 @@ bool paintOpaqueFieldOnGrid(QPainter& p, const Layer& layer, const GradientField
         // (The painter's own image is written through its bits as they are: no detach.)
         auto* out = target ? reinterpret_cast<quint32*>(const_cast<uchar*>(target->constScanLine(pixels.top() + y))) + pixels.left()
                            : reinterpret_cast<quint32*>(img.scanLine(y));
-        mixRows(above, below, float(y % step) * inv, width, out);
+        mixRows(above + lead, below + lead, float(fromGrid % step) * inv, width, wideWidth, out);
     }
 
     if (target)

@@ -16,9 +16,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace knt {
@@ -139,85 +143,196 @@ struct Effects {
     }
 };
 
-// Halos of layers that stay put are the same picture frame after frame. A halo drawn again with the
-// same mask, blur, colour and place is kept, scaled up to device pixels, and drawn from there on as
-// it is (scaling the small blurred mask up is the expensive part). Kept per thread, within a budget.
-class HaloCache {
+// Images every painting thread shares (the bands of one picture, pictures painted ahead, export
+// frames): blurred halo masks and halos scaled up to device pixels. They are keyed by what they
+// show, never by where it is drawn, so a halo moved by whole pixels is found again. A thread asking
+// for an image another thread is making waits for it instead of making it twice. Within a budget of
+// bytes and entries, least recently used first out.
+template <class Key, class KeyHash>
+class SharedImages {
 public:
-    struct Key {
-        std::uint64_t maskHash = 0;
-        int maskWidth = 0, maskHeight = 0, k = 1;
-        double sigma = 0;
-        QRgb color = 0;
-        QRectF at, hidden;
-        bool operator==(const Key& o) const
-        {
-            return maskHash == o.maskHash && maskWidth == o.maskWidth && maskHeight == o.maskHeight && k == o.k &&
-                   sigma == o.sigma && color == o.color && at == o.at && hidden == o.hidden;
-        }
-    };
+    SharedImages(std::size_t maxBytes, std::size_t maxEntries) : maxBytes_(maxBytes), maxEntries_(maxEntries) { }
 
-    static HaloCache& forThisThread()
+    // The image for `key`, made by `make(true)` and kept. With `keepFromSecondSight` a key asked for
+    // the first time is only noted: its image is made by `make(false)` (which may hand out scratch
+    // memory) and not kept; a second asking makes and keeps it.
+    QImage get(const Key& key, bool keepFromSecondSight, const std::function<QImage(bool keep)>& make)
     {
-        thread_local HaloCache cache;
-        return cache;
-    }
-
-    static std::uint64_t hashOf(const QImage& mask)
-    {
-        std::uint64_t h = 1469598103934665603ull;
-        for (int y = 0; y < mask.height(); ++y) {
-            const std::string_view row(reinterpret_cast<const char*>(mask.constScanLine(y)), std::size_t(mask.width()) * 4);
-            h = (h ^ std::hash<std::string_view>{}(row)) * 1099511628211ull;
-        }
-        return h;
-    }
-
-    // The kept picture for `key` (null: draw it directly); `build` makes it when the key comes round
-    // a second time.
-    QImage lookUp(const Key& key, const std::function<QImage()>& build)
-    {
-        ++clock_;
-        for (Entry& e : entries_)
-            if (e.key == key) {
-                e.lastUse = clock_;
-                if (!e.image.isNull())
-                    return e.image;
-                // Trimming may move or drop entries: the picture is returned from a copy.
-                const QImage built = build();
-                e.image = built;
-                bytes_ += std::size_t(built.sizeInBytes());
-                trim();
-                return built;
+        std::unique_lock lock(mutex_);
+        std::shared_ptr<Slot> slot;
+        auto it = slots_.find(key);
+        if (it == slots_.end()) {
+            slot = std::make_shared<Slot>();
+            slot->lastUse = ++clock_;
+            slot->noted = keepFromSecondSight;
+            slots_.emplace(key, slot);
+            trim();
+            if (keepFromSecondSight) {
+                lock.unlock();
+                return make(false);
             }
-        entries_.push_back(Entry{key, QImage(), clock_});
+        } else {
+            slot = it->second;
+            slot->lastUse = ++clock_;
+            if (slot->ready)
+                return slot->image;
+            if (slot->noted) {
+                slot->noted = false;
+            } else {
+                // Being made on another thread.
+                wake_.wait(lock, [&] { return slot->ready || slot->failed; });
+                if (slot->ready)
+                    return slot->image;
+                lock.unlock();
+                return make(false);
+            }
+        }
+        lock.unlock();
+        QImage image;
+        try {
+            image = make(true);
+        } catch (...) {
+            drop(key, slot);
+            throw;
+        }
+        lock.lock();
+        slot->image = image;
+        slot->ready = true;
+        bytes_ += std::size_t(std::max<qsizetype>(image.sizeInBytes(), 0));
         trim();
-        return {};
+        wake_.notify_all();
+        return image;
+    }
+
+    std::size_t bytes() const
+    {
+        std::lock_guard lock(mutex_);
+        return bytes_;
     }
 
 private:
-    struct Entry {
-        Key key;
+    struct Slot {
         QImage image;
         std::uint64_t lastUse = 0;
+        bool noted = false; // seen once, nothing kept
+        bool ready = false;
+        bool failed = false;
     };
-    static constexpr std::size_t kMaxBytes = std::size_t(32) << 20;
-    static constexpr std::size_t kMaxEntries = 64;
 
+    void drop(const Key& key, const std::shared_ptr<Slot>& slot)
+    {
+        std::lock_guard lock(mutex_);
+        slot->failed = true;
+        auto it = slots_.find(key);
+        if (it != slots_.end() && it->second == slot)
+            slots_.erase(it);
+        wake_.notify_all();
+    }
+
+    // Mutex held.
     void trim()
     {
-        while ((bytes_ > kMaxBytes || entries_.size() > kMaxEntries) && !entries_.empty()) {
-            auto oldest = std::min_element(entries_.begin(), entries_.end(),
-                                           [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
-            bytes_ -= std::size_t(oldest->image.sizeInBytes());
-            entries_.erase(oldest);
+        while (bytes_ > maxBytes_ || slots_.size() > maxEntries_) {
+            auto oldest = slots_.end();
+            for (auto it = slots_.begin(); it != slots_.end(); ++it)
+                if ((it->second->ready || it->second->noted) &&
+                    (oldest == slots_.end() || it->second->lastUse < oldest->second->lastUse))
+                    oldest = it;
+            if (oldest == slots_.end())
+                return; // all being made
+            bytes_ -= std::size_t(std::max<qsizetype>(oldest->second->image.sizeInBytes(), 0));
+            slots_.erase(oldest);
         }
     }
 
-    std::vector<Entry> entries_;
+    const std::size_t maxBytes_, maxEntries_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::unordered_map<Key, std::shared_ptr<Slot>, KeyHash> slots_;
     std::size_t bytes_ = 0;
     std::uint64_t clock_ = 0;
 };
+
+inline void hashIn(std::size_t& h, std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); }
+inline void hashIn(std::size_t& h, double v) { hashIn(h, std::hash<double>{}(v)); }
+inline void hashIn(std::size_t& h, const QRectF& r)
+{
+    hashIn(h, r.x());
+    hashIn(h, r.y());
+    hashIn(h, r.width());
+    hashIn(h, r.height());
+}
+
+std::uint64_t hashOfMask(const QImage& mask)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    for (int y = 0; y < mask.height(); ++y) {
+        const std::string_view row(reinterpret_cast<const char*>(mask.constScanLine(y)), std::size_t(mask.width()) * 4);
+        h = (h ^ std::hash<std::string_view>{}(row)) * 1099511628211ull;
+    }
+    return h;
+}
+
+// A halo mask blurred (its alpha, before it is tinted).
+struct BlurKey {
+    std::uint64_t maskHash = 0;
+    int width = 0, height = 0;
+    double sigma = 0;
+    bool operator==(const BlurKey& o) const
+    {
+        return maskHash == o.maskHash && width == o.width && height == o.height && sigma == o.sigma;
+    }
+};
+struct BlurKeyHash {
+    std::size_t operator()(const BlurKey& k) const
+    {
+        std::size_t h = std::size_t(k.maskHash);
+        hashIn(h, std::size_t(k.width) << 32 | std::size_t(k.height));
+        hashIn(h, k.sigma);
+        return h;
+    }
+};
+
+// A halo of a reduced mask scaled up to device pixels, drawn into an image at a place within its
+// first pixel (`at`, `hidden`: relative to the image's top left).
+struct ScaledHaloKey {
+    BlurKey blur;
+    int k = 1;
+    QRgb color = 0;
+    QRectF at, hidden;
+    bool operator==(const ScaledHaloKey& o) const
+    {
+        return blur == o.blur && k == o.k && color == o.color && at == o.at && hidden == o.hidden;
+    }
+};
+struct ScaledHaloKeyHash {
+    std::size_t operator()(const ScaledHaloKey& k) const
+    {
+        std::size_t h = BlurKeyHash{}(k.blur);
+        hashIn(h, std::size_t(k.k) << 32 | std::size_t(k.color));
+        hashIn(h, k.at);
+        hashIn(h, k.hidden);
+        return h;
+    }
+};
+
+// Halos of layers that stay put are the same picture frame after frame, and layers alike in shape
+// and size cast the same halo elsewhere. Blurred masks are kept as they come (the blur is the
+// expensive part of a halo); halos scaled up from reduced masks once drawn a second time.
+constexpr std::size_t kBlurCacheBytes = std::size_t(8) << 20;
+constexpr std::size_t kScaledHaloCacheBytes = std::size_t(32) << 20;
+
+SharedImages<BlurKey, BlurKeyHash>& blurCache()
+{
+    static auto* cache = new SharedImages<BlurKey, BlurKeyHash>(kBlurCacheBytes, 512); // lives until exit
+    return *cache;
+}
+
+SharedImages<ScaledHaloKey, ScaledHaloKeyHash>& scaledHaloCache()
+{
+    static auto* cache = new SharedImages<ScaledHaloKey, ScaledHaloKeyHash>(kScaledHaloCacheBytes, 256);
+    return *cache;
+}
 
 QRectF deviceRectOf(const QPainter& p)
 {
@@ -235,19 +350,29 @@ QRectF deviceRectOf(const QPainter& p)
 class NodePainter {
 public:
     NodePainter(QPainter& painter, const QTransform& base, const QTransform& hidpi, const QRectF& deviceArea,
-                const PaintOptions& options)
-        : p_(painter), base_(base), hidpi_(hidpi), area_(deviceArea), o_(options)
+                const QRect& paintedPixels, const PaintOptions& options)
+        : p_(painter), base_(base), hidpi_(hidpi), area_(deviceArea), paint_(paintedPixels), o_(options)
     {
     }
 
-    static NodePainter onPainter(QPainter& painter, const PaintOptions& options)
+    // `visible`: the painter's clip (painter coordinates), when it is a rectangle besides the
+    // painted pixels' (options.paintedPixels); otherwise the painter's clip is read.
+    static NodePainter onPainter(QPainter& painter, const PaintOptions& options,
+                                 const std::optional<QRectF>& visible = std::nullopt)
     {
         const double dpr = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
-        QRectF area = deviceRectOf(painter);
+        const QRectF device = deviceRectOf(painter);
+        QRectF area = device;
         const QTransform hidpi = QTransform::fromScale(dpr, dpr);
-        if (painter.hasClipping())
+        if (visible)
+            area &= painter.deviceTransform().mapRect(*visible);
+        else if (painter.hasClipping())
             area &= painter.deviceTransform().mapRect(painter.clipBoundingRect());
-        return NodePainter(painter, painter.worldTransform(), hidpi, area, options);
+        // Painting part of the picture: everything is sized as for the whole of it, and only what
+        // reaches the part is drawn.
+        const QRect painted =
+            options.paintedPixels.isEmpty() ? device.toAlignedRect() : options.paintedPixels & device.toAlignedRect();
+        return NodePainter(painter, painter.worldTransform(), hidpi, area, painted, options);
     }
 
     // All nodes composited together at `opacity`.
@@ -610,7 +735,8 @@ private:
         if (!deviceBounds.isValid())
             return;
         const double reach = fx.reach();
-        if (!deviceBounds.adjusted(-reach, -reach, reach, reach).intersects(area_))
+        const QRectF reached = deviceBounds.adjusted(-reach, -reach, reach, reach);
+        if (!reached.intersects(area_) || !reached.intersects(QRectF(paint_)))
             return;
         const double before = p_.opacity();
         const bool needsLayer = fx.group && fx.opacity < 1;
@@ -638,6 +764,17 @@ private:
             if (!maskPixels.isEmpty())
                 mask = renderLayer(maskPixels, k, draw);
         }
+        BlurKey blurKey;
+        if (!mask.isNull()) {
+            blurKey.maskHash = hashOfMask(mask);
+            blurKey.width = mask.width();
+            blurKey.height = mask.height();
+        }
+        auto blurredMask = [&](double sigma) {
+            BlurKey key = blurKey;
+            key.sigma = sigma;
+            return blurCache().get(key, false, [&](bool) { return blurredAlpha(mask, sigma); });
+        };
         // Under opaque content drawn at full strength the halo is hidden: it is left out there.
         auto paintHalo = [&](NodePainter& target, const Halo& h, double alphaFactor, const QPointF& shift, bool covered) {
             if (mask.isNull())
@@ -648,35 +785,37 @@ private:
                 return;
             const QRectF at(maskPixels.left() + h.offset.x() - shift.x(), maskPixels.top() + h.offset.y() - shift.y(),
                             double(mask.width()) * k, double(mask.height()) * k);
+            if (!at.intersects(QRectF(target.paint_)))
+                return;
             const QRectF hidden = covered ? fx.opaqueCore.translated(-shift) : QRectF();
             if (k == 1) {
                 // Nothing to scale: the blurred mask is drawn as it is.
-                target.drawDeviceImage(blurredTint(mask, h.sigma, c), at, 1, hidden);
+                target.drawDeviceImage(tintAlpha(blurredMask(h.sigma), c), at, 1, hidden);
                 return;
             }
-            HaloCache::Key key;
-            key.maskHash = HaloCache::hashOf(mask);
-            key.maskWidth = mask.width();
-            key.maskHeight = mask.height();
-            key.k = k;
-            key.sigma = h.sigma;
-            key.color = c.rgba();
-            key.at = at;
-            key.hidden = hidden;
+            // Scaled up into an image of whole device pixels, which is drawn as it is.
             const QRect aligned = at.toAlignedRect();
-            const QImage kept = HaloCache::forThisThread().lookUp(key, [&] {
-                QImage image(aligned.size(), QImage::Format_ARGB32_Premultiplied);
+            const QPointF origin(aligned.topLeft());
+            ScaledHaloKey key;
+            key.blur = blurKey;
+            key.blur.sigma = h.sigma / k;
+            key.k = k;
+            key.color = c.rgba();
+            key.at = at.translated(-origin);
+            key.hidden = hidden.isEmpty() ? QRectF() : hidden.translated(-origin);
+            const QImage scaled = scaledHaloCache().get(key, true, [&](bool keep) {
+                QImage image = keep ? QImage(aligned.size(), QImage::Format_ARGB32_Premultiplied)
+                                    : scratchImage(aligned.width(), aligned.height(), false);
+                if (image.isNull())
+                    return image;
                 image.fill(Qt::transparent);
                 QPainter q(&image);
-                NodePainter onImage(q, QTransform(), QTransform(), QRectF(image.rect()), o_);
-                onImage.drawDeviceImage(blurredTint(mask, h.sigma / k, c), at.translated(-aligned.topLeft()), 1,
-                                        hidden.isEmpty() ? QRectF() : hidden.translated(-aligned.topLeft()));
+                NodePainter onImage(q, QTransform(), QTransform(), QRectF(image.rect()), image.rect(), o_);
+                onImage.drawDeviceImage(tintAlpha(blurredMask(key.blur.sigma), c), key.at, 1, key.hidden);
                 return image;
             });
-            if (!kept.isNull())
-                target.drawDeviceImage(kept, QRectF(aligned), 1, hidden);
-            else
-                target.drawDeviceImage(blurredTint(mask, h.sigma / k, c), at, 1, hidden);
+            if (!scaled.isNull())
+                target.drawDeviceImage(scaled, QRectF(aligned), 1, hidden);
         };
         const bool fullStrength = before * fx.opacity >= 1;
 
@@ -690,15 +829,17 @@ private:
                 only.shadow = fx.shadow;
                 shadowReach = only.reach();
             }
-            const QRect pixels =
+            // The layer's pixels as the whole picture has them, of which only those painted here are made.
+            const QRect whole =
                 (deviceBounds.adjusted(-shadowReach, -shadowReach, shadowReach, shadowReach) & area_).toAlignedRect();
+            const QRect pixels = whole & paint_;
             if (pixels.isEmpty())
                 return;
             QImage layer = scratchImage(pixels.width(), pixels.height());
             {
                 QPainter q(&layer);
                 q.setRenderHints(p_.renderHints());
-                NodePainter sub = child(q, pixels, 1, layer.rect());
+                NodePainter sub = child(q, pixels, 1, QRectF(whole.translated(-pixels.topLeft())));
                 if (fx.shadow)
                     paintHalo(sub, *fx.shadow, 1, QPointF(pixels.topLeft()), true);
                 draw(sub);
@@ -715,11 +856,14 @@ private:
         p_.restore();
     }
 
+    // A painter for an image of the device `pixels` at 1/k of their resolution; `area` in the image's
+    // pixels.
     NodePainter child(QPainter& q, const QRect& pixels, int k, const QRectF& area) const
     {
         const QTransform toImage =
             base_ * hidpi_ * QTransform::fromTranslate(-pixels.left(), -pixels.top()) * QTransform::fromScale(1.0 / k, 1.0 / k);
-        return NodePainter(q, toImage, QTransform(), area, o_);
+        const QRect image(0, 0, (pixels.width() + k - 1) / k, (pixels.height() + k - 1) / k);
+        return NodePainter(q, toImage, QTransform(), area, image, o_);
     }
 
     QImage renderLayer(const QRect& pixels, int k, const std::function<void(NodePainter&)>& draw) const
@@ -778,7 +922,8 @@ private:
     QPainter& p_;
     QTransform base_;   // view coordinates to this painter's world coordinates
     QTransform hidpi_;  // world coordinates to device pixels
-    QRectF area_;       // device pixels that can be seen
+    QRectF area_;       // device pixels that can be seen, as the whole picture has them
+    QRect paint_;       // device pixels painted here (the device's; a band of the picture's)
     const PaintOptions& o_;
 };
 
@@ -861,11 +1006,17 @@ void paintScene(QPainter& painter, const DrawList& list, const PaintOptions& opt
         painter.fillRect(scene, qColor(list.background));
 
     painter.save();
+    std::optional<QRectF> visible;
     if (options.hideOffCanvas)
-        painter.setClipRect(scene, Qt::IntersectClip);
+        visible = scene;
     else if (view.isValid() && !view.isEmpty())
-        painter.setClipRect(view, Qt::IntersectClip);
-    NodePainter np = NodePainter::onPainter(painter, options);
+        visible = view;
+    if (visible)
+        painter.setClipRect(*visible, Qt::IntersectClip);
+    // With painted pixels (their clip set by the caller) the visible area is what the whole picture
+    // shows.
+    NodePainter np = NodePainter::onPainter(painter, options,
+                                            options.paintedPixels.isEmpty() ? std::nullopt : visible);
     np.nodesAsOneLayer(list.nodes, options.fit.transform(), clamp01(options.layersOpacity));
     painter.restore();
 

@@ -8,6 +8,7 @@
 #include "render/eval/DrawList.h"
 #include "render/paint/SceneFit.h"
 
+#include <QRect>
 #include <QRectF>
 #include <QSizeF>
 #include <QTransform>
@@ -72,6 +73,12 @@ struct PaintOptions {
     bool pipBorderOverContent = false;
     // Opacity of all layers together over the background (a fading zoom framing in the movie).
     double layersOpacity = 1;
+
+    // Painting part of the picture (a band of rows painted by one of several threads): the device
+    // pixels of the part, clipped to by the caller. Halos, blurs and layers are sized and placed as
+    // for the whole picture, and only what reaches the part is drawn, so the part comes out as the
+    // same pixels of the whole. Empty: the whole picture.
+    QRect paintedPixels;
 
     // Frames of video layers (the canvas's background decoding, an export thread's decoders);
     // none draws video layers without a picture.
