@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sched.h>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace knt;
@@ -115,5 +116,8 @@ int main(int argc, char** argv)
                 "(goal p95 <= 12 ms)\n",
                 state.activeScene().layers.size(), ms.size(), ScenePictures::usableCores(), pct(0.5), pct(0.95),
                 ms.back());
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("  peak resident memory %.0f MB\n", double(usage.ru_maxrss) / 1024.0);
     return pct(0.95) <= 12 ? 0 : 2;
 }

@@ -20,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -227,6 +229,83 @@ TEST(ScenePictures, PicturesNowAndAheadOnTheWorkersEqualThePlainPainting)
 
 namespace {
 
+// Rows through the middle of the first layer of each kind a band edge must not show on: text, a
+// shadowed layer, a glowing (pulsing) layer and a gradient field, in picture rows; and a band one row
+// high after the first.
+std::vector<int> edgesThroughLayers(const TweenScene& scene, const PictureSpec& spec)
+{
+    std::vector<int> rows;
+    auto through = [&](const std::function<bool(const Layer&)>& wanted) {
+        for (const Layer& layer : scene.layers)
+            if (wanted(layer)) {
+                const double y = spec.options.fit.originY +
+                    (layer.transform.y + layer.size.height * 0.37) * spec.options.fit.scale;
+                rows.push_back(std::clamp(int(y * spec.dpr), 1, spec.pixels.height() - 2));
+                return;
+            }
+    };
+    through([](const Layer& l) { return l.kind == LayerKind::text; });
+    through([](const Layer& l) { return l.shadow != ShadowPreset::none; });
+    through([](const Layer& l) { return !l.pulses.empty(); });
+    through([](const Layer& l) { return l.kind == LayerKind::gradientField; });
+    rows.push_back(0);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (rows.size() > 1)
+        rows.insert(rows.begin() + 2, rows[1] + 1);
+    return rows;
+}
+
+} // namespace
+
+TEST(ScenePictures, BandsPaintedApartAreTheRowsOfTheWholePicture)
+{
+    const std::optional<TweenScene> showcase = showcaseScene();
+    ASSERT_TRUE(showcase) << "examples/showcase.knt not found";
+    const knt::test::MediaClips& clips = knt::test::MediaClips::get();
+    const std::string video = clips.available() ? clips.plain.toStdString() : std::string();
+    struct Case {
+        const char* name;
+        TweenScene scene;
+        QSize view;
+        double dpr;
+    };
+    const std::vector<Case> cases = {
+        {"showcase", *showcase, {1500, 950}, 1},
+        {"100 layers", hundredLayers(*showcase), {1600, 900}, 1},
+        {"effects", effectsScene(video), {1500, 950}, 1},
+        {"effects at 1.5x", effectsScene(video), {901, 563}, 1.5},
+    };
+    ScenePictures pictures(3);
+    DrawnFrames frames;
+    for (const Case& c : cases) {
+        int worst = 0;
+        for (double t : {0.0, 0.9, 2.35, 3.9}) {
+            const PictureSpec spec = specFor(c.scene, t, c.view, c.dpr, false);
+            paintPicture(spec, &frames);
+            media::KeyedImageBaker::shared().waitForBakes();
+            QCoreApplication::processEvents();
+            const QImage plain = paintPicture(spec, &frames);
+            ASSERT_FALSE(plain.isNull());
+            std::vector<std::pair<std::string, QImage>> ways;
+            for (int bands : {2, 3, 5, 7})
+                ways.emplace_back(std::to_string(bands) + " bands one after another",
+                                  paintPictureInBands(spec, &frames, bandEdges(spec.pixels.height(), bands)));
+            ways.emplace_back("bands through layers", paintPictureInBands(spec, &frames, edgesThroughLayers(c.scene, spec)));
+            for (int bands : {3, 4})
+                ways.emplace_back(std::to_string(bands) + " bands at once", pictures.paintNow(spec, &frames, bands));
+            for (const auto& [way, image] : ways) {
+                const int difference = largestDifference(image, plain);
+                worst = std::max(worst, difference);
+                EXPECT_LE(difference, 1) << c.name << " at " << t << ": " << way;
+            }
+        }
+        std::printf("%s: largest difference of the bands from the whole picture %d\n", c.name, worst);
+    }
+}
+
+namespace {
+
 // Frames that hold the worker asking for them until released.
 class GateFrames final : public media::VideoFrameSource {
 public:
@@ -391,3 +470,4 @@ TEST(ScenePictures, APressWhilePlayingIsHandledAtOnceWhileTheWorkersPaint)
     EXPECT_FALSE(rig.model.selection.empty());
     QTest::mouseRelease(&rig.canvas, Qt::LeftButton, Qt::NoModifier, QPoint(int(centre.x), int(centre.y)));
 }
+

@@ -154,8 +154,8 @@ public:
     SharedImages(std::size_t maxBytes, std::size_t maxEntries) : maxBytes_(maxBytes), maxEntries_(maxEntries) { }
 
     // The image for `key`, made by `make(true)` and kept. With `keepFromSecondSight` a key asked for
-    // the first time is only noted: its image is made by `make(false)` (which may hand out scratch
-    // memory) and not kept; a second asking makes and keeps it.
+    // the first time is only noted: what `make(false)` returns is returned and not kept; a second
+    // asking makes and keeps it.
     QImage get(const Key& key, bool keepFromSecondSight, const std::function<QImage(bool keep)>& make)
     {
         std::unique_lock lock(mutex_);
@@ -803,9 +803,11 @@ private:
             key.color = c.rgba();
             key.at = at.translated(-origin);
             key.hidden = hidden.isEmpty() ? QRectF() : hidden.translated(-origin);
+            // A halo seen once is drawn directly (one that moves is never seen again).
             const QImage scaled = scaledHaloCache().get(key, true, [&](bool keep) {
-                QImage image = keep ? QImage(aligned.size(), QImage::Format_ARGB32_Premultiplied)
-                                    : scratchImage(aligned.width(), aligned.height(), false);
+                if (!keep)
+                    return QImage();
+                QImage image(aligned.size(), QImage::Format_ARGB32_Premultiplied);
                 if (image.isNull())
                     return image;
                 image.fill(Qt::transparent);
@@ -816,6 +818,8 @@ private:
             });
             if (!scaled.isNull())
                 target.drawDeviceImage(scaled, QRectF(aligned), 1, hidden);
+            else
+                target.drawDeviceImage(tintAlpha(blurredMask(key.blur.sigma), c), at, 1, hidden);
         };
         const bool fullStrength = before * fx.opacity >= 1;
 
