@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include <sched.h>
@@ -182,12 +183,14 @@ private:
     std::vector<std::vector<uchar>*> m_free;
 };
 
-QImage blankPicture(const PictureSpec& spec)
+// A picture's memory, transparent unless `clear` is false (each band then clears its own rows).
+QImage blankPicture(const PictureSpec& spec, bool clear = true)
 {
     if (spec.pixels.isEmpty() || spec.pixels.width() > 32768 || spec.pixels.height() > 32768)
         return {};
     QImage image = PictureBuffers::shared().take(spec.pixels);
-    image.fill(Qt::transparent);
+    if (clear)
+        image.fill(Qt::transparent);
     return image;
 }
 
@@ -324,7 +327,7 @@ void ScenePictures::workerLoop(int index)
 
 QImage ScenePictures::paintNow(const PictureSpec& spec, media::VideoFrameSource* video, int bands)
 {
-    QImage image = blankPicture(spec);
+    QImage image = blankPicture(spec, false);
     if (image.isNull())
         return {};
     VideoFrameSnapshot frames(spec.list, spec.options.time, video);
@@ -342,8 +345,10 @@ QImage ScenePictures::paintNow(const PictureSpec& spec, media::VideoFrameSource*
         const int top = edges[i];
         const int bottom = i + 1 < edges.size() ? edges[i + 1] : height;
         post(int(i % m_threads.size()), [&, top, bottom] {
-            if (bottom > top)
+            if (bottom > top) {
+                std::memset(bits + qsizetype(top) * bytesPerLine, 0, std::size_t(bottom - top) * std::size_t(bytesPerLine));
                 paintRows(bits, bytesPerLine, top, bottom - top, spec, &frames);
+            }
             std::lock_guard lock(doneMutex);
             ++done;
             doneWake.notify_all();
