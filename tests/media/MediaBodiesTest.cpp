@@ -12,6 +12,10 @@
 
 #include <sys/stat.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace knt::media {
 namespace {
 
@@ -183,6 +187,28 @@ TEST(ImageBodyTest, CanvasBakesInTheBackgroundAndKeepsTheLastPicture)
     EXPECT_EQ(canvasPaint().pixelColor(10, 10), QColor(Qt::blue));
     EXPECT_EQ(ready, 2);
     KeyedImageBaker::shared().setOnReady(nullptr);
+}
+
+TEST(ImageBodyTest, PicturesAreAskedForFromSeveralPaintingThreadsAtOnce)
+{
+    // The canvas paints the bands of one picture on several threads: each asks the baker for the
+    // same layers' pictures at once, more layers than it keeps (so some are let go meanwhile).
+    QImage red(8, 8, QImage::Format_ARGB32_Premultiplied);
+    red.fill(Qt::red);
+    const ImageBytes bytes = pngOf(red);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 3; ++round)
+                for (std::size_t i = 0; i < KeyedImageBaker::kMaxSlots + 40; ++i)
+                    KeyedImageBaker::shared().imageFor("band-layer-" + std::to_string(i), bytes, KeySettings{});
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    KeyedImageBaker::shared().waitForBakes();
+    QCoreApplication::processEvents();
+    const std::string last = "band-layer-" + std::to_string(KeyedImageBaker::kMaxSlots + 39);
+    EXPECT_EQ(KeyedImageBaker::shared().imageFor(last, bytes, KeySettings{}).pixelColor(4, 4), QColor(Qt::red));
 }
 
 TEST(CursorBodyTest, PictureIsFittedAndCentredWaitSpins)
