@@ -80,12 +80,18 @@ void settle()
     }
 }
 
-double timed(const std::function<void()>& step)
+// With KNT_BENCH_MARKS set, each step's start and end (CLOCK_MONOTONIC seconds) go to stderr, so a
+// profile recorded with `perf record -k CLOCK_MONOTONIC` can be cut per step with `perf report --time`.
+double timed(const std::function<void()>& step, const char* name = "")
 {
+    static const bool marks = std::getenv("KNT_BENCH_MARKS") != nullptr;
     const double t0 = nowMs();
     step();
     settle();
-    return nowMs() - t0;
+    const double t1 = nowMs();
+    if (marks)
+        std::fprintf(stderr, "mark %s %.6f,%.6f\n", name, t0 / 1000.0, t1 / 1000.0);
+    return t1 - t0;
 }
 
 OrderedSet<Uuid> allTopLevel(const EditorState& state)
@@ -117,7 +123,7 @@ Sizes measure(DocumentController& controller, const QString& folder, int layers)
         out.fileMB = double(bytes.size()) / 1e6;
     }
     DocumentHandle* handle = nullptr;
-    out.ms["open"] = timed([&] { handle = controller.openDocument(path); });
+    out.ms["open"] = timed([&] { handle = controller.openDocument(path); }, "open");
     if (!handle) {
         std::fprintf(stderr, "could not open %s\n", qPrintable(path));
         std::exit(1);
@@ -129,14 +135,14 @@ Sizes measure(DocumentController& controller, const QString& folder, int layers)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 
     const OrderedSet<Uuid> all = allTopLevel(state);
-    out.ms["select all"] = timed([&] { state.setSelectedLayerIDs(all); });
-    out.ms["nudge all"] = timed([&] { nudgeSelected(state, 1, 0); });
+    out.ms["select all"] = timed([&] { state.setSelectedLayerIDs(all); }, "select all");
+    out.ms["nudge all"] = timed([&] { nudgeSelected(state, 1, 0); }, "nudge all");
     copySelection(state);
     settle();
-    out.ms["paste"] = timed([&] { pasteSelection(state); });
-    out.ms["undo"] = timed([&] { state.undo(); });
-    out.ms["select one"] = timed([&] { state.setSelectedLayerIDs(OrderedSet<Uuid>{all.first()}); });
-    out.ms["save"] = timed([&] { controller.save(*handle); });
+    out.ms["paste"] = timed([&] { pasteSelection(state); }, "paste");
+    out.ms["undo"] = timed([&] { state.undo(); }, "undo");
+    out.ms["select one"] = timed([&] { state.setSelectedLayerIDs(OrderedSet<Uuid>{all.first()}); }, "select one");
+    out.ms["save"] = timed([&] { controller.save(*handle); }, "save");
     out.peakMB = statusMB("VmHWM:");
     controller.close(*handle);
     settle();
@@ -147,7 +153,7 @@ Sizes measure(DocumentController& controller, const QString& folder, int layers)
 int openOne(DocumentController& controller, const QString& path)
 {
     DocumentHandle* handle = nullptr;
-    const double openMs = timed([&] { handle = controller.openDocument(path); });
+    const double openMs = timed([&] { handle = controller.openDocument(path); }, "open");
     if (!handle)
         return 1;
     std::printf("open %s: %.0f ms, peak %.0f MB, now %.0f MB\n", qPrintable(path), openMs, statusMB("VmHWM:"),
@@ -157,9 +163,9 @@ int openOne(DocumentController& controller, const QString& path)
     while (nowMs() < settleUntil)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     const Uuid first = state.activeScene().layers.empty() ? Uuid() : state.activeScene().layers.front().id;
-    const double clickMs = timed([&] { state.setSelectedLayerIDs(OrderedSet<Uuid>{first}); });
-    const double nudgeMs = timed([&] { nudgeSelected(state, 1, 0); });
-    const double undoMs = timed([&] { state.undo(); });
+    const double clickMs = timed([&] { state.setSelectedLayerIDs(OrderedSet<Uuid>{first}); }, "select one");
+    const double nudgeMs = timed([&] { nudgeSelected(state, 1, 0); }, "nudge");
+    const double undoMs = timed([&] { state.undo(); }, "undo");
     std::printf("then: select one %.0f ms, nudge %.0f ms, undo %.0f ms; peak %.0f MB, now %.0f MB\n", clickMs, nudgeMs,
                 undoMs, statusMB("VmHWM:"), statusMB("VmRSS:"));
     return 0;
