@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <thread>
 #include <utility>
 
 namespace knt {
@@ -80,6 +82,19 @@ std::string dumpPretty(const Json& value)
     }
 }
 
+// Layers [from, to) of a layer array, each followed by its separator.
+void appendLayerRange(Bytes& out, const std::vector<Layer>& layers, std::size_t from, std::size_t to,
+                      const std::string& path, int pad)
+{
+    for (std::size_t i = from; i < to; ++i) {
+        const Json layer = layers[i].toJson();
+        ensureFiniteAt(layer, childPath(path, i));
+        appendPad(out, pad + 2);
+        appendIndented(out, dumpPretty(layer), pad + 2);
+        append(out, i + 1 < layers.size() ? ",\n" : "\n");
+    }
+}
+
 void appendLayers(Bytes& out, const std::vector<Layer>& layers, const std::string& path, int pad)
 {
     if (layers.empty()) {
@@ -87,12 +102,42 @@ void appendLayers(Bytes& out, const std::vector<Layer>& layers, const std::strin
         return;
     }
     append(out, "[\n");
-    for (std::size_t i = 0; i < layers.size(); ++i) {
-        const Json layer = layers[i].toJson();
-        ensureFiniteAt(layer, childPath(path, i));
-        appendPad(out, pad + 2);
-        appendIndented(out, dumpPretty(layer), pad + 2);
-        append(out, i + 1 < layers.size() ? ",\n" : "\n");
+    // A long array is coded in slices on several threads (each layer's text depends on nothing
+    // but the layer) and joined in order; the first error in the array's order is the one thrown.
+    constexpr std::size_t kParallelFrom = 1024;
+    const std::size_t threads =
+        layers.size() < kParallelFrom ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    if (threads <= 1) {
+        appendLayerRange(out, layers, 0, layers.size(), path, pad);
+    } else {
+        std::vector<Bytes> slices(threads);
+        std::vector<std::exception_ptr> errors(threads);
+        std::vector<std::thread> workers;
+        const std::size_t per = (layers.size() + threads - 1) / threads;
+        const auto code = [&](std::size_t k) {
+            try {
+                appendLayerRange(slices[k], layers, std::min(k * per, layers.size()),
+                                 std::min((k + 1) * per, layers.size()), path, pad);
+            } catch (...) {
+                errors[k] = std::current_exception();
+            }
+        };
+        for (std::size_t k = 1; k < threads; ++k)
+            workers.emplace_back(code, k);
+        code(0);
+        for (std::thread& w : workers)
+            w.join();
+        for (const std::exception_ptr& e : errors)
+            if (e)
+                std::rethrow_exception(e);
+        std::size_t total = out.size();
+        for (const Bytes& slice : slices)
+            total += slice.size();
+        out.reserve(total + std::size_t(pad) + 1);
+        for (Bytes& slice : slices) {
+            out.insert(out.end(), slice.begin(), slice.end());
+            Bytes().swap(slice);
+        }
     }
     appendPad(out, pad);
     append(out, "]");
