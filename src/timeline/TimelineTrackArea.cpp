@@ -124,6 +124,7 @@ void TimelineTrackArea::setRowFactory(std::shared_ptr<TimelineRowFactory> factor
 {
     m_factory = factory ? std::move(factory) : std::make_shared<TimelineRowFactory>();
     m_layerRows.clear();
+    m_placedRows.clear();
     m_allLayersRows.clear();
     m_summaryRow.reset();
     m_built = false;
@@ -146,12 +147,19 @@ TimelineTrackArea::Signature TimelineTrackArea::currentSignature() const
         sig.names.push_back(l->name);
     }
     sig.summary = showsSceneSummary(shown.size(), m_panel.zoomedIn());
-    // Rows that size themselves (a keyframe block) change the layout when they grow.
-    for (const auto& [id, rows] : sig.sections)
-        for (SectionRow r : rows)
-            if (auto it = m_layerRows.find({id, r}); it != m_layerRows.end())
-                sig.heights.push_back(it->second->rowHeight());
     return sig;
+}
+
+bool TimelineTrackArea::rowsKeepTheirHeights() const
+{
+    // Rows that size themselves (a keyframe block) change the layout when they grow. The rows
+    // placed last are asked in order: same sections, same rows.
+    if (m_placedRows.size() != m_signature.heights.size())
+        return false;
+    for (std::size_t i = 0; i < m_placedRows.size(); ++i)
+        if (m_placedRows[i]->rowHeight() != m_signature.heights[i])
+            return false;
+    return true;
 }
 
 void TimelineTrackArea::refresh()
@@ -160,8 +168,9 @@ void TimelineTrackArea::refresh()
     // already reads the document as it is.
     if (m_rebuilding)
         return;
-    const Signature sig = currentSignature();
-    if (!m_built || !(sig == m_signature))
+    Signature sig = currentSignature();
+    sig.heights = m_signature.heights;
+    if (!m_built || !(sig == m_signature) || !rowsKeepTheirHeights())
         rebuild(sig);
     else
         m_view.update();
@@ -182,6 +191,7 @@ void TimelineTrackArea::rebuild(const Signature& sig)
         ~Rebuilding() { flag = false; }
     } rebuilding(m_rebuilding);
     std::vector<double> heights;  // the rows' heights as placed: the signature's last part
+    m_placedRows.clear();
     for (QToolButton* b : m_addButtons)
         b->deleteLater();
     m_addButtons.clear();
@@ -237,6 +247,7 @@ void TimelineTrackArea::rebuild(const Signature& sig)
                 kept[key] = row;
                 const double height = row->rowHeight();
                 heights.push_back(height);
+                m_placedRows.push_back(row.get());
                 entries.push_back({row, {}, y, height});
                 if (auto kind = bandKind(r))
                     m_bands.push_back({id, *kind, y, y + height});

@@ -79,7 +79,9 @@ private:
         bool summary = false;
         bool operator==(const Signature&) const = default;
     };
+    // The shown sections, their rows and names (the heights are left empty).
     Signature currentSignature() const;
+    bool rowsKeepTheirHeights() const;
     void rebuild(const Signature& sig);
     void addHeaderButton(const Uuid& layerID, const QString& name, double top);
     // Makes the "+" buttons of the sections near `area` of the view (all of them while few).
@@ -107,6 +109,7 @@ private:
     };
     using RowMap = std::unordered_map<std::pair<Uuid, SectionRow>, std::shared_ptr<TimelineRow>, RowKeyHash>;
     RowMap m_layerRows;
+    std::vector<const TimelineRow*> m_placedRows;  // the layer rows of the last rebuild, top to bottom
     bool m_rebuilding = false;  // a refresh the rebuild's own resize asks for is the rebuild's
     std::vector<std::shared_ptr<TimelineRow>> m_allLayersRows;
     std::shared_ptr<TimelineRow> m_summaryRow;
