@@ -18,14 +18,18 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// (Grown and copied in one step each: an insert of chars into bytes goes element by element.)
 void append(Bytes& out, std::string_view text)
 {
-    out.insert(out.end(), text.begin(), text.end());
+    const std::size_t at = out.size();
+    out.resize(at + text.size());
+    if (!text.empty())
+        std::memcpy(out.data() + at, text.data(), text.size());
 }
 
 void appendPad(Bytes& out, int pad)
 {
-    out.insert(out.end(), std::size_t(pad), std::uint8_t(' '));
+    out.resize(out.size() + std::size_t(pad), std::uint8_t(' '));
 }
 
 // Appends pretty-printed text that was produced at indentation 0, as if it had been produced
@@ -33,6 +37,9 @@ void appendPad(Bytes& out, int pad)
 // tokens (strings carry theirs escaped), so this is exact.
 void appendIndented(Bytes& out, const std::string& text, int pad)
 {
+    const std::size_t lines = std::size_t(std::count(text.begin(), text.end(), '\n'));
+    if (out.capacity() < out.size() + text.size() + lines * std::size_t(pad))
+        out.reserve(std::max(out.capacity() * 2, out.size() + text.size() + lines * std::size_t(pad)));
     std::size_t from = 0;
     for (;;) {
         const std::size_t nl = text.find('\n', from);
