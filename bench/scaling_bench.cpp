@@ -4,6 +4,7 @@
 //   knt_scaling_bench                      the three sizes (or the sizes given: knt_scaling_bench 2000 20000)
 //   knt_scaling_bench --open <file.knt>    opens one file (time and peak memory), then times a click
 //                                          and a nudge in its window
+//   knt_scaling_bench --read <file.knt>    only reads the file into a document (time and peak memory)
 //
 // Goals: each step at 20,000 layers at most 10 × its cost at 2,000 and under 100 ms (save under
 // 1 s); opening 20,000 full layers under 2 s. Files come from tools/LargeDocument.h (the layers
@@ -17,6 +18,7 @@
 #include "commands/LayerClipboard.h"
 #include "commands/Nudge.h"
 #include "editor/EditorState.h"
+#include "model/Document.h"
 #include "editor/window/EditorWindow.h"
 
 #include <QApplication>
@@ -31,6 +33,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -171,6 +174,20 @@ int openOne(DocumentController& controller, const QString& path)
     return 0;
 }
 
+int readOne(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const double t0 = nowMs();
+    const DecodedDocument decoded = TweenDocument::decode(std::string_view(bytes));
+    std::size_t layers = 0;
+    for (const TweenScene& scene : decoded.document.scenes)
+        layers += scene.layers.size();
+    std::printf("read %s: %zu layers in %.0f ms, peak %.0f MB (the file's bytes included)\n", path, layers,
+                nowMs() - t0, statusMB("VmHWM:"));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -184,6 +201,8 @@ int main(int argc, char** argv)
     DocumentController controller(prefs, prompts);
     controller.setWindowFactory([](DocumentHandle& document) { return makeEditorWindow(document.state()); });
 
+    if (argc >= 3 && std::strcmp(argv[1], "--read") == 0)
+        return readOne(argv[2]);
     if (argc >= 3 && std::strcmp(argv[1], "--open") == 0)
         return openOne(controller, QString::fromLocal8Bit(argv[2]));
 
