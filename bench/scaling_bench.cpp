@@ -4,6 +4,7 @@
 //   knt_scaling_bench                      the three sizes (or the sizes given: knt_scaling_bench 2000 20000)
 //   knt_scaling_bench --open <file.knt>    opens one file (time and peak memory), then times a click
 //                                          and a nudge in its window
+//   knt_scaling_bench --read <file.knt>    only reads the file into a document (time and peak memory)
 //
 // Goals: each step at 20,000 layers at most 10 × its cost at 2,000 and under 100 ms (save under
 // 1 s); opening 20,000 full layers under 2 s. Files come from tools/LargeDocument.h (the layers
@@ -17,6 +18,7 @@
 #include "commands/LayerClipboard.h"
 #include "commands/Nudge.h"
 #include "editor/EditorState.h"
+#include "model/Document.h"
 #include "editor/window/EditorWindow.h"
 
 #include <QApplication>
@@ -31,6 +33,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -80,12 +83,18 @@ void settle()
     }
 }
 
-double timed(const std::function<void()>& step)
+// With KNT_BENCH_MARKS set, each step's start and end (CLOCK_MONOTONIC seconds) go to stderr, so a
+// profile recorded with `perf record -k CLOCK_MONOTONIC` can be cut per step with `perf report --time`.
+double timed(const std::function<void()>& step, const char* name = "")
 {
+    static const bool marks = std::getenv("KNT_BENCH_MARKS") != nullptr;
     const double t0 = nowMs();
     step();
     settle();
-    return nowMs() - t0;
+    const double t1 = nowMs();
+    if (marks)
+        std::fprintf(stderr, "mark %s %.6f,%.6f\n", name, t0 / 1000.0, t1 / 1000.0);
+    return t1 - t0;
 }
 
 OrderedSet<Uuid> allTopLevel(const EditorState& state)
@@ -117,7 +126,7 @@ Sizes measure(DocumentController& controller, const QString& folder, int layers)
         out.fileMB = double(bytes.size()) / 1e6;
     }
     DocumentHandle* handle = nullptr;
-    out.ms["open"] = timed([&] { handle = controller.openDocument(path); });
+    out.ms["open"] = timed([&] { handle = controller.openDocument(path); }, "open");
     if (!handle) {
         std::fprintf(stderr, "could not open %s\n", qPrintable(path));
         std::exit(1);
@@ -129,14 +138,14 @@ Sizes measure(DocumentController& controller, const QString& folder, int layers)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 
     const OrderedSet<Uuid> all = allTopLevel(state);
-    out.ms["select all"] = timed([&] { state.setSelectedLayerIDs(all); });
-    out.ms["nudge all"] = timed([&] { nudgeSelected(state, 1, 0); });
+    out.ms["select all"] = timed([&] { state.setSelectedLayerIDs(all); }, "select all");
+    out.ms["nudge all"] = timed([&] { nudgeSelected(state, 1, 0); }, "nudge all");
     copySelection(state);
     settle();
-    out.ms["paste"] = timed([&] { pasteSelection(state); });
-    out.ms["undo"] = timed([&] { state.undo(); });
-    out.ms["select one"] = timed([&] { state.setSelectedLayerIDs(OrderedSet<Uuid>{all.first()}); });
-    out.ms["save"] = timed([&] { controller.save(*handle); });
+    out.ms["paste"] = timed([&] { pasteSelection(state); }, "paste");
+    out.ms["undo"] = timed([&] { state.undo(); }, "undo");
+    out.ms["select one"] = timed([&] { state.setSelectedLayerIDs(OrderedSet<Uuid>{all.first()}); }, "select one");
+    out.ms["save"] = timed([&] { controller.save(*handle); }, "save");
     out.peakMB = statusMB("VmHWM:");
     controller.close(*handle);
     settle();
@@ -147,7 +156,7 @@ Sizes measure(DocumentController& controller, const QString& folder, int layers)
 int openOne(DocumentController& controller, const QString& path)
 {
     DocumentHandle* handle = nullptr;
-    const double openMs = timed([&] { handle = controller.openDocument(path); });
+    const double openMs = timed([&] { handle = controller.openDocument(path); }, "open");
     if (!handle)
         return 1;
     std::printf("open %s: %.0f ms, peak %.0f MB, now %.0f MB\n", qPrintable(path), openMs, statusMB("VmHWM:"),
@@ -157,11 +166,25 @@ int openOne(DocumentController& controller, const QString& path)
     while (nowMs() < settleUntil)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     const Uuid first = state.activeScene().layers.empty() ? Uuid() : state.activeScene().layers.front().id;
-    const double clickMs = timed([&] { state.setSelectedLayerIDs(OrderedSet<Uuid>{first}); });
-    const double nudgeMs = timed([&] { nudgeSelected(state, 1, 0); });
-    const double undoMs = timed([&] { state.undo(); });
+    const double clickMs = timed([&] { state.setSelectedLayerIDs(OrderedSet<Uuid>{first}); }, "select one");
+    const double nudgeMs = timed([&] { nudgeSelected(state, 1, 0); }, "nudge");
+    const double undoMs = timed([&] { state.undo(); }, "undo");
     std::printf("then: select one %.0f ms, nudge %.0f ms, undo %.0f ms; peak %.0f MB, now %.0f MB\n", clickMs, nudgeMs,
                 undoMs, statusMB("VmHWM:"), statusMB("VmRSS:"));
+    return 0;
+}
+
+int readOne(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const double t0 = nowMs();
+    const DecodedDocument decoded = TweenDocument::decode(std::string_view(bytes));
+    std::size_t layers = 0;
+    for (const TweenScene& scene : decoded.document.scenes)
+        layers += scene.layers.size();
+    std::printf("read %s: %zu layers in %.0f ms, peak %.0f MB (the file's bytes included)\n", path, layers,
+                nowMs() - t0, statusMB("VmHWM:"));
     return 0;
 }
 
@@ -178,6 +201,8 @@ int main(int argc, char** argv)
     DocumentController controller(prefs, prompts);
     controller.setWindowFactory([](DocumentHandle& document) { return makeEditorWindow(document.state()); });
 
+    if (argc >= 3 && std::strcmp(argv[1], "--read") == 0)
+        return readOne(argv[2]);
     if (argc >= 3 && std::strcmp(argv[1], "--open") == 0)
         return openOne(controller, QString::fromLocal8Bit(argv[2]));
 

@@ -33,8 +33,13 @@ void collectAnimatedBoxes(const std::vector<Layer>& layers, Point offset, const 
                           const OrderedSet<Uuid>& selection, NullableRect& box)
 {
     for (const Layer& layer : layers) {
+        // Resolved only where it is read: a scene of thousands of layers would otherwise copy
+        // each of them on every repaint.
+        const bool boxed = hasPositionKeys(layer) && selection.contains(layer.id);
+        if (!boxed && layer.children.empty())
+            continue;
         const Layer p = at.resolve(layer, at.time);
-        if (selection.contains(layer.id) && hasPositionKeys(layer)) {
+        if (boxed) {
             Rect b;
             NullableRect g;
             if (layer.kind == LayerKind::group)

@@ -9,22 +9,21 @@
 #include <QClipboard>
 #include <QImage>
 #include <QMimeData>
-#include <QThreadPool>
 
 #include <algorithm>
-#include <future>
 #include <string_view>
 
 namespace knt {
 
 namespace {
 
-// The last payload this process wrote, with what reading it gives, read on a worker thread right
-// after the copy. Reading a large payload takes far longer than comparing its bytes, and a paste
-// usually follows a copy in the same process, after a person's pause.
+// The last payload this process wrote, with the layers it was written from. Reading a large
+// payload back takes far longer than comparing its bytes, and a paste usually follows a copy in
+// the same process: it gets the layers themselves, which are what reading the payload gives (the
+// document's layers always pass the writer's checks, and the writer and reader round-trip them).
 struct CopiedPayload {
     QByteArray payload;
-    std::shared_future<std::optional<std::vector<Layer>>> layers;
+    std::vector<Layer> layers;
 };
 std::optional<CopiedPayload>& lastCopied()
 {
@@ -104,20 +103,13 @@ void copySelection(EditContext& ctx)
     QClipboard* clipboard = ctx.clipboard();
     if (!clipboard)
         return;
-    const std::vector<Layer> layers = layersToCopy(ctx);
+    std::vector<Layer> layers = layersToCopy(ctx);
     if (layers.empty())
         return;
     std::optional<QByteArray> payload = encodeClipboardLayers(layers);
     if (!payload)
         return;
-    // Read by the same reader as any other payload, so a paste of these bytes gets exactly what it
-    // would get from another process.
-    // The pool outlives no application: QCoreApplication waits for its tasks when it ends.
-    auto promise = std::make_shared<std::promise<std::optional<std::vector<Layer>>>>();
-    lastCopied() = CopiedPayload{*payload, promise->get_future().share()};
-    QThreadPool::globalInstance()->start([promise, bytes = *payload] {
-        promise->set_value(decodeClipboardLayers(bytes));
-    });
+    lastCopied() = CopiedPayload{*payload, std::move(layers)};
     auto* mime = new QMimeData;
     mime->setData(QString::fromLatin1(kLayersMimeType), *payload);
     clipboard->setMimeData(mime);
@@ -141,7 +133,7 @@ void pasteSelection(EditContext& ctx)
     if (mime->hasFormat(QString::fromLatin1(kLayersMimeType))) {
         const QByteArray payload = mime->data(QString::fromLatin1(kLayersMimeType));
         if (lastCopied() && lastCopied()->payload == payload)
-            layers = lastCopied()->layers.get();
+            layers = lastCopied()->layers;
         else
             layers = decodeClipboardLayers(payload);
     }

@@ -173,11 +173,28 @@ void relinkLayerToFile(Layer& layer, const std::string& path, double duration)
     clip.sceneEnd = clip.sceneStart + std::max(0.05, std::min(d - clip.sourceStart, clip.sceneEnd - clip.sceneStart));
 }
 
+namespace {
+
+// The layers of the scene TweenDocument::scene() gives, without copying them.
+const std::vector<Layer>& activeSceneLayers(const TweenDocument& doc)
+{
+    static const std::vector<Layer> none;
+    return doc.scenes.empty() ? none : doc.scenes[doc.clampedActiveIndex()].layers;
+}
+
+} // namespace
+
 bool refreshMovedVideos(EditContext& ctx, const std::string& documentFolder)
 {
     // Only a real change is written, so merely looking (every activation) never marks the document
     // modified.
-    std::vector<Layer> layers = ctx.document().scene().layers;
+    // Looked at in place: copying the scene on every activation costs a copy of every layer.
+    const std::vector<Layer>& current = activeSceneLayers(ctx.document());
+    bool anyVideo = false;
+    forEachLayer(current, [&](const Layer& l, int) { anyVideo = anyVideo || l.kind == LayerKind::video; });
+    if (!anyVideo)
+        return false;
+    std::vector<Layer> layers = current;
     if (!relinkVideosViaBookmarks(layers, documentFolder))
         return false;
     ctx.writeWithoutUndo([&](TweenDocument& doc) { doc.modifyScene([&](TweenScene& s) { s.layers = std::move(layers); }); });
@@ -187,7 +204,7 @@ bool refreshMovedVideos(EditContext& ctx, const std::string& documentFolder)
 void reconnectMissingVideos(EditContext& ctx, MediaPrompts& prompts, const std::string& documentFolder)
 {
     refreshMovedVideos(ctx, documentFolder);
-    const auto missing = collectMissingVideos(ctx.document().scene().layers);
+    const auto missing = collectMissingVideos(activeSceneLayers(ctx.document()));
     struct Choice {
         Uuid layerID;
         std::string path;

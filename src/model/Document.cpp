@@ -260,6 +260,12 @@ TweenDocument TweenDocument::fromJson(const Json& value, DecodeReport& report)
 
 TweenDocument TweenDocument::fromJson(const Json& value, DecodeReport& report, bool& defaultSceneOnly)
 {
+    return fromJson(value, report, defaultSceneOnly, nullptr);
+}
+
+TweenDocument TweenDocument::fromJson(const Json& value, DecodeReport& report, bool& defaultSceneOnly,
+                                      const std::vector<TweenScene::LayerSource>* layers)
+{
     defaultSceneOnly = false;
     if (!value.is_object()) {
         throw DecodeError("The document's top-level value isn't a JSON object.");
@@ -278,7 +284,9 @@ TweenDocument TweenDocument::fromJson(const Json& value, DecodeReport& report, b
         for (std::size_t i = 0; i < total; ++i) {
             const std::string p = childPath("/scenes", i);
             try {
-                kept.push_back(TweenScene::fromJson((*sceneArray)[i], report, p));
+                const TweenScene::LayerSource* source =
+                    layers && i < layers->size() && (*layers)[i] ? &(*layers)[i] : nullptr;
+                kept.push_back(TweenScene::fromJson((*sceneArray)[i], report, p, source));
                 keptFrom.push_back(i);
             } catch (const NestingTooDeepError&) {
                 throw;
@@ -340,6 +348,10 @@ DecodedDocument TweenDocument::decode(std::string_view data)
                    [](std::uint8_t m, char c) { return m == static_cast<std::uint8_t>(c); })) {
         text = data.substr(fileMagic.size());
     }
+    // A long document is read a layer at a time on several threads; anything else (and every
+    // error, so that it is worded alike) in one pass over one JSON tree.
+    if (std::optional<DecodedDocument> parallel = decodeDocumentLayersInParallel(text))
+        return std::move(*parallel);
     const Json root = parseJson(text);
     DecodedDocument out;
     out.document = fromJson(root, out.report, out.defaultSceneOnly);

@@ -118,6 +118,10 @@ struct TweenDocument {
     // The same; `defaultSceneOnly` is set when none of the file's own scenes could be read (an
     // unreadable scene list, every scene dropped, no scenes at all) and a new default scene stands in.
     static TweenDocument fromJson(const Json& object, DecodeReport& report, bool& defaultSceneOnly);
+    // The same, with the layers of scene i (its index in the file's list) read by `layers[i]`
+    // where present (see TweenScene::fromJson).
+    static TweenDocument fromJson(const Json& object, DecodeReport& report, bool& defaultSceneOnly,
+                                  const std::vector<TweenScene::LayerSource>* layers);
 };
 
 struct DecodedDocument {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,11 +12,19 @@
 namespace knt {
 
 struct TweenDocument;
+struct DecodedDocument;
 
 // The whole file, byte for byte what encoding the document's JSON tree at once gives ("KNT", NUL,
 // pretty-printed JSON with sorted keys), built one layer at a time: no JSON tree of the whole
 // document is ever held. Throws EncodeError as TweenDocument::encodedData() documents.
 std::vector<std::uint8_t> encodeDocumentFile(const TweenDocument& document);
+
+// Reads a document's JSON text (without the magic) as TweenDocument::decode does, the layers of a
+// long layer array parsed and read on several threads, one layer's JSON tree at a time: no tree of
+// the whole document is built. The result equals the one-pass reading, report included. Nothing
+// when the text is not of the usual shape (or not valid JSON, or holds too few layers to gain):
+// the caller reads it in one pass then, which also words any error.
+std::optional<DecodedDocument> decodeDocumentLayersInParallel(std::string_view text);
 
 // What a file would cost once read, found by one pass over its bytes without building anything.
 struct DocumentFileSize {

@@ -75,6 +75,12 @@ decltype(auto) readRequired(const Json& object, std::string_view key, Reader&& r
 
 TweenScene TweenScene::fromJson(const Json& value, DecodeReport& report, const std::string& path)
 {
+    return fromJson(value, report, path, nullptr);
+}
+
+TweenScene TweenScene::fromJson(const Json& value, DecodeReport& report, const std::string& path,
+                                const LayerSource* layers)
+{
     const Json& object = readObject(value);
     TweenScene scene;
 
@@ -106,6 +112,10 @@ TweenScene TweenScene::fromJson(const Json& value, DecodeReport& report, const s
         scene.transition = transition;
     }
 
+    if (layers) {
+        scene.layers = (*layers)(report);
+        return scene;
+    }
     // Layer ids are unique within a scene (selection, the timeline and undo find layers by id).
     std::unordered_set<Uuid> seenIds;
     scene.layers = readArrayTolerant<Layer>(

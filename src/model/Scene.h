@@ -74,6 +74,12 @@ struct TweenScene {
     // optional value and every dropped layer are recorded in `report` under `path`.
     // An element of "layers" that is no object is dropped (and recorded); the other layers are kept.
     static TweenScene fromJson(const Json& value, DecodeReport& report, const std::string& path = "");
+    // The same, with the layers read elsewhere (from the file's text, on several threads) by
+    // `layers`, called where the "layers" array would be read; `value`'s own array is not read then.
+    // It records in the report what reading the array would have recorded, in the same order.
+    using LayerSource = std::function<std::vector<Layer>(DecodeReport& report)>;
+    static TweenScene fromJson(const Json& value, DecodeReport& report, const std::string& path,
+                               const LayerSource* layers);
 };
 
 } // namespace knt

@@ -143,7 +143,9 @@ QRect LayerListView::nameRect(int index, int depth) const
 
 int LayerListView::contentHeight() const
 {
-    const auto rows = flattenedLayers(sceneLayers(m_panel.m_state), m_panel.navigationState().expanded);
+    // The expanded groups only: the navigation state would copy the whole selection.
+    const auto& groups = m_panel.m_state.expandedLayerGroups();
+    const auto rows = flattenedLayers(sceneLayers(m_panel.m_state), OrderedSet<Uuid>(groups.begin(), groups.end()));
     return 2 * kPad + kRowHeight * static_cast<int>(rows.size() + 1);
 }
 
@@ -175,7 +177,7 @@ std::optional<Uuid> LayerListView::dropTargetAt(QPoint pos) const
     return ids[static_cast<std::size_t>(index)];
 }
 
-void LayerListView::paintEvent(QPaintEvent*)
+void LayerListView::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -221,7 +223,9 @@ void LayerListView::paintEvent(QPaintEvent*)
     }
 
     // Only the rows inside the exposed area are painted (a long list is mostly scrolled away).
-    const QRect exposed = p.clipBoundingRect().toAlignedRect();
+    // (The event's rectangle, not the painter's clip: a widget painter has no clip of its own, so
+    // its clip rectangle is empty and every row would be painted.)
+    const QRect exposed = event->rect();
     int firstRow = 0;
     int endRow = static_cast<int>(rows.size());
     if (!exposed.isEmpty()) {

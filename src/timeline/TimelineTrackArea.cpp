@@ -124,6 +124,7 @@ void TimelineTrackArea::setRowFactory(std::shared_ptr<TimelineRowFactory> factor
 {
     m_factory = factory ? std::move(factory) : std::make_shared<TimelineRowFactory>();
     m_layerRows.clear();
+    m_placedRows.clear();
     m_allLayersRows.clear();
     m_summaryRow.reset();
     m_built = false;
@@ -136,31 +137,40 @@ TimelineTrackArea::Signature TimelineTrackArea::currentSignature() const
     const TweenScene* scene = activeScene(m_panel.host().edit().document());
     if (!scene)
         return sig;
-    std::set<Uuid> ids;
-    for (const Uuid& id : m_panel.host().edit().selectedLayerIDs().items())
-        ids.insert(id);
     const OrderedSet<Uuid> pinned = m_panel.host().timelinePinnedLayerIDs();
-    for (const Uuid& id : pinned.items())
-        ids.insert(id);
-    const auto shown = collectSelectedLayers(scene->layers, ids);
+    const auto shown = collectSelectedLayers(scene->layers, m_panel.host().edit().selectedLayerIDs(), pinned);
     sig.allLayers = shown.empty();
+    sig.sections.reserve(shown.size());
+    sig.names.reserve(shown.size());
     for (const Layer* l : shown) {
         sig.sections.emplace_back(l->id, sectionRows(*l, shown.size()));
         sig.names.push_back(l->name);
     }
     sig.summary = showsSceneSummary(shown.size(), m_panel.zoomedIn());
-    // Rows that size themselves (a keyframe block) change the layout when they grow.
-    for (const auto& [id, rows] : sig.sections)
-        for (SectionRow r : rows)
-            if (auto it = m_layerRows.find({id, r}); it != m_layerRows.end())
-                sig.heights.push_back(it->second->rowHeight());
     return sig;
+}
+
+bool TimelineTrackArea::rowsKeepTheirHeights() const
+{
+    // Rows that size themselves (a keyframe block) change the layout when they grow. The rows
+    // placed last are asked in order: same sections, same rows.
+    if (m_placedRows.size() != m_signature.heights.size())
+        return false;
+    for (std::size_t i = 0; i < m_placedRows.size(); ++i)
+        if (m_placedRows[i]->rowHeight() != m_signature.heights[i])
+            return false;
+    return true;
 }
 
 void TimelineTrackArea::refresh()
 {
-    const Signature sig = currentSignature();
-    if (!m_built || !(sig == m_signature))
+    // The rebuild's new height changes the scroll range, whose handler refreshes: the rebuild
+    // already reads the document as it is.
+    if (m_rebuilding)
+        return;
+    Signature sig = currentSignature();
+    sig.heights = m_signature.heights;
+    if (!m_built || !(sig == m_signature) || !rowsKeepTheirHeights())
         rebuild(sig);
     else
         m_view.update();
@@ -175,6 +185,13 @@ std::shared_ptr<TimelineRow> TimelineTrackArea::rowFor(const Uuid& layerID, Sect
 
 void TimelineTrackArea::rebuild(const Signature& sig)
 {
+    struct Rebuilding {
+        bool& flag;
+        explicit Rebuilding(bool& f) : flag(f) { flag = true; }
+        ~Rebuilding() { flag = false; }
+    } rebuilding(m_rebuilding);
+    std::vector<double> heights;  // the rows' heights as placed: the signature's last part
+    m_placedRows.clear();
     for (QToolButton* b : m_addButtons)
         b->deleteLater();
     m_addButtons.clear();
@@ -201,14 +218,14 @@ void TimelineTrackArea::rebuild(const Signature& sig)
         m_aggregateBands = {tops[0], tops[1], tops[2], tops[3], 18};
     } else {
         // Keep the rows of layers still shown; drop the others.
-        std::map<std::pair<Uuid, SectionRow>, std::shared_ptr<TimelineRow>> kept;
+        RowMap kept;
+        kept.reserve(sig.sections.size() * 2);
+        heights.reserve(sig.sections.size() * 2);
         // The shown layers by id, found in one walk (the first found wins, as a search by id would).
         std::unordered_map<Uuid, const Layer*> shownByID;
         if (scene) {
-            std::set<Uuid> ids;
-            for (const auto& section : sig.sections)
-                ids.insert(section.first);
-            for (const Layer* l : collectSelectedLayers(scene->layers, ids))
+            const OrderedSet<Uuid> pinned = m_panel.host().timelinePinnedLayerIDs();
+            for (const Layer* l : collectSelectedLayers(scene->layers, m_panel.host().edit().selectedLayerIDs(), pinned))
                 shownByID.emplace(l->id, l);
         }
         bool first = true;
@@ -228,10 +245,13 @@ void TimelineTrackArea::rebuild(const Signature& sig)
                 auto it = m_layerRows.find(key);
                 std::shared_ptr<TimelineRow> row = it != m_layerRows.end() ? it->second : m_factory->makeLayerRow(r, id, m_panel);
                 kept[key] = row;
-                entries.push_back({row, {}, y, row->rowHeight()});
+                const double height = row->rowHeight();
+                heights.push_back(height);
+                m_placedRows.push_back(row.get());
+                entries.push_back({row, {}, y, height});
                 if (auto kind = bandKind(r))
-                    m_bands.push_back({id, *kind, y, y + row->rowHeight()});
-                y += row->rowHeight() + kRowSpacing;
+                    m_bands.push_back({id, *kind, y, y + height});
+                y += height + kRowSpacing;
             }
         }
         m_layerRows = std::move(kept);
@@ -244,7 +264,8 @@ void TimelineTrackArea::rebuild(const Signature& sig)
     }
     m_view.setEntries(std::move(entries));
     materializeHeaderButtons(m_view.visibleRegion().boundingRect());
-    m_signature = currentSignature();
+    m_signature = sig;
+    m_signature.heights = std::move(heights);
     m_built = true;
 }
 

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class QPainter;
@@ -78,7 +79,9 @@ private:
         bool summary = false;
         bool operator==(const Signature&) const = default;
     };
+    // The shown sections, their rows and names (the heights are left empty).
     Signature currentSignature() const;
+    bool rowsKeepTheirHeights() const;
     void rebuild(const Signature& sig);
     void addHeaderButton(const Uuid& layerID, const QString& name, double top);
     // Makes the "+" buttons of the sections near `area` of the view (all of them while few).
@@ -98,7 +101,16 @@ private:
     Signature m_signature;
     bool m_built = false;
     bool m_allLayers = true;
-    std::map<std::pair<Uuid, SectionRow>, std::shared_ptr<TimelineRow>> m_layerRows;
+    struct RowKeyHash {
+        std::size_t operator()(const std::pair<Uuid, SectionRow>& key) const
+        {
+            return std::hash<Uuid>()(key.first) * 31 + static_cast<std::size_t>(key.second);
+        }
+    };
+    using RowMap = std::unordered_map<std::pair<Uuid, SectionRow>, std::shared_ptr<TimelineRow>, RowKeyHash>;
+    RowMap m_layerRows;
+    std::vector<const TimelineRow*> m_placedRows;  // the layer rows of the last rebuild, top to bottom
+    bool m_rebuilding = false;  // a refresh the rebuild's own resize asks for is the rebuild's
     std::vector<std::shared_ptr<TimelineRow>> m_allLayersRows;
     std::shared_ptr<TimelineRow> m_summaryRow;
     std::vector<PerLayerTrackBand> m_bands;

@@ -26,13 +26,14 @@ GroupChildAggregateStats groupChildAggregateStats(const std::vector<Layer>& chil
     return s;
 }
 
-static void collectWalk(const std::vector<Layer>& layers, const std::set<Uuid>& ids, std::vector<const Layer*>& out)
+template <class Shown>
+static void collectWalk(const std::vector<Layer>& layers, const Shown& shown, std::vector<const Layer*>& out)
 {
     for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
-        if (ids.count(it->id))
+        if (shown(it->id))
             out.push_back(&*it);
         if (!it->children.empty())
-            collectWalk(it->children, ids, out);
+            collectWalk(it->children, shown, out);
     }
 }
 
@@ -40,7 +41,20 @@ std::vector<const Layer*> collectSelectedLayers(const std::vector<Layer>& layers
 {
     std::vector<const Layer*> out;
     if (!selectedOrPinned.empty())
-        collectWalk(layers, selectedOrPinned, out);
+        collectWalk(layers, [&](const Uuid& id) { return selectedOrPinned.count(id) != 0; }, out);
+    return out;
+}
+
+std::vector<const Layer*> collectSelectedLayers(const std::vector<Layer>& layers, const OrderedSet<Uuid>& selected,
+                                                const OrderedSet<Uuid>& pinned)
+{
+    std::vector<const Layer*> out;
+    if (selected.empty() && pinned.empty())
+        return out;
+    if (pinned.empty())
+        collectWalk(layers, [&](const Uuid& id) { return selected.contains(id); }, out);
+    else
+        collectWalk(layers, [&](const Uuid& id) { return selected.contains(id) || pinned.contains(id); }, out);
     return out;
 }
 

@@ -5,11 +5,15 @@
 
 #include "model/Document.h"
 #include "model/DocumentFile.h"
+#include "model/LayerLookup.h"
 #include "model/OrderedSet.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <set>
 #include <limits>
 #include <string>
 #include <vector>
@@ -144,6 +148,143 @@ TEST(LargeDocumentFile, MemoryEstimateAndItsLimit)
 
     const std::string message = documentTooLargeMessage(size.estimatedMemory());
     EXPECT_NE(message.find("4.0 GB"), std::string::npos) << message;
+}
+
+namespace {
+
+// What reading the text in one pass over one JSON tree gives.
+DecodedDocument readInOnePass(std::string_view text)
+{
+    DecodedDocument out;
+    out.document = TweenDocument::fromJson(parseJson(text), out.report, out.defaultSceneOnly);
+    return out;
+}
+
+// The document's JSON with the ids given on reading blanked: the scenes' (the file has none) and
+// every layer id the file did not hold.
+std::string withGivenIdsBlanked(TweenDocument doc, const std::set<std::string>& fileIds)
+{
+    std::function<void(std::vector<Layer>&)> blank = [&](std::vector<Layer>& layers) {
+        for (Layer& l : layers) {
+            if (!fileIds.count(l.id.toString()))
+                l.id = Uuid::parse("00000000-0000-0000-0000-000000000000").value();
+            blank(l.children);
+        }
+    };
+    for (TweenScene& scene : doc.scenes) {
+        scene.id = Uuid::parse("00000000-0000-0000-0000-000000000000").value();  // the file gives none
+        blank(scene.layers);
+    }
+    return dumpSorted(doc.toJson(), 1);
+}
+
+} // namespace
+
+TEST(LargeDocumentFile, ReadInParallelAsInOnePass)
+{
+    // Two scenes of thousands of layers (read in slices on several threads) with the faults a
+    // reading must report in order: an id repeated within a slice and across slices, a layer that
+    // is no object, an unreadable field, a group with children.
+    // Whole layers: every id (the clip's too) comes from the text.
+    const auto layerText = [](const Uuid& id, const std::string& name) {
+        Layer l;
+        l.id = id;
+        l.name = name;
+        l.opacity = 0.5;
+        return dumpSorted(l.toJson(), -1);
+    };
+    const auto makeText = [&](const std::vector<std::string>& layers0, std::size_t layers1) {
+        std::string text = R"({"activeSceneIndex": 1, "scenes": [{"background": {"a": 1, "b": 1, "g": 1, "r": 1},)"
+                           R"( "duration": 5, "fps": 30, "height": 100, "width": 100, "name": 7, "layers": [)";
+        for (std::size_t i = 0; i < layers0.size(); ++i)
+            text += (i ? ",\n" : "") + layers0[i];
+        text += R"(]}, {"width": 1}, {"layers": [)";
+        for (std::size_t i = 0; i < layers1; ++i)
+            text += std::string(i ? ", " : "") + layerText(Uuid::random(), "M");
+        text += R"(], "background": {"a": 1, "b": 1, "g": 1, "r": 1}, "duration": 2, "fps": 30, "height": 9, "width": 9}],)"
+                R"( "version": 2})";
+        return text;
+    };
+    std::vector<std::string> layers;
+    std::vector<std::string> ids;
+    for (int i = 0; i < 3000; ++i) {
+        const Uuid id = Uuid::random();
+        ids.push_back(id.toString());
+        layers.push_back(layerText(id, "L" + std::to_string(i)));
+    }
+    std::vector<std::string> faulty = layers;
+    faulty[5] = layerText(Uuid::parse(ids[3]).value(), "again");  // repeats an id a few layers up
+    faulty[2900] = layerText(Uuid::parse(ids[10]).value(), "far");  // repeats one far up, with a bad field
+    const std::size_t opacity = faulty[2900].find("\"opacity\":0.5");
+    ASSERT_NE(opacity, std::string::npos);
+    faulty[2900].replace(opacity, std::string("\"opacity\":0.5").size(), "\"opacity\":\"x\"");
+    faulty[1500] = "42";                                             // no object
+    Layer group;
+    group.id = Uuid::parse(ids[700]).value();
+    group.kind = LayerKind::group;
+    group.children.emplace_back();
+    group.children.back().id = Uuid::parse(ids[1]).value();  // repeats a layer's id, one level down
+    faulty[700] = dumpSorted(group.toJson(), -1);
+    std::set<std::string> fileIds(ids.begin(), ids.end());
+    // The same faults with no id repeated across slices: each slice's report joined in order.
+    std::vector<std::string> sliceLocal = faulty;
+    sliceLocal[2900] = layers[2900];
+    sliceLocal[2900].replace(sliceLocal[2900].find("\"opacity\":0.5"), std::string("\"opacity\":0.5").size(),
+                             "\"opacity\":\"x\"");
+
+    for (const auto& [name, text] : {std::pair{"clean", makeText(layers, 2500)}, std::pair{"faulty", makeText(faulty, 2500)},
+                                     std::pair{"faulty within slices", makeText(sliceLocal, 2500)}}) {
+        SCOPED_TRACE(name);
+        const std::optional<DecodedDocument> parallel = decodeDocumentLayersInParallel(text);
+        ASSERT_TRUE(parallel.has_value());
+        const DecodedDocument once = readInOnePass(text);
+        EXPECT_EQ(parallel->report.issues, once.report.issues);
+        EXPECT_EQ(parallel->defaultSceneOnly, once.defaultSceneOnly);
+        ASSERT_EQ(parallel->document.scenes.size(), 2u);
+        EXPECT_EQ(parallel->document.activeSceneIndex, 1);
+        EXPECT_EQ(parallel->document.scenes[0].layers.size(), std::string(name) == "clean" ? 3000u : 2999u);
+        EXPECT_TRUE(withGivenIdsBlanked(parallel->document, fileIds) == withGivenIdsBlanked(once.document, fileIds));
+        // Ids stay unique within each scene.
+        std::set<Uuid> seen;
+        forEachLayer(parallel->document.scenes[0].layers, [&](const Layer& l, int) { EXPECT_TRUE(seen.insert(l.id).second); });
+    }
+    {
+        const DecodedDocument faultyOnce = readInOnePass(makeText(faulty, 10));
+        std::vector<std::string> paths;
+        for (const DecodeIssue& issue : faultyOnce.report.issues)
+            paths.push_back(issue.path);
+        // The fixture holds the faults it means to.
+        for (const char* path : {"/scenes/0/layers/5/id", "/scenes/0/layers/700/children/0/id", "/scenes/0/layers/1500",
+                                 "/scenes/0/layers/2900/id", "/scenes/0/layers/2900/opacity", "/scenes/1"})
+            EXPECT_NE(std::find(paths.begin(), paths.end(), path), paths.end()) << path;
+    }
+
+    // What the one pass refuses is left to it, so the error reads the same; nesting too deep is
+    // refused by both alike.
+    std::vector<std::string> broken = layers;
+    broken[2000] = "{\"id\": \"x\" \"name\": 1}";
+    EXPECT_FALSE(decodeDocumentLayersInParallel(makeText(broken, 10)).has_value());
+    std::vector<std::string> deep = layers;
+    std::string nest = "{}";
+    for (int i = 0; i < kMaxLayerDepth + 2; ++i)
+        nest = "{\"kind\": \"group\", \"children\": [" + nest + "]}";
+    deep[2500] = nest;
+    const std::string deepText = makeText(deep, 10);
+    std::string parallelError, onceError;
+    try {
+        decodeDocumentLayersInParallel(deepText);
+    } catch (const NestingTooDeepError& e) {
+        parallelError = e.what();
+    }
+    try {
+        readInOnePass(deepText);
+    } catch (const NestingTooDeepError& e) {
+        onceError = e.what();
+    }
+    EXPECT_FALSE(onceError.empty());
+    EXPECT_EQ(parallelError, onceError);
+    // Few layers are read in one pass.
+    EXPECT_FALSE(decodeDocumentLayersInParallel(makeText({layers.begin(), layers.begin() + 20}, 10)).has_value());
 }
 
 TEST(OrderedSets, LargeSetsBehaveAsSmallOnes)

@@ -1,4 +1,5 @@
 #include "model/Document.h"
+#include "model/DocumentFile.h"
 #include "model/Layer.h"
 #include "model/Scene.h"
 #include "support/ExportTestSupport.h"
@@ -215,6 +216,17 @@ TEST(HeadlessRun, NonFilesAndUnreadableSceneListsFailAtOnce)
     ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
     writeFile(dir.file("seven.knt"), QByteArray("KNT\0", 4) + QByteArray(R"({"scenes": 7})"));
     writeFile(dir.file("none.knt"), QByteArray("KNT\0", 4) + QByteArray(R"({"scenes": [{"width": "x"}]})"));
+    // A few megabytes of empty layers that would take more memory than a document may have: refused
+    // with the editor's message before anything is decoded.
+    QByteArray huge("KNT\0{\"scenes\":[{\"layers\":[", 26);
+    const std::size_t emptyLayers = std::size_t(kMaxDocumentMemory / (2 * sizeof(Layer))) + 1;
+    for (std::size_t i = 0; i < emptyLayers; ++i)
+        huge.append(i ? ",{}" : "{}");
+    huge.append("]}]}");
+    writeFile(dir.file("huge.knt"), huge);
+    const std::string tooLarge = documentTooLargeMessage(
+        measureDocumentFile(std::string_view(huge.constData(), std::size_t(huge.size()))).estimatedMemory());
+    ASSERT_NE(tooLarge.find("4.0 GB"), std::string::npos) << tooLarge;
     const struct {
         QString in;
         QString expected;
@@ -223,6 +235,7 @@ TEST(HeadlessRun, NonFilesAndUnreadableSceneListsFailAtOnce)
         {fifo, "[headless] export failed: Couldn't open \"" + fifo + "\": it is not a regular file"},
         {dir.file("seven.knt"), "[headless] export failed: None of the document's scenes could be read (/scenes: "},
         {dir.file("none.knt"), "[headless] export failed: None of the document's scenes could be read (/scenes/0: "},
+        {dir.file("huge.knt"), "[headless] export failed: " + QString::fromStdString(tooLarge)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in.toStdString());

@@ -23,6 +23,28 @@ bool nameResettable(LayerKind k)
            || k == LayerKind::line;
 }
 
+// A few selected ids are looked up; many are matched in one walk of the tree, as a lookup per id
+// would scan the tree for every id it no longer holds (a selection kept across an undo).
+bool anySelectedNameResettable(const OrderedSet<Uuid>& ids, const std::vector<Layer>& layers)
+{
+    constexpr std::size_t kLookupsUpTo = 16;
+    if (ids.size() <= kLookupsUpTo) {
+        for (const Uuid& id : ids) {
+            const Layer* layer = findLayerPtr(layers, id);
+            if (layer && nameResettable(layer->kind))
+                return true;
+        }
+        return false;
+    }
+    for (const Layer& layer : layers) {
+        if (nameResettable(layer.kind) && ids.contains(layer.id))
+            return true;
+        if (!layer.children.empty() && anySelectedNameResettable(ids, layer.children))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool canGroupLayers(const OrderedSet<Uuid>& ids, const std::vector<Layer>& layers)
@@ -41,13 +63,7 @@ ContextActionAvailability contextActionAvailability(const OrderedSet<Uuid>& ids,
     ContextActionAvailability c;
     c.selectedCount = int(ids.size());
     c.hasPropertiesClipboard = hasPropertiesClipboard;
-    for (const Uuid& id : ids) {
-        const Layer* layer = findLayerPtr(scene.layers, id);
-        if (layer && nameResettable(layer->kind)) {
-            c.canResetName = true;
-            break;
-        }
-    }
+    c.canResetName = anySelectedNameResettable(ids, scene.layers);
     if (!ids.empty()) {
         if (const Layer* primary = findLayerPtr(scene.layers, ids.first())) {
             c.primaryKind = primary->kind;

@@ -2,6 +2,7 @@
 
 #include "export/gpu/ExporterGPU.h"
 #include "model/Document.h"
+#include "model/DocumentFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -101,7 +102,15 @@ int runHeadlessExport(const std::string& inPath, const std::string& outPath, std
 
     DecodedDocument decoded;
     try {
-        decoded = TweenDocument::decode(readWholeFile(inPath));
+        const std::vector<std::uint8_t> bytes = readWholeFile(inPath);
+        // Sized up before it is decoded, as the editor does: a document that would need more memory
+        // than one document may have is refused instead of exhausting the machine.
+        const std::uint64_t needed =
+            measureDocumentFile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
+                .estimatedMemory();
+        if (needed > kMaxDocumentMemory)
+            return fail(documentTooLargeMessage(needed));
+        decoded = TweenDocument::decode(bytes);
     } catch (const std::exception& e) {
         return fail(e.what());
     }

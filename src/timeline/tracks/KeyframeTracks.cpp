@@ -6,6 +6,7 @@
 #include "model/Document.h"
 #include "model/LayerLookup.h"
 #include "timeline/AddAtPlayhead.h"
+#include "timeline/TimelineHost.h"
 #include "timeline/TimelinePaint.h"
 #include "timeline/TimelinePanel.h"
 #include "timeline/tracks/LayerTrackPaint.h"
@@ -60,8 +61,21 @@ std::vector<AnimatableProperty> KeyframeTracks::properties(const TimelineContext
 
 double KeyframeTracks::rowHeight() const
 {
-    if (m_panel)
-        properties(m_panel->context());
+    // Asked for every shown section on each layout pass: counts the properties without building a
+    // timeline context (which reads the preferences) or a sorted map.
+    if (m_panel) {
+        const EditContext& edit = m_panel->host().edit();
+        const TweenScene* s = edit.document().scenes.empty()
+                                  ? nullptr
+                                  : &edit.document().scenes[edit.document().clampedActiveIndex()];
+        const Layer* l = s ? findLayerPtr(s->layers, m_layerID) : nullptr;
+        std::vector<AnimatableProperty> seen;
+        if (l)
+            for (const Keyframe& k : l->keyframes)
+                if (std::find(seen.begin(), seen.end(), k.property) == seen.end())
+                    seen.push_back(k.property);
+        m_rowCount = seen.size();
+    }
     if (m_rowCount == 0)
         return 0;
     return static_cast<double>(m_rowCount) * (kRowHeight + kSpacing) - kSpacing;
