@@ -4,8 +4,8 @@
 // selection, and a full repaint of the "ALL LAYERS" section of a 1,600-point panel. Reported:
 // median and 95th percentile. Run on one core: taskset -c 0 ./aggregate_bench
 
-#include "app/core/Preferences.h"
 #include "commands/ripple/TimelineRippleState.h"
+#include "core/Preferences.h"
 #include "editor/EditorState.h"
 #include "timeline/EditorTimelineHost.h"
 #include "timeline/TimelinePanel.h"

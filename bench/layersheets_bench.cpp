@@ -2,7 +2,7 @@
 // event through the crop rules, then the overlay painted with shades, handles and the magnifier)
 // under 4 ms, the overlay at the dialog's usual size (788 × 470 points).
 
-#include "commands/sheets/layer/CropOverlay.h"
+#include "sheets/layer/CropOverlay.h"
 
 #include <QApplication>
 #include <QMouseEvent>

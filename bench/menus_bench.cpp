@@ -1,13 +1,13 @@
 // Menu state per edit: computeMenuState plus every entry's rule on a 1,000-layer scene with 100
 // selected layers in nested groups; then 100 edits in a window, counting menus and actions made.
 
-#include "app/core/Preferences.h"
-#include "app/menus/AppMenus.h"
-#include "app/menus/MenuItemRules.h"
-#include "app/menus/MenuState.h"
-#include "app/menus/MenuStateHub.h"
+#include "core/Preferences.h"
 #include "editor/EditorState.h"
-#include "editor/window/EditorWindow.h"
+#include "window/EditorWindow.h"
+#include "window/menus/AppMenus.h"
+#include "window/menus/MenuItemRules.h"
+#include "window/menus/MenuState.h"
+#include "window/menus/MenuStateHub.h"
 
 #include <QApplication>
 #include <QMenu>

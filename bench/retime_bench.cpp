@@ -2,9 +2,9 @@
 // table's update ≤ 30 ms; the sheet built and shown offscreen ≤ 300 ms.
 
 #include "commands/retime/RetimeEditor.h"
-#include "commands/sheets/RetimeSheet.h"
 #include "editor/EditorState.h"
 #include "model/PreferenceStore.h"
+#include "sheets/RetimeSheet.h"
 
 #include <QApplication>
 #include <QComboBox>

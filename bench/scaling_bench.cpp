@@ -14,12 +14,12 @@
 
 #include "app/DocumentController.h"
 #include "app/DocumentPrompts.h"
-#include "app/core/Preferences.h"
 #include "commands/LayerClipboard.h"
 #include "commands/Nudge.h"
+#include "core/Preferences.h"
 #include "editor/EditorState.h"
 #include "model/Document.h"
-#include "editor/window/EditorWindow.h"
+#include "window/EditorWindow.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 // and 95th percentile of a full repaint, a 60 Hz playhead tick, a scrub event and a wheel pan
 // (each including the repaint it causes). Run on one core: taskset -c 0 ./timeline_bench
 
-#include "app/core/Preferences.h"
+#include "core/Preferences.h"
 #include "editor/EditorState.h"
 #include "timeline/EditorTimelineHost.h"
 #include "timeline/TimelinePanel.h"

@@ -4,7 +4,7 @@
 // followers each) through the editor core without painting, and of painting 10 layers' rows
 // 1600 points wide into an image. Run on one core: taskset -c 0 ./tracks_bench
 
-#include "app/core/Preferences.h"
+#include "core/Preferences.h"
 #include "editor/EditorState.h"
 #include "model/Document.h"
 #include "timeline/TimelinePanel.h"

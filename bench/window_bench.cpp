@@ -7,11 +7,11 @@
 //   knt_window_bench            KNT_BENCH_PLAY_SECONDS=n plays n seconds instead of 10
 
 #include "ProcessMemory.h"
-#include "app/core/Preferences.h"
 #include "canvas/SceneCanvas.h"
+#include "core/Preferences.h"
 #include "editor/EditorState.h"
-#include "editor/window/EditorWindow.h"
-#include "editor/window/FloatingPanel.h"
+#include "window/EditorWindow.h"
+#include "window/FloatingPanel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 #include "app/DocumentController.h"
 
 #include "app/DocumentPrompts.h"
-#include "app/core/Preferences.h"
+#include "core/Preferences.h"
 #include "editor/EditorState.h"
-#include "editor/window/EditorWindow.h"
 #include "model/DocumentFile.h"
+#include "window/EditorWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/SecretStore.h"
+#include "core/SecretStore.h"
 
 namespace knt {
 

@@ -1,7 +1,7 @@
 #include "app/PreferencesWindow.h"
 
-#include "app/core/Preferences.h"
-#include "app/core/SecretStore.h"
+#include "core/Preferences.h"
+#include "core/SecretStore.h"
 
 #include <QCheckBox>
 #include <QComboBox>

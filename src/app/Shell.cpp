@@ -3,7 +3,7 @@
 #include "app/DocumentController.h"
 #include "app/PreferencesWindow.h"
 #include "app/WelcomeWindow.h"
-#include "app/core/Preferences.h"
+#include "core/Preferences.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/AppActions.h"
+#include "core/AppActions.h"
 
 #include <QObject>
 #include <QPointer>

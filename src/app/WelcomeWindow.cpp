@@ -2,8 +2,8 @@
 
 #include "app/CustomSizeSheet.h"
 #include "app/DocumentController.h"
-#include "app/core/Preferences.h"
-#include "app/menus/AppMenus.h"
+#include "core/Preferences.h"
+#include "window/menus/AppMenus.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "canvas/CanvasContextMenu.h"
 
-#include "app/core/CommandNames.h"
 #include "commands/LayerTree.h"
+#include "core/CommandNames.h"
 #include "model/LayerLookup.h"
 
 #include <QIcon>

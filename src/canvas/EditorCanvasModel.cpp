@@ -1,10 +1,10 @@
 #include "canvas/EditorCanvasModel.h"
 
-#include "app/core/CommandHub.h"
-#include "app/core/CommandNames.h"
-#include "app/core/Preferences.h"
-#include "app/core/CommandInfo.h"
 #include "canvas/SceneCanvas.h"
+#include "core/CommandHub.h"
+#include "core/CommandInfo.h"
+#include "core/CommandNames.h"
+#include "core/Preferences.h"
 #include "editor/EditorState.h"
 #include "model/PreferenceStore.h"
 

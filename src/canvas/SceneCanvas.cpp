@@ -1,11 +1,11 @@
 #include "canvas/SceneCanvas.h"
 
-#include "app/core/CommandHub.h"
-#include "app/core/CommandNames.h"
 #include "canvas/CanvasContextMenu.h"
 #include "canvas/Pills.h"
 #include "canvas/ViewportCenterPublisher.h"
 #include "commands/LayerStyleClipboard.h"
+#include "core/CommandHub.h"
+#include "core/CommandNames.h"
 #include "model/LayerLookup.h"
 #include "render/eval/SceneEvaluator.h"
 #include "render/media/MediaBodies.h"

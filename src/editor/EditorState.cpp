@@ -1,7 +1,7 @@
 #include "editor/EditorState.h"
 
-#include "app/core/CommandHub.h"
 #include "commands/TextFit.h"
+#include "core/CommandHub.h"
 #include "editor/DocumentAudioController.h"
 #include "editor/EditPasses.h"
 #include "model/Interpolation.h"

@@ -14,7 +14,7 @@
 // - commit(name, before): ... and close with one step from the scene they kept at the start.
 
 #include "commands/EditContext.h"
-#include "commands/sheets/SheetNumbers.h"  // SpanSheetInputs (a plain struct)
+#include "commands/timeline/SheetNumbers.h"  // SpanSheetInputs (a plain struct)
 #include "editor/UndoCoordinator.h"
 #include "model/Document.h"
 #include "model/OrderedSet.h"

@@ -1,7 +1,7 @@
 #include "inspector/InspectorControls.h"
 
-#include "app/core/CommandHub.h"
-#include "app/core/CommandNames.h"
+#include "core/CommandHub.h"
+#include "core/CommandNames.h"
 #include "editor/EditorState.h"
 
 #include <QAbstractButton>

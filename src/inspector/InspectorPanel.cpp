@@ -1,6 +1,6 @@
 #include "inspector/InspectorPanel.h"
 
-#include "app/core/Preferences.h"
+#include "core/Preferences.h"
 #include "editor/EditorState.h"
 #include "inspector/InspectorEngine.h"
 #include "inspector/SceneEditor.h"

@@ -1,7 +1,7 @@
 #include "inspector/SceneEditor.h"
 
-#include "app/core/CommandHub.h"
-#include "app/core/CommandNames.h"
+#include "core/CommandHub.h"
+#include "core/CommandNames.h"
 #include "editor/EditorState.h"
 #include "inspector/InspectorControls.h"
 #include "inspector/InspectorEngine.h"

@@ -3,7 +3,7 @@
 // What an export covers, the proposed movie name, and the plan of its sound: the pure side of the
 // export command, testable without a window.
 
-#include "app/core/PreferenceKeys.h"
+#include "core/PreferenceKeys.h"
 #include "export/core/ExportTypes.h"
 #include "model/Document.h"
 

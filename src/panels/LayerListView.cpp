@@ -2,11 +2,11 @@
 // drop target of row drags (the panel applies a drop).
 #include "panels/LayerPanel.h"
 
-#include "app/core/CommandHub.h"
-#include "app/core/CommandNames.h"
 #include "commands/LayerCommands.h"
 #include "commands/LayerStyleClipboard.h"
 #include "commands/LayerTree.h"
+#include "core/CommandHub.h"
+#include "core/CommandNames.h"
 #include "editor/EditorState.h"
 #include "media/MediaImport.h"
 #include "media/MediaPrompts.h"

@@ -1,10 +1,10 @@
 #include "panels/LayerPanel.h"
 
-#include "app/core/CommandHub.h"
-#include "app/core/CommandNames.h"
 #include "commands/LayerCommands.h"
 #include "commands/LayerStyleClipboard.h"
 #include "commands/LayerTree.h"
+#include "core/CommandHub.h"
+#include "core/CommandNames.h"
 #include "editor/EditorState.h"
 #include "media/MediaImport.h"
 #include "media/MediaPrompts.h"

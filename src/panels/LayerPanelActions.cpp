@@ -1,11 +1,11 @@
 // The layer panel's add actions (toolbar, palette, hub) and the replacement of a layer's image or video.
 #include "panels/LayerPanel.h"
 
-#include "app/core/CommandHub.h"
-#include "app/core/CommandNames.h"
 #include "commands/LayerCommands.h"
 #include "commands/LayerStyleClipboard.h"
 #include "commands/LayerTree.h"
+#include "core/CommandHub.h"
+#include "core/CommandNames.h"
 #include "editor/EditorState.h"
 #include "media/MediaImport.h"
 #include "media/MediaPrompts.h"

@@ -1,6 +1,6 @@
 #include "panels/SceneStrip.h"
 
-#include "app/core/CommandNames.h"
+#include "core/CommandNames.h"
 #include "editor/DocumentAudioController.h"
 #include "editor/EditorState.h"
 #include "media/MediaImport.h"

@@ -1,9 +1,9 @@
 #include "timeline/TimelinePanel.h"
 
-#include "app/core/CommandHub.h"
-#include "app/core/CommandNames.h"
-#include "app/core/Preferences.h"
 #include "commands/EditContext.h"
+#include "core/CommandHub.h"
+#include "core/CommandNames.h"
+#include "core/Preferences.h"
 #include "timeline/MinimapMaths.h"
 #include "timeline/RipplePills.h"
 #include "timeline/TimelineHost.h"

@@ -1,6 +1,6 @@
 #include "timeline/TimelineSettingsPopover.h"
 
-#include "app/core/Preferences.h"
+#include "core/Preferences.h"
 #include "model/TimelineModes.h"
 #include "timeline/TimelinePaint.h"
 

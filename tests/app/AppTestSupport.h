@@ -2,8 +2,8 @@
 
 #include "app/DocumentController.h"
 #include "app/DocumentPrompts.h"
-#include "app/core/Preferences.h"
-#include "app/core/SecretStore.h"
+#include "core/Preferences.h"
+#include "core/SecretStore.h"
 
 #include <QCoreApplication>
 #include <QStringList>

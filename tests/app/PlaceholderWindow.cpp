@@ -1,7 +1,7 @@
 #include "PlaceholderWindow.h"
 
 #include "app/DocumentController.h"
-#include "app/core/AppActions.h"
+#include "core/AppActions.h"
 #include "editor/EditorState.h"
 #include "render/eval/SceneEvaluator.h"
 #include "render/paint/ScenePainter.h"

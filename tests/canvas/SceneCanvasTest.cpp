@@ -1,10 +1,10 @@
 #include "FakeCanvasModel.h"
 
-#include "app/core/CommandHub.h"
-#include "app/core/CommandNames.h"
 #include "canvas/EditorCanvasModel.h"
 #include "canvas/SceneCanvas.h"
 #include "canvas/ViewportCenterPublisher.h"
+#include "core/CommandHub.h"
+#include "core/CommandNames.h"
 #include "editor/EditorState.h"
 #include "model/PreferenceStore.h"
 

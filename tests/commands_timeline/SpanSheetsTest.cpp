@@ -1,9 +1,9 @@
 #include "TimelineFixtures.h"
 
-#include "app/core/CommandHub.h"
-#include "app/core/CommandInfo.h"
-#include "commands/sheets/SpanSheets.h"
-#include "commands/sheets/SpansArrangePreview.h"
+#include "core/CommandHub.h"
+#include "core/CommandInfo.h"
+#include "sheets/SpanSheets.h"
+#include "sheets/SpansArrangePreview.h"
 
 #include <QComboBox>
 #include <QLabel>

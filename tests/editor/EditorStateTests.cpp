@@ -1,6 +1,6 @@
 #include "EditorTestSupport.h"
 
-#include "app/core/CommandHub.h"
+#include "core/CommandHub.h"
 #include "editor/EditPasses.h"
 #include "editor/EditorState.h"
 #include "model/Interpolation.h"

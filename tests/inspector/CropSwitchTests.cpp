@@ -1,12 +1,12 @@
 // The "Crop" switch of an image layer with the real crop editor behind it: switching it on opens the
 // editor, and the switch and the rows under it always show the document's crop mode.
 
-#include "commands/sheets/layer/CropEditorDialog.h"
 #include "editor/EditorState.h"
 #include "inspector/InspectorEngine.h"
 #include "inspector/InspectorPanel.h"
 #include "inspector/layer/LayerEditor.h"
 #include "model/LayerLookup.h"
+#include "sheets/layer/CropEditorDialog.h"
 
 #include "InspectorFixture.h"
 

@@ -4,7 +4,7 @@
 // the fixture's life (the editor state reads `prefs`), and the end of a turn of the event loop
 // (steps of one turn are one undo group, so tests end the turn between edits).
 
-#include "app/core/Preferences.h"
+#include "core/Preferences.h"
 #include "model/PreferenceStore.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // The item editors inside the panel on a real editor state: driven by QTest events, asserted on the
 // document, the undo stack and the selections.
 
-#include "app/core/Preferences.h"
+#include "core/Preferences.h"
 #include "editor/EditorState.h"
 #include "inspector/InspectorControls.h"
 #include "inspector/InspectorEngine.h"

@@ -1,5 +1,5 @@
-#include "app/core/CommandInfo.h"
-#include "app/menus/MenuBarTable.h"
+#include "core/CommandInfo.h"
+#include "window/menus/MenuBarTable.h"
 
 #include <gtest/gtest.h>
 

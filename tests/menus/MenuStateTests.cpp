@@ -1,5 +1,5 @@
-#include "app/menus/MenuItemRules.h"
-#include "app/menus/MenuState.h"
+#include "window/menus/MenuItemRules.h"
+#include "window/menus/MenuState.h"
 
 #include <gtest/gtest.h>
 

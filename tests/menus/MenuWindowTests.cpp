@@ -1,12 +1,12 @@
-#include "app/core/CommandHub.h"
-#include "app/core/PreferenceKeys.h"
-#include "app/core/Preferences.h"
-#include "app/menus/AppMenus.h"
-#include "app/menus/MenuBarTable.h"
-#include "app/menus/MenuStateHub.h"
+#include "core/CommandHub.h"
+#include "core/PreferenceKeys.h"
+#include "core/Preferences.h"
 #include "editor/EditorState.h"
-#include "editor/window/CommandRouting.h"
-#include "editor/window/EditorWindow.h"
+#include "window/CommandRouting.h"
+#include "window/EditorWindow.h"
+#include "window/menus/AppMenus.h"
+#include "window/menus/MenuBarTable.h"
+#include "window/menus/MenuStateHub.h"
 
 #include <QApplication>
 #include <QDoubleSpinBox>

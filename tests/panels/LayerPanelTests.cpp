@@ -2,12 +2,12 @@
 // actions and hub commands, asserted on the document, the undo stack and posted commands.
 
 #include "Fixtures.h"
-#include "app/core/CommandHub.h"
 #include "commands/LayerStyleClipboard.h"
+#include "core/CommandHub.h"
 #include "editor/EditorState.h"
 #include "model/PreferenceStore.h"
-#include "panels/LayerPanel.h"
 #include "panels/LayerPalette.h"
+#include "panels/LayerPanel.h"
 #include "panels/LayerTree.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The settings popover: sections, choice rows that mark only the exact stored string, writes
 // through the preferences, the play-mode rows per scene count, and the ripple scope it drives.
 
-#include "app/core/Preferences.h"
+#include "core/Preferences.h"
 #include "editor/EditorState.h"
 #include "timeline/EditorTimelineHost.h"
 #include "timeline/TimelinePanel.h"

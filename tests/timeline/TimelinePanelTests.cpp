@@ -1,10 +1,10 @@
 // The timeline panel offscreen over a real editor state: transport, scrubber, zoom command and
 // minimap, wheel panning, the shared ripple engine's report, row presses and info tips.
 
-#include "app/core/CommandHub.h"
-#include "app/core/CommandNames.h"
-#include "app/core/Preferences.h"
 #include "commands/ripple/TimelineRippleState.h"
+#include "core/CommandHub.h"
+#include "core/CommandNames.h"
+#include "core/Preferences.h"
 #include "editor/EditorState.h"
 #include "timeline/EditorTimelineHost.h"
 #include "timeline/PlayheadDragState.h"

@@ -1,7 +1,7 @@
 // The track area offscreen: sections, background clicks, the marquee across sections, bands,
 // rows kept per layer and the select-at-playhead button.
 
-#include "app/core/Preferences.h"
+#include "core/Preferences.h"
 #include "editor/EditorState.h"
 #include "timeline/EditorTimelineHost.h"
 #include "timeline/PlayheadDragState.h"

@@ -3,8 +3,8 @@
 // Small documents for the aggregate rows: layers with keyframes, pulses, spans and clips, and an
 // editor state with its undo stack and a ripple engine, reached through a TimelineContext.
 
-#include "app/core/Preferences.h"
 #include "commands/ripple/TimelineRippleState.h"
+#include "core/Preferences.h"
 #include "editor/EditorState.h"
 #include "model/Document.h"
 #include "timeline/TimelineContext.h"

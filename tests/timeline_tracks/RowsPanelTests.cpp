@@ -1,7 +1,7 @@
 // The rows inside a real timeline panel offscreen: the factory's rows replace the placeholders, a
 // QTest drag on a span bar moves it as one undo step, a click selects, "+" adds a span.
 
-#include "app/core/Preferences.h"
+#include "core/Preferences.h"
 #include "editor/EditorState.h"
 #include "timeline/EditorTimelineHost.h"
 #include "timeline/TimelinePanel.h"

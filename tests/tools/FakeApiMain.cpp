@@ -4,10 +4,10 @@
 //   kinetrope-fakeapi --script replies.json [document.knt ...]
 
 #include "app/Startup.h"
-#include "app/core/PreferenceKeys.h"
-#include "app/core/Preferences.h"
-#include "app/core/SecretStore.h"
 #include "assistant/panel/AssistantHost.h"
+#include "core/PreferenceKeys.h"
+#include "core/Preferences.h"
+#include "core/SecretStore.h"
 #include "support/FakeMessagesServer.h"
 
 #include <QApplication>

@@ -1,11 +1,11 @@
 #include "assistant/panel/AssistantHost.h"
 
-#include "app/core/PreferenceKeys.h"
-#include "app/core/Preferences.h"
-#include "app/core/SecretStore.h"
 #include "assistant/AssistantClient.h"
 #include "assistant/AssistantSession.h"
 #include "assistant/panel/AssistantPanel.h"
+#include "core/PreferenceKeys.h"
+#include "core/Preferences.h"
+#include "core/SecretStore.h"
 #include "editor/EditorState.h"
 
 #include <QNetworkAccessManager>

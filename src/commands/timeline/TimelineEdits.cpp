@@ -1,9 +1,9 @@
 #include "commands/timeline/TimelineEdits.h"
 
-#include "app/core/CommandNames.h"
 #include "commands/EditContext.h"
 #include "commands/LayerTree.h"
 #include "commands/timeline/TimelineIndex.h"
+#include "core/CommandNames.h"
 #include "model/Interpolation.h"
 #include "model/LayerLookup.h"
 

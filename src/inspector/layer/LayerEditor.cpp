@@ -1,8 +1,8 @@
 #include "inspector/layer/LayerEditor.h"
 
-#include "app/core/CommandHub.h"
-#include "app/core/CommandNames.h"
-#include "app/core/Preferences.h"
+#include "core/CommandHub.h"
+#include "core/CommandNames.h"
+#include "core/Preferences.h"
 #include "editor/EditorState.h"
 #include "inspector/InfoTip.h"
 #include "inspector/InspectorControls.h"

@@ -1,10 +1,10 @@
 // A document window over one empty 1920 × 1080 scene, for trying the layer commands by hand or with
 // xdotool under Xvfb: Insert ▸ Rectangle, Ctrl+D, Shift+Right, Ctrl+G, Ctrl+C, Ctrl+V.
 
-#include "app/core/Preferences.h"
+#include "core/Preferences.h"
 #include "editor/EditorState.h"
-#include "editor/window/EditorWindow.h"
 #include "model/PreferenceStore.h"
+#include "window/EditorWindow.h"
 
 #include <QApplication>
 #include <QMenuBar>

@@ -2,7 +2,7 @@
 // Usage: knt_inspector_demo [file.knt] [layer name to select]. Prints each undo step; Ctrl+Z and
 // Ctrl+Shift+Z undo and redo (held back while a number field is edited).
 
-#include "app/core/CommandHub.h"
+#include "core/CommandHub.h"
 #include "editor/EditorState.h"
 #include "inspector/InspectorPanel.h"
 #include "model/Document.h"

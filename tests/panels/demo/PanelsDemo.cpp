@@ -1,7 +1,7 @@
 // Shows the layer panel and the scene strip for a document, to try them by hand (Xvfb + xdotool).
 // Usage: knt_panels_demo [file.knt]. Prints each undo step and scene switch on standard output.
 
-#include "app/core/CommandHub.h"
+#include "core/CommandHub.h"
 #include "editor/EditorState.h"
 #include "model/Document.h"
 #include "model/PreferenceStore.h"

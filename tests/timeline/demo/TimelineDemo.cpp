@@ -2,9 +2,9 @@
 // Space plays and pauses, Ctrl+Shift+Z toggles the zoom; every playhead change and command is
 // printed, so a script driving the window can read what happened.
 
-#include "app/core/CommandHub.h"
-#include "app/core/CommandNames.h"
-#include "app/core/Preferences.h"
+#include "core/CommandHub.h"
+#include "core/CommandNames.h"
+#include "core/Preferences.h"
 #include "editor/EditorState.h"
 #include "timeline/EditorTimelineHost.h"
 #include "timeline/TimelinePanel.h"

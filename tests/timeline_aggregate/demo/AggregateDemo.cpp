@@ -2,7 +2,7 @@
 // knt_aggregate_demo file.knt. Ctrl+Z undoes, Ctrl+Shift+Z redoes, Escape selects no layer; every undo step, selection
 // change and playhead move is printed, so a script driving the window can read what happened.
 
-#include "app/core/Preferences.h"
+#include "core/Preferences.h"
 #include "editor/EditorState.h"
 #include "timeline/EditorTimelineHost.h"
 #include "timeline/TimelinePanel.h"

@@ -2,14 +2,14 @@
 // Space plays and pauses, Ctrl+Z undoes, Ctrl+Shift+Z toggles the zoom; every playhead change and command is
 // printed, so a script driving the window can read what happened.
 
-#include "app/core/CommandHub.h"
-#include "app/core/CommandNames.h"
-#include "app/core/Preferences.h"
+#include "core/CommandHub.h"
+#include "core/CommandNames.h"
+#include "core/Preferences.h"
 #include "editor/EditorState.h"
+#include "model/LayerLookup.h"
 #include "timeline/EditorTimelineHost.h"
 #include "timeline/TimelinePanel.h"
 #include "timeline/tracks/LayerTrackRows.h"
-#include "model/LayerLookup.h"
 
 #include <QApplication>
 #include <QFile>

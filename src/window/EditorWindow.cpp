@@ -1,0 +1,764 @@
+#include "window/EditorWindow.h"
+
+#include "assistant/panel/AssistantHost.h"
+#include "canvas/EditorCanvasModel.h"
+#include "canvas/SceneCanvas.h"
+#include "commands/Align.h"
+#include "commands/LayerClipboard.h"
+#include "commands/LayerCommands.h"
+#include "commands/LayerStyleClipboard.h"
+#include "commands/Nudge.h"
+#include "commands/timeline/SelectionMove.h"
+#include "commands/timeline/SheetNumbers.h"
+#include "commands/timeline/SpanArrangement.h"
+#include "commands/timeline/TimelineEdits.h"
+#include "core/CommandHub.h"
+#include "core/CommandInfo.h"
+#include "core/CommandNames.h"
+#include "core/PreferenceKeys.h"
+#include "core/Preferences.h"
+#include "core/SecretStore.h"
+#include "editor/EditorState.h"
+#include "inspector/InspectorPanel.h"
+#include "inspector/items/ItemEditors.h"
+#include "media/MediaEntry.h"
+#include "panels/LayerPanel.h"
+#include "panels/SceneStrip.h"
+#include "sheets/SpanSheets.h"
+#include "sheets/TimelineSheets.h"
+#include "sheets/layer/CropEditorDialog.h"
+#include "sheets/layer/MixMatchSheet.h"
+#include "sheets/layer/ReplaceFontSheet.h"
+#include "timeline/EditorTimelineHost.h"
+#include "timeline/RipplePills.h"
+#include "timeline/TimelinePanel.h"
+#include "timeline/tracks/LayerTrackRows.h"
+#include "timeline/tracks/VideoTrimReadout.h"
+#include "window/CommandRouting.h"
+#include "window/EditorCommands.h"
+#include "window/FloatingPanel.h"
+#include "window/InspectorTabPicker.h"
+#include "window/KeyDecision.h"
+#include "window/menus/AppMenus.h"
+#include "window/menus/MenuStateHub.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <set>
+
+namespace knt {
+
+namespace {
+
+std::vector<EditorWindow*>& openWindows()
+{
+    static std::vector<EditorWindow*> windows;
+    return windows;
+}
+
+QWidget* activeTopWindow()
+{
+    return MenuStateHub::shared().activeWindowForRouting();
+}
+
+bool anyEditorKey()
+{
+    for (EditorWindow* w : openWindows())
+        if (w->isKeyEditor())
+            return true;
+    return false;
+}
+
+TextFocus textFocusOf(QWidget* w)
+{
+    if (!w)
+        return TextFocus::none;
+    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w))
+        return TextFocus::singleLine;
+    if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->isEditable())
+        return TextFocus::singleLine;
+    if (auto* te = qobject_cast<QTextEdit*>(w); te && !te->isReadOnly())
+        return TextFocus::multiLine;
+    if (auto* pe = qobject_cast<QPlainTextEdit*>(w); pe && !pe->isReadOnly())
+        return TextFocus::multiLine;
+    return TextFocus::none;
+}
+
+bool prefBool(const char* key)
+{
+    return Preferences::shared().boolValue(QString::fromLatin1(key));
+}
+
+} // namespace
+
+// ---- the root: backdrop and places --------------------------------------------------------
+
+class EditorRoot : public QWidget {
+public:
+    explicit EditorRoot(EditorWindow& window) : QWidget(&window), m_window(window)
+    {
+        setAcceptDrops(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        // Diagonal hatch, 14 points apart along the top edge, over the base colour. The pattern
+        // repeats every 14 points both ways, so one tile drawn once fills any region: the canvas
+        // repaints the backdrop under its transparent parts at every playback tick.
+        const int h = height();
+        const int phase = ((-h) % kHatch + kHatch) % kHatch;
+        const qreal dpr = devicePixelRatioF();
+        const QColor base = palette().color(QPalette::Base).darker(103);
+        const QColor ink = palette().color(QPalette::WindowText);
+        if (m_tile.isNull() || m_tileDpr != dpr || m_tilePhase != phase || m_tileBase != base || m_tileInk != ink) {
+            const int side = int(std::lround(kHatch * dpr));
+            QPixmap tile(side, side);
+            tile.setDevicePixelRatio(dpr);
+            tile.fill(base);
+            QPainter t(&tile);
+            QColor line = ink;
+            line.setAlphaF(0.04);
+            t.setPen(QPen(line, 1));
+            for (int x0 = phase - 2 * kHatch; x0 <= kHatch; x0 += kHatch)
+                t.drawLine(x0, 0, x0 + kHatch, kHatch);
+            t.end();
+            m_tile = tile;
+            m_tileDpr = dpr;
+            m_tilePhase = phase;
+            m_tileBase = base;
+            m_tileInk = ink;
+        }
+        QPainter p(this);
+        for (const QRect& r : event->region())
+            p.drawTiledPixmap(r, m_tile, QPointF(r.x() % kHatch, r.y() % kHatch));
+    }
+    void resizeEvent(QResizeEvent*) override { m_window.relayout(); }
+    // Dropped files and images go to media import; text is refused.
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        const QMimeData* mime = event->mimeData();
+        const bool files = MediaEntry::acceptsDrop(mime);
+        if (files)
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+    void dropEvent(QDropEvent* event) override
+    {
+        if (m_window.m_media->handleDrop(event->mimeData()))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+
+private:
+    static constexpr int kHatch = 14;
+    EditorWindow& m_window;
+    QPixmap m_tile;
+    qreal m_tileDpr = 0;
+    int m_tilePhase = -1;
+    QColor m_tileBase, m_tileInk;
+};
+
+// ---- the command target over the editor state -------------------------------------------
+
+class EditorWindow::Target final : public EditorCommandTarget {
+public:
+    explicit Target(EditorWindow& w) : m_w(w), m_s(w.m_state) {}
+
+    double playhead() const override { return m_s.playhead(); }
+    void setPlayhead(double s) override { m_s.setPlayhead(s); }
+    bool isPlaying() const override { return m_s.isPlaying(); }
+    void setPlaying(bool p) override { m_s.setPlaying(p); }
+    double sceneDuration() const override { return m_s.activeScene().duration; }
+    Size sceneSize() const override { return {m_s.activeScene().width, m_s.activeScene().height}; }
+    bool hasTimelineSelection() const override { return !m_s.timelineSelection().empty(); }
+    bool hasSelectedKeyframe() const override { return m_s.selectedKeyframeID().has_value(); }
+    bool hasSelectedSpan() const override { return m_s.selectedSpanID().has_value(); }
+    bool boolPreference(const std::string& key, bool) const override
+    {
+        return Preferences::shared().boolValue(QString::fromStdString(key));
+    }
+    void setBoolPreference(const std::string& key, bool value) override
+    {
+        Preferences::shared().setValue(QString::fromStdString(key), value);
+    }
+    bool inspectorOnAssistantTab() const override { return m_s.inspectorTab() == InspectorTab::assistant; }
+    void setInspectorOnAssistantTab(bool a) override
+    {
+        m_s.setInspectorTab(a ? InspectorTab::assistant : InspectorTab::properties);
+    }
+
+    void deleteSelected() override { knt::deleteSelected(m_s); }
+    void duplicateSelected(bool offset) override { knt::duplicateSelected(m_s, offset); }
+    void toggleHideForSelection() override { knt::toggleHideForSelection(m_s); }
+    void toggleLockForSelection() override { knt::toggleLockForSelection(m_s); }
+    void resetTimelineForSelection() override { knt::resetTimelineForSelection(m_s); }
+    void insertLayer(LayerKind kind, Point at) override { knt::insertLayer(m_s, kind, at); }
+    void insertCursorLayer(CursorVariant v, Point at) override { knt::insertCursorLayer(m_s, v, at); }
+    void copySelection() override { knt::copySelection(m_s); }
+    void pasteSelection() override { knt::pasteSelection(m_s); }
+    void selectAllLayers() override { knt::selectAllLayers(m_s); }
+    void groupSelection() override { knt::groupSelection(m_s); }
+    void ungroupSelection() override { knt::ungroupSelection(m_s); }
+    void bringToFront() override { knt::bringToFront(m_s); }
+    void sendToBack() override { knt::sendToBack(m_s); }
+    void moveSelectionOneStep(bool forward) override
+    {
+        if (forward)
+            knt::bringForward(m_s);
+        else
+            knt::sendBackward(m_s);
+    }
+    void alignSelected(AlignEdge edge) override { knt::alignSelected(m_s, edge); }
+    void distributeSelected(bool h) override { knt::distributeSelected(m_s, h); }
+    void copyProperties() override { knt::copyProperties(m_s); }
+    void pasteProperties(bool p) override { knt::pasteProperties(m_s, p); }
+    void nudgeSelected(double dx, double dy) override { knt::nudgeSelected(m_s, dx, dy); }
+
+    void deleteTimelineSelection() override { knt::deleteTimelineSelection(m_s); }
+    void deleteSelectedKeyframe() override { knt::deleteSelectedKeyframe(m_s); }
+    void deleteSelectedSpan() override { knt::deleteSelectedSpan(m_s); }
+    void addKeyframesAtPlayhead() override { knt::addKeyframesAtPlayhead(m_s); }
+    void stepFrame(int frames) override { m_s.stepFrame(frames); }
+    void cycleRippleSettings() override { knt::cycleRippleSettings(m_s); }
+    void applySpanInOut(bool start) override { knt::applySpanInOut(m_s, start); }
+    MoveTargetsSummary collectMoveTargets() const override
+    {
+        const SelectionMoveTargets t = collectSelectionMoveTargets(m_s);
+        return {t.empty(), t.minStart, t.allStarts};
+    }
+    void applyMoveAbsolute(double time, const std::string& name) override { knt::applyMoveAbsolute(m_s, time, name); }
+    void applyMoveDelta(double delta, const std::string& name) override
+    {
+        knt::applyMoveDelta(m_s, delta, editorRippleMode(m_s), name);
+    }
+
+    void openDistributeSpans() override
+    {
+        auto resolved = resolveSelectedSpans(m_s);
+        if (resolved.size() < 2)
+            return;
+        // The typed gap stays in the editor for the next time, also when cancelled.
+        auto& inputs = m_s.sheetInputs().spanSheets;
+        DistributeSpansSheet sheet(inputs, resolved, m_s.activeScene().duration,
+                                   [](double gap, const std::vector<ResolvedSpanRef>& r) {
+                                       return previewDistributeSpans(gap, r);
+                                   },
+                                   &m_w);
+        sheet.setWindowModality(Qt::WindowModal);
+        const bool ok = sheet.exec() == QDialog::Accepted;
+        if (ok)
+            distributeSelectedSpans(m_s, sheet.parsedGap());
+    }
+    void openMoveSheet() override { presentMoveSheet(m_s, &m_w); }
+    void openDilateSheet() override { presentDilateSheet(m_s, &m_w); }
+    void openRetimeSheet() override { presentRetimeSheet(m_s, &m_w); }
+    void openStaggerSpans() override
+    {
+        auto resolved = resolveSelectedSpans(m_s);
+        if (resolved.size() < 2)
+            return;
+        auto& inputs = m_s.sheetInputs().spanSheets;
+        StaggerSpansSheet sheet(inputs, resolved, m_s.activeScene().duration,
+                                [this](double a, double c, StaggerOrder o, const std::vector<ResolvedSpanRef>& r) {
+                                    return previewStaggerSpans(m_s, a, c, o, r);
+                                },
+                                &m_w);
+        sheet.setWindowModality(Qt::WindowModal);
+        const bool ok = sheet.exec() == QDialog::Accepted;
+        if (ok)
+            staggerSelectedSpans(m_s, sheet.parsedAmount(), sheet.parsedCurve(), sheet.order());
+    }
+    void openReplaceFont() override
+    {
+        presentReplaceFontSheet(m_s, &m_w);
+    }
+    void openMixAndMatch() override
+    {
+        presentMixMatchSheet(m_s, &m_w);
+    }
+    void showCropEditor(const QVariantMap& userInfo) override
+    {
+        presentCropEditor(m_s, userInfo, &m_w);
+    }
+    void openSettings() override
+    {
+        if (QAction* prefs = AppMenus::shared().specialAction(MenuSpecial::preferences))
+            prefs->trigger();
+    }
+    void showRippleToast(int count) override { m_w.showRippleToast(count); }
+    void relinkVideos() override {}
+
+private:
+    EditorWindow& m_w;
+    EditorState& m_s;
+};
+
+// ---- the window ----------------------------------------------------------------------------
+
+EditorWindow::EditorWindow(EditorState& state, QWidget* parent)
+    : QMainWindow(parent), m_state(state), m_target(std::make_unique<Target>(*this))
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    resize(1500, 950);
+    setMinimumSize(1100, 720);
+    m_schedule = [this](int ms, std::function<void()> f) { QTimer::singleShot(ms, this, std::move(f)); };
+    m_root = new EditorRoot(*this);
+    setCentralWidget(m_root);
+    buildViews();
+    AppMenus::shared().install(this);
+    subscribe();
+    openWindows().push_back(this);
+    qApp->installEventFilter(this);
+
+    m_media = new MediaEntry(
+        this, m_state, [this] { return windowFilePath().toStdString(); },
+        [this] { return windowTitle().toStdString(); }, this);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState st) {
+        if (st == Qt::ApplicationActive)
+            m_media->applicationActivated();
+    });
+    MenuStateHub::Source source;
+    source.window = this;
+    source.compute = [this] {
+        MenuStateInput in;
+        in.scene = &m_state.activeScene();
+        in.selectedLayerIDs = &m_state.selectedLayerIDs();
+        in.timelineSelectionCount = int(m_state.timelineSelection().size());
+        in.selectedSpanCount = m_state.currentSelectedSpanCount();
+        in.hasPropertiesClipboard = LayerStyleClipboard::shared().hasSnapshot();
+        MenuState s = computeMenuState(in);
+        s.exportAction = [this] { m_media->startExport(); };
+        s.quickRenderAction = [this] { m_media->startQuickRender(false); };
+        s.quickRenderFromPlayheadAction = [this] { m_media->startQuickRender(true); };
+        return s;
+    };
+    source.undoStack = &m_state.undoStack();
+    source.undoHeldBack = [this] { return m_state.gateOpen(); };
+    MenuStateHub::shared().registerWindow(source);
+    m_state.followTextFocus(this);
+    m_state.setPostHandler([](const QString& name, const QVariantMap& info) { CommandHub::shared()->post(name, info); });
+}
+
+EditorWindow::~EditorWindow()
+{
+    tearDown();
+    // The views go before the canvas model and the timeline host they use.
+    disconnect(&m_state, nullptr, this, nullptr);
+    delete m_root;
+    m_root = nullptr;
+    qApp->removeEventFilter(this);
+    auto& all = openWindows();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    MenuStateHub::shared().unregisterWindow(this);
+    m_state.followTextFocus(nullptr);
+}
+
+void EditorWindow::buildViews()
+{
+    m_canvasModel = std::make_unique<EditorCanvasModel>(m_state);
+    auto* canvas = new SceneCanvas(*m_canvasModel, m_root);
+    // Repaints follow the editor; a playback tick repaints only the part of the canvas no panel
+    // covers, so the floating panels above it are not painted again 60 times a second.
+    const auto full = [canvas] { canvas->update(); };
+    connect(&m_state, &EditorState::documentChanged, canvas, full);
+    connect(&m_state, &EditorState::selectionChanged, canvas, full);
+    connect(&m_state, &EditorState::activeSceneChanged, canvas, full);
+    connect(&m_state, &EditorState::playStateChanged, canvas, full);
+    canvas->setPlaybackArea([this, canvas] {
+        QRegion free(canvas->rect());
+        for (QWidget* panel : {static_cast<QWidget*>(m_layers), static_cast<QWidget*>(m_inspector),
+                               static_cast<QWidget*>(m_timeline), m_strip})
+            if (panel->isVisible())
+                free -= panel->geometry();
+        return free;
+    });
+    connect(&m_state, &EditorState::playheadChanged, canvas, [this, canvas] {
+        if (m_state.isPlaying())
+            canvas->updatePlaybackArea();
+        else
+            canvas->update();
+    });
+    SceneCanvas::Callbacks cb;
+    cb.onNudge = [this](double dx, double dy) { m_target->nudgeSelected(dx, dy); };
+    cb.onDeleteKey = [this] { m_target->deleteSelected(); };
+    cb.onDuplicateKey = [this] { m_target->duplicateSelected(true); };
+    cb.onReturnKey = [] { CommandHub::shared()->post(QString::fromLatin1(cmd::drillIntoGroup)); };
+    cb.onInsertLayer = [this](LayerKind k, Point p) { m_target->insertLayer(k, p); };
+    cb.onInsertCursor = [this](CursorVariant v, Point p) { m_target->insertCursorLayer(v, p); };
+    canvas->setCallbacks(std::move(cb));
+    // The window's hatched backdrop shows around the scene: the canvas paints over it.
+    canvas->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    QPalette pal = canvas->palette();
+    pal.setColor(QPalette::Window, Qt::transparent);
+    canvas->setPalette(pal);
+    m_canvas = canvas;
+
+    m_layers = new FloatingPanel(m_root);
+    auto* layerPanel = new LayerPanel(m_state);
+    layerPanel->setCommandTargetTest([this] {
+        return shouldAct(CommandRouting::keyOrPrimary, m_state.editorId(), isKeyEditor(), anyEditorKey());
+    });
+    connect(layerPanel, &LayerPanel::preferredHeightChanged, this, [this] { relayout(); });
+    m_layers->setContent(layerPanel);
+    m_strip = new SceneStrip(m_state, m_root);
+
+    m_inspector = new FloatingPanel(m_root);
+    auto* inspectorBox = new QWidget;
+    auto* box = new QVBoxLayout(inspectorBox);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    m_tabRow = new QWidget;
+    auto* tabs = new QHBoxLayout(m_tabRow);
+    tabs->setContentsMargins(12, 8, 12, 4);
+    m_tabPicker = new InspectorTabPicker;
+    m_tabPicker->setOnChoose([this](int index) {
+        m_state.setInspectorTab(index == 1 ? InspectorTab::assistant : InspectorTab::properties);
+    });
+    tabs->addWidget(m_tabPicker);
+    box->addWidget(m_tabRow);
+    auto* inspector = new inspector::InspectorPanel(m_state);
+    inspector->setItemEditorFactory([state = &m_state, inspector](const inspector::InspectorTarget& target, QWidget* parent) {
+        return inspector::makeItemEditor(target, *state, inspector->engine(), parent);
+    });
+    inspector::setWaitEditPillSuppressor([] { RippleHandleSuppressor::shared().suppress(); });
+    connect(inspector, &inspector::InspectorPanel::preferredHeightChanged, this, [this] { relayout(); });
+    m_inspectorView = inspector;
+    box->addWidget(m_inspectorView);
+    m_assistantBody = new AssistantHost(m_state, Preferences::shared(), SecretStore::shared());
+    box->addWidget(m_assistantBody);
+    m_inspector->setContent(inspectorBox);
+
+    m_timeline = new FloatingPanel(m_root);
+    m_timelineHost = std::make_unique<EditorTimelineHost>(m_state);
+    auto* timelinePanel = new TimelinePanel(*m_timelineHost);
+    timelinePanel->setRowFactory(std::make_shared<LayerTrackRowFactory>());
+    m_timeline->setContent(timelinePanel);
+
+    m_toast = new QLabel(m_root);
+    m_toast->setAlignment(Qt::AlignCenter);
+    m_toast->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_toast->setStyleSheet(QStringLiteral(
+        "QLabel { background: rgba(10,132,255,46); border: 1px solid rgba(10,132,255,90); border-radius: 15px;"
+        " padding: 8px 14px; font-weight: 600; }"));
+    m_toast->hide();
+
+    m_trimReadout = new VideoTrimReadoutBubble(m_root);
+    connect(&m_state, &EditorState::videoTrimOverlayChanged, this, &EditorWindow::updateTrimReadout);
+
+    connect(&m_state, &EditorState::documentChanged, this, [this] {
+        relayout();
+        updateInspectorTabs();
+        refreshMenus();
+    });
+    connect(&m_state, &EditorState::activeSceneChanged, this, [this] { relayout(); refreshMenus(); });
+    connect(&m_state, &EditorState::selectionChanged, this, [this] { refreshMenus(); });
+    connect(&m_state, &EditorState::timelineSelectionChanged, this, [this] { refreshMenus(); });
+    connect(&m_state, &EditorState::expandedLayerGroupsChanged, this, [this] { relayout(); });
+    connect(&m_state, &EditorState::inspectorTabChanged, this, [this] { updateInspectorTabs(); relayout(); });
+    connect(&m_state, &EditorState::gateChanged, this, [this] { AppMenus::shared().refresh(); });
+    connect(&Preferences::shared(), &Preferences::changed, this, [this](const QString& key) {
+        if (key.startsWith(QLatin1String("kntShow")) || key == QLatin1String(prefkeys::assistantEnabled)) {
+            updateInspectorTabs();
+            relayout();
+        }
+    });
+    updateInspectorTabs();
+}
+
+void EditorWindow::updateTrimReadout()
+{
+    const auto& overlay = m_state.videoTrimOverlay();
+    if (!overlay) {
+        m_trimReadout->dismiss();
+        return;
+    }
+    // Centred on the point the track gives, in the window content's coordinates.
+    m_trimReadout->showReadout(overlay->srcSeconds, overlay->totalSrc, overlay->videoPath,
+                               QPointF(overlay->x, overlay->y));
+}
+
+void EditorWindow::refreshMenus()
+{
+    if (MenuStateHub::shared().currentWindow() == this)
+        MenuStateHub::shared().invalidate();
+}
+
+void EditorWindow::updateInspectorTabs()
+{
+    const bool assistant = prefBool(prefkeys::assistantEnabled);
+    m_tabRow->setVisible(assistant);
+    m_tabPicker->setCurrent(m_state.inspectorTab() == InspectorTab::assistant ? 1 : 0);
+    const bool assistantShown = assistant && m_state.inspectorTab() == InspectorTab::assistant;
+    m_assistantBody->setVisible(assistantShown);
+    m_inspectorView->setVisible(!assistantShown);
+}
+
+void EditorWindow::relayout()
+{
+    if (!m_root)
+        return;
+    const double W = m_root->width(), H = m_root->height();
+    const TweenScene& scene = m_state.activeScene();
+    EditorLayoutInput in;
+    in.width = W;
+    in.height = H;
+    in.showLayers = prefBool(prefkeys::showLayers);
+    in.showInspector = prefBool(prefkeys::showInspector);
+    in.showTimeline = prefBool(prefkeys::showTimeline);
+    in.showSceneStrip = prefBool(prefkeys::showSceneStrip);
+    in.sceneHasLayers = !scene.layers.empty();
+    const bool timelineShown = in.showTimeline && in.sceneHasLayers;
+    const double timelineMaxH = std::max(H * 0.5, editorlayout::minTimelineHeight);
+    const double timelineH =
+        timelineShown ? std::min<double>(m_timeline->content()->sizeHint().height() + 2, timelineMaxH) : 0;
+    const double stripH = in.showSceneStrip ? m_strip->sizeHint().height() : 0;
+    const double stripBottom = timelineShown ? 0 : editorlayout::margin;
+    in.measuredTimelineHeight = timelineH;
+    in.measuredSceneStripHeight = in.showSceneStrip ? stripH + stripBottom : 0;
+    m_layout = computeEditorLayout(in);
+    const EditorLayout& l = m_layout;
+    const int m = int(editorlayout::margin);
+
+    m_canvas->setGeometry(0, 0, int(W), int(H));
+    m_canvas->setPanelInsets(
+        {l.canvasInsets.top, l.canvasInsets.left, l.canvasInsets.bottom, l.canvasInsets.right});
+
+    m_layers->setVisible(in.showLayers);
+    if (in.showLayers) {
+        // As tall as the list's rows, its scene row and its toolbar need (the rows are drawn
+        // taller than the rule's 22 points), up to the largest side-panel height.
+        const double natural = m_layers->content()->sizeHint().height() + 2;
+        const double h = std::min(l.sideMaxH, natural);
+        m_layers->setBodyGeometry(QRect(m, m, int(editorlayout::layersWidth), int(h)));
+    }
+    m_inspector->setVisible(in.showInspector);
+    if (in.showInspector) {
+        const bool assistantBody =
+            prefBool(prefkeys::assistantEnabled) && m_state.inspectorTab() == InspectorTab::assistant;
+        const double natural = m_inspector->content()->sizeHint().height() + 2;
+        const double h = assistantBody ? l.sideMaxH : std::min(l.sideMaxH, natural);
+        m_inspector->setBodyGeometry(
+            QRect(int(W) - m - int(editorlayout::inspectorWidth), m, int(editorlayout::inspectorWidth), int(h)));
+    }
+    m_timeline->setVisible(l.timelineShown);
+    double bottom = H - m;
+    if (l.timelineShown) {
+        m_timeline->setBodyGeometry(QRect(m, int(H - m - timelineH), int(W) - 2 * m, int(timelineH)));
+        bottom = H - m - timelineH - m;
+    }
+    m_strip->setVisible(l.sceneStripShown);
+    if (l.sceneStripShown)
+        m_strip->setGeometry(m, int(bottom - stripH), int(W) - 2 * m, int(stripH));
+    if (m_toast->isVisible()) {
+        m_toast->adjustSize();
+        m_toast->move((int(W) - m_toast->width()) / 2, int(H) - 24 - m_toast->height());
+        m_toast->raise();
+    }
+}
+
+bool EditorWindow::isKeyEditor() const
+{
+    for (QWidget* w = activeTopWindow(); w;) {
+        if (w == this)
+            return true;
+        if (w->windowModality() == Qt::NonModal || !w->parentWidget())
+            return false;
+        w = w->parentWidget()->window();
+    }
+    return false;
+}
+
+void EditorWindow::subscribe()
+{
+    connect(CommandHub::shared(), &CommandHub::posted, this,
+            [this](const QString& name, const QVariantMap& info) { receive(name, info); });
+}
+
+bool EditorWindow::receive(const QString& name, const QVariantMap& userInfo)
+{
+    // Canvas zoom follows the key editor, else the primary one.
+    static const std::set<QString> zoom{QString::fromLatin1(cmd::zoomIn), QString::fromLatin1(cmd::zoomOut),
+                                        QString::fromLatin1(cmd::zoomReset), QString::fromLatin1(cmd::fitSelection)};
+    if (zoom.count(name)) {
+        if (!shouldAct(CommandRouting::keyOrPrimary, m_state.editorId(), isKeyEditor(), anyEditorKey()))
+            return false;
+        SceneCanvas* canvas = m_canvas;
+        if (name == QLatin1String(cmd::zoomIn))
+            canvas->zoomIn();
+        else if (name == QLatin1String(cmd::zoomOut))
+            canvas->zoomOut();
+        else
+            canvas->fitSelection(name == QLatin1String(cmd::zoomReset));
+        return true;
+    }
+    const EditorCommandRoute* route = findEditorCommandRoute(name);
+    if (!route || !shouldAct(route->routing, m_state.editorId(), isKeyEditor(), anyEditorKey()))
+        return false;
+    route->handler(*m_target, userInfo);
+    return true;
+}
+
+void EditorWindow::showRippleToast(int count)
+{
+    m_toast->setText(QStringLiteral("\u2194  ") + rippleToastMessage(cmd::rippleAppliedInfo(count)));
+    m_toast->show();
+    relayout();
+    const Uuid id = Uuid::random();
+    m_toastId = id;
+    m_schedule(1600, [this, id] {
+        if (m_toastId == id)
+            m_toast->hide();
+    });
+}
+
+QString EditorWindow::rippleToastText() const
+{
+    if (!m_toast->isVisibleTo(const_cast<EditorWindow*>(this)) && m_toast->isHidden())
+        return {};
+    return m_toast->text().mid(3);
+}
+
+bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    const auto type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        // Only this window's keys: typing elsewhere never reaches this editor.
+        if (widget->window() == this || (widget->window()->windowModality() != Qt::NonModal
+                                         && widget->window()->parentWidget()
+                                         && widget->window()->parentWidget()->window() == this)) {
+            bool filtered = false;
+            handleKey(static_cast<QKeyEvent*>(event), type == QEvent::ShortcutOverride, filtered);
+            if (filtered)
+                return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void EditorWindow::handleKey(QKeyEvent* event, bool shortcutOverride, bool& filtered)
+{
+    // A key event reaches the filter once per object on its way; act on the focused widget's only.
+    QWidget* focus = QApplication::focusWidget();
+    KeyContext ctx;
+    ctx.cropEditorOpen = m_state.cropEditorLayerID().has_value();
+    ctx.gateOpen = m_state.gateOpen();
+    ctx.hasSelection = !m_state.selectedLayerIDs().empty();
+    ctx.layersFocused = m_state.layersFocused();
+    ctx.textFocus = textFocusOf(focus);
+    ctx.inDialog = focus && focus->window() != this;
+    const int key = event->key();
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (shortcutOverride && textWidgetKeepsKey(key, mods, ctx)) {
+        event->accept();  // the field gets its Escape, not the Rewind shortcut
+        filtered = true;
+        return;
+    }
+    const KeyDecision d = decideKey(key, mods, ctx);
+    if (!d.consumes())
+        return;
+    filtered = true;
+    if (shortcutOverride) {
+        event->accept();  // no menu shortcut; the key press follows
+        return;
+    }
+    switch (d.action) {
+    case KeyDecision::Action::pass:
+    case KeyDecision::Action::consume:
+        break;
+    case KeyDecision::Action::post:
+        CommandHub::shared()->post(d.name, d.userInfo);
+        break;
+    case KeyDecision::Action::nudge:
+        m_target->nudgeSelected(d.dx, d.dy);
+        break;
+    case KeyDecision::Action::toggleAspectLock: {
+        const QString k = QString::fromLatin1(prefkeys::sizeAspectLocked);
+        Preferences::shared().setValue(k, !Preferences::shared().boolValue(k));
+        break;
+    }
+    case KeyDecision::Action::commitField:
+        if (auto* le = qobject_cast<QLineEdit*>(focus))
+            emit le->returnPressed();
+        if (auto* le = qobject_cast<QLineEdit*>(focus); le)
+            emit le->editingFinished();
+        if (focus)
+            focus->clearFocus();
+        break;
+    }
+}
+
+void EditorWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        PrimaryEditorRegistry::shared().windowBecameKey(m_state.editorId());
+}
+
+void EditorWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    PrimaryEditorRegistry::shared().editorShown(m_state.editorId());
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        m_media->windowShown();  // the open sequence, then the relink check
+    }
+    relayout();
+}
+
+void EditorWindow::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        tearDown();
+}
+
+void EditorWindow::tearDown()
+{
+    if (m_tornDown)
+        return;
+    m_tornDown = true;
+    // A request still out is abandoned and the turn's undo entry closed.
+    if (auto* assistant = qobject_cast<AssistantHost*>(m_assistantBody))
+        assistant->shutDown();
+    m_state.tearDownAudioAndPlayback();
+    QVariantMap info;
+    info.insert(QStringLiteral("editorID"), QVariant::fromValue(m_state.editorId()));
+    CommandHub::shared()->post(QString::fromLatin1(cmd::editorWindowClosing), info);
+}
+
+QWidget* EditorWindow::canvas() const
+{
+    return m_canvas;
+}
+
+EditorCommandTarget& EditorWindow::commands()
+{
+    return *m_target;
+}
+
+QWidget* makeEditorWindow(EditorState& state)
+{
+    return new EditorWindow(state);
+}
+
+} // namespace knt

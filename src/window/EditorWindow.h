@@ -1,0 +1,111 @@
+#pragma once
+
+// One document window: the canvas under the floating layers and inspector panels, the scene strip
+// and the timeline at the bottom, the ripple toast; the menu bar; the command routing, the
+// editor's command handlers and the keys that work wherever the focus is in this window.
+
+#include "window/EditorCommandTarget.h"
+#include "window/EditorLayout.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+
+namespace knt {
+
+class EditorState;
+class FloatingPanel;
+class EditorRoot;
+class CanvasModel;
+class SceneCanvas;
+class TimelineHost;
+class MediaEntry;
+class InspectorTabPicker;
+class VideoTrimReadoutBubble;
+
+class EditorWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // Shows `state`'s document; `state` must outlive the window.
+    explicit EditorWindow(EditorState& state, QWidget* parent = nullptr);
+    ~EditorWindow() override;
+
+    EditorState& state() { return m_state; }
+    EditorCommandTarget& commands();
+
+    // ---- routing ----
+    // This window, or a window-modal dialog of it, is the active window.
+    bool isKeyEditor() const;
+    // Runs a posted command here when its routing says so; true when it ran.
+    bool receive(const QString& name, const QVariantMap& userInfo);
+
+    // ---- parts (tests, benchmarks) ----
+    QWidget* canvas() const;
+    FloatingPanel* layersPanel() const { return m_layers; }
+    FloatingPanel* inspectorPanel() const { return m_inspector; }
+    FloatingPanel* timelinePanel() const { return m_timeline; }
+    QWidget* sceneStrip() const { return m_strip; }
+    QWidget* inspectorTabRow() const { return m_tabRow; }
+    // Drops, file choosers and export of this window.
+    MediaEntry* mediaEntry() const { return m_media; }
+    EditorLayout currentLayout() const { return m_layout; }
+    QString rippleToastText() const;
+    // Tests: how the toast's dismissal is scheduled (default: a single-shot timer).
+    void setToastScheduler(std::function<void(int ms, std::function<void()>)> schedule) { m_schedule = std::move(schedule); }
+
+    // Places the panels for the current size and state.
+    void relayout();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    class Target;
+    friend class Target;
+
+    friend class EditorRoot;
+
+    void buildViews();
+    void subscribe();
+    void handleKey(QKeyEvent* event, bool shortcutOverride, bool& filtered);
+    void showRippleToast(int count);
+    void updateInspectorTabs();
+    void updateTrimReadout();
+    void tearDown();
+    void refreshMenus();
+
+    EditorState& m_state;
+    std::unique_ptr<Target> m_target;
+    std::unique_ptr<CanvasModel> m_canvasModel;
+    std::unique_ptr<TimelineHost> m_timelineHost;
+    MediaEntry* m_media = nullptr;  // drops, relinking, export and quick render
+    EditorRoot* m_root = nullptr;
+    SceneCanvas* m_canvas = nullptr;
+    FloatingPanel* m_layers = nullptr;
+    FloatingPanel* m_inspector = nullptr;
+    FloatingPanel* m_timeline = nullptr;
+    QWidget* m_strip = nullptr;
+    QWidget* m_tabRow = nullptr;
+    InspectorTabPicker* m_tabPicker = nullptr;
+    QWidget* m_inspectorView = nullptr;  // the properties inspector
+    QWidget* m_assistantBody = nullptr;  // the assistant tab
+    QLabel* m_toast = nullptr;
+    VideoTrimReadoutBubble* m_trimReadout = nullptr; // a video clip edge being trimmed
+    EditorLayout m_layout;
+    Uuid m_toastId;
+    std::function<void(int, std::function<void()>)> m_schedule;
+    bool m_tornDown = false;
+    bool m_shownOnce = false;
+};
+
+// The factory the document controller uses: a window over `state`.
+QWidget* makeEditorWindow(EditorState& state);
+
+} // namespace knt

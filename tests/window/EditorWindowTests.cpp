@@ -1,0 +1,230 @@
+#include "WindowFixture.h"
+#include "core/CommandHub.h"
+#include "core/CommandInfo.h"
+#include "core/PreferenceKeys.h"
+#include "core/Preferences.h"
+#include "editor/EditorState.h"
+#include "sheets/SpanSheets.h"
+#include "sheets/SpansArrangePreview.h"
+#include "window/CommandRouting.h"
+#include "window/EditorWindow.h"
+#include "window/FloatingPanel.h"
+#include "window/InspectorTabPicker.h"
+#include "window/menus/MenuStateHub.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+#include <QUndoStack>
+#include <gtest/gtest.h>
+
+namespace knt {
+namespace {
+
+TEST_F(WindowTest, PanelsTakeTheirPlaces)
+{
+    EditorWindow* w = open();
+    const QWidget* root = w->centralWidget();
+    ASSERT_EQ(root->width(), 1500);
+    EXPECT_EQ(w->layersPanel()->bodyGeometry().topLeft(), QPoint(12, 12));
+    EXPECT_EQ(w->layersPanel()->bodyGeometry().width(), 240);
+    EXPECT_EQ(w->inspectorPanel()->bodyGeometry().right() + 1, root->width() - 12);
+    EXPECT_EQ(w->inspectorPanel()->bodyGeometry().width(), 280);
+    EXPECT_FALSE(w->inspectorTabRow()->isVisibleTo(w));  // assistant off
+    EXPECT_EQ(w->timelinePanel()->bodyGeometry().bottom() + 1, root->height() - 12);
+    EXPECT_LE(w->sceneStrip()->geometry().bottom() + 1, w->timelinePanel()->bodyGeometry().top() - 12);
+
+    prefs->setValue(QString::fromLatin1(prefkeys::assistantEnabled), true);
+    EXPECT_TRUE(w->inspectorTabRow()->isVisibleTo(w));
+    auto* picker = w->inspectorTabRow()->findChild<InspectorTabPicker*>();
+    ASSERT_NE(picker, nullptr);
+    QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() * 3 / 4, picker->height() / 2));
+    EXPECT_EQ(w->state().inspectorTab(), InspectorTab::assistant);
+    EXPECT_EQ(w->inspectorPanel()->bodyGeometry().height(), int(w->currentLayout().sideMaxH));  // fills down
+    QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() / 4, picker->height() / 2));
+    EXPECT_EQ(w->state().inspectorTab(), InspectorTab::properties);
+
+    activate(w);
+    CommandHub::shared()->post(QStringLiteral("KNTToggleAllChrome"));
+    for (QWidget* part : {static_cast<QWidget*>(w->layersPanel()), static_cast<QWidget*>(w->inspectorPanel()),
+                          static_cast<QWidget*>(w->timelinePanel()), w->sceneStrip()})
+        EXPECT_FALSE(part->isVisibleTo(w));
+    CommandHub::shared()->post(QStringLiteral("KNTToggleAllChrome"));
+    for (QWidget* part : {static_cast<QWidget*>(w->layersPanel()), static_cast<QWidget*>(w->inspectorPanel()),
+                          static_cast<QWidget*>(w->timelinePanel()), w->sceneStrip()})
+        EXPECT_TRUE(part->isVisibleTo(w));
+}
+
+TEST_F(WindowTest, CommandsActInTheKeyEditor)
+{
+    EditorWindow* a = open();
+    EditorWindow* b = open();
+    for (auto* w : {a, b}) {
+        const auto& layers = w->state().activeScene().layers;
+        w->state().setSelectedLayerIDs({layers[0].id, layers[1].id});
+    }
+    activate(a);
+    CommandHub::shared()->post(QStringLiteral("KNTGroup"));
+    EXPECT_EQ(a->state().activeScene().layers.size(), 2u);
+    EXPECT_EQ(b->state().activeScene().layers.size(), 3u);
+
+    // A, B, A: the primary follows.
+    activate(b);
+    EXPECT_EQ(PrimaryEditorRegistry::shared().primaryID(), b->state().editorId());
+    activate(a);
+    EXPECT_EQ(PrimaryEditorRegistry::shared().primaryID(), a->state().editorId());
+
+    // No document window key: the ripple toast shows in the primary only, "KNTGroup" nowhere.
+    MenuStateHub::shared().setActiveWindowOverride(nullptr);
+    int toasts = 0;
+    a->setToastScheduler([&](int, std::function<void()>) { ++toasts; });
+    b->setToastScheduler([&](int, std::function<void()>) { ++toasts; });
+    CommandHub::shared()->post(QStringLiteral("KNTRippleApplied"), cmd::rippleAppliedInfo(2));
+    EXPECT_EQ(a->rippleToastText(), QStringLiteral("Ripple moved 2 other items"));
+    EXPECT_TRUE(b->rippleToastText().isEmpty());
+    EXPECT_EQ(toasts, 1);
+    CommandHub::shared()->post(QStringLiteral("KNTGroup"));
+    EXPECT_EQ(b->state().activeScene().layers.size(), 3u);
+}
+
+TEST_F(WindowTest, RippleToastHidesAfterTheLatestPost)
+{
+    EditorWindow* w = open();
+    activate(w);
+    std::vector<std::function<void()>> pending;
+    w->setToastScheduler([&](int ms, std::function<void()> f) {
+        EXPECT_EQ(ms, 1600);
+        pending.push_back(std::move(f));
+    });
+    CommandHub::shared()->post(QStringLiteral("KNTRippleApplied"), cmd::rippleAppliedInfo(1));
+    CommandHub::shared()->post(QStringLiteral("KNTRippleApplied"), cmd::rippleAppliedInfo(12));  // 1 s later
+    EXPECT_EQ(w->rippleToastText(), QStringLiteral("Ripple moved 12 other items"));
+    pending[0]();  // the first timer: a newer toast is showing
+    EXPECT_EQ(w->rippleToastText(), QStringLiteral("Ripple moved 12 other items"));
+    pending[1]();
+    EXPECT_TRUE(w->rippleToastText().isEmpty());
+}
+
+TEST_F(WindowTest, ArrowNudgesInItsOwnWindowAndUndoes)
+{
+    EditorWindow* a = open();
+    EditorWindow* b = open();
+    QTest::qWait(350);  // the open sequence turns undo recording on
+    const Uuid id = a->state().activeScene().layers[0].id;
+    a->state().setSelectedLayerIDs({id});
+    b->state().setSelectedLayerIDs({b->state().activeScene().layers[0].id});
+
+    activate(a);
+    a->canvas()->setFocus();
+    QTest::keyClick(a->canvas(), Qt::Key_Left);
+    EXPECT_EQ(a->state().activeScene().layers[0].transform.x, 99);
+    EXPECT_EQ(a->state().undoStack().undoText(), QStringLiteral("Nudge"));
+    EXPECT_EQ(b->state().activeScene().layers[0].transform.x, 100);
+
+    activate(b);
+    b->canvas()->setFocus();
+    QTest::keyClick(b->canvas(), Qt::Key_Left);
+    EXPECT_EQ(a->state().activeScene().layers[0].transform.x, 99);  // A left alone
+    EXPECT_EQ(b->state().activeScene().layers[0].transform.x, 99);
+
+    activate(a);
+    a->canvas()->setFocus();
+    QTest::keyClick(a->canvas(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(a->state().activeScene().layers[0].transform.x, 100);
+}
+
+TEST_F(WindowTest, UndoHeldBackWhileTheGateIsOpen)
+{
+    EditorWindow* w = open();
+    QTest::qWait(350);
+    const Uuid id = w->state().activeScene().layers[0].id;
+    w->state().setSelectedLayerIDs({id});
+    activate(w);
+    w->canvas()->setFocus();
+    QTest::keyClick(w->canvas(), Qt::Key_Right);
+    ASSERT_EQ(w->state().activeScene().layers[0].transform.x, 101);
+    w->state().openNumericUndoGate();
+    ASSERT_TRUE(w->state().gateOpen());
+    QTest::keyClick(w->canvas(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(w->canvas(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(w->state().activeScene().layers[0].transform.x, 101);
+    w->state().cancelNumericUndoGate();
+}
+
+TEST_F(WindowTest, ClosingAnnouncesItsOwnEditorOnce)
+{
+    EditorWindow* a = open();
+    open();
+    std::vector<QVariantMap> closing;
+    auto c = QObject::connect(CommandHub::shared(), &CommandHub::posted, [&](const QString& name, const QVariantMap& info) {
+        if (name == QLatin1String("KNTEditorWindowClosing"))
+            closing.push_back(info);
+    });
+    a->state().setPlaying(true);
+    a->close();
+    EXPECT_FALSE(a->state().isPlaying());
+    windows.front().reset();  // destroying the window after its close does not announce it again
+    QObject::disconnect(c);
+    ASSERT_EQ(closing.size(), 1u);
+    EXPECT_EQ(cmd::readUuid(closing[0], "editorID"), states.front()->editorId());
+}
+
+TEST_F(WindowTest, TextDropsAreRefused)
+{
+    EditorWindow* w = open();
+    QMimeData text;
+    text.setText(QStringLiteral("hello"));
+    QDragEnterEvent enterText(QPoint(700, 400), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w->centralWidget(), &enterText);
+    EXPECT_FALSE(enterText.isAccepted());
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/picture.png"))});
+    QDragEnterEvent enterFile(QPoint(700, 400), Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w->centralWidget(), &enterFile);
+    EXPECT_TRUE(enterFile.isAccepted());
+}
+
+TEST_F(WindowTest, DistributeSpansAsksOnlyForTwoOrMore)
+{
+    TweenDocument doc;
+    Layer a = rect(0, 0), b = rect(0, 0);
+    a.spans = {TimeSpan(0.5, 1.5)};
+    b.spans = {TimeSpan(1, 2)};
+    doc.scenes.front().layers = {a, b};
+    EditorWindow* w = open(doc);
+    activate(w);
+    int sheets = 0;
+    std::size_t listed = 0;
+    auto answer = [&] {
+        QTimer::singleShot(50, [&] {
+            if (auto* sheet = qobject_cast<DistributeSpansSheet*>(QApplication::activeModalWidget())) {
+                ++sheets;
+                listed = sheet->preview()->plan().size();
+                sheet->gapField()->setText(QStringLiteral("0.25"));
+                sheet->reject();
+            }
+        });
+    };
+    w->state().setTimelineSelection({TimelineItemRef::span(a.id, a.spans[0].id)});
+    answer();
+    CommandHub::shared()->post(QStringLiteral("KNTDistributeSpans"));
+    QTest::qWait(120);
+    EXPECT_EQ(sheets, 0);
+
+    w->state().setTimelineSelection({TimelineItemRef::span(a.id, a.spans[0].id), TimelineItemRef::span(b.id, b.spans[0].id)});
+    const TweenScene before = w->state().activeScene();
+    answer();
+    CommandHub::shared()->post(QStringLiteral("KNTDistributeSpans"));
+    EXPECT_EQ(sheets, 1);
+    EXPECT_EQ(listed, 2u);
+    // Cancelled: nothing changed, the typed gap kept for next time.
+    EXPECT_EQ(w->state().activeScene().layers[1].spans, before.layers[1].spans);
+    EXPECT_EQ(w->state().sheetInputs().spanSheets.distributeGap, QStringLiteral("0.25"));
+}
+
+} // namespace
+} // namespace knt
