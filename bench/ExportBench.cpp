@@ -67,7 +67,8 @@ TweenScene builtInScene(int width, int height, int fps, double seconds)
         double start = (i % 5) * seconds / 6;
         double x0 = (i / 8) * width / 3.0;
         layer.keyframes.push_back(Keyframe(AnimatableProperty::x, start, KeyValue::number(x0)));
-        layer.keyframes.push_back(Keyframe(AnimatableProperty::x, start + seconds / 3, KeyValue::number(x0 + width * 0.18)));
+        layer.keyframes.push_back(
+            Keyframe(AnimatableProperty::x, start + seconds / 3, KeyValue::number(x0 + width * 0.18)));
         scene.layers.push_back(layer);
     }
     return scene;
@@ -150,8 +151,8 @@ TweenScene fortyLayerScene(int width, int height, int fps, double seconds)
     }
     scene.layers.push_back(tiles);
 
-    const char* texts[] = {"Dashboard", "Revenue is up 24% this quarter", "Active users", "Settings",
-                           "Export finished", "Share with your team", "New message", "All systems normal"};
+    const char* texts[] = {"Dashboard",       "Revenue is up 24% this quarter", "Active users", "Settings",
+                           "Export finished", "Share with your team",           "New message",  "All systems normal"};
     for (int i = 0; i < 8; ++i) {
         Layer text;
         text.name = texts[i];
@@ -237,8 +238,8 @@ double cpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double seconds(std::chrono::steady_clock::duration d)
@@ -304,7 +305,8 @@ int main(int argc, char** argv)
         if (file.open(QIODevice::ReadOnly)) {
             QByteArray bytes = file.readAll();
             try {
-                DecodedDocument decoded = TweenDocument::decode(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+                DecodedDocument decoded =
+                    TweenDocument::decode(std::string_view(bytes.constData(), std::size_t(bytes.size())));
                 if (!decoded.document.scenes.empty()) {
                     loaded = decoded.document.scenes.front();
                     source = document;
@@ -317,8 +319,8 @@ int main(int argc, char** argv)
     if (forty)
         source = "forty-layer scene (shadows, groups, text, lines, spans, pulses)";
     TweenScene scene = loaded ? *loaded
-                       : forty ? fortyLayerScene(width.value_or(1920), height.value_or(1080), fps.value_or(60), length.value_or(10))
-                               : builtInScene(width.value_or(1920), height.value_or(1080), fps.value_or(60), length.value_or(10));
+        : forty ? fortyLayerScene(width.value_or(1920), height.value_or(1080), fps.value_or(60), length.value_or(10))
+                : builtInScene(width.value_or(1920), height.value_or(1080), fps.value_or(60), length.value_or(10));
     if (width)
         scene.width = *width;
     if (height)
@@ -335,7 +337,8 @@ int main(int argc, char** argv)
         out.scenes = {scene};
         const std::vector<std::uint8_t> bytes = out.encodedData();
         QFile file(QString::fromStdString(writeDocument));
-        if (!file.open(QIODevice::WriteOnly) || file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size())) {
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size())) {
             std::fprintf(stderr, "cannot write %s\n", writeDocument.c_str());
             return 1;
         }
@@ -356,14 +359,16 @@ int main(int argc, char** argv)
         // On a thread of Qt's pool, as the export's workers draw (Qt then fills on that thread alone).
         // With --workers N, N such threads draw at once (each N-th frame).
         const int threads = std::max(1, workers);
-        QThreadPool::globalInstance()->setMaxThreadCount(std::max(QThreadPool::globalInstance()->maxThreadCount(), threads));
+        QThreadPool::globalInstance()->setMaxThreadCount(
+            std::max(QThreadPool::globalInstance()->maxThreadCount(), threads));
         renderSceneFrame(scene, timing.startTime, timing.fps, size, 1, renderer);
         const auto start = std::chrono::steady_clock::now();
         for (int w = 0; w < threads; ++w)
             QThreadPool::globalInstance()->start([&, w] {
                 for (int i = w; i < drawOnly; i += threads)
-                    renderSceneFrame(scene, timing.startTime + double(i % std::max<std::int64_t>(timing.frameCount, 1)) / timing.fps,
-                                     timing.fps, size, 1, renderer);
+                    renderSceneFrame(
+                        scene, timing.startTime + double(i % std::max<std::int64_t>(timing.frameCount, 1)) / timing.fps,
+                        timing.fps, size, 1, renderer);
             });
         QThreadPool::globalInstance()->waitForDone();
         const double s = seconds(std::chrono::steady_clock::now() - start);
@@ -386,7 +391,8 @@ int main(int argc, char** argv)
             converters.push_back(std::make_unique<FrameConverter>(size));
         FramePipelineFunctions<PreparedFrame> f;
         f.produce = [&](std::int64_t i, int worker) {
-            QImage image = renderSceneFrame(scene, timing.startTime + double(i) / timing.fps, timing.fps, size, 1, renderer);
+            QImage image =
+                renderSceneFrame(scene, timing.startTime + double(i) / timing.fps, timing.fps, size, 1, renderer);
             return converters[std::size_t(worker)]->convert(image);
         };
         f.consume = [&](std::int64_t i, PreparedFrame& frame) { frames[std::size_t(i)] = std::move(frame); };
@@ -441,7 +447,7 @@ int main(int argc, char** argv)
             ExportOptions options;
             options.maxWorkers = workers;
             options.gpuFrames = source;
-            options.yieldToEncoder = true;  // as the headless run does
+            options.yieldToEncoder = true; // as the headless run does
             const auto start = std::chrono::steady_clock::now();
             try {
                 gpu::ExporterGPU::exportMP4(scene, out.toStdString(), options);
@@ -490,9 +496,11 @@ int main(int argc, char** argv)
     std::printf("export / encode-only: %.1f %%  (goal: at least 85 %%)\n", 100.0 * exportFps / encodeFps);
     if (headlessSeconds > 0)
         std::printf("headless entry (%s): %.1f frames/s, %.1f %% of encode-only\n", headlessSource.c_str(),
-                    double(timing.frameCount) / headlessSeconds, 100.0 * (double(timing.frameCount) / headlessSeconds) / encodeFps);
+                    double(timing.frameCount) / headlessSeconds,
+                    100.0 * (double(timing.frameCount) / headlessSeconds) / encodeFps);
     if (openGLSeconds > 0)
-        std::printf("OpenGL compositor: %.1f frames/s, %.1f %% of encode-only\n", double(timing.frameCount) / openGLSeconds,
+        std::printf("OpenGL compositor: %.1f frames/s, %.1f %% of encode-only\n",
+                    double(timing.frameCount) / openGLSeconds,
                     100.0 * (double(timing.frameCount) / openGLSeconds) / encodeFps);
     return 0;
 }

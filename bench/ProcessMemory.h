@@ -21,6 +21,9 @@ inline double statusMB(const char* key)
     return 0;
 }
 
-inline double residentMB() { return statusMB("VmRSS:"); }
+inline double residentMB()
+{
+    return statusMB("VmRSS:");
+}
 
 } // namespace knt::bench

@@ -109,13 +109,15 @@ int main(int argc, char** argv)
 
     {
         std::size_t sink = 0;
-        report("fold the four rows (2,000 kf, 300 spans, 200 pulses)", measure(runs, [&](int) {
-                   const auto& ls = state.activeScene().layers;
-                   sink += groupSpans(collectSpans(ls)).size();
-                   sink += groupClips(collectClips(ls)).size();
-                   sink += groupPoints(collectKeyframes(ls)).size();
-                   sink += groupPoints(collectPulses(ls)).size();
-               }),
+        report("fold the four rows (2,000 kf, 300 spans, 200 pulses)",
+               measure(runs,
+                       [&](int) {
+                           const auto& ls = state.activeScene().layers;
+                           sink += groupSpans(collectSpans(ls)).size();
+                           sink += groupClips(collectClips(ls)).size();
+                           sink += groupPoints(collectKeyframes(ls)).size();
+                           sink += groupPoints(collectPulses(ls)).size();
+                       }),
                1);
         if (sink == 0)
             std::printf("(nothing folded)\n");
@@ -191,16 +193,20 @@ int main(int argc, char** argv)
                 continue;
             const TimelineContext c = panel.context();
             const QString label = QStringLiteral("  row \"%1\" painted alone").arg(e.row->title());
-            report(qPrintable(label), measure(100, [&](int) {
-                       QPainter p(&image);
-                       e.row->paint(p, rows.rowRect(e), c);
-                   }),
+            report(qPrintable(label),
+                   measure(100,
+                           [&](int) {
+                               QPainter p(&image);
+                               e.row->paint(p, rows.rowRect(e), c);
+                           }),
                    0);
         }
-        report("all-layers section, playhead tick + repaint", measure(200, [&](int i) {
-                   state.setPlayhead((i % 100) * 0.3);
-                   rows.repaint();
-               }),
+        report("all-layers section, playhead tick + repaint",
+               measure(200,
+                       [&](int i) {
+                           state.setPlayhead((i % 100) * 0.3);
+                           rows.repaint();
+                       }),
                0);
     }
     return 0;

@@ -41,8 +41,8 @@ int main(int argc, char** argv)
     }
 
     QApplication app(argc, argv);
-    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                  : QStringLiteral(KNT_BENCH_SOURCE_DIR "/examples/showcase.knt");
+    const QString path =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(KNT_BENCH_SOURCE_DIR "/examples/showcase.knt");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
@@ -55,7 +55,8 @@ int main(int argc, char** argv)
     // Grown with copies of its foreground layers (one backdrop and one shadowed window, as drawn).
     // KNT_BENCH_COPY_ALL=1 copies the backdrop and the window too.
     const std::size_t original = scene.layers.size();
-    const std::size_t firstCopied = qEnvironmentVariableIsSet("KNT_BENCH_COPY_ALL") ? 0 : std::min<std::size_t>(2, original - 1);
+    const std::size_t firstCopied =
+        qEnvironmentVariableIsSet("KNT_BENCH_COPY_ALL") ? 0 : std::min<std::size_t>(2, original - 1);
     for (std::size_t i = 0; scene.layers.size() < 100; ++i) {
         Layer copy = regenerateIDs(scene.layers[firstCopied + i % (original - firstCopied)]);
         copy.transform.x += 37.0 * static_cast<double>(i % 9);
@@ -85,7 +86,7 @@ int main(int argc, char** argv)
             canvas.render(&painter);
         }
         const double elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-        if (i >= 20)  // after warm-up (fonts, caches)
+        if (i >= 20) // after warm-up (fonts, caches)
             ms.push_back(elapsed);
     }
     // The plain way for comparison: evaluation and the shared painter on this thread (no chrome).
@@ -109,14 +110,14 @@ int main(int argc, char** argv)
     std::sort(paintMs.begin(), paintMs.end());
     if (plainTimes > 0)
         std::printf("  single-threaded: evaluation p50 %.2f ms, p95 %.2f ms; scene painter p50 %.2f ms, p95 %.2f ms\n",
-                evalMs[300], evalMs[570], paintMs[300], paintMs[570]);
+                    evalMs[300], evalMs[570], paintMs[300], paintMs[570]);
     std::sort(ms.begin(), ms.end());
     auto pct = [&](double p) { return ms[static_cast<std::size_t>(p * static_cast<double>(ms.size() - 1))]; };
     std::printf("canvas frame, %zu layers, 1600x900, %zu times, %d cores: p50 %.2f ms, p95 %.2f ms, max %.2f ms "
                 "(goal p95 <= 12 ms)\n",
                 state.activeScene().layers.size(), ms.size(), ScenePictures::usableCores(), pct(0.5), pct(0.95),
                 ms.back());
-    struct rusage usage {};
+    struct rusage usage { };
     getrusage(RUSAGE_SELF, &usage);
     std::printf("  peak resident memory %.0f MB\n", double(usage.ru_maxrss) / 1024.0);
     return pct(0.95) <= 12 ? 0 : 2;

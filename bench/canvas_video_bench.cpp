@@ -20,8 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 #include <cstdio>
+#include <vector>
 
 using namespace knt;
 
@@ -39,14 +39,14 @@ public:
         edit(scene);
         Interpolation::invalidate();
     }
-    void commit(const std::string&, const TweenScene&) override {}
+    void commit(const std::string&, const TweenScene&) override { }
     const OrderedSet<Uuid>& selectedLayerIDs() const override { return selection; }
     void setSelectedLayerIDs(const OrderedSet<Uuid>& ids) override { selection = ids; }
     double playhead() const override { return time; }
     bool isPlaying() const override { return true; }
     bool boolPreference(const char*, bool fallback) const override { return fallback; }
-    void setBoolPreference(const char*, bool) override {}
-    void beep() override {}
+    void setBoolPreference(const char*, bool) override { }
+    void beep() override { }
 };
 
 } // namespace
@@ -59,8 +59,9 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString movie = dir.filePath("clip1080p30.mp4");
     QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-t", "11",
-                            "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "60", movie});
+    ffmpeg.start("ffmpeg",
+                 {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-t", "11", "-c:v", "libx264",
+                  "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "60", movie});
     if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0) {
         std::fprintf(stderr, "ffmpeg could not make the test movie\n");
         return 1;

@@ -54,7 +54,7 @@ TweenDocument makeDocument()
     for (int s = 0; s < 3; ++s) {
         TweenScene scene;
         scene.duration = 20;
-        for (int g = 0; g < 10; ++g) {  // 10 groups of 10
+        for (int g = 0; g < 10; ++g) { // 10 groups of 10
             Layer group;
             group.kind = LayerKind::group;
             for (int c = 0; c < 10; ++c)
@@ -62,7 +62,7 @@ TweenDocument makeDocument()
             scene.layers.push_back(group);
             ++n;
         }
-        for (int t = 0; t < 20; ++t) {  // auto-fitting texts
+        for (int t = 0; t < 20; ++t) { // auto-fitting texts
             Layer text;
             text.kind = LayerKind::text;
             text.text = "Caption " + std::to_string(n++);
@@ -70,7 +70,7 @@ TweenDocument makeDocument()
             text.textPadX = 6;
             scene.layers.push_back(text);
         }
-        for (int m = 0; m < 10; ++m) {  // 1 MB of image bytes each
+        for (int m = 0; m < 10; ++m) { // 1 MB of image bytes each
             Layer image;
             image.kind = LayerKind::image;
             std::vector<std::uint8_t> bytes(1 << 20);
@@ -138,7 +138,7 @@ int main(int argc, char** argv)
         state.mutateScene("Move", [&](TweenScene& s) { s.layers[index].transform.x += 1; });
         const auto end = std::chrono::steady_clock::now();
         ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-        QCoreApplication::processEvents();  // each edit its own step, as with a person at the keys
+        QCoreApplication::processEvents(); // each edit its own step, as with a person at the keys
     }
     const double rssAfter = bench::residentMB();
     std::printf("mutate: median %.3f ms, p90 %.3f ms, max %.3f ms (goal: median < 2 ms)\n", median(ms),
@@ -168,7 +168,7 @@ int main(int argc, char** argv)
         state.togglePlay();
         QTimer::singleShot(100, [] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); });
         QEventLoop wait;
-        QTimer::singleShot(300, &wait, &QEventLoop::quit);  // the stall ends at about 300 ms
+        QTimer::singleShot(300, &wait, &QEventLoop::quit); // the stall ends at about 300 ms
         wait.exec();
         ticks = 0;
         QObject::disconnect(&state, &EditorState::playheadChanged, nullptr, nullptr);

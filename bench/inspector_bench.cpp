@@ -104,14 +104,16 @@ int main(int argc, char** argv)
         panel.refreshNow();
         QWidget* label = panel.sceneEditor()->row(QStringLiteral("Duration (s)"))->label();
         const QPointF start(10, 8);
-        QMouseEvent press(QEvent::MouseButtonPress, start, label->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton, {});
+        QMouseEvent press(QEvent::MouseButtonPress, start, label->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton,
+                          {});
         QApplication::sendEvent(label, &press);
         auto drag = timeRuns(300, [&](int i) {
             const QPointF at = start + QPointF(1 + i % 40, 0);
             QMouseEvent move(QEvent::MouseMove, at, label->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
             QApplication::sendEvent(label, &move);
         });
-        QMouseEvent release(QEvent::MouseButtonRelease, start, label->mapToGlobal(start), Qt::LeftButton, Qt::NoButton, {});
+        QMouseEvent release(QEvent::MouseButtonRelease, start, label->mapToGlobal(start), Qt::LeftButton, Qt::NoButton,
+                            {});
         QApplication::sendEvent(label, &release);
         report("Duration drag move, 1,000 layers", drag, 2000);
     }

@@ -107,7 +107,7 @@ int main(int argc, char** argv)
     std::vector<Result> results;
     results.push_back(run("Copy", 0, base, [](EditContext& c) {
         copySelection(c);
-        c.mutate("Edit", [](TweenDocument&) {});  // the harness counts one step per run
+        c.mutate("Edit", [](TweenDocument&) {}); // the harness counts one step per run
     }));
     results.push_back(run("Nudge", 16, base, [](EditContext& c) { nudgeSelected(c, 1, 0); }));
     results.push_back(run("Duplicate", 50, base, [](EditContext& c) { duplicateSelected(c); }));
@@ -116,21 +116,23 @@ int main(int argc, char** argv)
     results.push_back(run("Align", 50, base, [](EditContext& c) { alignSelected(c, AlignEdge::left); }));
     results.push_back(run("Distribute", 50, base, [](EditContext& c) { distributeSelected(c, true); }));
     // After a copy in this process, with a person's pause between the two keys.
-    results.push_back(run("Paste", 50, base, [](EditContext& c) { pasteSelection(c); },
-                          [](test::FakeEditContext& c) {
-                              copySelection(c);
-                              std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                          }));
+    results.push_back(run(
+        "Paste", 50, base, [](EditContext& c) { pasteSelection(c); },
+        [](test::FakeEditContext& c) {
+            copySelection(c);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }));
     // Another process's payload of the same layers: read in full.
-    results.push_back(run("Paste (foreign)", 0, base, [](EditContext& c) { pasteSelection(c); },
-                          [](test::FakeEditContext& c) {
-                              copySelection(c);
-                              auto* mime = new QMimeData;
-                              QByteArray data = c.clipboard()->mimeData()->data(kLayersMimeType);
-                              data.append(' ');  // same layers, other bytes
-                              mime->setData(kLayersMimeType, data);
-                              c.clipboard()->setMimeData(mime);
-                          }));
+    results.push_back(run(
+        "Paste (foreign)", 0, base, [](EditContext& c) { pasteSelection(c); },
+        [](test::FakeEditContext& c) {
+            copySelection(c);
+            auto* mime = new QMimeData;
+            QByteArray data = c.clipboard()->mimeData()->data(kLayersMimeType);
+            data.append(' '); // same layers, other bytes
+            mime->setData(kLayersMimeType, data);
+            c.clipboard()->setMimeData(mime);
+        }));
 
     bool ok = true;
     std::printf("%-16s %10s %8s\n", "command", "median ms", "goal ms");

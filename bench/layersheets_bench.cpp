@@ -25,8 +25,8 @@ double ms(std::chrono::steady_clock::duration d)
 
 void send(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButtons buttons)
 {
-    QMouseEvent event(type, at, w->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                      buttons, Qt::NoModifier);
+    QMouseEvent event(type, at, w->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                      Qt::NoModifier);
     QCoreApplication::sendEvent(w, &event);
 }
 
@@ -53,7 +53,7 @@ int main(int argc, char** argv)
     overlay.setCrop({0.1, 0.1, 0.8, 0.8});
     QImage target(overlay.size(), QImage::Format_ARGB32_Premultiplied);
     {
-        QPainter warm(&target);  // the scaled copy of the preview is made once per size
+        QPainter warm(&target); // the scaled copy of the preview is made once per size
         overlay.paintAll(warm);
     }
 
@@ -76,7 +76,8 @@ int main(int argc, char** argv)
     send(&overlay, QEvent::MouseButtonRelease, se, Qt::NoButton);
     std::sort(times.begin(), times.end());
     double sum = 0;
-    for (double t : times) sum += t;
+    for (double t : times)
+        sum += t;
     const double median = times[times.size() / 2], p95 = times[times.size() * 95 / 100];
     std::printf("crop drag frame, 3840x2160 preview, overlay 788x470: median %.3f ms, mean %.3f ms, p95 %.3f ms "
                 "(goal < 4 ms) %s\n",

@@ -80,8 +80,9 @@ int main(int argc, char** argv)
             enabled += evaluate(MenuItemId(id), state).enabled;
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
-    std::printf("menu state + %d entry rules, 1,000 layers, 100 selected: median %.4f ms, worst %.4f ms (goal < 0.5 ms)\n",
-                kMenuItemIdCount, median(ms), *std::max_element(ms.begin(), ms.end()));
+    std::printf(
+        "menu state + %d entry rules, 1,000 layers, 100 selected: median %.4f ms, worst %.4f ms (goal < 0.5 ms)\n",
+        kMenuItemIdCount, median(ms), *std::max_element(ms.begin(), ms.end()));
 
     // Objects made after start-up while editing.
     Preferences prefs(std::make_unique<MemoryPreferenceStore>());
@@ -101,7 +102,8 @@ int main(int argc, char** argv)
         state.setSelectedLayerIDs({scene.layers[std::size_t(i)].id});
         QCoreApplication::processEvents();
     }
-    const double perEdit = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / 100;
+    const double perEdit =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / 100;
     const auto actionsAfter = app.findChildren<QAction*>().size() + AppMenus::shared().findChildren<QAction*>().size();
     std::printf("100 selection edits in a window: %.3f ms per edit with events, %d menu-state computations, "
                 "QActions %lld -> %lld, QMenus %lld -> %lld\n",
@@ -109,7 +111,9 @@ int main(int argc, char** argv)
                 (long long)actionsAfter, (long long)menusBefore, (long long)window.findChildren<QMenu*>().size());
     for (QMenu* m : window.findChildren<QMenu*>())
         if (m->parent() && !m->parent()->inherits("QMenuBar") && !m->parent()->inherits("QMenu"))
-            std::printf("  menu under %s \"%s\" in %s\n", m->parent()->metaObject()->className(), qPrintable(static_cast<QWidget*>(m->parent())->toolTip()), m->parent()->parent() ? m->parent()->parent()->metaObject()->className() : "");
+            std::printf("  menu under %s \"%s\" in %s\n", m->parent()->metaObject()->className(),
+                        qPrintable(static_cast<QWidget*>(m->parent())->toolTip()),
+                        m->parent()->parent() ? m->parent()->parent()->metaObject()->className() : "");
     MenuStateHub::shared().setActiveWindowOverride(nullptr, false);
     std::printf("(%d entries enabled over the runs)\n", enabled);
     return 0;

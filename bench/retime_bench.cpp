@@ -92,7 +92,7 @@ int main(int argc, char** argv)
     });
 
     RetimeSheet& sheet = *shown;
-    sheet.ripplePicker()->setCurrentIndex(3);  // Both
+    sheet.ripplePicker()->setCurrentIndex(3); // Both
     const double commitMs = median(21, [&](int i) {
         const QModelIndex index = sheet.model()->index(500, RetimeTableModel::StartColumn);
         const RetimeRow row = *sheet.rowFor(index);

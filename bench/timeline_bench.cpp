@@ -57,8 +57,7 @@ public:
     enum class What { spans, pulses, keyframes };
     ItemsRow(QString title, What what, std::vector<std::size_t> layers)
         : TimelineRow(TimelinePanel::kLeftGutter), m_title(std::move(title)), m_what(what), m_layers(std::move(layers))
-    {
-    }
+    { }
     QString title() const override { return m_title; }
 
 protected:
@@ -104,7 +103,8 @@ protected:
             if (m_what == What::pulses) {
                 p.drawEllipse(c, 5, 5);
             } else {
-                const QPointF diamond[4] = {c + QPointF(0, -5), c + QPointF(5, 0), c + QPointF(0, 5), c + QPointF(-5, 0)};
+                const QPointF diamond[4] = {c + QPointF(0, -5), c + QPointF(5, 0), c + QPointF(0, 5),
+                                            c + QPointF(-5, 0)};
                 p.drawPolygon(diamond, 4);
             }
         }
@@ -125,10 +125,15 @@ public:
         for (std::size_t i = 0; i < all.size(); ++i)
             all[i] = i;
         switch (kind) {
-        case AllLayersRow::spans: return std::make_shared<ItemsRow>(QStringLiteral("Visibility"), ItemsRow::What::spans, all);
-        case AllLayersRow::video: return std::make_shared<ItemsRow>(QStringLiteral("Video"), ItemsRow::What::spans, std::vector<std::size_t>{});
-        case AllLayersRow::keyframes: return std::make_shared<ItemsRow>(QStringLiteral("Keyframes"), ItemsRow::What::keyframes, all);
-        case AllLayersRow::pulses: return std::make_shared<ItemsRow>(QStringLiteral("Pulses"), ItemsRow::What::pulses, all);
+        case AllLayersRow::spans:
+            return std::make_shared<ItemsRow>(QStringLiteral("Visibility"), ItemsRow::What::spans, all);
+        case AllLayersRow::video:
+            return std::make_shared<ItemsRow>(QStringLiteral("Video"), ItemsRow::What::spans,
+                                              std::vector<std::size_t>{});
+        case AllLayersRow::keyframes:
+            return std::make_shared<ItemsRow>(QStringLiteral("Keyframes"), ItemsRow::What::keyframes, all);
+        case AllLayersRow::pulses:
+            return std::make_shared<ItemsRow>(QStringLiteral("Pulses"), ItemsRow::What::pulses, all);
         }
         return nullptr;
     }
@@ -138,9 +143,9 @@ public:
         std::size_t index = 0;
         while (index < layers.size() && layers[index].id != layerID)
             ++index;
-        const ItemsRow::What what = kind == SectionRow::pulses      ? ItemsRow::What::pulses
-                                    : kind == SectionRow::keyframes ? ItemsRow::What::keyframes
-                                                                    : ItemsRow::What::spans;
+        const ItemsRow::What what = kind == SectionRow::pulses ? ItemsRow::What::pulses
+            : kind == SectionRow::keyframes                    ? ItemsRow::What::keyframes
+                                                               : ItemsRow::What::spans;
         return std::make_shared<ItemsRow>(QStringLiteral("Row"), what, std::vector<std::size_t>{index});
     }
 };
@@ -207,24 +212,30 @@ int main(int argc, char** argv)
 
     // A playhead tick: the state changes, the panel repaints what moved.
     double t = 0;
-    report("60 Hz playhead tick", measure(600, [&](int) {
-        t += 1.0 / 60;
-        state.setPlayhead(std::fmod(t, 30.0));
-        QCoreApplication::processEvents();
-    }), 1);
+    report("60 Hz playhead tick",
+           measure(600,
+                   [&](int) {
+                       t += 1.0 / 60;
+                       state.setPlayhead(std::fmod(t, 30.0));
+                       QCoreApplication::processEvents();
+                   }),
+           1);
 
     // A scrub: one mouse move over the held scrubber.
     PlayheadScrubber* scrubber = panel.scrubber();
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(300, 8), scrubber->mapToGlobal(QPointF(300, 8)), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(scrubber, &press);
-    report("scrub event", measure(600, [&](int i) {
-        const double x = 20 + (i * 7) % (scrubber->width() - 40);
-        QMouseEvent move(QEvent::MouseMove, QPointF(x, 8), scrubber->mapToGlobal(QPointF(x, 8)), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(scrubber, &move);
-        QCoreApplication::processEvents();
-    }), 2);
+    report("scrub event",
+           measure(600,
+                   [&](int i) {
+                       const double x = 20 + (i * 7) % (scrubber->width() - 40);
+                       QMouseEvent move(QEvent::MouseMove, QPointF(x, 8), scrubber->mapToGlobal(QPointF(x, 8)),
+                                        Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+                       QCoreApplication::sendEvent(scrubber, &move);
+                       QCoreApplication::processEvents();
+                   }),
+           2);
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(300, 8), scrubber->mapToGlobal(QPointF(300, 8)),
                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(scrubber, &release);
@@ -234,12 +245,15 @@ int main(int argc, char** argv)
     panel.toggleZoom();
     QCoreApplication::processEvents();
     QWidget* viewport = panel.trackArea()->viewport();
-    report("wheel pan (zoomed, 100 layers pinned)", measure(400, [&](int i) {
-        const QPoint delta((i / 50) % 2 ? -30 : 30, 0);
-        QWheelEvent wheel(QPointF(400, 100), viewport->mapToGlobal(QPointF(400, 100)), delta, QPoint(), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(viewport, &wheel);
-        QCoreApplication::processEvents();
-    }), 4);
+    report("wheel pan (zoomed, 100 layers pinned)",
+           measure(400,
+                   [&](int i) {
+                       const QPoint delta((i / 50) % 2 ? -30 : 30, 0);
+                       QWheelEvent wheel(QPointF(400, 100), viewport->mapToGlobal(QPointF(400, 100)), delta, QPoint(),
+                                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                       QCoreApplication::sendEvent(viewport, &wheel);
+                       QCoreApplication::processEvents();
+                   }),
+           4);
     return 0;
 }

@@ -117,12 +117,10 @@ int main(int argc, char** argv)
 
     std::printf("1,000 layers x (10 keyframes, 2 spans, 2 pulses)\n");
     state.setTimelineSelection(five);
-    benchCommand(state, "Move 5,000 items, ripple after", [&] {
-        applyMoveDelta(state, 0.75, TimelineRippleMode::after, "Move Selection");
-    });
-    benchCommand(state, "Dilate 5,000 items, ripple both", [&] {
-        applyDilate(state, 1.5, DilateAnchor::center, TimelineRippleMode::both, "Dilate Selection");
-    });
+    benchCommand(state, "Move 5,000 items, ripple after",
+                 [&] { applyMoveDelta(state, 0.75, TimelineRippleMode::after, "Move Selection"); });
+    benchCommand(state, "Dilate 5,000 items, ripple both",
+                 [&] { applyDilate(state, 1.5, DilateAnchor::center, TimelineRippleMode::both, "Dilate Selection"); });
     state.setTimelineSelection(halfSpans);
     state.setPlayhead(20.25);
     prefs.setValue("kntRipplePushAfter", true);
@@ -132,14 +130,14 @@ int main(int argc, char** argv)
     state.setPlayhead(3.3);
     benchCommand(state, "Add Keyframes on 1,000 layers", [&] { addKeyframesAtPlayhead(state); });
     state.setTimelineSelection(allSpans);
-    benchCommand(state, "Stagger 1,000 spans (by layer)", [&] {
-        staggerSelectedSpans(state, 0.1, 0.05, StaggerOrder::layerTopDown);
-    });
+    benchCommand(state, "Stagger 1,000 spans (by layer)",
+                 [&] { staggerSelectedSpans(state, 0.1, 0.05, StaggerOrder::layerTopDown); });
 
     const std::vector<ResolvedSpanRef> resolved = resolveSelectedSpans(state);
     std::vector<double> plans;
     for (int r = 0; r < 21; ++r)
-        plans.push_back(timeOnce([&] { (void)previewStaggerSpans(state, 0.1, 0.05, StaggerOrder::layerTopDown, resolved); }));
+        plans.push_back(
+            timeOnce([&] { (void)previewStaggerSpans(state, 0.1, 0.05, StaggerOrder::layerTopDown, resolved); }));
     report("Stagger preview re-plan, 1,000 spans", median(plans), 5);
     plans.clear();
     for (int r = 0; r < 21; ++r)

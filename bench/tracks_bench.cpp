@@ -18,8 +18,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <string>
 #include <functional>
+#include <string>
 #include <vector>
 
 using namespace knt;
@@ -154,15 +154,17 @@ int main(int argc, char** argv)
                 rows.push_back(std::make_shared<KeyframeTracks>(layers[i].id, nullptr));
         }
         QImage image(1600 + 170, 1200, QImage::Format_ARGB32_Premultiplied);
-        report("paint 10 layers' rows, 1600 pt", measure(paintOnly ? 2000 : 200, [&](int) {
-                   QPainter p(&image);
-                   double top = 0;
-                   for (const auto& r : rows) {
-                       const double h = std::max(r->rowHeight(), 18.0);
-                       r->paint(p, QRectF(0, top, 1600 + 138, h), ctx);
-                       top += h + 4;
-                   }
-               }),
+        report("paint 10 layers' rows, 1600 pt",
+               measure(paintOnly ? 2000 : 200,
+                       [&](int) {
+                           QPainter p(&image);
+                           double top = 0;
+                           for (const auto& r : rows) {
+                               const double h = std::max(r->rowHeight(), 18.0);
+                               r->paint(p, QRectF(0, top, 1600 + 138, h), ctx);
+                               top += h + 4;
+                           }
+                       }),
                4);
     }
     return 0;

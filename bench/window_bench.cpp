@@ -20,13 +20,13 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <atomic>
-#include <thread>
 #include <map>
 #include <random>
+#include <thread>
 
 using namespace knt;
 
@@ -35,7 +35,8 @@ namespace {
 // A key press posted at a known moment; the probe notes how long each waited to be handled.
 struct PressEvent : QKeyEvent {
     explicit PressEvent(std::chrono::steady_clock::time_point at)
-        : QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier), postedAt(at) {}
+        : QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier), postedAt(at)
+    { }
     std::chrono::steady_clock::time_point postedAt;
 };
 
@@ -173,7 +174,7 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         const auto t0 = std::chrono::steady_clock::now();
         state.tick();
-        QCoreApplication::processEvents();  // the repaint the tick asked for
+        QCoreApplication::processEvents(); // the repaint the tick asked for
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
     state.setPlaying(false);
@@ -191,8 +192,8 @@ int main(int argc, char** argv)
                 ticks, paintsOf(window.canvas()), paintsOf(window.layersPanel()), paintsOf(window.inspectorPanel()),
                 paintsOf(window.sceneStrip()), paintsOf(window.timelinePanel()));
     // Where a tick's time goes: the canvas and the timeline painted on their own.
-    for (auto [name, widget] : {std::pair<const char*, QWidget*>{"canvas", window.canvas()},
-                                {"timeline panel", window.timelinePanel()}}) {
+    for (auto [name, widget] :
+         {std::pair<const char*, QWidget*>{"canvas", window.canvas()}, {"timeline panel", window.timelinePanel()}}) {
         QElapsedTimer t;
         t.start();
         for (int i = 0; i < 30; ++i)
@@ -248,7 +249,8 @@ int main(int argc, char** argv)
     std::sort(pressProbe.waitedMs.begin(), pressProbe.waitedMs.end());
     if (!pressMs.empty())
         std::printf("a key press while playing waited %.2f ms at the median, %.2f ms at most (goal: within one tick, "
-                    "16.7 ms)\n", pressMs[pressMs.size() / 2], pressMs.back());
+                    "16.7 ms)\n",
+                    pressMs[pressMs.size() / 2], pressMs.back());
     std::printf("memory while playing: %.0f MB resident at most, %.0f MB more than paused (goal: at most 64 MB more)\n",
                 playingMB, playingMB - pausedMB);
     return 0;

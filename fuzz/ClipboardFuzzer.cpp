@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray payload(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const auto layers = knt::decodeClipboardLayers(payload);
     if (!layers)
-        return 0;  // counted as absent: fine
+        return 0; // counted as absent: fine
     if (depthOf(*layers) > knt::kMaxLayerDepth + 1)
         fail("accepted layers nest deeper than a document may hold");
     const auto written = knt::encodeClipboardLayers(*layers);

@@ -34,14 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         decoded = knt::TweenDocument::decode(std::span<const std::uint8_t>(data, size));
     } catch (const knt::DecodeError&) {
-        return 0;  // refused with a clear error: fine
+        return 0; // refused with a clear error: fine
     }
 
     std::vector<std::uint8_t> first;
     try {
         first = decoded.document.encodedData();
     } catch (const knt::EncodeError&) {
-        return 0;  // refused to write (e.g. a non-finite number): fine
+        return 0; // refused to write (e.g. a non-finite number): fine
     }
 
     knt::DecodedDocument again;

@@ -28,7 +28,6 @@ void write(const std::string& dir, const std::string& name, const std::string& t
     write(dir, name, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
-
 void writeDocumentSeeds(const std::string& dir)
 {
     using knt::TweenDocument;
@@ -61,7 +60,8 @@ void writeClipboardSeeds(const std::string& dir)
     for (const knt::Layer& layer : every)
         write(dir, "layer-" + std::to_string(index++) + ".json", knt::encodeClipboardLayers({layer})->toStdString());
     write(dir, "empty.json", std::string("[]"));
-    write(dir, "minimal.json", std::string(R"([{"kind":"rectangle"},{"kind":"group","children":[{"kind":"text","text":"A"}]}])"));
+    write(dir, "minimal.json",
+          std::string(R"([{"kind":"rectangle"},{"kind":"group","children":[{"kind":"text","text":"A"}]}])"));
 }
 
 // A reply seed: two bytes choosing the status (see the fuzzer), then the body.
@@ -83,16 +83,20 @@ void writeResponseSeeds(const std::string& dir)
     writeReply(dir, "text.bin", 200,
                R"({"id":"msg_1","type":"message","role":"assistant","content":[{"type":"text","text":"Done."}],)"
                R"("stop_reason":"end_turn","usage":{"input_tokens":12,"output_tokens":3}})");
-    writeReply(dir, "tool-use.bin", 200,
-               R"({"content":[{"type":"text","text":"Reading."},{"type":"tool_use","id":"toolu_1","name":"get_document","input":{}}],)"
-               R"("stop_reason":"tool_use","usage":{"input_tokens":40,"output_tokens":9,"cache_read_input_tokens":30,"cache_creation_input_tokens":0}})");
-    writeReply(dir, "patch-call.bin", 200,
-               std::string(R"({"content":[{"type":"tool_use","id":"toolu_2","name":"apply_patch","input":{"operations":[)") +
-                   R"({"op":"set_property","layer_id":")" + knt::fuzz::kCardID + R"(","property":"opacity","value":0.5}]}}],)" +
-                   R"("stop_reason":"tool_use"})");
+    writeReply(
+        dir, "tool-use.bin", 200,
+        R"({"content":[{"type":"text","text":"Reading."},{"type":"tool_use","id":"toolu_1","name":"get_document","input":{}}],)"
+        R"("stop_reason":"tool_use","usage":{"input_tokens":40,"output_tokens":9,"cache_read_input_tokens":30,"cache_creation_input_tokens":0}})");
+    writeReply(
+        dir, "patch-call.bin", 200,
+        std::string(R"({"content":[{"type":"tool_use","id":"toolu_2","name":"apply_patch","input":{"operations":[)") +
+            R"({"op":"set_property","layer_id":")" + knt::fuzz::kCardID +
+            R"(","property":"opacity","value":0.5}]}}],)" + R"("stop_reason":"tool_use"})");
     writeReply(dir, "max-tokens.bin", 200, R"({"content":[],"stop_reason":"max_tokens","usage":null})");
-    writeReply(dir, "overloaded.bin", 529, R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})");
-    writeReply(dir, "bad-request.bin", 400, R"({"type":"error","error":{"type":"invalid_request_error","message":"max_tokens"}})");
+    writeReply(dir, "overloaded.bin", 529,
+               R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})");
+    writeReply(dir, "bad-request.bin", 400,
+               R"({"type":"error","error":{"type":"invalid_request_error","message":"max_tokens"}})");
 }
 
 void writePatchSeeds(const std::string& dir)
@@ -100,18 +104,30 @@ void writePatchSeeds(const std::string& dir)
     using namespace knt::fuzz;
     const std::string card = kCardID, title = kTitleID, dot = kDotID, pointer = kPointerID;
     const std::vector<std::pair<std::string, std::string>> seeds{
-        {"set-property.json", R"({"operations":[{"op":"set_property","layer_id":")" + card + R"(","property":"opacity","value":0.5},)"
-                              R"({"op":"set_property","layer_id":")" + title + R"(","property":"text","value":"Bye"}]})"},
-        {"set-scene.json", R"({"operations":[{"op":"set_scene_property","property":"duration","value":6},)"
-                           R"({"op":"set_scene_property","property":"background","value":{"r":0,"g":0,"b":0,"a":1}}]})"},
-        {"keyframes.json", R"({"operations":[{"op":"add_keyframe","layer_id":")" + dot +
-                               R"(","keyframe":{"property":"y","time":2,"value":{"number":{"_0":40}},"easing":{"spring":{"damping":15,"stiffness":170}}}},)"
-                               R"({"op":"delete_keyframe","layer_id":")" + card + R"(","keyframe_id":")" + kCardKeyframeID + R"("}]})"},
-        {"pulses.json", R"({"operations":[{"op":"add_pulse","layer_id":")" + pointer + R"(","pulse":{"time":1,"effects":["glow","radiate"]}},)"
-                            R"({"op":"delete_pulse","layer_id":")" + title + R"(","pulse_id":")" + kTitlePulseID + R"("}]})"},
-        {"layers.json", R"({"operations":[{"op":"add_layer","layer":{"kind":"group","name":"G","children":[{"kind":"line","linePoints":[{"x":0,"y":0},{"x":10,"y":5}]}]}},)"
-                            R"({"op":"delete_layer","layer_id":")" + dot + R"("}]})"},
-        {"refused.json", R"({"operations":[{"op":"set_property","layer_id":")" + card + R"(","property":"opactiy","value":1}]})"},
+        {"set-property.json",
+         R"({"operations":[{"op":"set_property","layer_id":")" + card +
+             R"(","property":"opacity","value":0.5},)"
+             R"({"op":"set_property","layer_id":")" +
+             title + R"(","property":"text","value":"Bye"}]})"},
+        {"set-scene.json",
+         R"({"operations":[{"op":"set_scene_property","property":"duration","value":6},)"
+         R"({"op":"set_scene_property","property":"background","value":{"r":0,"g":0,"b":0,"a":1}}]})"},
+        {"keyframes.json",
+         R"({"operations":[{"op":"add_keyframe","layer_id":")" + dot +
+             R"(","keyframe":{"property":"y","time":2,"value":{"number":{"_0":40}},"easing":{"spring":{"damping":15,"stiffness":170}}}},)"
+             R"({"op":"delete_keyframe","layer_id":")" +
+             card + R"(","keyframe_id":")" + kCardKeyframeID + R"("}]})"},
+        {"pulses.json",
+         R"({"operations":[{"op":"add_pulse","layer_id":")" + pointer +
+             R"(","pulse":{"time":1,"effects":["glow","radiate"]}},)"
+             R"({"op":"delete_pulse","layer_id":")" +
+             title + R"(","pulse_id":")" + kTitlePulseID + R"("}]})"},
+        {"layers.json",
+         R"({"operations":[{"op":"add_layer","layer":{"kind":"group","name":"G","children":[{"kind":"line","linePoints":[{"x":0,"y":0},{"x":10,"y":5}]}]}},)"
+         R"({"op":"delete_layer","layer_id":")" +
+             dot + R"("}]})"},
+        {"refused.json",
+         R"({"operations":[{"op":"set_property","layer_id":")" + card + R"(","property":"opactiy","value":1}]})"},
         {"list.json", R"([{"op":"set_property","layer_id":")" + card + R"(","property":"keyframes","value":[]}])"},
     };
     for (const auto& [name, text] : seeds)
@@ -135,4 +151,3 @@ int main(int argc, char** argv)
     writePatchSeeds(root + "/patch");
     return 0;
 }
-

@@ -24,16 +24,23 @@ inline std::string patchFixtureJson()
   "id":"D1000000-0000-4000-8000-000000000001","name":"Fixture","width":1280,"height":720,"fps":30,
   "duration":4,"endPause":0,"background":{"r":1,"g":1,"b":1,"a":1},
   "layers":[
-    {"id":")") + kCardID + R"(","kind":"rectangle","name":"Card","cornerRadius":12,
-     "keyframes":[{"id":")" + kCardKeyframeID + R"(","property":"x","time":1,"value":{"number":{"_0":200}},
+    {"id":")") +
+        kCardID + R"(","kind":"rectangle","name":"Card","cornerRadius":12,
+     "keyframes":[{"id":")" +
+        kCardKeyframeID + R"(","property":"x","time":1,"value":{"number":{"_0":200}},
                    "easing":{"easeInOut":{}},"wait":0}],
      "spans":[{"id":"E1000000-0000-4000-8000-000000000001","start":0,"end":4,"effects":[],
                "cursorBlinkRanges":[],"zoomStart":"zoom","zoomEnd":"zoom"}]},
-    {"id":")" + kTitleID + R"(","kind":"text","name":"Title","text":"Hello",
-     "pulses":[{"id":")" + kTitlePulseID + R"(","time":2,"effects":["scale"]}]},
-    {"id":")" + kGroupID + R"(","kind":"group","name":"Group","children":[
-       {"id":")" + kDotID + R"(","kind":"ellipse","name":"Dot"}]},
-    {"id":")" + kPointerID + R"(","kind":"cursor","name":"Pointer"}
+    {"id":")" +
+        kTitleID + R"(","kind":"text","name":"Title","text":"Hello",
+     "pulses":[{"id":")" +
+        kTitlePulseID + R"(","time":2,"effects":["scale"]}]},
+    {"id":")" +
+        kGroupID + R"(","kind":"group","name":"Group","children":[
+       {"id":")" +
+        kDotID + R"(","kind":"ellipse","name":"Dot"}]},
+    {"id":")" +
+        kPointerID + R"(","kind":"cursor","name":"Pointer"}
   ]}]})";
 }
 

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             batch.push_back(knt::decodePatchOperation(element));
         } catch (const knt::PatchDecodeError&) {
-            return 0;  // the tool answers with the error; nothing is applied
+            return 0; // the tool answers with the error; nothing is applied
         }
     }
 

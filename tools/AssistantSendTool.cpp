@@ -17,7 +17,7 @@
 
 namespace {
 knt::AssistantCall* g_call = nullptr;
-}
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -41,7 +41,8 @@ int main(int argc, char** argv)
     }
     knt::DecodedDocument decoded;
     try {
-        decoded = knt::TweenDocument::decode(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        decoded =
+            knt::TweenDocument::decode(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(args[2]), e.what());
         return 1;
@@ -93,7 +94,8 @@ int main(int argc, char** argv)
     QSaveFile out(args[4]);
     const auto data = document.encodedData();
     if (!out.open(QIODevice::WriteOnly) ||
-        out.write(reinterpret_cast<const char*>(data.data()), static_cast<qint64>(data.size())) != static_cast<qint64>(data.size()) ||
+        out.write(reinterpret_cast<const char*>(data.data()), static_cast<qint64>(data.size())) !=
+            static_cast<qint64>(data.size()) ||
         !out.commit()) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(args[4]));
         return 1;

@@ -34,7 +34,7 @@ int writeMinimal(const char* path, int count)
     std::FILE* out = std::fopen(path, "wb");
     if (!out)
         return 1;
-    std::fwrite("KNT", 1, 4, out);  // the magic: "KNT" and its terminating zero byte
+    std::fwrite("KNT", 1, 4, out); // the magic: "KNT" and its terminating zero byte
     const TweenScene header;
     std::fprintf(out,
                  "{\n  \"activeSceneIndex\" : 0,\n  \"scenes\" : [\n    {\n      \"background\" : "
@@ -42,8 +42,7 @@ int writeMinimal(const char* path, int count)
                  "      \"fps\" : 60,\n      \"height\" : 1080,\n      \"id\" : \"%s\",\n      \"layers\" : [\n",
                  header.id.toString().c_str());
     for (int i = 0; i < count; ++i) {
-        std::fprintf(out,
-                     "        {\"id\" : \"%s\", \"name\" : \"Layer %d\", \"opacity\" : %g}%s\n",
+        std::fprintf(out, "        {\"id\" : \"%s\", \"name\" : \"Layer %d\", \"opacity\" : %g}%s\n",
                      Uuid::random().toString().c_str(), i + 1, 0.5 + (i % 5) * 0.1, i + 1 < count ? "," : "");
     }
     std::fprintf(out, "      ],\n      \"width\" : 1920\n    }\n  ],\n  \"version\" : 2\n}\n");

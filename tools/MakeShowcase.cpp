@@ -21,9 +21,13 @@ using namespace knt;
 
 namespace {
 
-ColorRGBA rgb(int r, int g, int b, double a = 1) { return ColorRGBA{r / 255.0, g / 255.0, b / 255.0, a}; }
+ColorRGBA rgb(int r, int g, int b, double a = 1)
+{
+    return ColorRGBA{r / 255.0, g / 255.0, b / 255.0, a};
+}
 
-Keyframe key(AnimatableProperty property, double time, KeyValue value, Easing easing = Easing::easeInOut(), double wait = 0)
+Keyframe key(AnimatableProperty property, double time, KeyValue value, Easing easing = Easing::easeInOut(),
+             double wait = 0)
 {
     return Keyframe(property, time, std::move(value), easing, wait);
 }
@@ -112,7 +116,8 @@ TweenScene showcaseScene()
     sidebar.keyframes = {key(AnimatableProperty::groupGap, 1.0, KeyValue::number(14)),
                          key(AnimatableProperty::groupGap, 2.0, KeyValue::number(22), Easing::spring(170, 15))};
     for (int i = 0; i < 6; ++i) {
-        Layer row = box("Row " + std::to_string(i + 1), 0, 0, 220, 44, i == 2 ? rgb(60, 120, 255) : rgb(241, 243, 248), 10);
+        Layer row =
+            box("Row " + std::to_string(i + 1), 0, 0, 220, 44, i == 2 ? rgb(60, 120, 255) : rgb(241, 243, 248), 10);
         row.spans = {span(0.5 + i * 0.12, 10, {SpanEffect(SpanEffectKind::slideInLeft, 0.45)})};
         if (i == 2)
             row.pulses = {Pulse(3.0, {PulseEffect::scale, PulseEffect::glow})};
@@ -134,7 +139,8 @@ TweenScene showcaseScene()
     heading.size = {700, 60};
     heading.textAutoFit = false;
     heading.textCursorBlinks = true;
-    heading.spans = {span(0.8, 10, {SpanEffect(SpanEffectKind::typeOn, 1.4), SpanEffect(SpanEffectKind::blinkingCursorStart, 0.6)})};
+    heading.spans = {
+        span(0.8, 10, {SpanEffect(SpanEffectKind::typeOn, 1.4), SpanEffect(SpanEffectKind::blinkingCursorStart, 0.6)})};
     scene.layers.push_back(heading);
 
     Layer body = heading;
@@ -147,7 +153,8 @@ TweenScene showcaseScene()
     body.textCursorBlinks = false;
     body.transform.y = 300;
     body.size = {800, 40};
-    body.spans = {span(2.2, 10, {SpanEffect(SpanEffectKind::fadeIn, 0.6), SpanEffect(SpanEffectKind::slideInBottom, 0.6)})};
+    body.spans = {
+        span(2.2, 10, {SpanEffect(SpanEffectKind::fadeIn, 0.6), SpanEffect(SpanEffectKind::slideInBottom, 0.6)})};
     scene.layers.push_back(body);
 
     // A row of tiles laid out horizontally, each popping in and pulsing once.
@@ -203,8 +210,10 @@ TweenScene showcaseScene()
     ring.stroke = rgb(60, 120, 255);
     ring.strokeOutside = true;
     ring.spans = {span(4.8, 10, {SpanEffect(SpanEffectKind::fadeIn, 0.4)})};
-    ring.keyframes = {key(AnimatableProperty::scaleX, 5, KeyValue::number(1)), key(AnimatableProperty::scaleX, 6, KeyValue::number(1.2)),
-                      key(AnimatableProperty::scaleY, 5, KeyValue::number(1)), key(AnimatableProperty::scaleY, 6, KeyValue::number(1.2))};
+    ring.keyframes = {key(AnimatableProperty::scaleX, 5, KeyValue::number(1)),
+                      key(AnimatableProperty::scaleX, 6, KeyValue::number(1.2)),
+                      key(AnimatableProperty::scaleY, 5, KeyValue::number(1)),
+                      key(AnimatableProperty::scaleY, 6, KeyValue::number(1.2))};
     scene.layers.push_back(ring);
 
     Layer card = box("Card", 1380, 640, 220, 200, rgb(250, 250, 252), 12);
@@ -265,12 +274,14 @@ TweenScene showcaseScene()
                         tileColors[i % 4]);
         dot.kind = i % 2 ? LayerKind::ellipse : LayerKind::rectangle;
         dot.cornerRadius = 4;
-        dot.keyframes = {key(AnimatableProperty::y, 6 + i * 0.1, KeyValue::number(1000), Easing::easeOut()),
-                         key(AnimatableProperty::y, 9 + i * 0.05, KeyValue::number(120 + (i % 4) * 40), Easing::easeOut()),
-                         key(AnimatableProperty::opacity, 8.5, KeyValue::number(1)),
-                         key(AnimatableProperty::opacity, 9.5, KeyValue::number(0))};
+        dot.keyframes = {
+            key(AnimatableProperty::y, 6 + i * 0.1, KeyValue::number(1000), Easing::easeOut()),
+            key(AnimatableProperty::y, 9 + i * 0.05, KeyValue::number(120 + (i % 4) * 40), Easing::easeOut()),
+            key(AnimatableProperty::opacity, 8.5, KeyValue::number(1)),
+            key(AnimatableProperty::opacity, 9.5, KeyValue::number(0))};
         dot.keyframes.push_back(key(AnimatableProperty::rotation, 6, KeyValue::number(0), Easing::linear()));
-        dot.keyframes.push_back(key(AnimatableProperty::rotation, 9.5, KeyValue::number(i % 2 ? 180 : -180), Easing::linear()));
+        dot.keyframes.push_back(
+            key(AnimatableProperty::rotation, 9.5, KeyValue::number(i % 2 ? 180 : -180), Easing::linear()));
         scene.layers.push_back(dot);
     }
 

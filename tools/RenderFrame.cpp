@@ -30,7 +30,8 @@ int main(int argc, char** argv)
     const QByteArray bytes = file.readAll();
     knt::DecodedDocument decoded;
     try {
-        decoded = knt::TweenDocument::decode(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        decoded =
+            knt::TweenDocument::decode(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "can't read %s: %s\n", argv[1], error.what());
         return 1;
@@ -42,7 +43,8 @@ int main(int argc, char** argv)
     const double scale = argc > 4 ? std::atof(argv[4]) : 0.5;
 
     knt::exporter::FrameSpec spec;
-    spec.size = QSize(std::max(2, int(std::lround(scene.width * scale))), std::max(2, int(std::lround(scene.height * scale))));
+    spec.size =
+        QSize(std::max(2, int(std::lround(scene.width * scale))), std::max(2, int(std::lround(scene.height * scale))));
     spec.outputScale = scale;
     knt::cpu::CpuFrameRenderer renderer;
     const QImage frame = renderer.renderFrame(scene, time, spec);

@@ -92,7 +92,8 @@ QString canonicalDocumentPath(const QString& path)
 
 // ---- DocumentHandle ----------------------------------------------------------------------------
 
-DocumentHandle::DocumentHandle(std::unique_ptr<EditorState> state, QString path, DecodeReport report, int untitledNumber)
+DocumentHandle::DocumentHandle(std::unique_ptr<EditorState> state, QString path, DecodeReport report,
+                               int untitledNumber)
     : m_state(std::move(state)), m_path(std::move(path)), m_report(std::move(report)), m_untitledNumber(untitledNumber)
 {
     markSaved();
@@ -152,7 +153,7 @@ namespace {
 // them. A popover or menu closes first; a sheet stays open while the document saves.
 class SaveKeyFilter final : public QObject {
 public:
-    SaveKeyFilter(DocumentController& controller, QObject* parent) : QObject(parent), m_controller(controller) {}
+    SaveKeyFilter(DocumentController& controller, QObject* parent) : QObject(parent), m_controller(controller) { }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -171,8 +172,9 @@ protected:
         if (!over || !qobject_cast<QWidget*>(watched))
             return false;
         // The controller's own questions and file dialogs answer for themselves.
-        if (modal && (qobject_cast<QFileDialog*>(modal) || qobject_cast<QMessageBox*>(modal) ||
-                      modal->inherits("QProgressDialog")))
+        if (modal &&
+            (qobject_cast<QFileDialog*>(modal) || qobject_cast<QMessageBox*>(modal) ||
+             modal->inherits("QProgressDialog")))
             return false;
         DocumentHandle* document = documentOf(over);
         if (!document)
@@ -251,8 +253,7 @@ DocumentHandle* DocumentController::adopt(TweenDocument document, QString path, 
     // An edit refused (grouping past what a file holds, a command with nothing to act on) sounds
     // the system alert.
     state->setBeepHandler([] { QApplication::beep(); });
-    auto* handle = new DocumentHandle(std::move(state), std::move(path), std::move(report),
-                                      nextUntitledNumber());
+    auto* handle = new DocumentHandle(std::move(state), std::move(path), std::move(report), nextUntitledNumber());
     m_documents.push_back(handle);
     m_lastActive = handle;
 
@@ -489,7 +490,7 @@ void DocumentController::finishClose(DocumentHandle& document, bool closeWindow)
     if (QWidget* window = document.m_window) {
         window->removeEventFilter(this);
         if (closeWindow)
-            window->close(); // a real close, so the last window closing ends the application
+            window->close();   // a real close, so the last window closing ends the application
         window->deleteLater(); // before the state it shows, which goes with the handle below
     }
     document.deleteLater();

@@ -74,7 +74,8 @@ QString writeFailureReason(int errorNumber, const QString& reportedText)
     // The file reported the system's own wording: recognise it.
     const QString reported = reportedText.trimmed();
     for (const WriteFailure& f : kWriteFailures) {
-        if (!reported.isEmpty() && reported.compare(QString::fromLocal8Bit(std::strerror(f.number)), Qt::CaseInsensitive) == 0)
+        if (!reported.isEmpty() &&
+            reported.compare(QString::fromLocal8Bit(std::strerror(f.number)), Qt::CaseInsensitive) == 0)
             return QString::fromUtf8(f.words);
     }
     if (!reported.isEmpty() && reported.compare(QStringLiteral("Unknown error"), Qt::CaseInsensitive) != 0)
@@ -90,7 +91,8 @@ QString writeFailureReason(int errorNumber, const QString& reportedText)
 
 DocumentPrompts::SaveChoice DialogPrompts::askSaveChanges(QWidget* parent, const QString& documentName)
 {
-    std::unique_ptr<QMessageBox> box(makeBox(parent, QMessageBox::Warning,
+    std::unique_ptr<QMessageBox> box(makeBox(
+        parent, QMessageBox::Warning,
         QStringLiteral("Do you want to save the changes made to the document \u201C%1\u201D?").arg(documentName),
         QStringLiteral("Your changes will be lost if you don\u2019t save them.")));
     QPushButton* save = box->addButton(QStringLiteral("Save"), QMessageBox::AcceptRole);
@@ -127,9 +129,10 @@ std::optional<QString> DialogPrompts::askSavePath(QWidget* parent, const QString
 
 DocumentPrompts::DroppedPartsChoice DialogPrompts::askSaveOverDroppedParts(QWidget* parent, const QString& documentName)
 {
-    std::unique_ptr<QMessageBox> box(makeBox(parent, QMessageBox::Warning,
-        QStringLiteral("\u201C%1\u201D opened with some parts left out.").arg(documentName),
-        QStringLiteral("Saving over the original file loses those parts for good. Save a copy instead?")));
+    std::unique_ptr<QMessageBox> box(
+        makeBox(parent, QMessageBox::Warning,
+                QStringLiteral("\u201C%1\u201D opened with some parts left out.").arg(documentName),
+                QStringLiteral("Saving over the original file loses those parts for good. Save a copy instead?")));
     QPushButton* saveAs = box->addButton(QStringLiteral("Save As\u2026"), QMessageBox::AcceptRole);
     QPushButton* replace = box->addButton(QStringLiteral("Replace"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
@@ -145,9 +148,10 @@ DocumentPrompts::DroppedPartsChoice DialogPrompts::askSaveOverDroppedParts(QWidg
 
 bool DialogPrompts::askRevert(QWidget* parent, const QString& documentName)
 {
-    std::unique_ptr<QMessageBox> box(makeBox(parent, QMessageBox::Warning,
-        QStringLiteral("Revert \u201C%1\u201D to the last saved version?").arg(documentName),
-        QStringLiteral("Your current changes will be lost.")));
+    std::unique_ptr<QMessageBox> box(
+        makeBox(parent, QMessageBox::Warning,
+                QStringLiteral("Revert \u201C%1\u201D to the last saved version?").arg(documentName),
+                QStringLiteral("Your current changes will be lost.")));
     QPushButton* revert = box->addButton(QStringLiteral("Revert"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
@@ -159,7 +163,7 @@ bool DialogPrompts::askRevert(QWidget* parent, const QString& documentName)
 void DialogPrompts::warnDroppedParts(QWidget* parent, const QString& documentName, const QString& details)
 {
     std::unique_ptr<QMessageBox> box(makeBox(parent, QMessageBox::Warning, documenttext::droppedParts(documentName),
-        QStringLiteral("Saving asks before it replaces the original file.")));
+                                             QStringLiteral("Saving asks before it replaces the original file.")));
     box->setDetailedText(details);
     box->addButton(QMessageBox::Ok);
     box->exec();

@@ -46,9 +46,9 @@ public:
 
 // Texts shared by the prompts and the tests.
 namespace documenttext {
-QString couldNotOpen(const QString& name);    // The document “X” could not be opened.
-QString couldNotSave(const QString& name);    // The document “X” could not be saved.
-QString droppedParts(const QString& name);    // Some parts of “X” could not be read and were left out.
+QString couldNotOpen(const QString& name); // The document “X” could not be opened.
+QString couldNotSave(const QString& name); // The document “X” could not be saved.
+QString droppedParts(const QString& name); // Some parts of “X” could not be read and were left out.
 // Why a file could not be written, in words people read: the system's error number when known
 // (0 when not), else the error text the file reported ("No space left on device" and the like are
 // recognised), else a plain sentence with the number. "Unknown error" never comes out.

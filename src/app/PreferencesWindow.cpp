@@ -90,10 +90,11 @@ PreferencesWindow::PreferencesWindow(Preferences& prefs, SecretStore& secrets, Q
     m_gpu = new QCheckBox(QStringLiteral("GPU Renderer (Experimental)"), exportSection);
     normalWeight(m_gpu);
     exportBox->addWidget(m_gpu);
-    QLabel* gpuNote = note(QStringLiteral("Renders exports through an OpenGL layer-tree pipeline instead of the CPU-based "
-                                          "renderer. Faster on most scenes; may show visible differences vs the canvas. "
-                                          "Off by default while parity is in progress."),
-                           exportSection);
+    QLabel* gpuNote =
+        note(QStringLiteral("Renders exports through an OpenGL layer-tree pipeline instead of the CPU-based "
+                            "renderer. Faster on most scenes; may show visible differences vs the canvas. "
+                            "Off by default while parity is in progress."),
+             exportSection);
     normalWeight(gpuNote);
     exportBox->addWidget(gpuNote);
     root->addWidget(exportSection);
@@ -114,7 +115,8 @@ PreferencesWindow::PreferencesWindow(Preferences& prefs, SecretStore& secrets, Q
     m_apiKey->setPlaceholderText(QStringLiteral("sk-ant-..."));
     m_apiKey->setAccessibleName(QStringLiteral("API key"));
     form->addRow(QStringLiteral("API key"), m_apiKey);
-    m_keyringNotice = note(QStringLiteral("No desktop keyring is available; the key cannot be stored."), m_assistantRows);
+    m_keyringNotice =
+        note(QStringLiteral("No desktop keyring is available; the key cannot be stored."), m_assistantRows);
     form->addRow(QString(), m_keyringNotice);
     m_model = new QComboBox(m_assistantRows);
     for (const ModelChoice& choice : kModels)
@@ -128,9 +130,8 @@ PreferencesWindow::PreferencesWindow(Preferences& prefs, SecretStore& secrets, Q
 
     connect(m_assistant, &QCheckBox::toggled, this,
             [this](bool on) { m_prefs.setValue(prefkeys::assistantEnabled, on); });
-    connect(m_model, &QComboBox::activated, this, [this](int index) {
-        m_prefs.setValue(prefkeys::assistantModel, m_model->itemData(index).toString());
-    });
+    connect(m_model, &QComboBox::activated, this,
+            [this](int index) { m_prefs.setValue(prefkeys::assistantModel, m_model->itemData(index).toString()); });
 
     // With a keyring the key is stored there; without one it may be held in memory for this run.
     const bool keyring = m_secrets.isAvailable();

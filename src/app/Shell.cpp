@@ -11,8 +11,10 @@
 namespace knt {
 
 Shell::Shell(Preferences& prefs, SecretStore& secrets, DocumentPrompts& prompts, QObject* parent)
-    : QObject(parent), m_prefs(prefs), m_secrets(secrets),
-      m_documents(std::make_unique<DocumentController>(prefs, prompts))
+    : QObject(parent)
+    , m_prefs(prefs)
+    , m_secrets(secrets)
+    , m_documents(std::make_unique<DocumentController>(prefs, prompts))
 {
     AppActions::setShared(this);
 }

@@ -168,8 +168,10 @@ QStringList WelcomeWindow::recentsToShow(const QStringList& recentDocuments)
 }
 
 WelcomeWindow::WelcomeWindow(DocumentController& documents, Preferences& prefs, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_documents(documents), m_prefs(prefs),
-      m_recents(recentsToShow(documents.recentDocuments()))
+    : QWidget(parent, Qt::Window)
+    , m_documents(documents)
+    , m_prefs(prefs)
+    , m_recents(recentsToShow(documents.recentDocuments()))
 {
     setWindowTitle(QStringLiteral("Welcome to Kinetrope"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -179,7 +181,7 @@ WelcomeWindow::WelcomeWindow(DocumentController& documents, Preferences& prefs, 
     root->setSizeConstraint(QLayout::SetFixedSize);
     root->addWidget(buildLeftColumn());
     root->addWidget(buildRightColumn());
-    AppMenus::shared().install(this);  // the application's menu bar
+    AppMenus::shared().install(this); // the application's menu bar
     connect(&m_prefs, &Preferences::changed, this, [this](const QString& key) {
         if (key == QLatin1String(prefkeys::suppressWelcomeAtLaunch))
             syncShowOnLaunch();
@@ -204,7 +206,8 @@ QWidget* WelcomeWindow::buildLeftColumn()
     nameFont.setWeight(QFont::DemiBold);
     name->setFont(nameFont);
     title->addWidget(name);
-    auto* tagline = makeLabel(QStringLiteral("An animation tool for product UI motion."), column, 1.25, QFont::Normal, true);
+    auto* tagline =
+        makeLabel(QStringLiteral("An animation tool for product UI motion."), column, 1.25, QFont::Normal, true);
     tagline->setWordWrap(true);
     title->addWidget(tagline);
     box->addLayout(title);
@@ -256,9 +259,8 @@ QWidget* WelcomeWindow::buildLeftColumn()
 
     m_showOnLaunch = new QCheckBox(QStringLiteral("Show on launch"), column);
     syncShowOnLaunch();
-    connect(m_showOnLaunch, &QCheckBox::toggled, this, [this](bool on) {
-        m_prefs.setValue(prefkeys::suppressWelcomeAtLaunch, !on);
-    });
+    connect(m_showOnLaunch, &QCheckBox::toggled, this,
+            [this](bool on) { m_prefs.setValue(prefkeys::suppressWelcomeAtLaunch, !on); });
     box->addWidget(m_showOnLaunch);
     return column;
 }

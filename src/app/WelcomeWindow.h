@@ -13,7 +13,6 @@ class QPushButton;
 
 namespace knt {
 
-
 class DocumentController;
 class Preferences;
 

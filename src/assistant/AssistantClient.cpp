@@ -130,8 +130,7 @@ void AssistantCall::onFinished()
     if (m_tooLarge || m_body.size() > kMaxResponseBytes)
         return finish(AssistantError::invalid());
     if (m_timedOut)
-        return finish(AssistantError::transport(
-            {NetworkFailure::Class::timedOut, "The request timed out."}));
+        return finish(AssistantError::transport({NetworkFailure::Class::timedOut, "The request timed out."}));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // Failures of the connection itself (codes below 100) count even when headers had arrived: a
     // reply cut off midway is a network failure, not an unreadable answer.
@@ -145,8 +144,7 @@ void AssistantCall::onFinished()
 
 AssistantClient::AssistantClient(QNetworkAccessManager& network, QUrl endpoint)
     : m_network(network), m_endpoint(std::move(endpoint))
-{
-}
+{ }
 
 void AssistantClient::setTimeouts(int idleMs, int totalMs)
 {
@@ -161,7 +159,8 @@ AssistantCall* AssistantClient::complete(const std::vector<AssistantMessage>& me
     auto* call = new AssistantCall;
     auto finishLater = [call](AssistantResult result) {
         // Reported after complete() returns, like every other outcome.
-        QMetaObject::invokeMethod(call, [call, result] { call->finish(result); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            call, [call, result] { call->finish(result); }, Qt::QueuedConnection);
     };
     if (apiKey.empty()) {
         finishLater(AssistantError::missingKey());

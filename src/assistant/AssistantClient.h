@@ -5,8 +5,8 @@
 // of the assistant's four errors. No retries, no streaming. Nothing here logs a request, a header
 // or the key.
 
-#include "assistant/Conversation.h"
 #include "assistant/AssistantWire.h"
+#include "assistant/Conversation.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -65,7 +65,8 @@ private:
 
 class AssistantClient {
 public:
-    explicit AssistantClient(QNetworkAccessManager& network, QUrl endpoint = QUrl(QString::fromLatin1(kMessagesEndpoint)));
+    explicit AssistantClient(QNetworkAccessManager& network,
+                             QUrl endpoint = QUrl(QString::fromLatin1(kMessagesEndpoint)));
 
     // One model turn. An empty key finishes at once with missingAPIKey (nothing is sent); a body
     // that cannot be written, or an endpoint that is not allowed, with a transport error.

@@ -64,14 +64,14 @@ bool equalJson(const Json& l, const Json& r)
     case AssistantJson::Kind::integer:
         return l.get<std::int64_t>() == r.get<std::int64_t>();
     case AssistantJson::Kind::real:
-        return l.get<double>() == r.get<double>();  // NaN ≠ NaN, 0.0 == -0.0
+        return l.get<double>() == r.get<double>(); // NaN ≠ NaN, 0.0 == -0.0
     case AssistantJson::Kind::string: {
         const auto& a = l.get_ref<const std::string&>();
         const auto& b = r.get_ref<const std::string&>();
         if (a == b)
             return true;
         return QString::fromStdString(a).normalized(QString::NormalizationForm_C) ==
-               QString::fromStdString(b).normalized(QString::NormalizationForm_C);
+            QString::fromStdString(b).normalized(QString::NormalizationForm_C);
     }
     case AssistantJson::Kind::array:
         if (l.size() != r.size())
@@ -98,7 +98,8 @@ bool equalJson(const Json& l, const Json& r)
 
 } // namespace
 
-AssistantJson::AssistantJson() : m_value(std::make_shared<const Json>(nullptr)) {}
+AssistantJson::AssistantJson() : m_value(std::make_shared<const Json>(nullptr))
+{ }
 
 AssistantJson::AssistantJson(Json value)
 {

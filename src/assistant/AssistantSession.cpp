@@ -103,8 +103,7 @@ void AssistantUndoTurn::close()
 
 AssistantSession::AssistantSession(Hooks hooks, std::unique_ptr<AssistantClient> client, QObject* parent)
     : QObject(parent), m_hooks(std::move(hooks)), m_client(std::move(client))
-{
-}
+{ }
 
 AssistantSession::~AssistantSession()
 {
@@ -184,16 +183,19 @@ void AssistantSession::turnEnded()
 
 AssistantTurn::AssistantTurn(AssistantSession& session, const std::string& undoName, AssistantEditorContext editor,
                              std::string apiKey, std::string model)
-    : QObject(&session), m_session(session), m_undo(session.m_hooks.undoStack, QString::fromStdString(undoName)),
-      m_editor(std::move(editor)), m_apiKey(std::move(apiKey)), m_model(std::move(model)),
-      m_executor(AssistantToolContext{
-          [this] {
-              EditContext* ctx = m_session.m_hooks.editor;
-              return ctx ? documentEnvelope(ctx->document(), m_editor) : std::string(R"({"error":"no active scene"})");
-          },
-          [this](const std::vector<PatchOperation>& ops) { return applyPatch(ops); }})
-{
-}
+    : QObject(&session)
+    , m_session(session)
+    , m_undo(session.m_hooks.undoStack, QString::fromStdString(undoName))
+    , m_editor(std::move(editor))
+    , m_apiKey(std::move(apiKey))
+    , m_model(std::move(model))
+    , m_executor(AssistantToolContext{[this] {
+                                          EditContext* ctx = m_session.m_hooks.editor;
+                                          return ctx ? documentEnvelope(ctx->document(), m_editor)
+                                                     : std::string(R"({"error":"no active scene"})");
+                                      },
+                                      [this](const std::vector<PatchOperation>& ops) { return applyPatch(ops); }})
+{ }
 
 AssistantTurn::~AssistantTurn()
 {

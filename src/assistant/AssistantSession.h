@@ -21,8 +21,6 @@
 #include <string>
 #include <vector>
 
-
-
 namespace knt {
 
 class EditContext;
@@ -51,7 +49,7 @@ std::string documentEnvelope(const TweenDocument& document, const AssistantEdito
 // Undo and Redo are off and other edits of the window join it.
 class AssistantUndoTurn {
 public:
-    AssistantUndoTurn(QUndoStack* stack, QString name) : m_stack(stack), m_name(std::move(name)) {}
+    AssistantUndoTurn(QUndoStack* stack, QString name) : m_stack(stack), m_name(std::move(name)) { }
     ~AssistantUndoTurn() { close(); }
     AssistantUndoTurn(const AssistantUndoTurn&) = delete;
     AssistantUndoTurn& operator=(const AssistantUndoTurn&) = delete;
@@ -71,10 +69,10 @@ class AssistantSession : public QObject {
     Q_OBJECT
 public:
     struct Hooks {
-        EditContext* editor = nullptr;              // the live document and its undoable mutate
-        QUndoStack* undoStack = nullptr;            // the window's history (the turn's entry)
+        EditContext* editor = nullptr;   // the live document and its undoable mutate
+        QUndoStack* undoStack = nullptr; // the window's history (the turn's entry)
         std::function<AssistantEditorContext()> snapshot;
-        std::function<std::string()> apiKey;        // read at the start of a turn, never kept
+        std::function<std::string()> apiKey; // read at the start of a turn, never kept
         std::function<std::string()> model;
     };
 

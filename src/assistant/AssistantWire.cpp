@@ -29,7 +29,7 @@ Json cacheMark()
 }
 
 // Reading the reply: a missing required key or a value of another type makes it unreadable.
-struct Unreadable {};
+struct Unreadable { };
 
 const Json* optionalMember(const Json& object, const char* key)
 {
@@ -92,7 +92,9 @@ std::string buildRequestBody(const std::vector<AssistantMessage>& messages, cons
     body["system"] = Json::array({Json{{"type", "text"}, {"text", system}, {"cache_control", cacheMark()}}});
     Json toolList = Json::array();
     for (std::size_t i = 0; i < tools.size(); ++i) {
-        Json t{{"name", tools[i].name}, {"description", tools[i].description}, {"input_schema", tools[i].inputSchema.json()}};
+        Json t{{"name", tools[i].name},
+               {"description", tools[i].description},
+               {"input_schema", tools[i].inputSchema.json()}};
         if (i + 1 == tools.size())
             t["cache_control"] = cacheMark();
         toolList.push_back(std::move(t));
@@ -103,7 +105,8 @@ std::string buildRequestBody(const std::vector<AssistantMessage>& messages, cons
         Json content = Json::array();
         for (const AssistantBlock& block : message.content)
             content.push_back(blockJson(block));
-        messageList.push_back(Json{{"role", AssistantMessage::rawValue(message.role)}, {"content", std::move(content)}});
+        messageList.push_back(
+            Json{{"role", AssistantMessage::rawValue(message.role)}, {"content", std::move(content)}});
     }
     body["messages"] = std::move(messageList);
     ensureFinite(body);
@@ -132,9 +135,9 @@ AssistantResult decodeResponse(int status, const QByteArray& body)
                 response.content.push_back(std::move(*read));
         }
         const auto stop = optionalString(reply, "stop_reason");
-        response.stopReason =
-            stop ? AssistantResponse::stopReasonFromRaw(*stop).value_or(AssistantResponse::StopReason::other)
-                 : AssistantResponse::StopReason::other;
+        response.stopReason = stop
+            ? AssistantResponse::stopReasonFromRaw(*stop).value_or(AssistantResponse::StopReason::other)
+            : AssistantResponse::StopReason::other;
         if (const Json* usage = optionalMember(reply, "usage")) {
             if (!usage->is_object())
                 return AssistantError::invalid();

@@ -17,13 +17,13 @@ namespace knt {
 struct AssistantBlock {
     enum class Kind { text, toolUse, toolResult };
     Kind kind = Kind::text;
-    std::string text;         // text
-    std::string id;           // toolUse: the call's id
-    std::string name;         // toolUse: the tool's name
-    AssistantJson input;      // toolUse: the call's input
-    std::string toolUseID;    // toolResult: the call answered
-    std::string content;      // toolResult: the result text
-    bool isError = false;     // toolResult
+    std::string text;      // text
+    std::string id;        // toolUse: the call's id
+    std::string name;      // toolUse: the tool's name
+    AssistantJson input;   // toolUse: the call's input
+    std::string toolUseID; // toolResult: the call answered
+    std::string content;   // toolResult: the result text
+    bool isError = false;  // toolResult
 
     static AssistantBlock makeText(std::string t);
     static AssistantBlock makeToolUse(std::string id, std::string name, AssistantJson input);
@@ -71,16 +71,16 @@ struct AssistantTool {
 // A failure below HTTP, classed by what the person can do about it.
 struct NetworkFailure {
     enum class Class { noNetwork, timedOut, unreachable, other };
-    std::optional<Class> failureClass;  // none: not a network failure (the request could not be written)
+    std::optional<Class> failureClass; // none: not a network failure (the request could not be written)
     std::string description;
 };
 
 struct AssistantError {
     enum class Kind { httpError, transport, missingAPIKey, invalidResponse };
     Kind kind = Kind::invalidResponse;
-    std::int64_t status = 0;   // httpError
-    std::string body;          // httpError
-    NetworkFailure failure;    // transport
+    std::int64_t status = 0; // httpError
+    std::string body;        // httpError
+    NetworkFailure failure;  // transport
 
     static AssistantError http(std::int64_t status, std::string body);
     static AssistantError transport(NetworkFailure failure);

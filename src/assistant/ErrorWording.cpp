@@ -65,8 +65,10 @@ std::string friendlyHTTP(std::int64_t status, const std::string& body)
                     if (t == "overloaded_error")
                         return "Anthropic's servers are busy. Try again in a moment.";
                     if (t == "invalid_request_error") {
-                        if (m.find("prompt is too long") != std::string::npos || m.find("max_tokens") != std::string::npos)
-                            return "The conversation got too long for the model. Start a new chat (trash icon) and retry.";
+                        if (m.find("prompt is too long") != std::string::npos ||
+                            m.find("max_tokens") != std::string::npos)
+                            return "The conversation got too long for the model. Start a new chat (trash icon) and "
+                                   "retry.";
                         if (m.find("model:") != std::string::npos)
                             return "That model isn't available on your account. Pick another in Preferences.";
                         return "Request was malformed: " + m;

@@ -117,7 +117,7 @@ std::map<std::string, int> idCounts(const Json& scene)
 
 class BatchRefusal {
 public:
-    BatchRefusal(std::size_t index, const PatchOperation& op) : m_index(index), m_op(op.opName()) {}
+    BatchRefusal(std::size_t index, const PatchOperation& op) : m_index(index), m_op(op.opName()) { }
     [[noreturn]] void operator()(const std::string& what) const { throw PatchError::refused(m_index, m_op, what); }
 
 private:
@@ -158,7 +158,8 @@ void checkScene(const Json& tree, bool withLayers, const BatchRefusal& refuse)
     }
     if (!report.empty())
         refuse(report.issues.front().path + ": " + report.issues.front().reason);
-    if (!(decoded.width > 0) || !(decoded.height > 0) || !std::isfinite(decoded.width) || !std::isfinite(decoded.height))
+    if (!(decoded.width > 0) || !(decoded.height > 0) || !std::isfinite(decoded.width) ||
+        !std::isfinite(decoded.height))
         refuse("the scene's width and height must be above 0");
     if (!(decoded.duration > 0) || !std::isfinite(decoded.duration))
         refuse("the scene's duration must be above 0");
@@ -176,7 +177,7 @@ bool isLayerKey(const std::string& key)
 
 const std::vector<std::string>& assistantSceneKeys()
 {
-    static const std::vector<std::string> keys{"name", "width", "height", "fps", "duration",
+    static const std::vector<std::string> keys{"name",     "width",      "height", "fps",       "duration",
                                                "endPause", "background", "layers", "transition"};
     return keys;
 }

@@ -110,7 +110,8 @@ PatchOperation decodePatchOperation(const AssistantJson& element)
 
 PatchError PatchError::layerNotFound(const Uuid& id)
 {
-    return PatchError(Kind::layerNotFound, "layerNotFound(" + id.toString() + ")", "Layer " + id.toString() + " not found");
+    return PatchError(Kind::layerNotFound, "layerNotFound(" + id.toString() + ")",
+                      "Layer " + id.toString() + " not found");
 }
 
 PatchError PatchError::sceneOutOfRange(std::int64_t index)

@@ -11,12 +11,21 @@
 namespace knt {
 
 struct PatchOperation {
-    enum class Kind { setSceneProperty, setProperty, addKeyframe, deleteKeyframe, addPulse, deletePulse, addLayer, deleteLayer };
+    enum class Kind {
+        setSceneProperty,
+        setProperty,
+        addKeyframe,
+        deleteKeyframe,
+        addPulse,
+        deletePulse,
+        addLayer,
+        deleteLayer
+    };
     Kind kind = Kind::setSceneProperty;
-    Uuid layerID;          // layer-addressed cases
-    std::string property;  // the two set cases
-    AssistantJson value;   // set cases: the value; add cases: the keyframe, pulse or layer
-    Uuid itemID;           // deleteKeyframe, deletePulse
+    Uuid layerID;         // layer-addressed cases
+    std::string property; // the two set cases
+    AssistantJson value;  // set cases: the value; add cases: the keyframe, pulse or layer
+    Uuid itemID;          // deleteKeyframe, deletePulse
 
     // "set_scene_property", …, "delete_layer".
     static const char* opName(Kind kind);
@@ -52,8 +61,7 @@ public:
 private:
     PatchError(Kind kind, std::string plain, std::string description)
         : std::runtime_error(std::move(plain)), m_kind(kind), m_description(std::move(description))
-    {
-    }
+    { }
     Kind m_kind;
     std::string m_description;
 };

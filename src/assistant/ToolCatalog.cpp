@@ -40,8 +40,7 @@ const AssistantTool& applyPatch()
     static const AssistantTool tool{
         "apply_patch", readText("apply_patch.txt"),
         AssistantJson(Json{{"type", "object"},
-                           {"properties",
-                            {{"operations", {{"type", "array"}, {"items", {{"type", "object"}}}}}}},
+                           {"properties", {{"operations", {{"type", "array"}, {"items", {{"type", "object"}}}}}}},
                            {"required", Json::array({"operations"})}})};
     return tool;
 }

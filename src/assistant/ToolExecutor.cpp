@@ -20,10 +20,9 @@ Json stripMediaBlobs(const Json& value)
         const Json& member = it.value();
         if (key == "imageData" || key == "videoBookmark") {
             if (member.is_string() && !member.get_ref<const std::string&>().empty())
-                out[key] = key == "imageData" ? "<image bytes: " +
-                                                    std::to_string(member.get_ref<const std::string&>().size()) +
-                                                    " chars omitted>"
-                                              : std::string("<bookmark omitted>");
+                out[key] = key == "imageData"
+                    ? "<image bytes: " + std::to_string(member.get_ref<const std::string&>().size()) + " chars omitted>"
+                    : std::string("<bookmark omitted>");
             else
                 out[key] = member;
             continue;

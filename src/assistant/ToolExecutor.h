@@ -27,7 +27,7 @@ struct ToolResult {
 
 class AssistantToolExecutor {
 public:
-    explicit AssistantToolExecutor(AssistantToolContext context) : m_context(std::move(context)) {}
+    explicit AssistantToolExecutor(AssistantToolContext context) : m_context(std::move(context)) { }
 
     ToolResult execute(const std::string& name, const AssistantJson& input) const;
     ToolResult runApplyPatch(const AssistantJson& input) const;

@@ -21,13 +21,20 @@ CanvasMenuEntry separator()
 QString cursorIcon(CursorVariant v)
 {
     switch (v) {
-    case CursorVariant::arrow: return QStringLiteral("input-mouse");
-    case CursorVariant::pointer: return QStringLiteral("hand-pointing");
-    case CursorVariant::grab: return QStringLiteral("hand-open");
-    case CursorVariant::grabbing: return QStringLiteral("hand-grab");
-    case CursorVariant::ibeam: return QStringLiteral("format-text-bold");
-    case CursorVariant::duplicate: return QStringLiteral("edit-copy");
-    case CursorVariant::wait: return QStringLiteral("process-working");
+    case CursorVariant::arrow:
+        return QStringLiteral("input-mouse");
+    case CursorVariant::pointer:
+        return QStringLiteral("hand-pointing");
+    case CursorVariant::grab:
+        return QStringLiteral("hand-open");
+    case CursorVariant::grabbing:
+        return QStringLiteral("hand-grab");
+    case CursorVariant::ibeam:
+        return QStringLiteral("format-text-bold");
+    case CursorVariant::duplicate:
+        return QStringLiteral("edit-copy");
+    case CursorVariant::wait:
+        return QStringLiteral("process-working");
     }
     return {};
 }

@@ -25,10 +25,10 @@ struct CanvasMenuEntry {
     enum class Kind { action, separator, submenu };
     Kind kind = Kind::action;
     QString title;
-    QString icon;  // freedesktop icon name; empty for none
+    QString icon; // freedesktop icon name; empty for none
     bool enabled = true;
     std::function<void()> action;
-    std::vector<CanvasMenuEntry> children;  // submenu only
+    std::vector<CanvasMenuEntry> children; // submenu only
 };
 
 struct CanvasMenuInput {

@@ -35,8 +35,7 @@ const DrawNode* findNode(const DrawNode& node, const Uuid& id)
     return nullptr;
 }
 
-bool ancestorOffsetWalk(const std::vector<Layer>& layers, const Uuid& id, Point offset, const SceneAt& at,
-                        Point& out)
+bool ancestorOffsetWalk(const std::vector<Layer>& layers, const Uuid& id, Point offset, const SceneAt& at, Point& out)
 {
     for (const Layer& layer : layers) {
         if (layer.id == id) {
@@ -77,14 +76,22 @@ std::optional<Uuid> childHitInNode(const DrawNode& node, Point scenePt)
 Point handleUnit(Handle handle)
 {
     switch (handle) {
-    case Handle::nw: return {0, 0};
-    case Handle::n: return {0.5, 0};
-    case Handle::ne: return {1, 0};
-    case Handle::e: return {1, 0.5};
-    case Handle::se: return {1, 1};
-    case Handle::s: return {0.5, 1};
-    case Handle::sw: return {0, 1};
-    case Handle::w: return {0, 0.5};
+    case Handle::nw:
+        return {0, 0};
+    case Handle::n:
+        return {0.5, 0};
+    case Handle::ne:
+        return {1, 0};
+    case Handle::e:
+        return {1, 0.5};
+    case Handle::se:
+        return {1, 1};
+    case Handle::s:
+        return {0.5, 1};
+    case Handle::sw:
+        return {0, 1};
+    case Handle::w:
+        return {0, 0.5};
     }
     return {0, 0};
 }
@@ -164,15 +171,16 @@ bool pointIsInside(Point scenePt, const Layer& layer)
             for (int i = 0; i <= 48; ++i) {
                 const double t = i / 48.0;
                 const double u = 1 - t;
-                samples.push_back({u * u * 0 + 2 * u * t * c.x + t * t * w,
-                                   u * u * (h / 2) + 2 * u * t * c.y + t * t * (h / 2)});
+                samples.push_back(
+                    {u * u * 0 + 2 * u * t * c.x + t * t * w, u * u * (h / 2) + 2 * u * t * c.y + t * t * (h / 2)});
             }
             return distanceFromPolyline(p, samples) <= tolerance;
         }
         case LineShape::wave:
-            return distanceFromPolyline(p, lines::waveSamples(Rect{0, 0, w, h}, layer.lineWaveFrequency,
-                                                       layer.lineWaveAmplitude, layer.lineArcReversed)) <=
-                   tolerance;
+            return distanceFromPolyline(p,
+                                        lines::waveSamples(Rect{0, 0, w, h}, layer.lineWaveFrequency,
+                                                           layer.lineWaveAmplitude, layer.lineArcReversed)) <=
+                tolerance;
         default:
             break;
         }
@@ -204,8 +212,8 @@ std::optional<Layer> placedLayer(const SceneAt& at, const Uuid& id)
         return std::nullopt;
     if (path.size() == 1)
         return at.resolve(*path.front(), at.time);
-    if (auto top = evaluateLayer(*path.front(), GroupContext::identity(), at.scene, at.time, EvaluateOptions{},
-                                 at.resolve)) {
+    if (auto top =
+            evaluateLayer(*path.front(), GroupContext::identity(), at.scene, at.time, EvaluateOptions{}, at.resolve)) {
         if (const DrawNode* node = findNode(*top, id))
             return node->layer;
     }
@@ -229,8 +237,7 @@ std::optional<Uuid> topmostHitLayerID(const SceneAt& at, Point scenePt)
             continue;
         if (it->kind == LayerKind::group) {
             const NullableRect r = groupHitRect(*it, at);
-            if (r && scenePt.x >= minX(*r) && scenePt.x <= maxX(*r) && scenePt.y >= minY(*r) &&
-                scenePt.y <= maxY(*r))
+            if (r && scenePt.x >= minX(*r) && scenePt.x <= maxX(*r) && scenePt.y >= minY(*r) && scenePt.y <= maxY(*r))
                 return it->id;
         } else if (pointIsInside(scenePt, at.resolve(*it, at.time))) {
             return it->id;
@@ -241,8 +248,8 @@ std::optional<Uuid> topmostHitLayerID(const SceneAt& at, Point scenePt)
 
 std::optional<Uuid> topmostChildHit(const SceneAt& at, const Layer& storedGroup, Point scenePt)
 {
-    const auto node = evaluateLayer(storedGroup, GroupContext::identity(), at.scene, at.time, EvaluateOptions{},
-                                    at.resolve);
+    const auto node =
+        evaluateLayer(storedGroup, GroupContext::identity(), at.scene, at.time, EvaluateOptions{}, at.resolve);
     if (!node)
         return std::nullopt;
     return childHitInNode(*node, scenePt);
@@ -274,8 +281,8 @@ NullableRect unionAABBOfSelected(const SceneAt& at, const OrderedSet<Uuid>& sele
                 box = Rect{r.transform.x, r.transform.y, 0, 0};
         } else {
             const Affine m = r.transform.affine(r.size);
-            const Point corners[4] = {m.map({0, 0}), m.map({r.size.width, 0}),
-                                      m.map({r.size.width, r.size.height}), m.map({0, r.size.height})};
+            const Point corners[4] = {m.map({0, 0}), m.map({r.size.width, 0}), m.map({r.size.width, r.size.height}),
+                                      m.map({0, r.size.height})};
             double x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
             for (const Point& c : corners) {
                 x0 = std::min(x0, c.x);

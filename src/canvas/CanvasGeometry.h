@@ -22,7 +22,7 @@ namespace knt::canvas {
 
 // The eight resize handles, in the order presses and cursors test them.
 enum class Handle { nw, n, ne, e, se, s, sw, w };
-inline constexpr std::array<Handle, 8> kAllHandles{Handle::nw, Handle::n,  Handle::ne, Handle::e,
+inline constexpr std::array<Handle, 8> kAllHandles{Handle::nw, Handle::n, Handle::ne, Handle::e,
                                                    Handle::se, Handle::s, Handle::sw, Handle::w};
 // The handle's place on its rectangle as fractions of width and height.
 Point handleUnit(Handle handle);
@@ -104,8 +104,8 @@ struct SnapTarget {
 };
 
 struct SnapTargets {
-    std::vector<SnapTarget> x;  // vertical lines
-    std::vector<SnapTarget> y;  // horizontal lines
+    std::vector<SnapTarget> x; // vertical lines
+    std::vector<SnapTarget> y; // horizontal lines
 };
 
 // The scene's edges and centre lines, then those of every other shown, unrotated top-level layer,

@@ -12,7 +12,10 @@ namespace knt::canvas {
 
 namespace {
 
-double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double distance(Point a, Point b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
 
 bool anySelectedInWait(const std::vector<Layer>& layers, const OrderedSet<Uuid>& selection, double t,
                        const std::set<AnimatableProperty>& properties)
@@ -33,9 +36,9 @@ bool holdGuardFires(InteractionOverlay& overlay, Point view, Point delta, bool b
     if (distance(view, st.dragStartView) < kBodyArmDistance)
         return false;
     CanvasModel& model = overlay.model();
-    const std::set<AnimatableProperty> props =
-        body ? std::set<AnimatableProperty>{AnimatableProperty::x, AnimatableProperty::y}
-             : std::set<AnimatableProperty>{AnimatableProperty::width, AnimatableProperty::height};
+    const std::set<AnimatableProperty> props = body
+        ? std::set<AnimatableProperty>{AnimatableProperty::x, AnimatableProperty::y}
+        : std::set<AnimatableProperty>{AnimatableProperty::width, AnimatableProperty::height};
     const TweenScene& scene = st.baseScene ? *st.baseScene : model.activeScene();
     if (!anySelectedInWait(scene.layers, model.selectedLayerIDs(), model.playhead(), props))
         return false;
@@ -84,7 +87,10 @@ std::optional<Guide> guideOf(const SnapMatch& m)
 
 } // namespace
 
-double nearest(double v) { return std::round(v); }
+double nearest(double v)
+{
+    return std::round(v);
+}
 
 CanvasGesture::~CanvasGesture() = default;
 
@@ -93,8 +99,8 @@ CanvasGesture::~CanvasGesture() = default;
 void PanGesture::apply(InteractionOverlay& overlay, Point view, const Modifiers&)
 {
     const DragState& st = overlay.state();
-    overlay.setPan({st.panAtDragStart.x + (view.x - st.dragStartView.x),
-                    st.panAtDragStart.y + (view.y - st.dragStartView.y)});
+    overlay.setPan(
+        {st.panAtDragStart.x + (view.x - st.dragStartView.x), st.panAtDragStart.y + (view.y - st.dragStartView.y)});
 }
 
 // ---- marquee --------------------------------------------------------------------------------------
@@ -175,8 +181,8 @@ struct BodyWrite {
             if (selected && !carried)
                 apply(layer);
             const bool carries = selected && !carried &&
-                                 !(layer.kind == LayerKind::group && layer.groupSizeMode == GroupSizeMode::fixed &&
-                                   !layer.groupFixedLocked);
+                !(layer.kind == LayerKind::group && layer.groupSizeMode == GroupSizeMode::fixed &&
+                  !layer.groupFixedLocked);
             walk(layer.children, carried || carries);
         }
     }
@@ -251,8 +257,13 @@ void BodyMoveGesture::apply(InteractionOverlay& overlay, Point view, const Modif
     const double dx = fx - t0.x;
     const double dy = fy - t0.y;
     const TweenScene& base = *st.baseScene;
-    BodyWrite write{st, model.selectedLayerIDs(), dx, dy, {base.width, base.height},
-                    model.boolPreference(canvasprefs::keyframeAtPlayhead, true), model.playhead()};
+    BodyWrite write{st,
+                    model.selectedLayerIDs(),
+                    dx,
+                    dy,
+                    {base.width, base.height},
+                    model.boolPreference(canvasprefs::keyframeAtPlayhead, true),
+                    model.playhead()};
     model.liveWriteScene([&](TweenScene& scene) {
         scene = base;
         write.walk(scene.layers, false);
@@ -272,23 +283,46 @@ struct HandleFactors {
 HandleFactors factors(Handle h)
 {
     switch (h) {
-    case Handle::nw: return {-1, -1, 1, 1};
-    case Handle::n: return {0, -1, 0.5, 1};
-    case Handle::ne: return {1, -1, 0, 1};
-    case Handle::e: return {1, 0, 0, 0.5};
-    case Handle::se: return {1, 1, 0, 0};
-    case Handle::s: return {0, 1, 0.5, 0};
-    case Handle::sw: return {-1, 1, 1, 0};
-    case Handle::w: return {-1, 0, 1, 0.5};
+    case Handle::nw:
+        return {-1, -1, 1, 1};
+    case Handle::n:
+        return {0, -1, 0.5, 1};
+    case Handle::ne:
+        return {1, -1, 0, 1};
+    case Handle::e:
+        return {1, 0, 0, 0.5};
+    case Handle::se:
+        return {1, 1, 0, 0};
+    case Handle::s:
+        return {0, 1, 0.5, 0};
+    case Handle::sw:
+        return {-1, 1, 1, 0};
+    case Handle::w:
+        return {-1, 0, 1, 0.5};
     }
     return {0, 0, 0, 0};
 }
 
-bool isEast(Handle h) { return h == Handle::ne || h == Handle::e || h == Handle::se; }
-bool isWest(Handle h) { return h == Handle::nw || h == Handle::sw || h == Handle::w; }
-bool isTop(Handle h) { return h == Handle::nw || h == Handle::n || h == Handle::ne; }
-bool isBottom(Handle h) { return h == Handle::se || h == Handle::s || h == Handle::sw; }
-bool isCorner(Handle h) { return h == Handle::nw || h == Handle::ne || h == Handle::se || h == Handle::sw; }
+bool isEast(Handle h)
+{
+    return h == Handle::ne || h == Handle::e || h == Handle::se;
+}
+bool isWest(Handle h)
+{
+    return h == Handle::nw || h == Handle::sw || h == Handle::w;
+}
+bool isTop(Handle h)
+{
+    return h == Handle::nw || h == Handle::n || h == Handle::ne;
+}
+bool isBottom(Handle h)
+{
+    return h == Handle::se || h == Handle::s || h == Handle::sw;
+}
+bool isCorner(Handle h)
+{
+    return h == Handle::nw || h == Handle::ne || h == Handle::se || h == Handle::sw;
+}
 
 } // namespace
 
@@ -435,9 +469,9 @@ void ResizeGesture::apply(InteractionOverlay& overlay, Point view, const Modifie
     else if (start.pipRendition)
         if (const Layer* parent = pipParentZoom(base, start.id))
             ratioSource = parent->size;
-    const ResizeResult r = computeResize(start, m_handle, d, modifiers,
-                                         model.boolPreference(canvasprefs::sizeAspectLocked, false),
-                                         {base.width, base.height}, overlay.fit().scale, ratioSource, fullScreenZoom);
+    const ResizeResult r =
+        computeResize(start, m_handle, d, modifiers, model.boolPreference(canvasprefs::sizeAspectLocked, false),
+                      {base.width, base.height}, overlay.fit().scale, ratioSource, fullScreenZoom);
     const bool keyAtPlayhead = model.boolPreference(canvasprefs::keyframeAtPlayhead, true);
     const double playhead = model.playhead();
     bool found = false;
@@ -460,9 +494,9 @@ void ResizeGesture::apply(InteractionOverlay& overlay, Point view, const Modifie
                     continue;
                 for (Layer& child : top.children)
                     if (child.pipRendition)
-                        child.size.height = std::max(
-                            1.0, nearest((std::max(1.0, r.height) / std::max(1.0, r.width)) *
-                                         std::max(1.0, child.size.width)));
+                        child.size.height = std::max(1.0,
+                                                     nearest((std::max(1.0, r.height) / std::max(1.0, r.width)) *
+                                                             std::max(1.0, child.size.width)));
             }
         }
     });
@@ -597,12 +631,18 @@ void LinePointGesture::apply(InteractionOverlay& overlay, Point view, const Modi
 std::unique_ptr<CanvasGesture> makeGesture(const DragMode& mode)
 {
     switch (mode.kind) {
-    case DragKind::pan: return std::make_unique<PanGesture>();
-    case DragKind::marquee: return std::make_unique<MarqueeGesture>();
-    case DragKind::body: return std::make_unique<BodyMoveGesture>();
-    case DragKind::resize: return std::make_unique<ResizeGesture>(mode.handle);
-    case DragKind::rotate: return std::make_unique<RotateGesture>();
-    case DragKind::linePoint: return std::make_unique<LinePointGesture>();
+    case DragKind::pan:
+        return std::make_unique<PanGesture>();
+    case DragKind::marquee:
+        return std::make_unique<MarqueeGesture>();
+    case DragKind::body:
+        return std::make_unique<BodyMoveGesture>();
+    case DragKind::resize:
+        return std::make_unique<ResizeGesture>(mode.handle);
+    case DragKind::rotate:
+        return std::make_unique<RotateGesture>();
+    case DragKind::linePoint:
+        return std::make_unique<LinePointGesture>();
     }
     return nullptr;
 }

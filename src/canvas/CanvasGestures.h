@@ -52,7 +52,7 @@ public:
 // Resizes the dragged layer from one of its eight handles.
 class ResizeGesture final : public CanvasGesture {
 public:
-    explicit ResizeGesture(Handle handle) : m_handle(handle) {}
+    explicit ResizeGesture(Handle handle) : m_handle(handle) { }
     void apply(InteractionOverlay& overlay, Point view, const Modifiers& modifiers) override;
     std::string undoName() const override { return "Resize"; }
 

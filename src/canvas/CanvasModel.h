@@ -43,9 +43,9 @@ public:
 };
 
 namespace canvasprefs {
-inline constexpr const char* keyframeAtPlayhead = "kntKeyframeAtPlayhead";  // true
-inline constexpr const char* sizeAspectLocked = "kntSizeAspectLocked";      // false
-inline constexpr const char* hideOffCanvas = "kntHideOffCanvas";            // false
+inline constexpr const char* keyframeAtPlayhead = "kntKeyframeAtPlayhead"; // true
+inline constexpr const char* sizeAspectLocked = "kntSizeAspectLocked";     // false
+inline constexpr const char* hideOffCanvas = "kntHideOffCanvas";           // false
 } // namespace canvasprefs
 
 } // namespace knt

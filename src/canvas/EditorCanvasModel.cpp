@@ -10,7 +10,10 @@
 
 namespace knt {
 
-const TweenScene& EditorCanvasModel::activeScene() const { return m_state.activeScene(); }
+const TweenScene& EditorCanvasModel::activeScene() const
+{
+    return m_state.activeScene();
+}
 
 void EditorCanvasModel::liveWriteScene(const std::function<void(TweenScene&)>& edit)
 {
@@ -22,13 +25,25 @@ void EditorCanvasModel::commit(const std::string& actionName, const TweenScene& 
     m_state.commit(actionName, before);
 }
 
-const OrderedSet<Uuid>& EditorCanvasModel::selectedLayerIDs() const { return m_state.selectedLayerIDs(); }
+const OrderedSet<Uuid>& EditorCanvasModel::selectedLayerIDs() const
+{
+    return m_state.selectedLayerIDs();
+}
 
-void EditorCanvasModel::setSelectedLayerIDs(const OrderedSet<Uuid>& ids) { m_state.setSelectedLayerIDs(ids); }
+void EditorCanvasModel::setSelectedLayerIDs(const OrderedSet<Uuid>& ids)
+{
+    m_state.setSelectedLayerIDs(ids);
+}
 
-double EditorCanvasModel::playhead() const { return m_state.playhead(); }
+double EditorCanvasModel::playhead() const
+{
+    return m_state.playhead();
+}
 
-bool EditorCanvasModel::isPlaying() const { return m_state.isPlaying(); }
+bool EditorCanvasModel::isPlaying() const
+{
+    return m_state.isPlaying();
+}
 
 bool EditorCanvasModel::boolPreference(const char* key, bool fallback) const
 {
@@ -40,7 +55,10 @@ void EditorCanvasModel::setBoolPreference(const char* key, bool value)
     m_state.preferences().setValue(key, value);
 }
 
-void EditorCanvasModel::beep() { m_state.beep(); }
+void EditorCanvasModel::beep()
+{
+    m_state.beep();
+}
 
 void followEditor(SceneCanvas* canvas, EditorState& state)
 {

@@ -14,7 +14,7 @@ class SceneCanvas;
 
 class EditorCanvasModel final : public CanvasModel {
 public:
-    explicit EditorCanvasModel(EditorState& state) : m_state(state) {}
+    explicit EditorCanvasModel(EditorState& state) : m_state(state) { }
 
     const TweenScene& activeScene() const override;
     void liveWriteScene(const std::function<void(TweenScene&)>& edit) override;

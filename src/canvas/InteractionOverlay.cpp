@@ -12,7 +12,10 @@ namespace knt::canvas {
 
 namespace {
 
-double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double distance(Point a, Point b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
 
 bool sameLayers(const TweenScene& a, const TweenScene& b)
 {
@@ -21,8 +24,8 @@ bool sameLayers(const TweenScene& a, const TweenScene& b)
 
 // Copies the layers named in `ids` in place (each copy directly in front of its source), the copy of
 // a selected group carrying its selected descendants.
-void cloneInTree(std::vector<Layer>& layers, const OrderedSet<Uuid>& ids, const Uuid& hitID,
-                 OrderedSet<Uuid>& newIDs, std::optional<Uuid>& hitClone)
+void cloneInTree(std::vector<Layer>& layers, const OrderedSet<Uuid>& ids, const Uuid& hitID, OrderedSet<Uuid>& newIDs,
+                 std::optional<Uuid>& hitClone)
 {
     for (std::size_t i = 0; i < layers.size();) {
         if (ids.contains(layers[i].id)) {
@@ -48,8 +51,8 @@ bool hasNoHandles(const Layer& layer)
     if (layer.kind == LayerKind::group && layer.groupSizeMode == GroupSizeMode::dynamic)
         return true;
     return layer.kind == LayerKind::line &&
-           (layer.lineShape == LineShape::freeform || layer.lineShape == LineShape::arc ||
-            layer.lineShape == LineShape::wave);
+        (layer.lineShape == LineShape::freeform || layer.lineShape == LineShape::arc ||
+         layer.lineShape == LineShape::wave);
 }
 
 bool inRect(const NullableRect& r, Point p)
@@ -62,14 +65,22 @@ bool inRect(const NullableRect& r, Point p)
 CanvasCursor cursorForHandle(Handle handle)
 {
     switch (handle) {
-    case Handle::nw: return CanvasCursor::resizeNW;
-    case Handle::n: return CanvasCursor::resizeN;
-    case Handle::ne: return CanvasCursor::resizeNE;
-    case Handle::e: return CanvasCursor::resizeE;
-    case Handle::se: return CanvasCursor::resizeSE;
-    case Handle::s: return CanvasCursor::resizeS;
-    case Handle::sw: return CanvasCursor::resizeSW;
-    case Handle::w: return CanvasCursor::resizeW;
+    case Handle::nw:
+        return CanvasCursor::resizeNW;
+    case Handle::n:
+        return CanvasCursor::resizeN;
+    case Handle::ne:
+        return CanvasCursor::resizeNE;
+    case Handle::e:
+        return CanvasCursor::resizeE;
+    case Handle::se:
+        return CanvasCursor::resizeSE;
+    case Handle::s:
+        return CanvasCursor::resizeS;
+    case Handle::sw:
+        return CanvasCursor::resizeSW;
+    case Handle::w:
+        return CanvasCursor::resizeW;
     }
     return CanvasCursor::arrow;
 }
@@ -122,7 +133,8 @@ std::optional<LinePointHandles> linePointHandles(const TweenScene& scene, const 
     return handles;
 }
 
-InteractionOverlay::InteractionOverlay(CanvasModel& model) : m_model(model) {}
+InteractionOverlay::InteractionOverlay(CanvasModel& model) : m_model(model)
+{ }
 
 InteractionOverlay::~InteractionOverlay() = default;
 
@@ -171,8 +183,8 @@ void InteractionOverlay::beginDrag(Point view, const Modifiers& modifiers)
 
     if (modifiers.option) {
         const LayerResolver resolve = m_model.resolver();
-        const auto hit = topmostHitLayerID(SceneAt{m_model.activeScene(), m_model.playhead(), resolve},
-                                           m_state.dragStartScene);
+        const auto hit =
+            topmostHitLayerID(SceneAt{m_model.activeScene(), m_model.playhead(), resolve}, m_state.dragStartScene);
         if (!hit) {
             m_state.mode = DragMode{DragKind::pan};
             m_state.panAtDragStart = pan();
@@ -227,7 +239,8 @@ bool InteractionOverlay::beginHandleDrag(Point view)
     if (!stored)
         return false;
     const std::optional<Rect> sub = mediaCropSubRect(*placed);
-    if (placed->kind != LayerKind::zoom && distance(view, rotateHandleViewPoint(m_fit, *placed, sub)) <= kHandleHitRadius) {
+    if (placed->kind != LayerKind::zoom &&
+        distance(view, rotateHandleViewPoint(m_fit, *placed, sub)) <= kHandleHitRadius) {
         m_state.mode = DragMode{DragKind::rotate};
         m_state.initialLayer = *stored;
         m_state.rotatePivot = {placed->transform.x + placed->transform.anchorX * placed->size.width,

@@ -24,8 +24,8 @@ namespace knt::canvas {
 
 struct Modifiers {
     bool shift = false;
-    bool option = false;   // Alt
-    bool command = false;  // Ctrl
+    bool option = false;  // Alt
+    bool command = false; // Ctrl
 };
 
 // linePoint: a point handle of a selected freeform, arc or wave line.
@@ -33,7 +33,7 @@ enum class DragKind { resize, body, rotate, pan, marquee, linePoint };
 
 struct DragMode {
     DragKind kind = DragKind::body;
-    Handle handle = Handle::nw;  // resize only
+    Handle handle = Handle::nw; // resize only
     friend bool operator==(const DragMode& l, const DragMode& r)
     {
         return l.kind == r.kind && (l.kind != DragKind::resize || l.handle == r.handle);
@@ -42,37 +42,48 @@ struct DragMode {
 
 // A snapping guide on show.
 struct Guide {
-    double value = 0;  // scene coordinate
+    double value = 0; // scene coordinate
     bool fromLayer = false;
     std::string label;
 };
 
 // The pointer shape the canvas should show.
-enum class CanvasCursor { arrow, openHand, closedHand, resizeNW, resizeN, resizeNE, resizeE, resizeSE, resizeS,
-                          resizeSW, resizeW };
+enum class CanvasCursor {
+    arrow,
+    openHand,
+    closedHand,
+    resizeNW,
+    resizeN,
+    resizeNE,
+    resizeE,
+    resizeSE,
+    resizeS,
+    resizeSW,
+    resizeW
+};
 CanvasCursor cursorForHandle(Handle handle);
 
 // Everything a gesture reads and writes between press and release.
 struct DragState {
     std::optional<DragMode> mode;
-    std::optional<Layer> initialLayer;  // stored, as it was at the press
+    std::optional<Layer> initialLayer; // stored, as it was at the press
     bool bodyDragArmed = false;
     Point dragStartScene;
     Point dragStartView;
     Point panAtDragStart;
-    double rotateStartAngle = 0;  // radians
-    Point rotatePivot;            // scene coordinates, the drawn pivot
+    double rotateStartAngle = 0; // radians
+    Point rotatePivot;           // scene coordinates, the drawn pivot
     std::optional<TweenScene> preDragScene;
     // The scene once the press has done its part (Alt copies); every gesture event starts from it.
     std::optional<TweenScene> baseScene;
     OrderedSet<Uuid> preDragSelection;
     bool dragMutated = false;
-    bool duplicated = false;  // Alt copies were made at the press
+    bool duplicated = false; // Alt copies were made at the press
     std::optional<Uuid> clickFallbackTopID;
     std::optional<Uuid> pendingDrillChildID;
     std::map<Uuid, Transform> initialMultiTransforms;
     std::map<Uuid, std::map<Uuid, double>> initialKeyframeValues;
-    Point draggedAncestorOffset;  // of the dragged layer, for snapping in scene space
+    Point draggedAncestorOffset; // of the dragged layer, for snapping in scene space
     std::optional<Rect> marqueeRect;
     OrderedSet<Uuid> marqueeBaseSelection;
     SnapTargets snap;

@@ -49,9 +49,9 @@ void upsertResizeKeyframes(Layer& layer, double playhead, double newX, double ne
             upsertKeyframePreservingWait(layer.keyframes, writes[i].first, playhead, writes[i].second);
 }
 
-void writeMoveKeyframes(Layer& layer, bool keyframeAtPlayhead, double playhead, const Transform& start,
-                        double nx, double ny, double deltaX, double deltaY,
-                        const std::map<Uuid, double>* startKeyValues, const LayerResolver& resolve)
+void writeMoveKeyframes(Layer& layer, bool keyframeAtPlayhead, double playhead, const Transform& start, double nx,
+                        double ny, double deltaX, double deltaY, const std::map<Uuid, double>* startKeyValues,
+                        const LayerResolver& resolve)
 {
     const bool hasX = hasKeyframes(layer, AnimatableProperty::x);
     const bool hasY = hasKeyframes(layer, AnimatableProperty::y);
@@ -84,11 +84,9 @@ void writeMoveKeyframes(Layer& layer, bool keyframeAtPlayhead, double playhead, 
     const bool hasW = hasKeyframes(layer, AnimatableProperty::width);
     const bool hasH = hasKeyframes(layer, AnimatableProperty::height);
     if (seed && !hasW)
-        layer.keyframes.emplace_back(AnimatableProperty::width, 0.0,
-                                     KeyValue::number(resolve(layer, 0).size.width));
+        layer.keyframes.emplace_back(AnimatableProperty::width, 0.0, KeyValue::number(resolve(layer, 0).size.width));
     if (seed && !hasH)
-        layer.keyframes.emplace_back(AnimatableProperty::height, 0.0,
-                                     KeyValue::number(resolve(layer, 0).size.height));
+        layer.keyframes.emplace_back(AnimatableProperty::height, 0.0, KeyValue::number(resolve(layer, 0).size.height));
     upsertKeyframePreservingWait(layer.keyframes, AnimatableProperty::width, playhead, now.size.width);
     upsertKeyframePreservingWait(layer.keyframes, AnimatableProperty::height, playhead, now.size.height);
 }

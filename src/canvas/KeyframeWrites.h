@@ -29,8 +29,8 @@ void upsertResizeKeyframes(Layer& layer, double playhead, double newX, double ne
 
 // The key step of a body move for one layer already moved to (nx, ny) from `start` by
 // (deltaX, deltaY). `startKeyValues` are the layer's x and y key values at the press.
-void writeMoveKeyframes(Layer& layer, bool keyframeAtPlayhead, double playhead, const Transform& start,
-                        double nx, double ny, double deltaX, double deltaY,
-                        const std::map<Uuid, double>* startKeyValues, const LayerResolver& resolve);
+void writeMoveKeyframes(Layer& layer, bool keyframeAtPlayhead, double playhead, const Transform& start, double nx,
+                        double ny, double deltaX, double deltaY, const std::map<Uuid, double>* startKeyValues,
+                        const LayerResolver& resolve);
 
 } // namespace knt::canvas

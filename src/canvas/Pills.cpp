@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kSegmentW = 28;
 constexpr int kSegmentH = 22;
-constexpr int kShadowMargin = 8;  // room around a pill for its shadow
+constexpr int kShadowMargin = 8; // room around a pill for its shadow
 const QColor kPurple(175, 82, 222);
 
 bool hasPositionKeys(const Layer& layer)
@@ -206,7 +206,7 @@ void PillButton::mouseReleaseEvent(QMouseEvent* event)
 void PillButton::enterEvent(QEnterEvent* event)
 {
     m_hovered = true;
-    m_tooltipTimer.start();  // restarts: only a stay of 0.5 s shows the help
+    m_tooltipTimer.start(); // restarts: only a stay of 0.5 s shows the help
     update();
     QWidget::enterEvent(event);
 }
@@ -226,7 +226,7 @@ void PillButton::leaveEvent(QEvent* event)
 bool PillButton::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip)
-        return true;  // our own timer shows the help
+        return true; // our own timer shows the help
     return QWidget::event(event);
 }
 

@@ -33,7 +33,10 @@ public:
     void setHelp(const char* help);
     const QString& help() const { return m_help; }
     bool isActive() const { return m_active; }
-    void setLook(std::function<void(QPainter&, const QRectF&, bool active, bool hovered)> paint) { m_paint = std::move(paint); }
+    void setLook(std::function<void(QPainter&, const QRectF&, bool active, bool hovered)> paint)
+    {
+        m_paint = std::move(paint);
+    }
     bool tooltipShown() const { return m_tooltipShown; }
     static constexpr int kTooltipDelayMs = 500;
 
@@ -64,7 +67,7 @@ class DragModePill : public QWidget {
     Q_OBJECT
 public:
     DragModePill(CanvasModel& model, QWidget* parent);
-    void sync();  // the active segment from the preference
+    void sync(); // the active segment from the preference
     PillButton* keyframeSegment() const { return m_keyframe; }
     PillButton* wholePathSegment() const { return m_wholePath; }
 

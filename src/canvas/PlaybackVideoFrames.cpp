@@ -21,20 +21,20 @@ namespace knt {
 namespace {
 // Frames kept per layer: enough for the pictures painted ahead to find theirs.
 constexpr std::size_t kKeptFrames = 6;
-constexpr double kJumpBack = 0.25;  // seconds behind the newest frame that count as a jump
-constexpr double kJumpAhead = 0.5;  // seconds ahead of it that count as a jump
+constexpr double kJumpBack = 0.25; // seconds behind the newest frame that count as a jump
+constexpr double kJumpAhead = 0.5; // seconds ahead of it that count as a jump
 } // namespace
 
 struct PlaybackVideoFrames::Worker {
     std::string path;
     media::KeySettings settings;
-    std::unique_ptr<media::VideoDecoder> decoder;  // used only inside run()
+    std::unique_ptr<media::VideoDecoder> decoder; // used only inside run()
 
     std::mutex mutex;
-    std::deque<media::VideoFrame> frames;  // keyed, by time
-    double target = 0;                     // the source time asked for last
-    QSize displaySize;                     // the size frames are shown at (empty: their own)
-    bool running = false;                  // a job is queued or running
+    std::deque<media::VideoFrame> frames; // keyed, by time
+    double target = 0;                    // the source time asked for last
+    QSize displaySize;                    // the size frames are shown at (empty: their own)
+    bool running = false;                 // a job is queued or running
     bool stop = false;
     std::atomic<int> seeks{0};
     std::atomic<std::int64_t> decoded{0};
@@ -71,7 +71,7 @@ struct PlaybackVideoFrames::Worker {
                         return;
                     }
                     if (target < newest.time - kJumpBack || target > newest.time + kJumpAhead)
-                        frames.clear();  // a jump: start again from there (the decoder seeks)
+                        frames.clear(); // a jump: start again from there (the decoder seeks)
                     else
                         nextTime = newest.time + std::max(newest.duration, 0.001) + 1e-4;
                 }
@@ -102,7 +102,7 @@ struct PlaybackVideoFrames::Worker {
             {
                 std::lock_guard lock(mutex);
                 if (!frames.empty() && frame->time <= frames.back().time)
-                    atEnd = true;  // no newer frame: the end of the file
+                    atEnd = true; // no newer frame: the end of the file
                 else
                     frames.push_back(std::move(*frame));
                 while (frames.size() > kKeptFrames)
@@ -110,10 +110,13 @@ struct PlaybackVideoFrames::Worker {
                 changed.notify_all();
             }
             if (auto callback = onChange.lock())
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [weak = onChange] {
-                    if (auto cb = weak.lock(); cb && *cb)
-                        (*cb)();
-                }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [weak = onChange] {
+                        if (auto cb = weak.lock(); cb && *cb)
+                            (*cb)();
+                    },
+                    Qt::QueuedConnection);
             if (atEnd) {
                 std::lock_guard lock(mutex);
                 idle();

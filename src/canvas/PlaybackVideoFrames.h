@@ -88,7 +88,7 @@ private:
     };
     std::unordered_map<std::string, Entry> m_entries;
     std::shared_ptr<std::function<void()>> m_onChange;
-    double m_displayScale = 0;  // 0: frames at their own size
+    double m_displayScale = 0; // 0: frames at their own size
 };
 
 } // namespace knt

@@ -13,11 +13,11 @@
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
-#include <QMenu>
 #include <QDropEvent>
 #include <QFocusEvent>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -47,8 +47,14 @@ Modifiers modifiersOf(Qt::KeyboardModifiers m)
     return Modifiers{m.testFlag(Qt::ShiftModifier), m.testFlag(Qt::AltModifier), m.testFlag(Qt::ControlModifier)};
 }
 
-Point pointOf(const QPointF& p) { return {p.x(), p.y()}; }
-QPointF qpoint(Point p) { return {p.x, p.y}; }
+Point pointOf(const QPointF& p)
+{
+    return {p.x(), p.y()};
+}
+QPointF qpoint(Point p)
+{
+    return {p.x, p.y};
+}
 
 QColor withAlpha(QColor c, double alpha)
 {
@@ -78,17 +84,24 @@ QRectF viewRect(const SceneFit& fit, const Rect& r)
 Qt::CursorShape shapeOf(CanvasCursor c)
 {
     switch (c) {
-    case CanvasCursor::arrow: return Qt::ArrowCursor;
-    case CanvasCursor::openHand: return Qt::OpenHandCursor;
-    case CanvasCursor::closedHand: return Qt::ClosedHandCursor;
+    case CanvasCursor::arrow:
+        return Qt::ArrowCursor;
+    case CanvasCursor::openHand:
+        return Qt::OpenHandCursor;
+    case CanvasCursor::closedHand:
+        return Qt::ClosedHandCursor;
     case CanvasCursor::resizeNW:
-    case CanvasCursor::resizeSE: return Qt::SizeFDiagCursor;
+    case CanvasCursor::resizeSE:
+        return Qt::SizeFDiagCursor;
     case CanvasCursor::resizeNE:
-    case CanvasCursor::resizeSW: return Qt::SizeBDiagCursor;
+    case CanvasCursor::resizeSW:
+        return Qt::SizeBDiagCursor;
     case CanvasCursor::resizeN:
-    case CanvasCursor::resizeS: return Qt::SizeVerCursor;
+    case CanvasCursor::resizeS:
+        return Qt::SizeVerCursor;
     case CanvasCursor::resizeE:
-    case CanvasCursor::resizeW: return Qt::SizeHorCursor;
+    case CanvasCursor::resizeW:
+        return Qt::SizeHorCursor;
     }
     return Qt::ArrowCursor;
 }
@@ -128,8 +141,7 @@ void paintHourglass(QPainter& painter, QPointF centre, const QColor& accent)
 
 } // namespace
 
-SceneCanvas::SceneCanvas(CanvasModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model), m_overlay(model)
+SceneCanvas::SceneCanvas(CanvasModel& model, QWidget* parent) : QWidget(parent), m_model(model), m_overlay(model)
 {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -351,7 +363,7 @@ void SceneCanvas::paintEvent(QPaintEvent*)
     const bool playing = m_model.isPlaying();
     if (m_wasPlaying && !playing) {
         pictures().dropAhead();
-        m_playbackFrames.releaseAll();  // stopped: the exact stills again
+        m_playbackFrames.releaseAll(); // stopped: the exact stills again
     }
     m_wasPlaying = playing;
     m_playbackFrames.setDisplayScale(fit.scale * devicePixelRatioF());
@@ -794,8 +806,12 @@ void SceneCanvas::contextMenuEvent(QContextMenuEvent* event)
 {
     if (m_overlay.isDragging())
         return;
-    CanvasMenuInput input{m_model.activeScene(), m_model.selectedLayerIDs(), m_lastHoverScene,
-                          LayerStyleClipboard::shared().hasSnapshot(), m_post, m_callbacks.onInsertLayer,
+    CanvasMenuInput input{m_model.activeScene(),
+                          m_model.selectedLayerIDs(),
+                          m_lastHoverScene,
+                          LayerStyleClipboard::shared().hasSnapshot(),
+                          m_post,
+                          m_callbacks.onInsertLayer,
                           m_callbacks.onInsertCursor};
     QMenu* menu = buildMenu(canvasMenuEntries(input), this);
     menu->popup(event->globalPos());
@@ -855,10 +871,18 @@ void SceneCanvas::keyPressEvent(QKeyEvent* event)
             m_callbacks.onNudge(dx, dy);
     };
     switch (event->key()) {
-    case Qt::Key_Left: nudge(-step, 0); return;
-    case Qt::Key_Right: nudge(step, 0); return;
-    case Qt::Key_Up: nudge(0, -step); return;
-    case Qt::Key_Down: nudge(0, step); return;
+    case Qt::Key_Left:
+        nudge(-step, 0);
+        return;
+    case Qt::Key_Right:
+        nudge(step, 0);
+        return;
+    case Qt::Key_Up:
+        nudge(0, -step);
+        return;
+    case Qt::Key_Down:
+        nudge(0, step);
+        return;
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
         if (m_callbacks.onDeleteKey)
@@ -894,8 +918,7 @@ void SceneCanvas::wheelEvent(QWheelEvent* event)
     if (event->modifiers().testFlag(Qt::ControlModifier)) {
         const double notches = event->angleDelta().y() / 120.0;
         if (notches != 0)
-            zoomTo(m_viewport.zoom * std::pow(Viewport::kStep, notches), zoomAnchor(), m_viewport.pan,
-                   m_viewport.zoom);
+            zoomTo(m_viewport.zoom * std::pow(Viewport::kStep, notches), zoomAnchor(), m_viewport.pan, m_viewport.zoom);
         event->accept();
         return;
     }

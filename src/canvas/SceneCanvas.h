@@ -14,9 +14,9 @@
 #include "render/media/MediaBodies.h"
 
 #include <QElapsedTimer>
-#include <QVariantAnimation>
-#include <QTimer>
 #include <QRegion>
+#include <QTimer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
@@ -38,7 +38,7 @@ public:
     struct Callbacks {
         std::function<void(double dx, double dy)> onNudge;
         std::function<void()> onDeleteKey;
-        std::function<void()> onDuplicateKey;  // kept for the host; bound to no key
+        std::function<void()> onDuplicateKey; // kept for the host; bound to no key
         std::function<void()> onReturnKey;
         std::function<void(LayerKind kind, Point scenePoint)> onInsertLayer;
         std::function<void(CursorVariant variant, Point scenePoint)> onInsertCursor;
@@ -156,7 +156,7 @@ private:
     bool m_didInitialFit = false;
     bool m_hudVisible = false;
     QTimer m_hudTimer;
-    QVariantAnimation m_hudFade;  // the readout's opacity, eased over 0.2 s
+    QVariantAnimation m_hudFade; // the readout's opacity, eased over 0.2 s
     double m_hudOpacity = 0;
     void fadeReadout(double to);
     bool m_middlePanning = false;

@@ -346,7 +346,8 @@ QImage ScenePictures::paintNow(const PictureSpec& spec, media::VideoFrameSource*
         const int bottom = i + 1 < edges.size() ? edges[i + 1] : height;
         post(int(i % m_threads.size()), [&, top, bottom] {
             if (bottom > top) {
-                std::memset(bits + qsizetype(top) * bytesPerLine, 0, std::size_t(bottom - top) * std::size_t(bytesPerLine));
+                std::memset(bits + qsizetype(top) * bytesPerLine, 0,
+                            std::size_t(bottom - top) * std::size_t(bytesPerLine));
                 paintRows(bits, bytesPerLine, top, bottom - top, spec, &frames);
             }
             std::lock_guard lock(doneMutex);

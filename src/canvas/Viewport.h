@@ -22,11 +22,11 @@ struct PanelInsets {
 struct Viewport {
     static constexpr double kMinZoom = 0.1;
     static constexpr double kMaxZoom = 10;
-    static constexpr double kStep = 1.25;       // zoom in and out, one Ctrl+wheel notch
+    static constexpr double kStep = 1.25;        // zoom in and out, one Ctrl+wheel notch
     static constexpr double kFitFraction = 0.81; // a fitted rectangle spans this much of the free area
 
-    double zoom = 0.5;  // multiple of the base scale (1: the scene fills the view along its tighter side)
-    Point pan;          // view points the scene is moved from the centred position
+    double zoom = 0.5; // multiple of the base scale (1: the scene fills the view along its tighter side)
+    Point pan;         // view points the scene is moved from the centred position
 
     // min(W / w, H / h), the vertical ratio only when strictly smaller.
     static double baseScale(Size view, Size scene);

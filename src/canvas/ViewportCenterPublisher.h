@@ -12,7 +12,7 @@ namespace knt {
 class ViewportCenterPublisher {
 public:
     static ViewportCenterPublisher& shared();
-    std::optional<Point> sceneCenter;  // main thread only
+    std::optional<Point> sceneCenter; // main thread only
 };
 
 } // namespace knt

@@ -24,8 +24,7 @@ void gatherContent(const std::vector<Layer>& laidOut, Point offset, double t, Nu
     for (const Layer& child : laidOut) {
         if (child.kind == LayerKind::group) {
             const Layer r = Interpolation::resolve(child, t);
-            const std::vector<Layer> inner =
-                layoutChildren(r.children, r.groupLayout, r.groupGap, r.groupAlignment, t);
+            const std::vector<Layer> inner = layoutChildren(r.children, r.groupLayout, r.groupGap, r.groupAlignment, t);
             gatherContent(inner, Point{offset.x + r.transform.x, offset.y + r.transform.y}, t, u);
             continue;
         }
@@ -80,12 +79,24 @@ void applyAlign(Layer& layer, AlignEdge edge, const Rect& ref, double playhead)
     const Rect f = layerVisualFrame(layer, playhead);
     double dx = 0, dy = 0;
     switch (edge) {
-    case AlignEdge::left: dx = minX(ref) - minX(f); break;
-    case AlignEdge::hCenter: dx = midX(ref) - midX(f); break;
-    case AlignEdge::right: dx = maxX(ref) - maxX(f); break;
-    case AlignEdge::top: dy = minY(ref) - minY(f); break;
-    case AlignEdge::vCenter: dy = midY(ref) - midY(f); break;
-    case AlignEdge::bottom: dy = maxY(ref) - maxY(f); break;
+    case AlignEdge::left:
+        dx = minX(ref) - minX(f);
+        break;
+    case AlignEdge::hCenter:
+        dx = midX(ref) - midX(f);
+        break;
+    case AlignEdge::right:
+        dx = maxX(ref) - maxX(f);
+        break;
+    case AlignEdge::top:
+        dy = minY(ref) - minY(f);
+        break;
+    case AlignEdge::vCenter:
+        dy = midY(ref) - midY(f);
+        break;
+    case AlignEdge::bottom:
+        dy = maxY(ref) - maxY(f);
+        break;
     }
     // Already in place: nothing to write (keying an animated axis here would only pin it).
     if (dx == 0 && dy == 0)
@@ -160,9 +171,8 @@ void distributeSelected(EditContext& ctx, bool horizontal)
     ctx.mutateScene(horizontal ? "Distribute Horizontally" : "Distribute Vertically", [&](TweenScene& s) {
         for (std::size_t i = 1; i + 1 < n; ++i) {
             const double delta = c0 + static_cast<double>(i) * step - items[i].centre;
-            mutateAnyLayer(s.layers, items[i].id, [&](Layer& layer) {
-                (horizontal ? layer.transform.x : layer.transform.y) += delta;
-            });
+            mutateAnyLayer(s.layers, items[i].id,
+                           [&](Layer& layer) { (horizontal ? layer.transform.x : layer.transform.y) += delta; });
         }
     });
 }

@@ -47,9 +47,8 @@ std::optional<CropEditorSession> openCropEditor(EditContext& ctx, const QVariant
     const bool fresh = freshValue.metaType() == QMetaType::fromType<bool>() && freshValue.toBool();
     CropEditorSession session{id, scene, fresh};
     if (fresh)
-        ctx.liveWrite([&](TweenDocument& doc) {
-            doc.modifyScene([&](TweenScene& s) { enableManualCropInTree(s.layers, id); });
-        });
+        ctx.liveWrite(
+            [&](TweenDocument& doc) { doc.modifyScene([&](TweenScene& s) { enableManualCropInTree(s.layers, id); }); });
     return session;
 }
 

@@ -25,7 +25,7 @@ void applyCropRectInTree(std::vector<Layer>& layers, const Uuid& id, const Rect&
 
 struct CropEditorSession {
     Uuid layerID;
-    TweenScene openSnapshot;  // the active scene before anything changed
+    TweenScene openSnapshot; // the active scene before anything changed
     bool openedFromFreshToggle = false;
 };
 

@@ -7,10 +7,22 @@ namespace knt {
 
 namespace {
 
-double minXOf(const Rect& r) { return std::min(r.x, r.x + r.width); }
-double maxXOf(const Rect& r) { return std::max(r.x, r.x + r.width); }
-double minYOf(const Rect& r) { return std::min(r.y, r.y + r.height); }
-double maxYOf(const Rect& r) { return std::max(r.y, r.y + r.height); }
+double minXOf(const Rect& r)
+{
+    return std::min(r.x, r.x + r.width);
+}
+double maxXOf(const Rect& r)
+{
+    return std::max(r.x, r.x + r.width);
+}
+double minYOf(const Rect& r)
+{
+    return std::min(r.y, r.y + r.height);
+}
+double maxYOf(const Rect& r)
+{
+    return std::max(r.y, r.y + r.height);
+}
 
 } // namespace
 
@@ -19,15 +31,24 @@ Point cropHandlePoint(CropHandle h, const Rect& r)
     const double x0 = minXOf(r), x1 = maxXOf(r), y0 = minYOf(r), y1 = maxYOf(r);
     const double mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
     switch (h) {
-    case CropHandle::nw: return {x0, y0};
-    case CropHandle::n: return {mx, y0};
-    case CropHandle::ne: return {x1, y0};
-    case CropHandle::e: return {x1, my};
-    case CropHandle::se: return {x1, y1};
-    case CropHandle::s: return {mx, y1};
-    case CropHandle::sw: return {x0, y1};
-    case CropHandle::w: return {x0, my};
-    case CropHandle::body: return {mx, my};
+    case CropHandle::nw:
+        return {x0, y0};
+    case CropHandle::n:
+        return {mx, y0};
+    case CropHandle::ne:
+        return {x1, y0};
+    case CropHandle::e:
+        return {x1, my};
+    case CropHandle::se:
+        return {x1, y1};
+    case CropHandle::s:
+        return {mx, y1};
+    case CropHandle::sw:
+        return {x0, y1};
+    case CropHandle::w:
+        return {x0, my};
+    case CropHandle::body:
+        return {mx, my};
     }
     return {mx, my};
 }
@@ -58,14 +79,34 @@ namespace {
 void moveEdges(CropHandle h, double dx, double dy, double& x0, double& y0, double& x1, double& y1)
 {
     switch (h) {
-    case CropHandle::nw: x0 += dx; y0 += dy; break;
-    case CropHandle::n: y0 += dy; break;
-    case CropHandle::ne: y0 += dy; x1 += dx; break;
-    case CropHandle::e: x1 += dx; break;
-    case CropHandle::se: x1 += dx; y1 += dy; break;
-    case CropHandle::s: y1 += dy; break;
-    case CropHandle::sw: x0 += dx; y1 += dy; break;
-    case CropHandle::w: x0 += dx; break;
+    case CropHandle::nw:
+        x0 += dx;
+        y0 += dy;
+        break;
+    case CropHandle::n:
+        y0 += dy;
+        break;
+    case CropHandle::ne:
+        y0 += dy;
+        x1 += dx;
+        break;
+    case CropHandle::e:
+        x1 += dx;
+        break;
+    case CropHandle::se:
+        x1 += dx;
+        y1 += dy;
+        break;
+    case CropHandle::s:
+        y1 += dy;
+        break;
+    case CropHandle::sw:
+        x0 += dx;
+        y1 += dy;
+        break;
+    case CropHandle::w:
+        x0 += dx;
+        break;
     case CropHandle::body: {
         const double w = x1 - x0, hgt = y1 - y0;
         x0 = std::max(std::min(x0 + dx, 1 - w), 0.0);

@@ -50,11 +50,11 @@ Rect nudgeCrop(const Rect& crop, CropHandle handle, int dx, int dy, double step,
 
 // Where the magnifier looks and how it is placed, for a point p in the overlay's coordinates.
 struct CropLoupe {
-    double zoom = 1;         // loupe points per shown point
-    double pixelSize = 0;    // a preview pixel in the loupe, points
-    Point focus;             // the pixel corner nearest p, in unit space
-    Rect source;             // the preview pixels the loupe shows (pixel coordinates)
-    Point centre;            // the loupe's centre in the overlay
+    double zoom = 1;      // loupe points per shown point
+    double pixelSize = 0; // a preview pixel in the loupe, points
+    Point focus;          // the pixel corner nearest p, in unit space
+    Rect source;          // the preview pixels the loupe shows (pixel coordinates)
+    Point centre;         // the loupe's centre in the overlay
     static constexpr double width = 260;
     static constexpr double height = 140;
 };

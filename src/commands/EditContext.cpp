@@ -17,24 +17,27 @@ QStringList EditContext::chooseImageFiles(const QString&)
     return {};
 }
 
-void EditContext::importMediaFiles(const QStringList&, Point, int) {}
+void EditContext::importMediaFiles(const QStringList&, Point, int)
+{ }
 
-void EditContext::insertVideoLayer(Point) {}
+void EditContext::insertVideoLayer(Point)
+{ }
 
 void EditContext::liveWrite(const std::function<void(TweenDocument&)>& edit)
 {
     mutate("Edit", edit);
 }
 
-void EditContext::commit(const std::string&, const TweenScene&) {}
+void EditContext::commit(const std::string&, const TweenScene&)
+{ }
 
 namespace {
 
 bool sameSceneContent(const TweenScene& a, const TweenScene& b)
 {
-    return a.name == b.name && a.width == b.width && a.height == b.height && a.fps == b.fps
-           && a.duration == b.duration && a.endPause == b.endPause && a.background == b.background
-           && a.transition == b.transition && a.layers == b.layers;
+    return a.name == b.name && a.width == b.width && a.height == b.height && a.fps == b.fps &&
+        a.duration == b.duration && a.endPause == b.endPause && a.background == b.background &&
+        a.transition == b.transition && a.layers == b.layers;
 }
 
 } // namespace

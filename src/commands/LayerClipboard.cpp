@@ -27,7 +27,7 @@ struct CopiedPayload {
 };
 std::optional<CopiedPayload>& lastCopied()
 {
-    static std::optional<CopiedPayload> copied;  // main thread
+    static std::optional<CopiedPayload> copied; // main thread
     return copied;
 }
 

@@ -167,8 +167,8 @@ void ungroupHelper(std::vector<Layer>& layers, const IdSet& ids, double t, Order
             const Point anchor = bounds ? Point{midX(*bounds), midY(*bounds)} : Point{0, 0};
             std::vector<Layer> children = std::move(l.children);
             for (Layer& c : children) {
-                auto placed = std::find_if(laidOut.begin(), laidOut.end(),
-                                           [&](const Layer& p) { return p.id == c.id; });
+                auto placed =
+                    std::find_if(laidOut.begin(), laidOut.end(), [&](const Layer& p) { return p.id == c.id; });
                 const Layer& p = placed != laidOut.end() ? *placed : c;
                 const Layer m = applyGroupTransform(p, Size{r.transform.scaleX, r.transform.scaleY},
                                                     r.transform.rotation, anchor, Point{r.transform.x, r.transform.y});
@@ -469,9 +469,8 @@ void pasteProperties(EditContext& ctx, bool includePositionAndSize)
     ctx.mutateScene(includePositionAndSize ? "Paste Properties + Position & Size" : "Paste Properties",
                     [&](TweenScene& scene) {
                         for (const Uuid& id : selection)
-                            mutateLayerInScene(scene.layers, id, [&](Layer& layer) {
-                                snapshot->apply(layer, includePositionAndSize);
-                            });
+                            mutateLayerInScene(scene.layers, id,
+                                               [&](Layer& layer) { snapshot->apply(layer, includePositionAndSize); });
                     });
 }
 

@@ -45,10 +45,10 @@ void ungroupHelper(std::vector<Layer>& layers, const IdSet& ids, double playhead
 
 // ---- stacking order (the first selected layer only) ----
 
-void bringForward(EditContext& ctx);   // "Bring Forward", within its own sibling list
-void sendBackward(EditContext& ctx);   // "Send Backward"
-void bringToFront(EditContext& ctx);   // "Bring to Front", top-level layers only
-void sendToBack(EditContext& ctx);     // "Send to Back", top-level layers only
+void bringForward(EditContext& ctx); // "Bring Forward", within its own sibling list
+void sendBackward(EditContext& ctx); // "Send Backward"
+void bringToFront(EditContext& ctx); // "Bring to Front", top-level layers only
+void sendToBack(EditContext& ctx);   // "Send to Back", top-level layers only
 
 // ---- hide, lock, reset timeline ----
 

@@ -5,8 +5,8 @@
 // A layer array is ordered back to front: index 0 is drawn first.
 
 #include "model/Layer.h"
-#include "model/Scene.h"
 #include "model/OrderedSet.h"
+#include "model/Scene.h"
 #include "model/Uuid.h"
 
 #include <functional>

@@ -12,8 +12,8 @@ namespace knt {
 namespace {
 
 constexpr std::array<std::string_view, 15> kRawValues{
-    "fill", "strokeColor", "strokeWidth", "strokeOutside", "shadow", "cornerRadius", "width", "height",
-    "x", "y", "rotation", "fontName", "fontSize", "textColor", "textContent"};
+    "fill", "strokeColor", "strokeWidth", "strokeOutside", "shadow",   "cornerRadius", "width",      "height",
+    "x",    "y",           "rotation",    "fontName",      "fontSize", "textColor",    "textContent"};
 
 } // namespace
 
@@ -119,8 +119,8 @@ namespace {
 
 bool isSpaceSeparator(char32_t c)
 {
-    return c == U' ' || c == U'\t' || c == 0x00A0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F
-           || c == 0x205F || c == 0x3000;
+    return c == U' ' || c == U'\t' || c == 0x00A0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F ||
+        c == 0x205F || c == 0x3000;
 }
 
 bool isLineBreak(char32_t c)
@@ -138,7 +138,7 @@ std::string_view trimmed(std::string_view s, bool lineBreaksToo)
             break;
         begin += cp.length;
     }
-    std::size_t end = begin;  // one past the last kept character
+    std::size_t end = begin; // one past the last kept character
     for (std::size_t i = begin; i < s.size();) {
         const DecodedCodePoint cp = decodeUtf8(s, i);
         i += cp.length;
@@ -220,7 +220,8 @@ struct Run {
     std::size_t n() const { return ids.size(); }
     const Layer& at(std::size_t i) const { return originals.at(ids[i]); }
 
-    std::vector<double> scalars(const std::vector<std::size_t>& perm, const std::function<double(const Layer&)>& read) const
+    std::vector<double> scalars(const std::vector<std::size_t>& perm,
+                                const std::function<double(const Layer&)>& read) const
     {
         std::vector<double> taken(n());
         for (std::size_t i = 0; i < n(); ++i)
@@ -282,7 +283,8 @@ void applySequence(std::vector<Layer>& layers, const std::vector<Uuid>& ids,
 }
 
 void applyCategory(std::vector<Layer>& layers, MixMatchCategory category, const Run& run,
-                   const std::vector<std::string>& textValues, const std::optional<std::vector<std::size_t>>& sharedPerm)
+                   const std::vector<std::string>& textValues,
+                   const std::optional<std::vector<std::size_t>>& sharedPerm)
 {
     const std::vector<std::size_t> perm = sharedPerm ? *sharedPerm : derangement(run.n(), run.rng);
     const auto source = [&](std::size_t i) -> const Layer& { return run.at(perm[i]); };

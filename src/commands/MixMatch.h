@@ -24,8 +24,21 @@ namespace knt {
 class PreferenceStore;
 
 enum class MixMatchCategory {
-    fill, strokeColor, strokeWidth, strokeOutside, shadow, cornerRadius, width, height, x, y, rotation,
-    fontName, fontSize, textColor, textContent
+    fill,
+    strokeColor,
+    strokeWidth,
+    strokeOutside,
+    shadow,
+    cornerRadius,
+    width,
+    height,
+    x,
+    y,
+    rotation,
+    fontName,
+    fontSize,
+    textColor,
+    textContent
 };
 
 // The fifteen categories in declaration order.

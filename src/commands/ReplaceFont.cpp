@@ -43,7 +43,8 @@ std::vector<FontInUse> collectFontsInUse(const TweenDocument& document)
     std::unordered_map<std::string, std::size_t> index;
     for (const TweenScene& scene : document.scenes)
         gatherFonts(scene.layers, list, index);
-    std::stable_sort(list.begin(), list.end(), [](const FontInUse& a, const FontInUse& b) { return a.count > b.count; });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const FontInUse& a, const FontInUse& b) { return a.count > b.count; });
     return list;
 }
 

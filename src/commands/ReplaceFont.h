@@ -12,8 +12,8 @@
 namespace knt {
 
 struct FontInUse {
-    std::string fontName;  // as text layers store it; "" is the system default font
-    int count = 0;         // text layers using it, over all scenes
+    std::string fontName; // as text layers store it; "" is the system default font
+    int count = 0;        // text layers using it, over all scenes
     std::string sampleLayerName;
     double sampleSize = 0;
     friend bool operator==(const FontInUse&, const FontInUse&) = default;

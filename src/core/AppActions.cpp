@@ -4,7 +4,7 @@ namespace knt {
 
 namespace {
 AppActions* s_shared = nullptr;
-}
+} // namespace
 
 AppActions::~AppActions()
 {

@@ -12,18 +12,18 @@ public:
     virtual ~AppActions();
 
     virtual void newDocument() = 0;
-    virtual void openDocument() = 0;                    // the Open… dialog
+    virtual void openDocument() = 0; // the Open… dialog
     virtual void openRecentDocument(const QString& path) = 0;
-    virtual QStringList recentDocuments() const = 0;    // newest first
+    virtual QStringList recentDocuments() const = 0; // newest first
     virtual void clearRecentDocuments() = 0;
-    virtual bool hasActiveDocument() const = 0;         // Save, Save As…, Revert and Close need one
+    virtual bool hasActiveDocument() const = 0; // Save, Save As…, Revert and Close need one
     virtual void saveDocument() = 0;
     virtual void saveDocumentAs() = 0;
     virtual void revertDocument() = 0;
-    virtual void closeWindow() = 0;                     // the active window, asking to save first
+    virtual void closeWindow() = 0; // the active window, asking to save first
     virtual void showWelcome() = 0;
     virtual void showPreferences() = 0;
-    virtual void quit() = 0;                            // closes every document, asking for each
+    virtual void quit() = 0; // closes every document, asking for each
 
     // The installed actions; nullptr until the shell has started (and in tests that install none).
     static AppActions* shared();

@@ -16,12 +16,13 @@ void CommandHub::post(const QString& name, const QVariantMap& userInfo)
 QMetaObject::Connection CommandHub::subscribe(QObject* context, const QString& name,
                                               std::function<void(const QVariantMap&)> handler)
 {
-    return connect(this, &CommandHub::posted, context,
-                   [name, handler = std::move(handler)](const QString& posted, const QVariantMap& info) {
-                       if (posted == name)
-                           handler(info);
-                   },
-                   Qt::DirectConnection);
+    return connect(
+        this, &CommandHub::posted, context,
+        [name, handler = std::move(handler)](const QString& posted, const QVariantMap& info) {
+            if (posted == name)
+                handler(info);
+        },
+        Qt::DirectConnection);
 }
 
 void postCommand(const QString& name)

@@ -145,9 +145,11 @@ inline constexpr std::array<const char*, 65> allNames{{
 // Keys of the user info that some commands carry (see CommandInfo.h for typed access).
 namespace info {
 inline constexpr const char* kind = "kind"; // insertLayerOfKind: LayerKind, always
-inline constexpr const char* cursorVariant = "cursorVariant"; // insertLayerOfKind: CursorVariant, only for cursor layers
+inline constexpr const char* cursorVariant =
+    "cursorVariant";                              // insertLayerOfKind: CursorVariant, only for cursor layers
 inline constexpr const char* layerID = "layerID"; // showCropEditor: Uuid, always
-inline constexpr const char* freshToggle = "freshToggle"; // showCropEditor: bool true, only when the crop toggle was switched on
+inline constexpr const char* freshToggle =
+    "freshToggle";                            // showCropEditor: bool true, only when the crop toggle was switched on
 inline constexpr const char* shift = "shift"; // arrowStepUp / arrowStepDown: bool, always
 inline constexpr const char* count = "count"; // rippleApplied: integer >= 1, always
 } // namespace info

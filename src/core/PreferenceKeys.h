@@ -10,11 +10,11 @@ inline constexpr const char* suppressWelcomeAtLaunch = "kntSuppressWelcomeAtLaun
 inline constexpr const char* recentDocuments = "kntRecentDocuments"; // string list, newest first, ≤ 10
 
 // Export
-inline constexpr const char* useGPUExporter = "kntUseGPUExporter";                 // bool, false
-inline constexpr const char* lastExportTarget = "kntLastExportTarget";             // string, "current"
+inline constexpr const char* useGPUExporter = "kntUseGPUExporter";                   // bool, false
+inline constexpr const char* lastExportTarget = "kntLastExportTarget";               // string, "current"
 inline constexpr const char* exportMotionBlurSamples = "kntExportMotionBlurSamples"; // integer, 1
-inline constexpr const char* exportIncludeAudio = "kntExportIncludeAudio";         // bool, true
-inline constexpr const char* exportOutputScale = "kntExportOutputScale";           // double, 1
+inline constexpr const char* exportIncludeAudio = "kntExportIncludeAudio";           // bool, true
+inline constexpr const char* exportOutputScale = "kntExportOutputScale";             // double, 1
 
 // Assistant
 inline constexpr const char* assistantEnabled = "kntAssistantEnabled"; // bool, false
@@ -24,15 +24,15 @@ inline constexpr const char* assistantModel = "kntAssistantModel";     // string
 inline constexpr const char* assistantAPIKey = "kntAssistantAPIKey";
 
 // Editor window
-inline constexpr const char* showLayers = "kntShowLayers";             // bool, true
-inline constexpr const char* showInspector = "kntShowInspector";       // bool, true
-inline constexpr const char* showTimeline = "kntShowTimeline";         // bool, true
-inline constexpr const char* showSceneStrip = "kntShowSceneStrip";     // bool, true
-inline constexpr const char* collapsedLayers = "kntCollapsedLayers";   // bool, false
+inline constexpr const char* showLayers = "kntShowLayers";                 // bool, true
+inline constexpr const char* showInspector = "kntShowInspector";           // bool, true
+inline constexpr const char* showTimeline = "kntShowTimeline";             // bool, true
+inline constexpr const char* showSceneStrip = "kntShowSceneStrip";         // bool, true
+inline constexpr const char* collapsedLayers = "kntCollapsedLayers";       // bool, false
 inline constexpr const char* collapsedInspector = "kntCollapsedInspector"; // bool, false
 inline constexpr const char* collapsedTimeline = "kntCollapsedTimeline";   // bool, false
-inline constexpr const char* playMode = "kntPlayMode";                 // string, "once"
-inline constexpr const char* hideOffCanvas = "kntHideOffCanvas";       // bool, false
+inline constexpr const char* playMode = "kntPlayMode";                     // string, "once"
+inline constexpr const char* hideOffCanvas = "kntHideOffCanvas";           // bool, false
 
 // Inspector
 inline constexpr const char* keyframeAtPlayhead = "kntKeyframeAtPlayhead"; // bool, true

@@ -108,12 +108,12 @@ Preferences* s_override = nullptr;
 
 // ---- QSettingsPreferenceStore ----------------------------------------------------------------
 
-QSettingsPreferenceStore::QSettingsPreferenceStore() : m_settings(std::make_unique<QSettings>()) {}
+QSettingsPreferenceStore::QSettingsPreferenceStore() : m_settings(std::make_unique<QSettings>())
+{ }
 
 QSettingsPreferenceStore::QSettingsPreferenceStore(const QString& path)
     : m_settings(std::make_unique<QSettings>(path, QSettings::IniFormat))
-{
-}
+{ }
 
 QSettingsPreferenceStore::~QSettingsPreferenceStore() = default;
 
@@ -144,11 +144,8 @@ void QSettingsPreferenceStore::sync()
 
 class Preferences::Forwarder final : public PreferenceStore {
 public:
-    explicit Forwarder(Preferences& owner) : m_owner(owner) {}
-    std::optional<PreferenceValue> value(const std::string& key) const override
-    {
-        return m_owner.m_store->value(key);
-    }
+    explicit Forwarder(Preferences& owner) : m_owner(owner) { }
+    std::optional<PreferenceValue> value(const std::string& key) const override { return m_owner.m_store->value(key); }
     void setValue(const std::string& key, const PreferenceValue& value) override { m_owner.write(key, value); }
     void remove(const std::string& key) override { m_owner.write(key, std::nullopt); }
 
@@ -158,8 +155,7 @@ private:
 
 Preferences::Preferences(std::unique_ptr<PreferenceStore> store, QObject* parent)
     : QObject(parent), m_store(std::move(store)), m_forwarder(std::make_unique<Forwarder>(*this))
-{
-}
+{ }
 
 Preferences::~Preferences()
 {
@@ -230,7 +226,8 @@ double Preferences::doubleValue(const QString& key) const
 QString Preferences::stringValue(const QString& key) const
 {
     const auto d = defaultValue(key);
-    const std::string fallback = d && std::holds_alternative<std::string>(*d) ? std::get<std::string>(*d) : std::string();
+    const std::string fallback =
+        d && std::holds_alternative<std::string>(*d) ? std::get<std::string>(*d) : std::string();
     return QString::fromStdString(m_store->stringValue(key.toStdString(), fallback));
 }
 

@@ -94,8 +94,7 @@ class ScopedMemoryPreferences {
 public:
     ScopedMemoryPreferences()
         : m_prefs(std::make_unique<MemoryPreferenceStore>()), m_previous(Preferences::setShared(&m_prefs))
-    {
-    }
+    { }
     ~ScopedMemoryPreferences() { Preferences::setShared(m_previous); }
     ScopedMemoryPreferences(const ScopedMemoryPreferences&) = delete;
     ScopedMemoryPreferences& operator=(const ScopedMemoryPreferences&) = delete;

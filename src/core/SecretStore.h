@@ -34,12 +34,12 @@ public:
 // Secret names.
 namespace secrets {
 inline constexpr const char* assistantAPIKey = "assistantAPIKey";
-}
+} // namespace secrets
 
 // A secret store held in memory (tests); `available` false behaves like a machine without keyring.
 class MemorySecretStore final : public SecretStore {
 public:
-    explicit MemorySecretStore(bool available = true) : m_available(available) {}
+    explicit MemorySecretStore(bool available = true) : m_available(available) { }
 
     bool isAvailable() const override { return m_available; }
     std::optional<QString> read(const QString& name) const override;

@@ -11,7 +11,7 @@ public:
     static Updater& shared();
 
     bool canCheckForUpdates() const { return false; }
-    void checkForUpdates() {}
+    void checkForUpdates() { }
     static QString unavailableReason();
 
 private:

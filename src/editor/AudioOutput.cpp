@@ -71,7 +71,7 @@ private:
             m_taken += chunk;
             want -= chunk;
             if (got < chunk)
-                break;  // the end: the controller pauses us
+                break; // the end: the controller pauses us
         }
     }
 
@@ -87,7 +87,7 @@ private:
 // The sink pulls from this device; it turns the controller's float frames into the sink's format.
 class PullDevice final : public QIODevice {
 public:
-    explicit PullDevice(bool float32) : m_float(float32) {}
+    explicit PullDevice(bool float32) : m_float(float32) { }
     AudioOutput::Pull pull;
     bool ended = false;
 
@@ -156,7 +156,7 @@ public:
     }
     void flush() override
     {
-        m_sink->stop();  // drops what the device buffer still holds
+        m_sink->stop(); // drops what the device buffer still holds
         m_device.ended = false;
         if (m_playing)
             m_sink->start(&m_device);

@@ -55,7 +55,7 @@ bool DocumentAudioController::load(const std::string& path)
     if (length && !std::isnan(*length) && *length >= 0) {
         m_loadedPath = path;
         m_duration = *length;
-        m_output->setVolume(1.0f);  // a new player starts at full volume; the caller sets it next
+        m_output->setVolume(1.0f); // a new player starts at full volume; the caller sets it next
     }
     Q_EMIT loadedChanged();
     if (wasPlaying)
@@ -146,7 +146,7 @@ void DocumentAudioController::positionAt(double time)
     if (!m_reader) {
         m_reader = std::make_unique<media::AudioFileReader>();
         if (!m_reader->open(*m_loadedPath)) {
-            m_reader.reset();  // gone since it was loaded: plays silence and ends at once
+            m_reader.reset(); // gone since it was loaded: plays silence and ends at once
             return;
         }
     }
@@ -171,7 +171,8 @@ std::int64_t DocumentAudioController::pull(float* out, std::int64_t frames)
             return got;
     }
     // The end of the file pauses, on the controller's thread.
-    QMetaObject::invokeMethod(this, [this] { reachedEnd(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { reachedEnd(); }, Qt::QueuedConnection);
     return got;
 }
 

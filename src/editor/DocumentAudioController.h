@@ -19,7 +19,7 @@ namespace knt {
 
 namespace media {
 class AudioFileReader;
-}
+} // namespace media
 
 class DocumentAudioController : public QObject {
     Q_OBJECT
@@ -27,7 +27,7 @@ class DocumentAudioController : public QObject {
 public:
     // Without an output: the default device, or the null output when there is none.
     explicit DocumentAudioController(std::unique_ptr<AudioOutput> output = nullptr, QObject* parent = nullptr);
-    ~DocumentAudioController() override;  // stops and mutes what plays
+    ~DocumentAudioController() override; // stops and mutes what plays
 
     // The loaded file; nullopt when nothing is loaded.
     const std::optional<std::string>& loadedPath() const { return m_loadedPath; }
@@ -63,8 +63,8 @@ private:
     std::int64_t pull(float* out, std::int64_t frames);
     void positionAt(double time);
     void reachedEnd();
-    void silence();  // the output paused, muted and emptied
-    void forget();   // the loaded file let go: silent, no reader, no position
+    void silence(); // the output paused, muted and emptied
+    void forget();  // the loaded file let go: silent, no reader, no position
 
     std::unique_ptr<AudioOutput> m_output;
     std::optional<std::string> m_loadedPath;

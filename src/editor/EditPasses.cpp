@@ -33,7 +33,7 @@ bool normalizeZoomLayers(TweenScene& scene)
         if (layer.kind != LayerKind::zoom || layer.zoomType != ZoomType::fullScreen)
             continue;
         const double w = std::max(layer.size.width, 1.0);
-        const double h = std::max(std::round(H / W * w), 1.0);  // halves away from zero
+        const double h = std::max(std::round(H / W * w), 1.0); // halves away from zero
         assign(layer.size.width, w);
         assign(layer.size.height, h);
         assign(layer.transform.x, clampInside(layer.transform.x, W - w));

@@ -63,13 +63,13 @@ double audioFadeVolume(const TweenDocument& document, double globalTime)
 // ---------------------------------------------------------------------------------------------
 
 EditorState::EditorState(TweenDocument document, PreferenceStore& prefs, QObject* parent)
-    : QObject(parent),
-      m_document(std::move(document)),
-      m_prefs(prefs),
-      m_editorId(Uuid::random()),
-      m_textRefit([](std::vector<Layer>& layers) { refitTextHelper(layers); }),
-      m_audio(std::make_unique<DocumentAudioController>()),
-      m_random(std::random_device{}())
+    : QObject(parent)
+    , m_document(std::move(document))
+    , m_prefs(prefs)
+    , m_editorId(Uuid::random())
+    , m_textRefit([](std::vector<Layer>& layers) { refitTextHelper(layers); })
+    , m_audio(std::make_unique<DocumentAudioController>())
+    , m_random(std::random_device{}())
 {
     m_undo.bindDocument([this] { return &m_document; }, [this](const Uuid&) { documentDidChange(); },
                         [this](bool activeChanged) { sceneListRestored(activeChanged); });
@@ -196,10 +196,10 @@ namespace {
 bool sameScene(const TweenScene& a, const TweenScene& b)
 {
     return a.name == b.name && a.width == b.width && a.height == b.height && a.fps == b.fps &&
-           a.duration == b.duration && a.endPause == b.endPause && a.background == b.background &&
-           a.transition == b.transition && a.layers.size() == b.layers.size() &&
-           std::equal(a.layers.begin(), a.layers.end(), b.layers.begin(),
-                      [](const Layer& l, const Layer& r) { return l == r; });
+        a.duration == b.duration && a.endPause == b.endPause && a.background == b.background &&
+        a.transition == b.transition && a.layers.size() == b.layers.size() &&
+        std::equal(a.layers.begin(), a.layers.end(), b.layers.begin(),
+                   [](const Layer& l, const Layer& r) { return l == r; });
 }
 
 } // namespace
@@ -217,7 +217,7 @@ bool EditorState::runDocumentEdit(const std::function<void(TweenDocument&)>& edi
     m_inMutate = false;
     for (const TweenScene& scene : m_document.scenes) {
         if (nestsTooDeep(scene.layers)) {
-            m_document = before;  // nested past what a file holds: refused
+            m_document = before; // nested past what a file holds: refused
             Interpolation::invalidate();
             beep();
             return false;
@@ -253,7 +253,8 @@ namespace {
 bool sameSceneOrder(const std::vector<TweenScene>& a, const std::vector<TweenScene>& b)
 {
     return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](const TweenScene& l, const TweenScene& r) { return l.id == r.id; });
+        std::equal(a.begin(), a.end(), b.begin(),
+                   [](const TweenScene& l, const TweenScene& r) { return l.id == r.id; });
 }
 
 std::optional<Uuid> activeSceneID(const TweenDocument& doc)
@@ -281,7 +282,7 @@ bool EditorState::recordDocumentChange(const TweenDocument& before, const QStrin
         recorded = true;
     }
     if (!recorded && recordUnchanged) {
-        m_undo.registerStep(&m_undoStack, before.scene(), name);  // an edit that changes nothing still records a step
+        m_undo.registerStep(&m_undoStack, before.scene(), name); // an edit that changes nothing still records a step
         recorded = true;
     }
     return recorded;
@@ -489,8 +490,8 @@ void EditorState::followTextFocus(QObject* window)
     m_gateWindow = window;
     m_gateField = nullptr;
     if (window && qGuiApp) {
-        m_focusConnection = connect(qGuiApp, &QGuiApplication::focusObjectChanged, this,
-                                    &EditorState::onFocusObjectChanged);
+        m_focusConnection =
+            connect(qGuiApp, &QGuiApplication::focusObjectChanged, this, &EditorState::onFocusObjectChanged);
     }
 }
 
@@ -499,9 +500,9 @@ bool EditorState::isOwnGateField(QObject* object) const
     if (!object || !m_gateWindow)
         return false;
     const bool field = object->property("kntGateField").toBool() ||
-                       ((object->inherits("QLineEdit") || object->inherits("QAbstractSpinBox") ||
-                         object->inherits("QTextEdit") || object->inherits("QPlainTextEdit")) &&
-                        !object->property("readOnly").toBool());
+        ((object->inherits("QLineEdit") || object->inherits("QAbstractSpinBox") || object->inherits("QTextEdit") ||
+          object->inherits("QPlainTextEdit")) &&
+         !object->property("readOnly").toBool());
     if (!field)
         return false;
     for (QObject* p = object; p; p = p->parent()) {
@@ -770,7 +771,7 @@ void EditorState::onTimer()
 void EditorState::tick()
 {
     if (!m_isPlaying)
-        return;  // a tick that arrives after a pause does nothing
+        return; // a tick that arrives after a pause does nothing
     const double next = m_playhead + kTick;
     const TweenScene& scene = activeScene();
     if (scene.duration > next) {

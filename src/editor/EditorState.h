@@ -14,7 +14,7 @@
 // - commit(name, before): ... and close with one step from the scene they kept at the start.
 
 #include "commands/EditContext.h"
-#include "commands/timeline/SheetNumbers.h"  // SpanSheetInputs (a plain struct)
+#include "commands/timeline/SheetNumbers.h" // SpanSheetInputs (a plain struct)
 #include "editor/UndoCoordinator.h"
 #include "model/Document.h"
 #include "model/OrderedSet.h"
@@ -73,11 +73,11 @@ struct SheetInputs {
 
 // Preference keys the editor reads, with their defaults.
 namespace editorprefs {
-inline constexpr const char* keyframeAtPlayhead = "kntKeyframeAtPlayhead";  // true
-inline constexpr const char* ripplePushBefore = "kntRipplePushBefore";      // false
-inline constexpr const char* ripplePushAfter = "kntRipplePushAfter";        // false
-inline constexpr const char* rippleScope = "kntRippleScope";                // "all"
-inline constexpr const char* playMode = "kntPlayMode";                      // "once"
+inline constexpr const char* keyframeAtPlayhead = "kntKeyframeAtPlayhead"; // true
+inline constexpr const char* ripplePushBefore = "kntRipplePushBefore";     // false
+inline constexpr const char* ripplePushAfter = "kntRipplePushAfter";       // false
+inline constexpr const char* rippleScope = "kntRippleScope";               // "all"
+inline constexpr const char* playMode = "kntPlayMode";                     // "once"
 } // namespace editorprefs
 
 class EditorState : public QObject, public EditContext {
@@ -370,19 +370,19 @@ private:
     std::optional<UndoCoordinator::StoredScene> m_gateScene;
     std::string m_gateActionName;
     QPointer<QObject> m_gateWindow;
-    QPointer<QObject> m_gateField;  // the field whose focus opened the gate
+    QPointer<QObject> m_gateField; // the field whose focus opened the gate
     QMetaObject::Connection m_focusConnection;
 
     double m_playhead = 0;
     bool m_isPlaying = false;
-    PlayMode m_runningMode = PlayMode::once;  // the mode read when playback started
+    PlayMode m_runningMode = PlayMode::once; // the mode read when playback started
     QTimer* m_playTimer = nullptr;
-    double m_clockStartMs = 0;                 // monotonic ms of tick 0
-    std::int64_t m_clockTicks = 0;             // ticks aimed at since the start
+    double m_clockStartMs = 0;     // monotonic ms of tick 0
+    std::int64_t m_clockTicks = 0; // ticks aimed at since the start
 
     std::unique_ptr<DocumentAudioController> m_audio;
     MusicResolver m_musicResolver;
-    std::optional<DocumentAudio> m_syncedAudio;  // the music bed the controller was last synced to
+    std::optional<DocumentAudio> m_syncedAudio; // the music bed the controller was last synced to
     bool m_inMutate = false;
 
     bool m_openStarted = false;

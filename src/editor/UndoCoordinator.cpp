@@ -14,8 +14,8 @@
 namespace knt {
 
 namespace {
-std::uint64_t g_nextSerial = 1;  // main thread only
-}
+std::uint64_t g_nextSerial = 1; // main thread only
+} // namespace
 
 using Entry = UndoCoordinator::Entry;
 
@@ -49,7 +49,7 @@ public:
     void redo() override
     {
         if (m_firstRedo) {
-            m_firstRedo = false;  // push() runs redo; the edit is already in the document
+            m_firstRedo = false; // push() runs redo; the edit is already in the document
             return;
         }
         for (Entry& snapshot : m_snapshots) {
@@ -106,7 +106,7 @@ private:
                 other.missingElsewhere.push_back(access->store(scene));
         }
         if (next.empty()) {
-            return;  // never leave a document without scenes
+            return; // never leave a document without scenes
         }
 
         // The active scene: the one this side had, when the user is still on the scene the other
@@ -149,7 +149,7 @@ private:
             // The bound document: the current scene is kept without a whole copy of it.
             const TweenScene* current = access->peek(id);
             if (!current) {
-                return;  // the scene is gone; keep the snapshot
+                return; // the scene is gone; keep the snapshot
             }
             replaced = access->store(*current);
         } else {
@@ -159,7 +159,7 @@ private:
             }
             replaced = access->store(*current);
         }
-        replaced.header.id = id;  // the step stays with its own scene
+        replaced.header.id = id; // the step stays with its own scene
         if (access->write) {
             access->write(snapshot.expanded());
         }
@@ -217,8 +217,7 @@ UndoCoordinator::UndoCoordinator()
           [](const Uuid&) { return std::optional<TweenScene>(TweenScene{}); },
           [](const TweenScene&) {},
       }))
-{
-}
+{ }
 
 UndoCoordinator::~UndoCoordinator() = default;
 
@@ -319,8 +318,8 @@ void UndoCoordinator::registerSceneListStep(QUndoStack* stack, const std::vector
     }
     if (!beforeScenes.empty()) {
         const std::size_t i = beforeActiveIndex < 0
-                                  ? 0
-                                  : std::min<std::size_t>(static_cast<std::size_t>(beforeActiveIndex), beforeScenes.size() - 1);
+            ? 0
+            : std::min<std::size_t>(static_cast<std::size_t>(beforeActiveIndex), beforeScenes.size() - 1);
         list.active = beforeScenes[i].id;
         list.activeIndex = static_cast<std::int64_t>(i);
     }

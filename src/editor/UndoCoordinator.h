@@ -48,8 +48,7 @@ public:
     // whichever scene is active, invalidates the interpolation cache and then calls `changed`.
     // Steps that change the scene list (below) work on the same document and then call
     // `listChanged` with whether another scene became active.
-    void bindDocument(std::function<TweenDocument*()> document,
-                      std::function<void(const Uuid& sceneId)> changed = {},
+    void bindDocument(std::function<TweenDocument*()> document, std::function<void(const Uuid& sceneId)> changed = {},
                       std::function<void(bool activeSceneChanged)> listChanged = {});
 
     // Records `before` (the scene as it was before the edit) as one undo step named after the edit.
@@ -88,7 +87,7 @@ public:
     // and shared with the step before when unchanged, so a long history of small edits costs little
     // more than the layers that changed.
     struct StoredScene {
-        TweenScene header;  // every field but `layers`
+        TweenScene header; // every field but `layers`
         std::vector<std::shared_ptr<const Layer>> layers;
         TweenScene expanded() const;
     };
@@ -98,9 +97,9 @@ public:
     struct StoredSceneList {
         std::vector<Uuid> order;
         std::vector<StoredScene> missingElsewhere;
-        std::optional<Uuid> active;       // active on this side
-        std::int64_t activeIndex = 0;     // its index, for when that scene is gone
-        std::optional<Uuid> otherActive;  // active on the other side when the step was made
+        std::optional<Uuid> active;      // active on this side
+        std::int64_t activeIndex = 0;    // its index, for when that scene is gone
+        std::optional<Uuid> otherActive; // active on the other side when the step was made
     };
 
     // One snapshot inside a step.
@@ -113,7 +112,7 @@ public:
         WriteScene write;
         std::function<TweenDocument*()> document;
         std::function<void(bool activeSceneChanged)> listChanged;
-        PeekScene peek;  // set by bindDocument; otherwise steps read through `read`
+        PeekScene peek; // set by bindDocument; otherwise steps read through `read`
         std::unordered_map<Uuid, std::unordered_map<Uuid, std::shared_ptr<const Layer>>> recent;
         StoredScene store(const TweenScene& scene);
     };
@@ -123,7 +122,7 @@ private:
 
     std::shared_ptr<Access> m_access;
     bool m_enabled = true;
-    QObject m_context;  // owner of the end-of-turn callback; cancels it when the coordinator dies
+    QObject m_context; // owner of the end-of-turn callback; cancels it when the coordinator dies
     QPointer<QUndoStack> m_openStack;
     const SceneSnapshotCommand* m_openCommand = nullptr;
     std::uint64_t m_openSerial = 0;

@@ -45,7 +45,7 @@ void InfoTip::enterEvent(QEnterEvent* event)
 {
     QToolButton::enterEvent(event);
     m_hovered = true;
-    m_timer->start();  // a second entry restarts the delay
+    m_timer->start(); // a second entry restarts the delay
     update();
 }
 

@@ -175,8 +175,9 @@ void NumberEdit::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Up:
     case Qt::Key_Down:
         // The window's key filter normally turns these into hub posts before they get here.
-        CommandHub::shared()->post(QString::fromLatin1(event->key() == Qt::Key_Up ? cmd::arrowStepUp : cmd::arrowStepDown),
-                                   {{QStringLiteral("shift"), bool(event->modifiers() & Qt::ShiftModifier)}});
+        CommandHub::shared()->post(
+            QString::fromLatin1(event->key() == Qt::Key_Up ? cmd::arrowStepUp : cmd::arrowStepDown),
+            {{QStringLiteral("shift"), bool(event->modifiers() & Qt::ShiftModifier)}});
         return;
     default:
         QLineEdit::keyPressEvent(event);
@@ -202,8 +203,9 @@ KeyframeDiamond::KeyframeDiamond(QWidget* parent) : QToolButton(parent)
 
 void KeyframeDiamond::setStatus(Status status, double playhead)
 {
-    const QString help = (status == Status::keyed ? QStringLiteral("Remove keyframe at ") : QStringLiteral("Set keyframe at ")) +
-                         QString::asprintf("%.2fs", playhead);
+    const QString help =
+        (status == Status::keyed ? QStringLiteral("Remove keyframe at ") : QStringLiteral("Set keyframe at ")) +
+        QString::asprintf("%.2fs", playhead);
     setToolTip(help);
     setAccessibleName(help);
     if (status != m_status) {
@@ -712,7 +714,8 @@ void ColorPicker::dragAt(const QPointF& p)
     case 3:
         change(std::nullopt, std::nullopt, std::nullopt, frac(p.x(), alphaRect(), false));
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

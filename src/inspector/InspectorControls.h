@@ -23,7 +23,7 @@ class QVBoxLayout;
 
 namespace knt {
 class EditorState;
-}
+} // namespace knt
 
 namespace knt::inspector {
 

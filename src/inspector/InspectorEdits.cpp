@@ -58,32 +58,58 @@ void upsertOne(Layer& layer, AnimatableProperty property, const KeyValue& value,
 double& numberField(Layer& layer, NumberField field)
 {
     switch (field) {
-    case NumberField::x: return layer.transform.x;
-    case NumberField::y: return layer.transform.y;
-    case NumberField::rotation: return layer.transform.rotation;
-    case NumberField::scaleX: return layer.transform.scaleX;
-    case NumberField::scaleY: return layer.transform.scaleY;
-    case NumberField::anchorX: return layer.transform.anchorX;
-    case NumberField::anchorY: return layer.transform.anchorY;
-    case NumberField::opacity: return layer.opacity;
-    case NumberField::width: return layer.size.width;
-    case NumberField::height: return layer.size.height;
-    case NumberField::cornerRadius: return layer.cornerRadius;
-    case NumberField::strokeWidth: return layer.strokeWidth;
-    case NumberField::fontSize: return layer.fontSize;
-    case NumberField::groupGap: return layer.groupGap;
-    case NumberField::lineArcBend: return layer.lineArcBend;
-    case NumberField::lineWaveFrequency: return layer.lineWaveFrequency;
-    case NumberField::lineWaveAmplitude: return layer.lineWaveAmplitude;
-    case NumberField::textPadX: return layer.textPadX;
-    case NumberField::textPadY: return layer.textPadY;
-    case NumberField::blackKeyInsetX: return layer.blackKeyInsetX;
-    case NumberField::blackKeyInsetY: return layer.blackKeyInsetY;
-    case NumberField::gradientPulseAmount: return layer.gradientPulseAmount;
-    case NumberField::strokeWidthTop: return layer.strokeWidthTop;
-    case NumberField::strokeWidthRight: return layer.strokeWidthRight;
-    case NumberField::strokeWidthBottom: return layer.strokeWidthBottom;
-    case NumberField::strokeWidthLeft: return layer.strokeWidthLeft;
+    case NumberField::x:
+        return layer.transform.x;
+    case NumberField::y:
+        return layer.transform.y;
+    case NumberField::rotation:
+        return layer.transform.rotation;
+    case NumberField::scaleX:
+        return layer.transform.scaleX;
+    case NumberField::scaleY:
+        return layer.transform.scaleY;
+    case NumberField::anchorX:
+        return layer.transform.anchorX;
+    case NumberField::anchorY:
+        return layer.transform.anchorY;
+    case NumberField::opacity:
+        return layer.opacity;
+    case NumberField::width:
+        return layer.size.width;
+    case NumberField::height:
+        return layer.size.height;
+    case NumberField::cornerRadius:
+        return layer.cornerRadius;
+    case NumberField::strokeWidth:
+        return layer.strokeWidth;
+    case NumberField::fontSize:
+        return layer.fontSize;
+    case NumberField::groupGap:
+        return layer.groupGap;
+    case NumberField::lineArcBend:
+        return layer.lineArcBend;
+    case NumberField::lineWaveFrequency:
+        return layer.lineWaveFrequency;
+    case NumberField::lineWaveAmplitude:
+        return layer.lineWaveAmplitude;
+    case NumberField::textPadX:
+        return layer.textPadX;
+    case NumberField::textPadY:
+        return layer.textPadY;
+    case NumberField::blackKeyInsetX:
+        return layer.blackKeyInsetX;
+    case NumberField::blackKeyInsetY:
+        return layer.blackKeyInsetY;
+    case NumberField::gradientPulseAmount:
+        return layer.gradientPulseAmount;
+    case NumberField::strokeWidthTop:
+        return layer.strokeWidthTop;
+    case NumberField::strokeWidthRight:
+        return layer.strokeWidthRight;
+    case NumberField::strokeWidthBottom:
+        return layer.strokeWidthBottom;
+    case NumberField::strokeWidthLeft:
+        return layer.strokeWidthLeft;
     }
     return layer.transform.x;
 }
@@ -96,22 +122,38 @@ double numberField(const Layer& layer, NumberField field)
 std::optional<AnimatableProperty> propertyOf(NumberField field)
 {
     switch (field) {
-    case NumberField::x: return AnimatableProperty::x;
-    case NumberField::y: return AnimatableProperty::y;
-    case NumberField::rotation: return AnimatableProperty::rotation;
-    case NumberField::scaleX: return AnimatableProperty::scaleX;
-    case NumberField::scaleY: return AnimatableProperty::scaleY;
-    case NumberField::opacity: return AnimatableProperty::opacity;
-    case NumberField::width: return AnimatableProperty::width;
-    case NumberField::height: return AnimatableProperty::height;
-    case NumberField::cornerRadius: return AnimatableProperty::cornerRadius;
-    case NumberField::strokeWidth: return AnimatableProperty::strokeWidth;
-    case NumberField::fontSize: return AnimatableProperty::fontSize;
-    case NumberField::groupGap: return AnimatableProperty::groupGap;
-    case NumberField::lineArcBend: return AnimatableProperty::lineArcBend;
-    case NumberField::lineWaveFrequency: return AnimatableProperty::lineWaveFrequency;
-    case NumberField::lineWaveAmplitude: return AnimatableProperty::lineWaveAmplitude;
-    default: return std::nullopt;
+    case NumberField::x:
+        return AnimatableProperty::x;
+    case NumberField::y:
+        return AnimatableProperty::y;
+    case NumberField::rotation:
+        return AnimatableProperty::rotation;
+    case NumberField::scaleX:
+        return AnimatableProperty::scaleX;
+    case NumberField::scaleY:
+        return AnimatableProperty::scaleY;
+    case NumberField::opacity:
+        return AnimatableProperty::opacity;
+    case NumberField::width:
+        return AnimatableProperty::width;
+    case NumberField::height:
+        return AnimatableProperty::height;
+    case NumberField::cornerRadius:
+        return AnimatableProperty::cornerRadius;
+    case NumberField::strokeWidth:
+        return AnimatableProperty::strokeWidth;
+    case NumberField::fontSize:
+        return AnimatableProperty::fontSize;
+    case NumberField::groupGap:
+        return AnimatableProperty::groupGap;
+    case NumberField::lineArcBend:
+        return AnimatableProperty::lineArcBend;
+    case NumberField::lineWaveFrequency:
+        return AnimatableProperty::lineWaveFrequency;
+    case NumberField::lineWaveAmplitude:
+        return AnimatableProperty::lineWaveAmplitude;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -126,7 +168,8 @@ bool isAnimated(const Layer& layer, AnimatableProperty property)
                        [&](const Keyframe& k) { return k.property == property; });
 }
 
-void writeToSelected(std::vector<Layer>& layers, const OrderedSet<Uuid>& selected, const std::function<void(Layer&)>& write)
+void writeToSelected(std::vector<Layer>& layers, const OrderedSet<Uuid>& selected,
+                     const std::function<void(Layer&)>& write)
 {
     for (Layer& layer : layers) {
         if (selected.contains(layer.id))
@@ -152,27 +195,48 @@ KeyValue resolvedKeyValue(AnimatableProperty property, const Layer& layer)
 {
     using P = AnimatableProperty;
     switch (property) {
-    case P::x: return KeyValue::number(layer.transform.x);
-    case P::y: return KeyValue::number(layer.transform.y);
-    case P::rotation: return KeyValue::number(layer.transform.rotation);
-    case P::scaleX: return KeyValue::number(layer.transform.scaleX);
-    case P::scaleY: return KeyValue::number(layer.transform.scaleY);
-    case P::opacity: return KeyValue::number(layer.opacity);
-    case P::fill: return KeyValue::color(layer.fill);
-    case P::stroke: return KeyValue::color(layer.stroke);
-    case P::strokeWidth: return KeyValue::number(layer.strokeWidth);
-    case P::width: return KeyValue::number(layer.size.width);
-    case P::height: return KeyValue::number(layer.size.height);
-    case P::cornerRadius: return KeyValue::number(layer.cornerRadius);
-    case P::shadow: return KeyValue(KeyValue::Variant(std::in_place_index<4>, layer.shadow));
-    case P::cursorVariant: return KeyValue(KeyValue::Variant(std::in_place_index<5>, layer.cursorVariant));
-    case P::groupGap: return KeyValue::number(layer.groupGap);
-    case P::fontSize: return KeyValue::number(layer.fontSize);
-    case P::fontName: return KeyValue(KeyValue::Variant(std::in_place_index<6>, layer.fontName));
-    case P::textColor: return KeyValue::color(layer.textColor);
-    case P::lineArcBend: return KeyValue::number(layer.lineArcBend);
-    case P::lineWaveFrequency: return KeyValue::number(layer.lineWaveFrequency);
-    case P::lineWaveAmplitude: return KeyValue::number(layer.lineWaveAmplitude);
+    case P::x:
+        return KeyValue::number(layer.transform.x);
+    case P::y:
+        return KeyValue::number(layer.transform.y);
+    case P::rotation:
+        return KeyValue::number(layer.transform.rotation);
+    case P::scaleX:
+        return KeyValue::number(layer.transform.scaleX);
+    case P::scaleY:
+        return KeyValue::number(layer.transform.scaleY);
+    case P::opacity:
+        return KeyValue::number(layer.opacity);
+    case P::fill:
+        return KeyValue::color(layer.fill);
+    case P::stroke:
+        return KeyValue::color(layer.stroke);
+    case P::strokeWidth:
+        return KeyValue::number(layer.strokeWidth);
+    case P::width:
+        return KeyValue::number(layer.size.width);
+    case P::height:
+        return KeyValue::number(layer.size.height);
+    case P::cornerRadius:
+        return KeyValue::number(layer.cornerRadius);
+    case P::shadow:
+        return KeyValue(KeyValue::Variant(std::in_place_index<4>, layer.shadow));
+    case P::cursorVariant:
+        return KeyValue(KeyValue::Variant(std::in_place_index<5>, layer.cursorVariant));
+    case P::groupGap:
+        return KeyValue::number(layer.groupGap);
+    case P::fontSize:
+        return KeyValue::number(layer.fontSize);
+    case P::fontName:
+        return KeyValue(KeyValue::Variant(std::in_place_index<6>, layer.fontName));
+    case P::textColor:
+        return KeyValue::color(layer.textColor);
+    case P::lineArcBend:
+        return KeyValue::number(layer.lineArcBend);
+    case P::lineWaveFrequency:
+        return KeyValue::number(layer.lineWaveFrequency);
+    case P::lineWaveAmplitude:
+        return KeyValue::number(layer.lineWaveAmplitude);
     }
     return KeyValue::number(0);
 }
@@ -183,8 +247,8 @@ void upsertHelper(std::vector<Layer>& layers, const OrderedSet<Uuid>& selected, 
     for (Layer& layer : layers) {
         if (selected.contains(layer.id)) {
             const bool zoomLinked = layer.kind == LayerKind::zoom && isFrameProperty(property) &&
-                                    std::any_of(layer.keyframes.begin(), layer.keyframes.end(),
-                                                [](const Keyframe& k) { return isFrameProperty(k.property); });
+                std::any_of(layer.keyframes.begin(), layer.keyframes.end(),
+                            [](const Keyframe& k) { return isFrameProperty(k.property); });
             if (zoomLinked) {
                 const Layer resolved = Interpolation::resolve(layer, playhead);
                 std::optional<Keyframe> like[4];
@@ -203,7 +267,8 @@ void upsertHelper(std::vector<Layer>& layers, const OrderedSet<Uuid>& selected, 
     }
 }
 
-void upsertSingleLayerKeyframeIfAnimated(Layer& layer, AnimatableProperty property, const KeyValue& value, double playhead)
+void upsertSingleLayerKeyframeIfAnimated(Layer& layer, AnimatableProperty property, const KeyValue& value,
+                                         double playhead)
 {
     if (!isAnimated(layer, property))
         return;
@@ -251,8 +316,14 @@ double clampForProperty(double value, std::optional<AnimatableProperty> property
     if (property) {
         using P = AnimatableProperty;
         switch (*property) {
-        case P::scaleX: case P::scaleY: case P::strokeWidth: case P::width: case P::height:
-        case P::cornerRadius: case P::groupGap: case P::fontSize:
+        case P::scaleX:
+        case P::scaleY:
+        case P::strokeWidth:
+        case P::width:
+        case P::height:
+        case P::cornerRadius:
+        case P::groupGap:
+        case P::fontSize:
             return atLeastZero(value);
         case P::opacity:
             return std::min(atLeastZero(value), 1.0);
@@ -261,13 +332,15 @@ double clampForProperty(double value, std::optional<AnimatableProperty> property
         }
     }
     std::string lower = label;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (lower.find("size") != std::string::npos || lower.find("gap") != std::string::npos)
         return atLeastZero(value);
     return value;
 }
 
-double clampForField(double value, NumberField field, std::optional<AnimatableProperty> property, const std::string& label)
+double clampForField(double value, NumberField field, std::optional<AnimatableProperty> property,
+                     const std::string& label)
 {
     switch (field) {
     case NumberField::strokeWidthTop:
@@ -302,7 +375,7 @@ void applyScrubDelta(std::vector<Layer>& layers, const OrderedSet<Uuid>& selecte
                     }
                     k.value = KeyValue::number(from + spec.delta);
                 }
-                continue;  // the layer's children are not visited
+                continue; // the layer's children are not visited
             }
             const double from = base ? numberField(*base, spec.field) : numberField(layer, spec.field);
             const double v = clampForField(from + spec.delta, spec.field, spec.property, spec.label);

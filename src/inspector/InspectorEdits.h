@@ -18,9 +18,31 @@ namespace knt::inspector {
 
 // The number fields of a layer the number rows edit.
 enum class NumberField {
-    x, y, rotation, scaleX, scaleY, anchorX, anchorY, opacity, width, height, cornerRadius, strokeWidth,
-    fontSize, groupGap, lineArcBend, lineWaveFrequency, lineWaveAmplitude, textPadX, textPadY,
-    blackKeyInsetX, blackKeyInsetY, gradientPulseAmount, strokeWidthTop, strokeWidthRight, strokeWidthBottom,
+    x,
+    y,
+    rotation,
+    scaleX,
+    scaleY,
+    anchorX,
+    anchorY,
+    opacity,
+    width,
+    height,
+    cornerRadius,
+    strokeWidth,
+    fontSize,
+    groupGap,
+    lineArcBend,
+    lineWaveFrequency,
+    lineWaveAmplitude,
+    textPadX,
+    textPadY,
+    blackKeyInsetX,
+    blackKeyInsetY,
+    gradientPulseAmount,
+    strokeWidthTop,
+    strokeWidthRight,
+    strokeWidthBottom,
     strokeWidthLeft
 };
 
@@ -34,7 +56,8 @@ bool atPlayhead(double time, double playhead);
 bool isAnimated(const Layer& layer, AnimatableProperty property);
 
 // Sets something on every selected layer at any depth (a selected group and its selected child alike).
-void writeToSelected(std::vector<Layer>& layers, const OrderedSet<Uuid>& selected, const std::function<void(Layer&)>& write);
+void writeToSelected(std::vector<Layer>& layers, const OrderedSet<Uuid>& selected,
+                     const std::function<void(Layer&)>& write);
 // A direct child of a group laid out horizontally or vertically.
 bool isInAutoLayout(const std::vector<Layer>& layers, const Uuid& id);
 
@@ -47,7 +70,8 @@ KeyValue resolvedKeyValue(AnimatableProperty property, const Layer& layer);
 void upsertHelper(std::vector<Layer>& layers, const OrderedSet<Uuid>& selected, AnimatableProperty property,
                   const KeyValue& value, double playhead);
 // The same on one layer, the list left sorted by time.
-void upsertSingleLayerKeyframeIfAnimated(Layer& layer, AnimatableProperty property, const KeyValue& value, double playhead);
+void upsertSingleLayerKeyframeIfAnimated(Layer& layer, AnimatableProperty property, const KeyValue& value,
+                                         double playhead);
 // The keyframe diamond: adds at the playhead whether animated or not.
 void addKeyframe(Layer& layer, AnimatableProperty property, const KeyValue& value, double playhead);
 // Removes the property's keyframes at the playhead (all four frame properties on a zoom layer).
@@ -60,7 +84,8 @@ void ensureZoomLinkedSiblings(Layer& layer, double time, AnimatableProperty orig
 double clampForProperty(double value, std::optional<AnimatableProperty> property, const std::string& label);
 // The clamp of a field: the per-side stroke widths (which key nothing) are held at 0 or above like
 // the uniform width; every other field as clampForProperty.
-double clampForField(double value, NumberField field, std::optional<AnimatableProperty> property, const std::string& label);
+double clampForField(double value, NumberField field, std::optional<AnimatableProperty> property,
+                     const std::string& label);
 
 struct ScrubSpec {
     NumberField field;

@@ -9,8 +9,7 @@
 
 namespace knt::inspector {
 
-InspectorEngine::InspectorEngine(EditorState& state, QObject* parent)
-    : QObject(parent), m_state(state), m_alive(&state)
+InspectorEngine::InspectorEngine(EditorState& state, QObject* parent) : QObject(parent), m_state(state), m_alive(&state)
 {
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
@@ -90,7 +89,7 @@ QString InspectorEngine::formatNumber(double value) const
     if (!std::isfinite(value))
         return QString::number(value);
     if (value == 0)
-        value = 0;  // no "-0"
+        value = 0; // no "-0"
     QString text = m_locale.toString(value, 'f', 6);
     const QString point = m_locale.decimalPoint();
     const int dot = text.lastIndexOf(point);
@@ -117,7 +116,7 @@ std::optional<double> InspectorEngine::parseNumber(const QString& text) const
     if (point == QLatin1String(",")) {
         s.replace(point, QStringLiteral("."));
     } else {
-        s.remove(QLatin1Char(','));  // commas of plain grouping
+        s.remove(QLatin1Char(',')); // commas of plain grouping
         if (point != QLatin1String("."))
             s.replace(point, QStringLiteral("."));
     }

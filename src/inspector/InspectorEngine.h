@@ -23,7 +23,7 @@ class QTimer;
 
 namespace knt {
 class EditorState;
-}
+} // namespace knt
 
 namespace knt::inspector {
 
@@ -78,7 +78,7 @@ private:
     void startTimer();
 
     EditorState& m_state;
-    QPointer<QObject> m_alive;  // the state, until it is destroyed
+    QPointer<QObject> m_alive; // the state, until it is destroyed
     std::optional<TweenScene> m_scrubSnapshot;
     std::string m_scrubAction;
     std::optional<TweenScene> m_batchSnapshot;

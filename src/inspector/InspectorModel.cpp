@@ -16,11 +16,16 @@ using Ref = TimelineItemRef;
 const char* kindName(Ref::Kind k)
 {
     switch (k) {
-    case Ref::Kind::keyframe: return "keyframe";
-    case Ref::Kind::pulse: return "pulse";
-    case Ref::Kind::span: return "span";
-    case Ref::Kind::videoClip: return "videoClip";
-    case Ref::Kind::waitTail: return "waitTail";
+    case Ref::Kind::keyframe:
+        return "keyframe";
+    case Ref::Kind::pulse:
+        return "pulse";
+    case Ref::Kind::span:
+        return "span";
+    case Ref::Kind::videoClip:
+        return "videoClip";
+    case Ref::Kind::waitTail:
+        return "waitTail";
     }
     return "";
 }
@@ -36,7 +41,7 @@ std::optional<std::size_t> indexOfID(const Items& items, const Uuid& id)
 
 double roundAway(double x)
 {
-    return std::round(x);  // std::round rounds halves away from zero
+    return std::round(x); // std::round rounds halves away from zero
 }
 
 } // namespace
@@ -143,13 +148,13 @@ InspectorTarget resolveInspectorTarget(const TweenScene& scene, const OrderedSet
         t.layerID = selectedLayerIDs.first();
         return t;
     }
-    return t;  // scene
+    return t; // scene
 }
 
 std::string mixedSelectionMessage(int kindCount)
 {
     return "Selection mixes " + std::to_string(kindCount) +
-           " kinds of timeline items. Narrow to a single kind to edit its properties.";
+        " kinds of timeline items. Narrow to a single kind to edit its properties.";
 }
 
 std::string multiLayerNote(std::size_t count)
@@ -162,10 +167,10 @@ std::string multiLayerNote(std::size_t count)
 const std::vector<CanvasPreset>& canvasPresets()
 {
     static const std::vector<CanvasPreset> presets = {
-        {"HD 1080 \u2014 1920\u00D71080", 1920, 1080},     {"HD 720 \u2014 1280\u00D7720", 1280, 720},
-        {"4K UHD \u2014 3840\u00D72160", 3840, 2160},      {"Square \u2014 1080\u00D71080", 1080, 1080},
-        {"Story 9:16 \u2014 1080\u00D71920", 1080, 1920},  {"Portrait 4:5 \u2014 1080\u00D71350", 1080, 1350},
-        {"iPhone \u2014 1170\u00D72532", 1170, 2532},      {"iPad \u2014 2048\u00D72732", 2048, 2732},
+        {"HD 1080 \u2014 1920\u00D71080", 1920, 1080},    {"HD 720 \u2014 1280\u00D7720", 1280, 720},
+        {"4K UHD \u2014 3840\u00D72160", 3840, 2160},     {"Square \u2014 1080\u00D71080", 1080, 1080},
+        {"Story 9:16 \u2014 1080\u00D71920", 1080, 1920}, {"Portrait 4:5 \u2014 1080\u00D71350", 1080, 1350},
+        {"iPhone \u2014 1170\u00D72532", 1170, 2532},     {"iPad \u2014 2048\u00D72732", 2048, 2732},
     };
     return presets;
 }
@@ -238,7 +243,9 @@ bool playheadFitAvailable(const TweenScene& scene, double playhead)
 
 std::optional<std::string> sceneNameFromField(const std::string& text)
 {
-    const auto blank = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    const auto blank = [](unsigned char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
     std::size_t b = 0, e = text.size();
     while (b < e && blank(static_cast<unsigned char>(text[b])))
         ++b;
@@ -289,12 +296,21 @@ void renameLayer(Layer& layer, const std::string& name)
 {
     layer.name = name;
     switch (layer.kind) {
-    case LayerKind::cursor: layer.nameFollowsCursorVariant = false; break;
-    case LayerKind::text: layer.nameFollowsText = false; break;
-    case LayerKind::line: layer.nameFollowsLineShape = false; break;
+    case LayerKind::cursor:
+        layer.nameFollowsCursorVariant = false;
+        break;
+    case LayerKind::text:
+        layer.nameFollowsText = false;
+        break;
+    case LayerKind::line:
+        layer.nameFollowsLineShape = false;
+        break;
     case LayerKind::rectangle:
-    case LayerKind::ellipse: layer.nameFollowsShape = false; break;
-    default: break;
+    case LayerKind::ellipse:
+        layer.nameFollowsShape = false;
+        break;
+    default:
+        break;
     }
 }
 
@@ -310,7 +326,7 @@ double percentClamp(double percent)
 bool sizeLockForced(const Layer& layer)
 {
     return layer.kind == LayerKind::cursor || layer.pipRendition ||
-           (layer.kind == LayerKind::zoom && layer.zoomType == ZoomType::fullScreen);
+        (layer.kind == LayerKind::zoom && layer.zoomType == ZoomType::fullScreen);
 }
 
 namespace {
@@ -456,12 +472,13 @@ std::vector<LayoutSection> layerEditorLayout(const Layer& layer)
         transform.rows.push_back({"scale", "Scale"});
     out.push_back(transform);
 
-    const bool freeLine = layer.kind == K::line &&
-                          (layer.lineShape == LineShape::freeform || layer.lineShape == LineShape::wave);
+    const bool freeLine =
+        layer.kind == K::line && (layer.lineShape == LineShape::freeform || layer.lineShape == LineShape::wave);
     if (layer.kind == K::group) {
         LayoutSection s{"Layout", {{"groupLayout", "Layout"}}};
         if (layer.groupLayout != GroupLayout::freeform) {
-            s.rows.push_back({"groupAlignment", layer.groupLayout == GroupLayout::horizontal ? "Vert. Align" : "Horiz. Align"});
+            s.rows.push_back(
+                {"groupAlignment", layer.groupLayout == GroupLayout::horizontal ? "Vert. Align" : "Horiz. Align"});
             s.rows.push_back({"groupGap", "Gap"});
         }
         s.rows.push_back({"groupSizeMode", "Size Mode"});
@@ -498,29 +515,49 @@ std::vector<LayoutSection> layerEditorLayout(const Layer& layer)
     }
     if (layer.kind == K::text) {
         out.push_back({"Text",
-                       {{"text", "Text"}, {"font", "Font"}, {"fontSize", "Size"}, {"textColor", "Color"},
-                        {"textAlignment", "Align"}, {"textVerticalAlignment", "V-Align"}, {"trim", "Trim"}}});
+                       {{"text", "Text"},
+                        {"font", "Font"},
+                        {"fontSize", "Size"},
+                        {"textColor", "Color"},
+                        {"textAlignment", "Align"},
+                        {"textVerticalAlignment", "V-Align"},
+                        {"trim", "Trim"}}});
     }
     if (!zoom) {
         LayoutSection a{"Appearance", {}};
         switch (layer.kind) {
-        case K::rectangle: case K::ellipse: case K::path: case K::text:
+        case K::rectangle:
+        case K::ellipse:
+        case K::path:
+        case K::text:
             a.rows = {{"fill", "Fill"}, {"stroke", "Stroke"}, {"opacity", "Opacity"}, {"shadow", "Shadow"}};
             break;
-        case K::image: case K::video:
+        case K::image:
+        case K::video:
             a.rows = {{"stroke", "Stroke"}, {"opacity", "Opacity"}, {"shadow", "Shadow"}, {"crop", "Crop"}};
             if (layer.cropMode == CropMode::automatic)
                 a.rows.push_back({"inset", "Inset"});
             else if (layer.cropMode == CropMode::manual)
                 a.rows.push_back({"region", "Region"});
             break;
-        case K::group: a.rows = {{"opacity", "Opacity"}}; break;
-        case K::cursor: a.rows = {{"cursorVariant", "Cursor"}, {"opacity", "Opacity"}, {"shadow", "Shadow"}}; break;
-        case K::line: a.rows = {{"stroke", "Stroke"}, {"opacity", "Opacity"}, {"shadow", "Shadow"}}; break;
-        case K::gradientField:
-            a.rows = {{"colorA", "Color A"}, {"colorB", "Color B"}, {"warp", "Warp"}, {"pulse", "Pulse"}, {"opacity", "Opacity"}};
+        case K::group:
+            a.rows = {{"opacity", "Opacity"}};
             break;
-        default: break;
+        case K::cursor:
+            a.rows = {{"cursorVariant", "Cursor"}, {"opacity", "Opacity"}, {"shadow", "Shadow"}};
+            break;
+        case K::line:
+            a.rows = {{"stroke", "Stroke"}, {"opacity", "Opacity"}, {"shadow", "Shadow"}};
+            break;
+        case K::gradientField:
+            a.rows = {{"colorA", "Color A"},
+                      {"colorB", "Color B"},
+                      {"warp", "Warp"},
+                      {"pulse", "Pulse"},
+                      {"opacity", "Opacity"}};
+            break;
+        default:
+            break;
         }
         // The stroke row's "Sides" line, while per-side widths are on.
         const bool perSide = layer.perSideStroke && layer.kind != K::line && layer.kind != K::ellipse;

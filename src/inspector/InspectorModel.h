@@ -22,8 +22,8 @@ namespace knt::inspector {
 struct InspectorTarget {
     enum class Kind { mixed, keyframe, span, videoClip, pulse, layer, scene };
     Kind kind = Kind::scene;
-    Uuid layerID;        // keyframe, span, videoClip, pulse, layer
-    std::size_t index = 0;  // position in the layer's keyframes, spans or pulses
+    Uuid layerID;          // keyframe, span, videoClip, pulse, layer
+    std::size_t index = 0; // position in the layer's keyframes, spans or pulses
     int mixedKindCount = 0;
     friend bool operator==(const InspectorTarget&, const InspectorTarget&) = default;
 };
@@ -81,11 +81,11 @@ struct SizeEditInput {
     double newValue = 0;
     bool isWidth = true;
     Uuid layerID;
-    std::optional<double> ratioOverride;  // other ÷ edited (scrubs)
+    std::optional<double> ratioOverride; // other ÷ edited (scrubs)
     bool shiftHeld = false;
-    bool aspectLocked = false;            // "kntSizeAspectLocked"
+    bool aspectLocked = false; // "kntSizeAspectLocked"
     double playhead = 0;
-    const TweenScene* gateBaseline = nullptr;  // the scene held by an open field gate
+    const TweenScene* gateBaseline = nullptr; // the scene held by an open field gate
 };
 // The size rows' edit on the active scene (every selected layer; keyed where animated).
 void applySizeEdit(TweenScene& scene, const OrderedSet<Uuid>& selected, const SizeEditInput& in);
@@ -96,10 +96,10 @@ struct ScaleEditInput {
     double newValue = 0;
     bool isX = true;
     Uuid layerID;
-    bool locked = false;                  // "kntScaleAspectLocked" (inverted by Shift while scrubbing)
-    std::optional<double> ratioOverride;  // other ÷ edited (scrubs)
+    bool locked = false;                 // "kntScaleAspectLocked" (inverted by Shift while scrubbing)
+    std::optional<double> ratioOverride; // other ÷ edited (scrubs)
     double playhead = 0;
-    const TweenScene* gateBaseline = nullptr;  // the scene held by an open field gate
+    const TweenScene* gateBaseline = nullptr; // the scene held by an open field gate
 };
 // The scale rows' edit: at least 0, unrounded; under the lock the other factor keeps the ratio of
 // the scrub's start or of the scene held at focus (else the current one).
@@ -108,11 +108,11 @@ void applyScaleEdit(TweenScene& scene, const OrderedSet<Uuid>& selected, const S
 // ---- layer editor sections ----
 
 struct LayoutRow {
-    std::string id;     // stable key of the row ("x", "width", "opacity", ...)
+    std::string id; // stable key of the row ("x", "width", "opacity", ...)
     std::string label;
 };
 struct LayoutSection {
-    std::string title;  // "" for the name row outside the sections
+    std::string title; // "" for the name row outside the sections
     std::vector<LayoutRow> rows;
 };
 // The sections and rows the layer editor shows for this stored layer.

@@ -24,9 +24,10 @@ QLabel* noticeLabel(double alpha, int radius)
     auto* l = new QLabel;
     l->setWordWrap(true);
     l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(QStringLiteral("QLabel { background: rgba(10,132,255,%1); border-radius: %2px; padding: 8px 10px; }")
-                         .arg(int(alpha * 255))
-                         .arg(radius));
+    l->setStyleSheet(
+        QStringLiteral("QLabel { background: rgba(10,132,255,%1); border-radius: %2px; padding: 8px 10px; }")
+            .arg(int(alpha * 255))
+            .arg(radius));
     return l;
 }
 
@@ -35,11 +36,16 @@ QString itemLine(const TweenScene& scene, const InspectorTarget& t)
     const Layer* l = findLayerPtr(scene.layers, t.layerID);
     const QString name = l ? QString::fromStdString(l->name) : QString();
     switch (t.kind) {
-    case InspectorTarget::Kind::keyframe: return QStringLiteral("Keyframe on ") + name;
-    case InspectorTarget::Kind::span: return QStringLiteral("Span on ") + name;
-    case InspectorTarget::Kind::videoClip: return QStringLiteral("Video clip on ") + name;
-    case InspectorTarget::Kind::pulse: return QStringLiteral("Pulse on ") + name;
-    default: return {};
+    case InspectorTarget::Kind::keyframe:
+        return QStringLiteral("Keyframe on ") + name;
+    case InspectorTarget::Kind::span:
+        return QStringLiteral("Span on ") + name;
+    case InspectorTarget::Kind::videoClip:
+        return QStringLiteral("Video clip on ") + name;
+    case InspectorTarget::Kind::pulse:
+        return QStringLiteral("Pulse on ") + name;
+    default:
+        return {};
     }
 }
 
@@ -185,8 +191,12 @@ void InspectorPanel::showTarget(const InspectorTarget& t)
         m_notice->setText(QStringLiteral("Multiple Item Types Selected\n") +
                           QString::fromStdString(mixedSelectionMessage(t.mixedKindCount)));
         break;
-    case InspectorTarget::Kind::scene: m_scene->refresh(); break;
-    case InspectorTarget::Kind::layer: m_layer->setLayer(t.layerID); break;
+    case InspectorTarget::Kind::scene:
+        m_scene->refresh();
+        break;
+    case InspectorTarget::Kind::layer:
+        m_layer->setLayer(t.layerID);
+        break;
     default:
         m_item = m_itemFactory ? m_itemFactory(t, m_content) : nullptr;
         if (!m_item)

@@ -21,7 +21,7 @@ class QVBoxLayout;
 
 namespace knt {
 class EditorState;
-}
+} // namespace knt
 
 namespace knt::inspector {
 

@@ -38,7 +38,7 @@ QWidget* labelledRow(const QString& label, QWidget* control, bool stretch = true
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(6);
     auto* l = new QLabel(label);
-    l->setFixedWidth(std::max(70, l->fontMetrics().horizontalAdvance(label) + 4));  // "Duration (s)" fits
+    l->setFixedWidth(std::max(70, l->fontMetrics().horizontalAdvance(label) + 4)); // "Duration (s)" fits
     box->addWidget(l);
     box->addWidget(control, stretch ? 1 : 0);
     if (!stretch)
@@ -86,7 +86,7 @@ SceneEditor::SceneEditor(EditorState& state, InspectorEngine& engine, QWidget* p
             refresh();
             if (m_nameField->isVisible()) {
                 m_nameField->setFocus(Qt::OtherFocusReason);
-                m_nameField->selectAll();  // typing replaces the default name
+                m_nameField->selectAll(); // typing replaces the default name
             }
         });
     });
@@ -112,22 +112,25 @@ SceneEditor::SceneEditor(EditorState& state, InspectorEngine& engine, QWidget* p
         });
     });
     m_rows.reserve(5);
-    addSceneRow(dims, {QStringLiteral("Width"), "Edit Scene Width", 1, 1, false,
-                       [](const TweenScene& s) { return s.width; }, [](TweenScene& s, double v) { s.width = v; }});
-    addSceneRow(dims, {QStringLiteral("Height"), "Edit Scene Height", 1, 1, false,
-                       [](const TweenScene& s) { return s.height; }, [](TweenScene& s, double v) { s.height = v; }});
+    addSceneRow(dims,
+                {QStringLiteral("Width"), "Edit Scene Width", 1, 1, false, [](const TweenScene& s) { return s.width; },
+                 [](TweenScene& s, double v) { s.width = v; }});
+    addSceneRow(dims,
+                {QStringLiteral("Height"), "Edit Scene Height", 1, 1, false,
+                 [](const TweenScene& s) { return s.height; }, [](TweenScene& s, double v) { s.height = v; }});
     box->addWidget(dims);
 
     auto* timing = new InspectorSection(QStringLiteral("Timing"));
-    addSceneRow(timing, {QStringLiteral("FPS"), "Edit FPS", 1, 1, true,
-                         [](const TweenScene& s) { return double(s.fps); },
-                         [](TweenScene& s, double v) { s.fps = std::int64_t(saturateInt(v)); }});
-    addSceneRow(timing, {QStringLiteral("Duration (s)"), "Edit Duration", 0.1, 0.1, false,
-                         [](const TweenScene& s) { return s.duration; },
-                         [](TweenScene& s, double v) { setSceneDuration(s, v); }});
-    addSceneRow(timing, {QStringLiteral("End Pause"), "Edit End Pause", 0, 0.1, false,
-                         [](const TweenScene& s) { return s.endPause; },
-                         [](TweenScene& s, double v) { s.endPause = v; }});
+    addSceneRow(timing,
+                {QStringLiteral("FPS"), "Edit FPS", 1, 1, true, [](const TweenScene& s) { return double(s.fps); },
+                 [](TweenScene& s, double v) { s.fps = std::int64_t(saturateInt(v)); }});
+    addSceneRow(timing,
+                {QStringLiteral("Duration (s)"), "Edit Duration", 0.1, 0.1, false,
+                 [](const TweenScene& s) { return s.duration; },
+                 [](TweenScene& s, double v) { setSceneDuration(s, v); }});
+    addSceneRow(timing,
+                {QStringLiteral("End Pause"), "Edit End Pause", 0, 0.1, false,
+                 [](const TweenScene& s) { return s.endPause; }, [](TweenScene& s, double v) { s.endPause = v; }});
     m_fit = new QToolButton;
     m_fit->setText(QStringLiteral("Fit Duration\u2026"));
     m_fit->setPopupMode(QToolButton::InstantPopup);
@@ -244,7 +247,8 @@ void SceneEditor::refresh()
     m_title->setVisible(!several);
     m_nameField->setVisible(several);
     if (several && !m_nameField->hasFocus()) {
-        const QString shown = QString::fromStdString(scene.name ? *scene.name : scene.displayName(m_state.activeSceneIndex()));
+        const QString shown =
+            QString::fromStdString(scene.name ? *scene.name : scene.displayName(m_state.activeSceneIndex()));
         if (m_nameField->text() != shown)
             m_nameField->setText(shown);
     }

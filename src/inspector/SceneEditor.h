@@ -17,7 +17,7 @@ class QToolButton;
 namespace knt {
 class EditorState;
 struct TweenScene;
-}
+} // namespace knt
 
 namespace knt::inspector {
 

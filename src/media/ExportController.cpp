@@ -11,10 +11,13 @@ namespace knt {
 
 ExportController::ExportController(QWidget* window, PreferenceStore& prefs, MediaPrompts& prompts, Hooks hooks,
                                    QObject* parent)
-    : QObject(parent), m_window(window), m_prefs(prefs), m_prompts(prompts), m_hooks(std::move(hooks)),
-      m_runner(defaultExportRunner())
-{
-}
+    : QObject(parent)
+    , m_window(window)
+    , m_prefs(prefs)
+    , m_prompts(prompts)
+    , m_hooks(std::move(hooks))
+    , m_runner(defaultExportRunner())
+{ }
 
 ExportController::~ExportController()
 {
@@ -46,7 +49,8 @@ void ExportController::startExport()
     const ExportSheetState state = makeExportSheetState(doc, base, m_prefs);
     const std::int64_t active = doc.activeSceneIndex;
     auto* sheet = new ExportConfigSheet(
-        state, [state, active](const ExportTarget& t) { return exportFilename(state.baseName, t, state.scenes, active); },
+        state,
+        [state, active](const ExportTarget& t) { return exportFilename(state.baseName, t, state.scenes, active); },
         m_window);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_config = sheet;
@@ -63,8 +67,8 @@ void ExportController::confirm(const ExportSheetResult& result)
     const TweenDocument& doc = m_hooks.document();
     const std::vector<TweenScene> scenes = doc.scenes;
     const std::int64_t active = doc.activeSceneIndex;
-    const auto destination = m_prompts.chooseSaveFile(QStringLiteral("Export MP4"), QString::fromStdString(result.filename),
-                                                      QStringLiteral("MPEG-4 Movie (*.mp4)"));
+    const auto destination = m_prompts.chooseSaveFile(
+        QStringLiteral("Export MP4"), QString::fromStdString(result.filename), QStringLiteral("MPEG-4 Movie (*.mp4)"));
     if (!destination || destination->isEmpty())
         return;
     storeExportChoices(m_prefs, result);
@@ -80,8 +84,8 @@ void ExportController::runPipeline(const std::vector<TweenScene>& scenes, std::i
         return;
     const bool useGPU = m_prefs.boolValue(prefkeys::useGPUExporter, false);
     std::string planError;
-    auto spec = planExportJob(m_hooks.document(), scenes, activeIdx, target, motionBlurSamples, includeAudio, outputScale,
-                              destination, useGPU, &planError);
+    auto spec = planExportJob(m_hooks.document(), scenes, activeIdx, target, motionBlurSamples, includeAudio,
+                              outputScale, destination, useGPU, &planError);
     m_progress.reset();
     m_error.reset();
     if (!spec) {

@@ -28,7 +28,7 @@ class ExportController : public QObject {
 public:
     struct Hooks {
         std::function<const TweenDocument&()> document;
-        std::function<std::string()> documentPath;  // empty for an untitled document
+        std::function<std::string()> documentPath; // empty for an untitled document
         std::function<std::string()> windowTitle;
     };
 

@@ -40,7 +40,8 @@ ExportTarget ExportTarget::parse(const std::string& raw, std::size_t sceneCount)
         const char* first = digits.data();
         const char* last = digits.data() + digits.size();
         const auto [ptr, ec] = std::from_chars(first, last, n);
-        if (!digits.empty() && ec == std::errc() && ptr == last && n >= 0 && static_cast<unsigned long long>(n) < sceneCount)
+        if (!digits.empty() && ec == std::errc() && ptr == last && n >= 0 &&
+            static_cast<unsigned long long>(n) < sceneCount)
             return specificScene(static_cast<int>(n));
     }
     return currentScene();
@@ -102,7 +103,8 @@ ExportSheetState makeExportSheetState(const TweenDocument& document, const std::
     state.baseName = baseName.empty() ? std::string("Kinetrope") : baseName;
     state.scenes = document.scenes;
     state.activeIdx = document.activeSceneIndex;
-    state.target = ExportTarget::parse(prefs.stringValue(prefkeys::lastExportTarget, "current"), document.scenes.size());
+    state.target =
+        ExportTarget::parse(prefs.stringValue(prefkeys::lastExportTarget, "current"), document.scenes.size());
     const std::int64_t blur = prefs.integerValue(prefkeys::exportMotionBlurSamples, 1);
     state.motionBlurSamples = static_cast<int>(std::clamp<std::int64_t>(blur, -64, 64));
     state.includeAudio = prefs.boolValue(prefkeys::exportIncludeAudio, true);
@@ -154,7 +156,8 @@ std::optional<std::string> resolveLinkedFile(const SharedBytes& bookmark, const 
 {
     if (bookmark) {
         bool stale = false;
-        if (auto found = MediaImport::resolveBookmark(bookmark, storedPath, stale); found && media::videoFileExists(*found))
+        if (auto found = MediaImport::resolveBookmark(bookmark, storedPath, stale);
+            found && media::videoFileExists(*found))
             return found;
     }
     if (!storedPath.empty() && media::videoFileExists(storedPath))
@@ -179,7 +182,8 @@ void collectVideoAudio(const std::vector<Layer>& layers, double sceneOutputStart
         if (!file)
             continue;
         if (!startTime) {
-            out.push_back({*file, sceneOutputStart + clip.sceneStart, clip.sourceStart, clip.sceneEnd - clip.sceneStart, 1.0f});
+            out.push_back(
+                {*file, sceneOutputStart + clip.sceneStart, clip.sourceStart, clip.sceneEnd - clip.sceneStart, 1.0f});
             continue;
         }
         const double cut = std::max(*startTime - clip.sceneStart, 0.0);

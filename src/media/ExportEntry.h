@@ -20,7 +20,7 @@ class PreferenceStore;
 struct ExportTarget {
     enum class Kind { specificScene, allScenes, currentScene };
     Kind kind = Kind::currentScene;
-    int index = 0;  // specificScene only
+    int index = 0; // specificScene only
 
     static ExportTarget specificScene(int i) { return {Kind::specificScene, i}; }
     static ExportTarget allScenes() { return {Kind::allScenes, 0}; }
@@ -56,7 +56,7 @@ struct ExportSheetResult {
     int motionBlurSamples = 1;
     bool includeAudio = true;
     double outputScale = 1.0;
-    std::string filename;  // not trimmed
+    std::string filename; // not trimmed
 };
 
 // base + suffix + " Export.mp4": " (<scene name>)" for a scene in range, " (All Scenes)", or the
@@ -82,14 +82,14 @@ std::optional<std::size_t> exportSceneIndex(const ExportTarget& target, std::int
 
 // Everything the engine is handed for one export.
 struct ExportJobSpec {
-    std::vector<TweenScene> scenes;  // all of them, or the one exported
+    std::vector<TweenScene> scenes; // all of them, or the one exported
     bool allScenes = false;
     std::string destination;
-    double startTime = 0;  // single scene: the scene time of the first frame
+    double startTime = 0; // single scene: the scene time of the first frame
     std::optional<exporter::ExportAudio> audio;
     std::vector<exporter::VideoAudioClip> videoAudioClips;
     int motionBlurSamples = 1;
-    double outputScale = 1.0;  // clamped to 0.1 … 1
+    double outputScale = 1.0; // clamped to 0.1 … 1
     bool useGPU = false;
 };
 

@@ -3,8 +3,8 @@
 #include "export/core/ExportError.h"
 #include "export/core/Exporter.h"
 #include "export/cpu/CpuFrameRenderer.h"
-#include "export/gpu/GPUExportError.h"
 #include "export/gpu/ExporterGPU.h"
+#include "export/gpu/GPUExportError.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -13,26 +13,27 @@ namespace knt {
 
 ExportRunner defaultExportRunner()
 {
-    return [](const ExportJobSpec& job, const exporter::ExportCallbacks& callbacks, const exporter::CancelToken& cancel) {
-        exporter::ExportOptions options;
-        options.startTime = job.startTime;
-        options.audio = job.audio;
-        options.videoAudioClips = job.videoAudioClips;
-        options.motionBlurSamples = job.motionBlurSamples;
-        options.outputScale = job.outputScale;
-        if (job.useGPU) {
+    return
+        [](const ExportJobSpec& job, const exporter::ExportCallbacks& callbacks, const exporter::CancelToken& cancel) {
+            exporter::ExportOptions options;
+            options.startTime = job.startTime;
+            options.audio = job.audio;
+            options.videoAudioClips = job.videoAudioClips;
+            options.motionBlurSamples = job.motionBlurSamples;
+            options.outputScale = job.outputScale;
+            if (job.useGPU) {
+                if (job.allScenes)
+                    gpu::ExporterGPU::exportMP4(job.scenes, job.destination, options, callbacks, &cancel);
+                else
+                    gpu::ExporterGPU::exportMP4(job.scenes.front(), job.destination, options, callbacks, &cancel);
+                return;
+            }
+            cpu::CpuFrameRenderer renderer;
             if (job.allScenes)
-                gpu::ExporterGPU::exportMP4(job.scenes, job.destination, options, callbacks, &cancel);
+                exporter::exportMP4(job.scenes, job.destination, options, renderer, callbacks, &cancel);
             else
-                gpu::ExporterGPU::exportMP4(job.scenes.front(), job.destination, options, callbacks, &cancel);
-            return;
-        }
-        cpu::CpuFrameRenderer renderer;
-        if (job.allScenes)
-            exporter::exportMP4(job.scenes, job.destination, options, renderer, callbacks, &cancel);
-        else
-            exporter::exportMP4(job.scenes.front(), job.destination, options, renderer, callbacks, &cancel);
-    };
+                exporter::exportMP4(job.scenes.front(), job.destination, options, renderer, callbacks, &cancel);
+        };
 }
 
 ExportOutcome outcomeOfCurrentException()
@@ -55,8 +56,10 @@ ExportOutcome outcomeOfCurrentException()
 }
 
 ExportJob::ExportJob(ExportJobSpec spec, ExportRunner runner, QObject* parent)
-    : QObject(parent), m_spec(std::move(spec)), m_runner(std::move(runner)),
-      m_cancel(std::make_shared<exporter::CancelToken>())
+    : QObject(parent)
+    , m_spec(std::move(spec))
+    , m_runner(std::move(runner))
+    , m_cancel(std::make_shared<exporter::CancelToken>())
 {
     qRegisterMetaType<knt::ExportOutcome>();
 }

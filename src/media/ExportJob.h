@@ -20,7 +20,7 @@ namespace knt {
 struct ExportOutcome {
     enum class Kind { finished, stopped, failed };
     Kind kind = Kind::finished;
-    std::string error;  // failed only: the engine's description
+    std::string error; // failed only: the engine's description
 };
 
 // Runs the engine for a job; replaceable in tests.

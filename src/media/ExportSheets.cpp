@@ -2,13 +2,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
@@ -34,8 +34,11 @@ struct BlurItem {
     const char* label;
     int value;
 };
-constexpr BlurItem kBlurs[] = {
-    {"Off", 1}, {"Fast (2\u00d7 \u00bd-res)", -2}, {"Light (4\u00d7)", 4}, {"Medium (8\u00d7)", 8}, {"Strong (16\u00d7)", 16}};
+constexpr BlurItem kBlurs[] = {{"Off", 1},
+                               {"Fast (2\u00d7 \u00bd-res)", -2},
+                               {"Light (4\u00d7)", 4},
+                               {"Medium (8\u00d7)", 8},
+                               {"Strong (16\u00d7)", 16}};
 
 QString trimmed(const QString& text)
 {
@@ -45,8 +48,12 @@ QString trimmed(const QString& text)
 } // namespace
 
 ExportConfigSheet::ExportConfigSheet(const ExportSheetState& state, FilenameFor filenameFor, QWidget* parent)
-    : QDialog(parent), m_state(state), m_filenameFor(std::move(filenameFor)), m_target(state.target),
-      m_blurValue(state.motionBlurSamples), m_scaleValue(state.outputScale)
+    : QDialog(parent)
+    , m_state(state)
+    , m_filenameFor(std::move(filenameFor))
+    , m_target(state.target)
+    , m_blurValue(state.motionBlurSamples)
+    , m_scaleValue(state.outputScale)
 {
     setWindowTitle(QStringLiteral("Export"));
     setWindowModality(Qt::WindowModal);
@@ -111,13 +118,15 @@ ExportConfigSheet::ExportConfigSheet(const ExportSheetState& state, FilenameFor 
     }
     if (sizeIndex < 0) {
         // A stored value none of the items names is shown as itself and kept unless changed.
-        m_size->addItem(QStringLiteral("%1%").arg(std::isfinite(state.outputScale) ? state.outputScale * 100 : 100.0, 0, 'g', 3),
-                        state.outputScale);
+        m_size->addItem(
+            QStringLiteral("%1%").arg(std::isfinite(state.outputScale) ? state.outputScale * 100 : 100.0, 0, 'g', 3),
+            state.outputScale);
         sizeIndex = m_size->count() - 1;
     }
     m_size->setCurrentIndex(sizeIndex);
-    const QString sizeHelp = QStringLiteral("Scales output dimensions. Smaller renders faster \u2014 useful for previewing "
-                                            "motion / timing without waiting for a full-res export.");
+    const QString sizeHelp =
+        QStringLiteral("Scales output dimensions. Smaller renders faster \u2014 useful for previewing "
+                       "motion / timing without waiting for a full-res export.");
     m_size->setToolTip(sizeHelp);
     m_size->setAccessibleName(sizeHelp);
     connect(m_size, &QComboBox::currentIndexChanged, this,
@@ -146,8 +155,7 @@ ExportConfigSheet::ExportConfigSheet(const ExportSheetState& state, FilenameFor 
 
     m_filename = new QLineEdit(QString::fromStdString(state.filename));
     m_filename->setMinimumWidth(280);
-    connect(m_filename, &QLineEdit::textChanged, this,
-            [this] { m_save->setEnabled(canContinue()); });
+    connect(m_filename, &QLineEdit::textChanged, this, [this] { m_save->setEnabled(canContinue()); });
     // Return anywhere in the sheet is the default button's (Save…): one submission.
     form->addRow(QStringLiteral("Filename"), m_filename);
     root->addLayout(form);
@@ -168,7 +176,8 @@ ExportConfigSheet::ExportConfigSheet(const ExportSheetState& state, FilenameFor 
 
 void ExportConfigSheet::targetChanged()
 {
-    std::set<std::string> automatic{m_filenameFor(ExportTarget::allScenes()), m_filenameFor(ExportTarget::currentScene())};
+    std::set<std::string> automatic{m_filenameFor(ExportTarget::allScenes()),
+                                    m_filenameFor(ExportTarget::currentScene())};
     for (std::size_t i = 0; i < m_state.scenes.size(); ++i)
         automatic.insert(m_filenameFor(ExportTarget::specificScene(static_cast<int>(i))));
     if (automatic.count(m_filename->text().toStdString()))
@@ -189,7 +198,7 @@ void ExportConfigSheet::submit()
 {
     if (!canContinue() || m_submitted)
         return;
-    m_submitted = true;  // the save dialog that follows runs inside this key press or click
+    m_submitted = true; // the save dialog that follows runs inside this key press or click
     emit continued(result());
 }
 

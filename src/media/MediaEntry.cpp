@@ -17,7 +17,7 @@ namespace {
 // Prompts that forward to whichever prompts the entry holds now (tests swap them).
 class ForwardingPrompts : public MediaPrompts {
 public:
-    explicit ForwardingPrompts(std::function<MediaPrompts&()> target) : m_target(std::move(target)) {}
+    explicit ForwardingPrompts(std::function<MediaPrompts&()> target) : m_target(std::move(target)) { }
     QStringList chooseFiles(const QString& m, const QString& f, bool multi) override
     {
         return m_target().chooseFiles(m, f, multi);
@@ -39,8 +39,11 @@ private:
 
 MediaEntry::MediaEntry(QWidget* window, EditorState& state, std::function<std::string()> documentPath,
                        std::function<std::string()> windowTitle, QObject* parent)
-    : QObject(parent), m_window(window), m_state(state), m_documentPath(std::move(documentPath)),
-      m_prompts(std::make_unique<WidgetMediaPrompts>(window, state.preferences()))
+    : QObject(parent)
+    , m_window(window)
+    , m_state(state)
+    , m_documentPath(std::move(documentPath))
+    , m_prompts(std::make_unique<WidgetMediaPrompts>(window, state.preferences()))
 {
     m_forwarding = std::make_unique<ForwardingPrompts>([this]() -> MediaPrompts& { return *m_prompts; });
     m_export = std::make_unique<ExportController>(

@@ -32,7 +32,7 @@ struct FileIdentity {
 // Identity of a local regular file; null for anything else (missing, folder, FIFO, device).
 std::optional<FileIdentity> regularFileIdentity(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
@@ -78,8 +78,8 @@ std::optional<std::string> searchFolderFor(const QString& folder, const FileBook
 
 SharedBytes FileBookmark::encode() const
 {
-    nlohmann::json j = {{"kntBookmark", 1}, {"path", path},   {"device", device},
-                        {"inode", inode},   {"size", size},   {"mtime", mtime}};
+    nlohmann::json j = {{"kntBookmark", 1}, {"path", path}, {"device", device},
+                        {"inode", inode},   {"size", size}, {"mtime", mtime}};
     const std::string text = j.dump();
     return makeSharedBytes(std::vector<std::uint8_t>(text.begin(), text.end()));
 }
@@ -110,7 +110,7 @@ namespace MediaImport {
 
 double roundHalfAway(double value)
 {
-    return std::round(value);  // std::round rounds halves away from zero
+    return std::round(value); // std::round rounds halves away from zero
 }
 
 MediaKind classify(const std::string& path)
@@ -243,9 +243,9 @@ std::optional<std::string> resolveBookmark(const SharedBytes& bytes, const std::
             found = searchFolderFor(QString::fromStdString(searchFolder), *mark);
         moved = found.has_value();
         if (!found && regularFileIdentity(mark->path))
-            found = mark->path;  // same place, another file of that name (replaced): still the link
+            found = mark->path; // same place, another file of that name (replaced): still the link
         if (found && *found == mark->path)
-            moved = true;  // identity changed: refresh the bookmark
+            moved = true; // identity changed: refresh the bookmark
     }
     if (!found)
         return std::nullopt;

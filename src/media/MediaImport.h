@@ -17,7 +17,7 @@ struct FileBookmark {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::int64_t size = 0;
-    std::int64_t mtime = 0;  // seconds since the epoch
+    std::int64_t mtime = 0; // seconds since the epoch
 
     // Compact JSON bytes, as documents store them.
     SharedBytes encode() const;
@@ -38,7 +38,7 @@ inline constexpr std::int64_t kMaxImageFileBytes = 256ll * 1024 * 1024;
 
 struct ImageResult {
     std::optional<Layer> layer;
-    std::string error;  // why there is no layer
+    std::string error; // why there is no layer
 };
 
 // An image layer embedding the file's bytes unchanged: named after the file without its last

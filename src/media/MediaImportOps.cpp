@@ -97,8 +97,8 @@ QStringList localFilesFromDrop(const QList<QUrl>& urls)
 
 void insertVideoLayer(EditContext& ctx, MediaPrompts& prompts, Point at)
 {
-    const QStringList chosen = prompts.chooseFiles(QStringLiteral("Choose a video to add to the scene."),
-                                                   videoFileFilter(), false);
+    const QStringList chosen =
+        prompts.chooseFiles(QStringLiteral("Choose a video to add to the scene."), videoFileFilter(), false);
     if (chosen.isEmpty())
         return;
     const TweenScene scene = ctx.document().scene();
@@ -112,8 +112,8 @@ void insertVideoLayer(EditContext& ctx, MediaPrompts& prompts, Point at)
 
 void insertImageLayers(EditContext& ctx, MediaPrompts& prompts, Point at)
 {
-    const QStringList chosen = prompts.chooseFiles(QStringLiteral("Choose images to add to the scene."),
-                                                   imageFileFilter(), true);
+    const QStringList chosen =
+        prompts.chooseFiles(QStringLiteral("Choose images to add to the scene."), imageFileFilter(), true);
     importMediaFiles(ctx, prompts, chosen, at, 0);
 }
 
@@ -197,7 +197,8 @@ bool refreshMovedVideos(EditContext& ctx, const std::string& documentFolder)
     std::vector<Layer> layers = current;
     if (!relinkVideosViaBookmarks(layers, documentFolder))
         return false;
-    ctx.writeWithoutUndo([&](TweenDocument& doc) { doc.modifyScene([&](TweenScene& s) { s.layers = std::move(layers); }); });
+    ctx.writeWithoutUndo(
+        [&](TweenDocument& doc) { doc.modifyScene([&](TweenScene& s) { s.layers = std::move(layers); }); });
     return true;
 }
 
@@ -214,15 +215,14 @@ void reconnectMissingVideos(EditContext& ctx, MediaPrompts& prompts, const std::
     for (const MissingVideoEntry& entry : missing) {
         const QString name = QString::fromStdString(entry.layerName);
         const QString text = QStringLiteral("Kinetrope can't find the video for “") + name +
-                             QStringLiteral("”. The last known location was:\n") + QString::fromStdString(entry.path) +
-                             QStringLiteral("\nWould you like to point Kinetrope at the file now? You can also do "
-                                            "this later from the layer's right-click menu.");
+            QStringLiteral("”. The last known location was:\n") + QString::fromStdString(entry.path) +
+            QStringLiteral("\nWould you like to point Kinetrope at the file now? You can also do "
+                           "this later from the layer's right-click menu.");
         if (prompts.alert(QStringLiteral("Can't Find Video File"), text,
                           {QStringLiteral("Locate\u2026"), QStringLiteral("Skip")}) != 0)
             continue;
-        const QStringList chosen =
-            prompts.chooseFiles(QStringLiteral("Locate the video file for “") + name + QStringLiteral("”."),
-                                videoFileFilter(), false);
+        const QStringList chosen = prompts.chooseFiles(
+            QStringLiteral("Locate the video file for “") + name + QStringLiteral("”."), videoFileFilter(), false);
         if (chosen.isEmpty())
             continue;
         const std::string path = chosen.front().toStdString();

@@ -41,7 +41,7 @@ QString videoFileFilter();
 // Prompts shown as window-modal dialogs of `parent`.
 class WidgetMediaPrompts : public MediaPrompts {
 public:
-    WidgetMediaPrompts(QWidget* parent, PreferenceStore& prefs) : m_parent(parent), m_prefs(prefs) {}
+    WidgetMediaPrompts(QWidget* parent, PreferenceStore& prefs) : m_parent(parent), m_prefs(prefs) { }
     QStringList chooseFiles(const QString& message, const QString& filter, bool multiple) override;
     std::optional<QString> chooseSaveFile(const QString& message, const QString& fileName,
                                           const QString& filter) override;

@@ -43,8 +43,8 @@ MusicLookup lookUpMusic(const DocumentAudio& audio, const std::string& documentF
     return out;
 }
 
-std::function<std::optional<std::string>(const DocumentAudio&)> makeMusicResolver(
-    EditContext& ctx, QObject* context, std::function<std::string()> documentFolder)
+std::function<std::optional<std::string>(const DocumentAudio&)>
+makeMusicResolver(EditContext& ctx, QObject* context, std::function<std::string()> documentFolder)
 {
     QPointer<QObject> guard(context);
     return [&ctx, guard, documentFolder](const DocumentAudio& audio) -> std::optional<std::string> {

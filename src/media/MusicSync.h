@@ -17,7 +17,7 @@ class EditContext;
 
 struct MusicLookup {
     std::optional<std::string> file;       // the file to play; none: unload
-    std::optional<DocumentAudio> repaired;  // the music bed with a new path and bookmark, when moved
+    std::optional<DocumentAudio> repaired; // the music bed with a new path and bookmark, when moved
 };
 
 MusicLookup lookUpMusic(const DocumentAudio& audio, const std::string& documentFolder = {});
@@ -25,7 +25,7 @@ MusicLookup lookUpMusic(const DocumentAudio& audio, const std::string& documentF
 // A resolver for the editor's music controller: looks the file up and writes repairs back to the
 // document without an undo step, after the current event (so the write never runs inside a sync).
 // `context` bounds the life of the queued write.
-std::function<std::optional<std::string>(const DocumentAudio&)> makeMusicResolver(
-    EditContext& ctx, QObject* context, std::function<std::string()> documentFolder = {});
+std::function<std::optional<std::string>(const DocumentAudio&)>
+makeMusicResolver(EditContext& ctx, QObject* context, std::function<std::string()> documentFolder = {});
 
 } // namespace knt

@@ -49,8 +49,7 @@ std::vector<exporter::VideoAudioClip> quickRenderVideoAudio(const std::vector<La
 
 QuickRenderController::QuickRenderController(QWidget* window, QObject* parent)
     : QObject(parent), m_window(window), m_runner(defaultExportRunner())
-{
-}
+{ }
 
 QuickRenderSheet* QuickRenderController::sheet() const
 {
@@ -84,10 +83,11 @@ void QuickRenderController::start(const TweenScene& scene, double playhead, bool
         return;
     }
     if (m_job)
-        return;  // a closed render is still winding down; it finishes before a new one starts
+        return; // a closed render is still winding down; it finishes before a new one starts
     const std::string movie =
-        QDir(QDir::tempPath()).filePath(QStringLiteral("kinetrope-quickrender-%1.mp4")
-                                            .arg(QString::fromStdString(Uuid::random().toString())))
+        QDir(QDir::tempPath())
+            .filePath(
+                QStringLiteral("kinetrope-quickrender-%1.mp4").arg(QString::fromStdString(Uuid::random().toString())))
             .toStdString();
     m_state = QuickRenderState{};
     m_activeMovie = movie;
@@ -115,8 +115,9 @@ void QuickRenderController::start(const TweenScene& scene, double playhead, bool
         m_state->liveFrame = frame;
         refreshSheet();
     });
-    connect(m_job.get(), &ExportJob::ended, this,
-            [this, generation](const ExportOutcome& outcome) { finished(generation, outcome); }, Qt::QueuedConnection);
+    connect(
+        m_job.get(), &ExportJob::ended, this,
+        [this, generation](const ExportOutcome& outcome) { finished(generation, outcome); }, Qt::QueuedConnection);
     m_job->start();
     refreshSheet();
     emit stateChanged();
@@ -155,7 +156,7 @@ void QuickRenderController::close()
 {
     if (m_job) {
         m_job->cancel();
-        ++m_generation;  // the render's own completion no longer touches what is shown
+        ++m_generation; // the render's own completion no longer touches what is shown
         QFile::remove(QString::fromStdString(m_activeMovie));
     }
     m_state.reset();

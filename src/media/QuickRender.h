@@ -26,9 +26,9 @@ struct QuickRenderState {
     enum class Phase { rendering, playing, error };
     Uuid id = Uuid::random();
     Phase phase = Phase::rendering;
-    double progress = 0;      // rendering
-    std::string movie;        // playing
-    std::string error;        // error
+    double progress = 0; // rendering
+    std::string movie;   // playing
+    std::string error;   // error
     QImage liveFrame;
 };
 

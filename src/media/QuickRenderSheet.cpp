@@ -30,9 +30,9 @@ void paintFittedFrame(QPainter& p, const QRect& area, const QImage& frame, const
     p.fillRect(area, QColor(0, 0, 0, 102));
     if (!frame.isNull()) {
         const QSizeF fitted = QSizeF(frame.size()).scaled(QSizeF(area.size()), Qt::KeepAspectRatio);
-        const QRectF target(QPointF(area.x() + (area.width() - fitted.width()) / 2,
-                                    area.y() + (area.height() - fitted.height()) / 2),
-                            fitted);
+        const QRectF target(
+            QPointF(area.x() + (area.width() - fitted.width()) / 2, area.y() + (area.height() - fitted.height()) / 2),
+            fitted);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(target, frame);
         return;

@@ -43,14 +43,16 @@ DocumentAudio DocumentAudio::fromJson(const Json& value)
 bool operator==(const DocumentAudio& l, const DocumentAudio& r)
 {
     return l.urlString == r.urlString && l.volume == r.volume && l.displayName == r.displayName &&
-           sameBytes(l.bookmark, r.bookmark);
+        sameBytes(l.bookmark, r.bookmark);
 }
 
 // ---- TweenDocument: construction and the active scene -----------------------------------------
 
-TweenDocument::TweenDocument() : scenes{TweenScene{}} {}
+TweenDocument::TweenDocument() : scenes{TweenScene{}}
+{ }
 
-TweenDocument::TweenDocument(PreferenceStore& prefs) : scenes(defaultStartingScenes(prefs)) {}
+TweenDocument::TweenDocument(PreferenceStore& prefs) : scenes(defaultStartingScenes(prefs))
+{ }
 
 std::vector<TweenScene> TweenDocument::defaultStartingScenes(PreferenceStore& prefs)
 {
@@ -280,7 +282,7 @@ TweenDocument TweenDocument::fromJson(const Json& value, DecodeReport& report, b
     if (sceneArray && sceneArray->is_array()) {
         const std::size_t total = sceneArray->size();
         std::vector<TweenScene> kept;
-        std::vector<std::size_t> keptFrom;  // original index of each kept scene
+        std::vector<std::size_t> keptFrom; // original index of each kept scene
         for (std::size_t i = 0; i < total; ++i) {
             const std::string p = childPath("/scenes", i);
             try {

@@ -20,8 +20,8 @@ class PreferenceStore;
 
 // The music bed that plays through all scenes.
 struct DocumentAudio {
-    std::string urlString;    // a plain file-system path
-    SharedBytes bookmark;     // nullptr: no bookmark
+    std::string urlString; // a plain file-system path
+    SharedBytes bookmark;  // nullptr: no bookmark
     double volume = 1.0;
     std::string displayName;
 
@@ -49,7 +49,7 @@ struct TweenDocument {
 
     std::int64_t version = 2;
     std::vector<TweenScene> scenes;
-    std::int64_t activeSceneIndex = 0;  // not kept in range; readers clamp it where they use it
+    std::int64_t activeSceneIndex = 0; // not kept in range; readers clamp it where they use it
     std::optional<DocumentAudio> audio;
 
     // A new document: version 2, one default scene, active index 0, no music bed.

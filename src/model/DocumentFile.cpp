@@ -231,9 +231,9 @@ namespace {
 
 // Where the layer arrays of a document's scenes lie in its text.
 struct LayerSpans {
-    std::size_t scene = 0;                                       // index in the file's scene list
-    std::size_t open = 0, close = 0;                             // the array's "[" and "]"
-    std::vector<std::pair<std::size_t, std::size_t>> elements;   // each element's [begin, end)
+    std::size_t scene = 0;                                     // index in the file's scene list
+    std::size_t open = 0, close = 0;                           // the array's "[" and "]"
+    std::vector<std::pair<std::size_t, std::size_t>> elements; // each element's [begin, end)
 };
 
 // A structural scanner for the few levels it reads (the top object, its scene list, each scene's
@@ -241,7 +241,7 @@ struct LayerSpans {
 // every byte afterwards.
 class Scanner {
 public:
-    explicit Scanner(std::string_view text) : t_(text) {}
+    explicit Scanner(std::string_view text) : t_(text) { }
 
     bool scan(std::vector<LayerSpans>& out)
     {
@@ -301,7 +301,7 @@ private:
 
     bool scene(std::size_t index, std::vector<LayerSpans>& out)
     {
-        ++p_;  // '{'
+        ++p_; // '{'
         bool sawLayers = false;
         ws();
         if (eat('}'))
@@ -380,7 +380,7 @@ private:
 
     bool skipString()
     {
-        ++p_;  // '"'
+        ++p_; // '"'
         while (p_ < t_.size()) {
             const char c = t_[p_++];
             if (c == '"')
@@ -454,8 +454,8 @@ struct LayerSlice {
     std::vector<Layer> layers;
     DecodeReport report;
     std::unordered_set<Uuid> seenIds;
-    std::exception_ptr nestingError;  // reading stops at the first; it ends the whole reading
-    bool notJson = false;             // an element the parser refuses: the text is read in one pass
+    std::exception_ptr nestingError; // reading stops at the first; it ends the whole reading
+    bool notJson = false;            // an element the parser refuses: the text is read in one pass
 };
 
 void readSlice(std::string_view text, const LayerSpans& spans, std::size_t from, std::size_t to,
@@ -496,7 +496,7 @@ void appendReport(DecodeReport& to, DecodeReport& from)
 
 std::optional<DecodedDocument> decodeDocumentLayersInParallel(std::string_view text)
 {
-    constexpr std::size_t kParallelFrom = 2048;  // layers in the file; fewer are read in one pass
+    constexpr std::size_t kParallelFrom = 2048; // layers in the file; fewer are read in one pass
     std::vector<LayerSpans> arrays;
     if (!Scanner(text).scan(arrays))
         return std::nullopt;
@@ -622,11 +622,11 @@ DocumentFileSize measureDocumentFile(std::string_view data)
     size.bytes = data.size();
     struct Frame {
         bool object;
-        bool layerArray;  // an array under "layers" or "children"
+        bool layerArray; // an array under "layers" or "children"
     };
     std::vector<Frame> stack;
     bool expectKey = false;
-    bool layerKey = false;  // the last key read was "layers" or "children"
+    bool layerKey = false; // the last key read was "layers" or "children"
     const char* p = data.data();
     const char* const end = p + data.size();
     while (p < end) {
@@ -695,8 +695,8 @@ std::string documentTooLargeMessage(std::uint64_t needed)
         std::snprintf(text, sizeof text, v < 10 ? "%.1f" : "%.0f", v);
         return std::string(text);
     };
-    return "The document is too large to open: it would need about " + gb(needed) +
-           " GB of memory, more than the " + gb(kMaxDocumentMemory) + " GB Kinetrope allows one document.";
+    return "The document is too large to open: it would need about " + gb(needed) + " GB of memory, more than the " +
+        gb(kMaxDocumentMemory) + " GB Kinetrope allows one document.";
 }
 
 } // namespace knt

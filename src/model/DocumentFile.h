@@ -28,9 +28,9 @@ std::optional<DecodedDocument> decodeDocumentLayersInParallel(std::string_view t
 
 // What a file would cost once read, found by one pass over its bytes without building anything.
 struct DocumentFileSize {
-    std::size_t layers = 0;  // layer objects: elements of "layers" and "children" arrays
-    std::size_t items = 0;   // every other JSON object and array (keyframes, spans, colours, …)
-    std::size_t bytes = 0;   // the file's length
+    std::size_t layers = 0; // layer objects: elements of "layers" and "children" arrays
+    std::size_t items = 0;  // every other JSON object and array (keyframes, spans, colours, …)
+    std::size_t bytes = 0;  // the file's length
     // Memory the editor needs for it: the document, the undo history's copy of its layers and, while
     // reading, the JSON tree of the text.
     std::uint64_t estimatedMemory() const;
@@ -39,7 +39,7 @@ DocumentFileSize measureDocumentFile(std::string_view data);
 
 // The memory the editor allows one document: a file that would need more is refused before it is
 // read.
-inline constexpr std::uint64_t kMaxDocumentMemory = std::uint64_t(4) << 30;  // 4 GB
+inline constexpr std::uint64_t kMaxDocumentMemory = std::uint64_t(4) << 30; // 4 GB
 // The message naming the limit, for a file that would need `needed` bytes.
 std::string documentTooLargeMessage(std::uint64_t needed);
 

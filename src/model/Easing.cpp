@@ -26,8 +26,8 @@ double springApply(double k, double c, double p)
         return 0.0;
     if (!std::isfinite(T))
         return std::isnan(T) ? T : 1.0;
-    const double alpha = c / 2.0;  // ζ·ω
-    const double D = k - alpha * alpha;  // ω²(1 − ζ²)
+    const double alpha = c / 2.0;       // ζ·ω
+    const double D = k - alpha * alpha; // ω²(1 − ζ²)
     double r;
     if (D >= 0) {
         // The Part's formula: 1 − e^(−ζωT)·cos(ω√(1 − ζ²)·T).
@@ -46,9 +46,7 @@ double springApply(double k, double c, double p)
 double cubicApply(double x1, double y1, double x2, double y2, double p)
 {
     auto X = [&](double t) { return 3 * (1 - t) * (1 - t) * t * x1 + 3 * (1 - t) * t * t * x2 + t * t * t; };
-    auto dX = [&](double t) {
-        return 3 * (1 - t) * (1 - t) * x1 + 6 * (1 - t) * t * (x2 - x1) + 3 * t * t * (1 - x2);
-    };
+    auto dX = [&](double t) { return 3 * (1 - t) * (1 - t) * x1 + 6 * (1 - t) * t * (x2 - x1) + 3 * t * t * (1 - x2); };
     auto Y = [&](double t) { return 3 * (1 - t) * (1 - t) * t * y1 + 3 * (1 - t) * t * t * y2 + t * t * t; };
     double t = p;
     for (int i = 0; i < 4; ++i) {
@@ -126,8 +124,9 @@ Json Easing::toJson() const
     case Kind::spring:
         return oneCase("spring", Json{{"stiffness", jsonNumber(stiffness)}, {"damping", jsonNumber(damping)}});
     case Kind::cubic:
-        return oneCase("cubic", Json{{"x1", jsonNumber(x1)}, {"y1", jsonNumber(y1)}, {"x2", jsonNumber(x2)},
-                                     {"y2", jsonNumber(y2)}});
+        return oneCase(
+            "cubic",
+            Json{{"x1", jsonNumber(x1)}, {"y1", jsonNumber(y1)}, {"x2", jsonNumber(x2)}, {"y2", jsonNumber(y2)}});
     default:
         return oneCase(caseName(kind));
     }

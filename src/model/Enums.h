@@ -38,7 +38,11 @@ template <class E>
 struct EnumTraits;
 
 template <class E>
-concept ModelEnum = requires { EnumTraits<E>::entries; EnumTraits<E>::name; };
+concept ModelEnum = requires
+{
+    EnumTraits<E>::entries;
+    EnumTraits<E>::name;
+};
 
 template <ModelEnum E>
 constexpr std::size_t caseCount()
@@ -61,7 +65,7 @@ constexpr const EnumEntry<E>& enumEntry(E value)
     for (const auto& e : EnumTraits<E>::entries)
         if (e.value == value)
             return e;
-    return EnumTraits<E>::entries[0];  // unreachable for valid values
+    return EnumTraits<E>::entries[0]; // unreachable for valid values
 }
 
 template <ModelEnum E>
@@ -150,7 +154,20 @@ enum class ShadowPreset { none, low, medium, high };
 // ---- Layer kinds ---------------------------------------------------------------------------
 
 // Layer.Kind. No labels or images of its own (label() and iconName() give "").
-enum class LayerKind { rectangle, ellipse, path, text, image, group, cursor, line, gradientField, hotspot, video, zoom };
+enum class LayerKind {
+    rectangle,
+    ellipse,
+    path,
+    text,
+    image,
+    group,
+    cursor,
+    line,
+    gradientField,
+    hotspot,
+    video,
+    zoom
+};
 
 template <>
 struct EnumTraits<GroupLayout> {
@@ -301,8 +318,14 @@ constexpr std::array<LineShape, 4> lineShapePickerCases()
 }
 
 // TextAlignment.systemImage / TextVerticalAlignment.systemImage / CursorVariant.iconName.
-inline std::string_view systemImage(TextAlignment v) { return iconName(v); }
-inline std::string_view systemImage(TextVerticalAlignment v) { return iconName(v); }
+inline std::string_view systemImage(TextAlignment v)
+{
+    return iconName(v);
+}
+inline std::string_view systemImage(TextVerticalAlignment v)
+{
+    return iconName(v);
+}
 
 // The cursor picture's file name: raw value + ".svg".
 std::string cursorImageFileName(CursorVariant variant);

@@ -87,8 +87,8 @@ Point Affine::mapVector(Point v) const
 Affine Affine::then(const Affine& n) const
 {
     // Row-vector convention: p' = p · this · next.
-    return {a * n.a + b * n.c,       a * n.b + b * n.d,       c * n.a + d * n.c,
-            c * n.b + d * n.d,       tx * n.a + ty * n.c + n.tx, tx * n.b + ty * n.d + n.ty};
+    return {a * n.a + b * n.c, a * n.b + b * n.d,          c * n.a + d * n.c,
+            c * n.b + d * n.d, tx * n.a + ty * n.c + n.tx, tx * n.b + ty * n.d + n.ty};
 }
 
 Affine Affine::translated(double dx, double dy) const

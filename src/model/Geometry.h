@@ -46,7 +46,7 @@ struct Affine {
     static Affine identity() { return {}; }
     static Affine makeTranslation(double dx, double dy);
     static Affine makeScale(double sx, double sy);
-    static Affine makeRotation(double radians);  // positive turns +x towards +y
+    static Affine makeRotation(double radians); // positive turns +x towards +y
 
     Point map(Point p) const;
     // Maps a vector (no translation).
@@ -77,11 +77,11 @@ inline constexpr double kPi = 3.141592653589793;
 struct Transform {
     double x = 0;
     double y = 0;
-    double rotation = 0;  // degrees; positive turns +x towards +y (clockwise on screen)
+    double rotation = 0; // degrees; positive turns +x towards +y (clockwise on screen)
     double scaleX = 1;
     double scaleY = 1;
-    double anchorX = 0.5;  // fraction of the layer's width
-    double anchorY = 0.5;  // fraction of the layer's height
+    double anchorX = 0.5; // fraction of the layer's width
+    double anchorY = 0.5; // fraction of the layer's height
 
     static Transform identity() { return {}; }
 
@@ -101,9 +101,9 @@ struct PathCommand {
     enum class Kind { moveTo, lineTo, curveTo, close };
 
     Kind kind = Kind::close;
-    Point point;  // moveTo / lineTo: the point; curveTo: `end`
-    Point c1;     // curveTo only
-    Point c2;     // curveTo only
+    Point point; // moveTo / lineTo: the point; curveTo: `end`
+    Point c1;    // curveTo only
+    Point c2;    // curveTo only
 
     static PathCommand moveTo(Point p) { return {Kind::moveTo, p, {}, {}}; }
     static PathCommand lineTo(Point p) { return {Kind::lineTo, p, {}, {}}; }

@@ -107,27 +107,69 @@ void apply(Layer& layer, AnimatableProperty property, const KeyValue& v)
     }
     const double* n = v.asNumber();
     switch (property) {
-    case AnimatableProperty::x: layer.transform.x = *n; break;
-    case AnimatableProperty::y: layer.transform.y = *n; break;
-    case AnimatableProperty::rotation: layer.transform.rotation = *n; break;
-    case AnimatableProperty::scaleX: layer.transform.scaleX = *n; break;
-    case AnimatableProperty::scaleY: layer.transform.scaleY = *n; break;
-    case AnimatableProperty::opacity: layer.opacity = *n; break;
-    case AnimatableProperty::fill: layer.fill = *v.asColor(); break;
-    case AnimatableProperty::stroke: layer.stroke = *v.asColor(); break;
-    case AnimatableProperty::strokeWidth: layer.strokeWidth = *n; break;
-    case AnimatableProperty::width: layer.size.width = *n; break;
-    case AnimatableProperty::height: layer.size.height = *n; break;
-    case AnimatableProperty::cornerRadius: layer.cornerRadius = *n; break;
-    case AnimatableProperty::shadow: layer.shadow = *v.asShadow(); break;
-    case AnimatableProperty::cursorVariant: layer.cursorVariant = *v.asCursor(); break;
-    case AnimatableProperty::groupGap: layer.groupGap = *n; break;
-    case AnimatableProperty::fontSize: layer.fontSize = *n; break;
-    case AnimatableProperty::fontName: layer.fontName = *v.asFontName(); break;
-    case AnimatableProperty::textColor: layer.textColor = *v.asColor(); break;
-    case AnimatableProperty::lineArcBend: layer.lineArcBend = *n; break;
-    case AnimatableProperty::lineWaveFrequency: layer.lineWaveFrequency = *n; break;
-    case AnimatableProperty::lineWaveAmplitude: layer.lineWaveAmplitude = *n; break;
+    case AnimatableProperty::x:
+        layer.transform.x = *n;
+        break;
+    case AnimatableProperty::y:
+        layer.transform.y = *n;
+        break;
+    case AnimatableProperty::rotation:
+        layer.transform.rotation = *n;
+        break;
+    case AnimatableProperty::scaleX:
+        layer.transform.scaleX = *n;
+        break;
+    case AnimatableProperty::scaleY:
+        layer.transform.scaleY = *n;
+        break;
+    case AnimatableProperty::opacity:
+        layer.opacity = *n;
+        break;
+    case AnimatableProperty::fill:
+        layer.fill = *v.asColor();
+        break;
+    case AnimatableProperty::stroke:
+        layer.stroke = *v.asColor();
+        break;
+    case AnimatableProperty::strokeWidth:
+        layer.strokeWidth = *n;
+        break;
+    case AnimatableProperty::width:
+        layer.size.width = *n;
+        break;
+    case AnimatableProperty::height:
+        layer.size.height = *n;
+        break;
+    case AnimatableProperty::cornerRadius:
+        layer.cornerRadius = *n;
+        break;
+    case AnimatableProperty::shadow:
+        layer.shadow = *v.asShadow();
+        break;
+    case AnimatableProperty::cursorVariant:
+        layer.cursorVariant = *v.asCursor();
+        break;
+    case AnimatableProperty::groupGap:
+        layer.groupGap = *n;
+        break;
+    case AnimatableProperty::fontSize:
+        layer.fontSize = *n;
+        break;
+    case AnimatableProperty::fontName:
+        layer.fontName = *v.asFontName();
+        break;
+    case AnimatableProperty::textColor:
+        layer.textColor = *v.asColor();
+        break;
+    case AnimatableProperty::lineArcBend:
+        layer.lineArcBend = *n;
+        break;
+    case AnimatableProperty::lineWaveFrequency:
+        layer.lineWaveFrequency = *n;
+        break;
+    case AnimatableProperty::lineWaveAmplitude:
+        layer.lineWaveAmplitude = *n;
+        break;
     }
 }
 

@@ -71,7 +71,8 @@ const char* typeName(const Json& v)
 // the end of every object: quadratic time on an array of many small objects.)
 class BoundedDomBuilder {
 public:
-    BoundedDomBuilder(Json& result, std::size_t maxDepth) : dom_(result, /*allow_exceptions=*/true), maxDepth_(maxDepth) {}
+    BoundedDomBuilder(Json& result, std::size_t maxDepth) : dom_(result, /*allow_exceptions=*/true), maxDepth_(maxDepth)
+    { }
 
     bool null() { return dom_.null(); }
     bool boolean(bool v) { return dom_.boolean(v); }
@@ -104,7 +105,7 @@ public:
     template <class Exception>
     bool parse_error(std::size_t position, const std::string& token, const Exception& e)
     {
-        return dom_.parse_error(position, token, e);  // throws e
+        return dom_.parse_error(position, token, e); // throws e
     }
 
 private:
@@ -150,7 +151,8 @@ std::string where(std::string_view text, std::size_t offset)
 std::string parserReason(const std::string& what)
 {
     std::string reason = what;
-    if (const auto bracket = reason.find("] "); !reason.empty() && reason.front() == '[' && bracket != std::string::npos)
+    if (const auto bracket = reason.find("] ");
+        !reason.empty() && reason.front() == '[' && bracket != std::string::npos)
         reason.erase(0, bracket + 2);
     if (reason.rfind("parse error", 0) == 0) {
         if (const auto colon = reason.find(": "); colon != std::string::npos)
@@ -207,8 +209,9 @@ void ensureFinite(const Json& value)
         if (v->is_number_float()) {
             const double d = v->get<double>();
             if (!std::isfinite(d))
-                throw EncodeError("Unable to encode the non-finite number " + std::string(std::isnan(d) ? "nan" : (d > 0 ? "inf" : "-inf")) +
-                                  " in JSON at " + (path.empty() ? std::string("/") : path) + ".");
+                throw EncodeError("Unable to encode the non-finite number " +
+                                  std::string(std::isnan(d) ? "nan" : (d > 0 ? "inf" : "-inf")) + " in JSON at " +
+                                  (path.empty() ? std::string("/") : path) + ".");
         } else if (v->is_object()) {
             for (auto it = v->begin(); it != v->end(); ++it)
                 stack.emplace_back(&it.value(), childPath(path, it.key()));
@@ -236,7 +239,7 @@ Json jsonNumber(double value)
     if (!std::isfinite(value))
         throw EncodeError(std::string("Unable to encode the non-finite number ") +
                           (std::isnan(value) ? "nan" : (value > 0 ? "inf" : "-inf")) + " in JSON.");
-    constexpr double kLimit = 9007199254740992.0;  // 2^53
+    constexpr double kLimit = 9007199254740992.0; // 2^53
     if (value == std::trunc(value) && std::fabs(value) < kLimit && !(value == 0 && std::signbit(value)))
         return Json(static_cast<std::int64_t>(value));
     return Json(value);
@@ -503,7 +506,7 @@ std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text)
             }
         }
         const std::uint32_t n = (std::uint32_t(v[0]) << 18) | (std::uint32_t(v[1]) << 12) | (std::uint32_t(v[2]) << 6) |
-                                std::uint32_t(v[3]);
+            std::uint32_t(v[3]);
         out.push_back(static_cast<std::uint8_t>(n >> 16));
         if (pad < 2)
             out.push_back(static_cast<std::uint8_t>(n >> 8));

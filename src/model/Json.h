@@ -24,13 +24,13 @@ using Json = nlohmann::json;
 inline constexpr std::string_view kInvalidKeyCountMessage = "Invalid number of keys found, expected one.";
 
 // Limits against hostile input.
-inline constexpr int kMaxLayerDepth = 64;          // group nesting levels below a scene's layer array
-inline constexpr std::size_t kMaxJsonDepth = 512;  // nested JSON containers accepted by parseJson
+inline constexpr int kMaxLayerDepth = 64;         // group nesting levels below a scene's layer array
+inline constexpr std::size_t kMaxJsonDepth = 512; // nested JSON containers accepted by parseJson
 
 // One element or value dropped or replaced while reading tolerantly (mend: no silent loss).
 struct DecodeIssue {
-    std::string path;    // JSON-pointer-like: "/scenes/0/layers/2/keyframes/1"
-    std::string reason;  // why it was dropped
+    std::string path;   // JSON-pointer-like: "/scenes/0/layers/2/keyframes/1"
+    std::string reason; // why it was dropped
     friend bool operator==(const DecodeIssue&, const DecodeIssue&) = default;
 };
 
@@ -39,8 +39,8 @@ struct DecodeReport {
     // (a million unreadable elements) cannot make the report itself exhaust memory.
     static constexpr std::size_t kMaxListedIssues = 1000;
 
-    std::vector<DecodeIssue> issues;  // the first kMaxListedIssues
-    std::size_t unlisted = 0;         // issues past those, counted only
+    std::vector<DecodeIssue> issues; // the first kMaxListedIssues
+    std::size_t unlisted = 0;        // issues past those, counted only
     void add(std::string path, std::string reason);
     bool empty() const { return issues.empty() && unlisted == 0; }
     std::size_t size() const { return issues.size() + unlisted; }
@@ -97,12 +97,12 @@ Json oneCase(std::string_view caseName, Json payload = Json::object());
 
 // ---- reading primitives: each throws DecodeError on a JSON type mismatch ----------------------
 
-double readNumber(const Json& value);               // any JSON number (not a bool)
-std::int64_t readInt(const Json& value);            // an integral number in int64 range; 3.5 fails
-bool readBool(const Json& value);                   // true/false only
-std::string readString(const Json& value);          // a JSON string only
-const Json& readObject(const Json& value);          // the value itself when it is an object
-const Json& readArray(const Json& value);           // the value itself when it is an array
+double readNumber(const Json& value);      // any JSON number (not a bool)
+std::int64_t readInt(const Json& value);   // an integral number in int64 range; 3.5 fails
+bool readBool(const Json& value);          // true/false only
+std::string readString(const Json& value); // a JSON string only
+const Json& readObject(const Json& value); // the value itself when it is an object
+const Json& readArray(const Json& value);  // the value itself when it is an array
 
 // Object member access. `object` must be an object (else DecodeError).
 // find: nullptr when missing. require: DecodeError "Missing key \"k\"." when missing.
@@ -122,8 +122,8 @@ std::optional<std::string> optionalString(const Json& object, std::string_view k
 // ---- payload enums (one-case objects) -----------------------------------------------------------
 
 struct OneCase {
-    std::string_view name;  // one of the given case names (points into `cases`)
-    const Json& payload;    // the value under it; guaranteed to be an object
+    std::string_view name; // one of the given case names (points into `cases`)
+    const Json& payload;   // the value under it; guaranteed to be an object
 };
 
 // Reads {"<case>": {...}}: `value` must be an object; of its keys only those in `cases` count, the

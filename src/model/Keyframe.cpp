@@ -87,8 +87,7 @@ KeyValue KeyValue::fromJson(const Json& value)
 
 Keyframe::Keyframe(AnimatableProperty property, double time, KeyValue value, Easing easing, double wait, Uuid id)
     : id(id), property(property), time(time), value(std::move(value)), easing(easing), wait(wait)
-{
-}
+{ }
 
 Json Keyframe::toJson() const
 {

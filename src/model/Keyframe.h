@@ -21,8 +21,26 @@ namespace knt {
 // The enumeration has no list of all cases in the design; allCases<AnimatableProperty>() exists here
 // for tests and tooling only.
 enum class AnimatableProperty {
-    x, y, rotation, scaleX, scaleY, opacity, fill, stroke, strokeWidth, width, height, cornerRadius,
-    shadow, cursorVariant, groupGap, fontSize, fontName, textColor, lineArcBend, lineWaveFrequency,
+    x,
+    y,
+    rotation,
+    scaleX,
+    scaleY,
+    opacity,
+    fill,
+    stroke,
+    strokeWidth,
+    width,
+    height,
+    cornerRadius,
+    shadow,
+    cursorVariant,
+    groupGap,
+    fontSize,
+    fontName,
+    textColor,
+    lineArcBend,
+    lineWaveFrequency,
     lineWaveAmplitude
 };
 
@@ -55,7 +73,10 @@ struct EnumTraits<AnimatableProperty> {
 };
 
 // The Part's displayName.
-inline std::string_view displayName(AnimatableProperty p) { return label(p); }
+inline std::string_view displayName(AnimatableProperty p)
+{
+    return label(p);
+}
 
 // A keyframed value: one of seven cases. The variant's alternative index is the case index.
 struct KeyValue {
@@ -65,7 +86,7 @@ struct KeyValue {
     Variant value{0.0};
 
     KeyValue() = default;
-    KeyValue(Variant v) : value(std::move(v)) {}
+    KeyValue(Variant v) : value(std::move(v)) { }
 
     static KeyValue number(double v) { return KeyValue(Variant(std::in_place_index<0>, v)); }
     static KeyValue color(ColorRGBA v) { return KeyValue(Variant(std::in_place_index<1>, v)); }

@@ -38,18 +38,17 @@ auto arrayReader(DecodeReport& report, const std::string& path, std::string_view
 // The saved fields other than bytes, for equality.
 auto savedTie(const Layer& l)
 {
-    return std::tie(l.id, l.name, l.kind, l.transform, l.fill, l.stroke, l.strokeWidth, l.strokeOutside,
-                    l.perSideStroke, l.strokeWidthTop, l.strokeWidthRight, l.strokeWidthBottom, l.strokeWidthLeft,
-                    l.opacity, l.size, l.cornerRadius, l.path, l.blackKey, l.blackKeyInsetX, l.blackKeyInsetY,
-                    l.cropMode, l.cropRect, l.gradientWarpSpeed, l.gradientPulseAmount, l.videoURL, l.videoDuration,
-                    l.videoClip, l.cursorVariant, l.nameFollowsCursorVariant, l.nameFollowsText,
-                    l.nameFollowsLineShape, l.nameFollowsShape, l.text, l.fontSize, l.fontName, l.textColor,
-                    l.textAutoFit, l.textColorHarmonize, l.textUserResized, l.textPadX, l.textPadY, l.textAlignment,
-                    l.textVerticalAlignment, l.shadow, l.isHidden, l.isLocked, l.zoomType, l.pipRendition,
-                    l.keyframes, l.groupLayout, l.groupGap, l.groupSizeMode, l.groupFixedLocked, l.groupAlignment,
-                    l.cursorHoverOverride, l.spans, l.pulses, l.lineShape, l.lineArcBend, l.lineArcReversed,
-                    l.lineWaveFrequency, l.lineWaveAmplitude, l.linePoints, l.lineArrowStart, l.lineArrowEnd,
-                    l.lineCurved, l.textCursorBlinks);
+    return std::tie(
+        l.id, l.name, l.kind, l.transform, l.fill, l.stroke, l.strokeWidth, l.strokeOutside, l.perSideStroke,
+        l.strokeWidthTop, l.strokeWidthRight, l.strokeWidthBottom, l.strokeWidthLeft, l.opacity, l.size, l.cornerRadius,
+        l.path, l.blackKey, l.blackKeyInsetX, l.blackKeyInsetY, l.cropMode, l.cropRect, l.gradientWarpSpeed,
+        l.gradientPulseAmount, l.videoURL, l.videoDuration, l.videoClip, l.cursorVariant, l.nameFollowsCursorVariant,
+        l.nameFollowsText, l.nameFollowsLineShape, l.nameFollowsShape, l.text, l.fontSize, l.fontName, l.textColor,
+        l.textAutoFit, l.textColorHarmonize, l.textUserResized, l.textPadX, l.textPadY, l.textAlignment,
+        l.textVerticalAlignment, l.shadow, l.isHidden, l.isLocked, l.zoomType, l.pipRendition, l.keyframes,
+        l.groupLayout, l.groupGap, l.groupSizeMode, l.groupFixedLocked, l.groupAlignment, l.cursorHoverOverride,
+        l.spans, l.pulses, l.lineShape, l.lineArcBend, l.lineArcReversed, l.lineWaveFrequency, l.lineWaveAmplitude,
+        l.linePoints, l.lineArrowStart, l.lineArrowEnd, l.lineCurved, l.textCursorBlinks);
 }
 
 auto evaluationTie(const Layer& l)
@@ -193,18 +192,76 @@ bool sameSavedFields(const Layer& l, const Layer& r)
 
 const std::vector<std::string_view>& Layer::codingKeys()
 {
-    static const std::vector<std::string_view> keys{
-        "id", "name", "kind", "transform", "fill", "stroke", "strokeWidth", "strokeOutside", "opacity",
-        "perSideStroke", "strokeWidthTop", "strokeWidthRight", "strokeWidthBottom", "strokeWidthLeft", "size",
-        "cornerRadius", "path", "imageData", "cursorVariant", "videoURL", "videoDuration", "videoClip",
-        "videoBookmark", "text", "fontSize", "fontName", "textColor", "textColorHarmonize", "textAutoFit",
-        "textUserResized", "textPadX", "textPadY", "textAlignment", "textVerticalAlignment", "shadow", "isHidden",
-        "isLocked", "children", "keyframes", "zoomType", "pipRendition", "groupLayout", "groupGap",
-        "groupAlignment", "groupSizeMode", "groupFixedLocked", "cursorHoverOverride", "spans", "pulses",
-        "nameFollowsCursorVariant", "nameFollowsText", "nameFollowsLineShape", "nameFollowsShape",
-        "textCursorBlinks", "linePoints", "lineArrowStart", "lineArrowEnd", "lineCurved", "lineShape",
-        "lineArcBend", "lineArcReversed", "lineWaveFrequency", "lineWaveAmplitude", "blackKey", "blackKeyInsetX",
-        "blackKeyInsetY", "cropMode", "cropRect", "gradientWarpSpeed", "gradientPulseAmount"};
+    static const std::vector<std::string_view> keys{"id",
+                                                    "name",
+                                                    "kind",
+                                                    "transform",
+                                                    "fill",
+                                                    "stroke",
+                                                    "strokeWidth",
+                                                    "strokeOutside",
+                                                    "opacity",
+                                                    "perSideStroke",
+                                                    "strokeWidthTop",
+                                                    "strokeWidthRight",
+                                                    "strokeWidthBottom",
+                                                    "strokeWidthLeft",
+                                                    "size",
+                                                    "cornerRadius",
+                                                    "path",
+                                                    "imageData",
+                                                    "cursorVariant",
+                                                    "videoURL",
+                                                    "videoDuration",
+                                                    "videoClip",
+                                                    "videoBookmark",
+                                                    "text",
+                                                    "fontSize",
+                                                    "fontName",
+                                                    "textColor",
+                                                    "textColorHarmonize",
+                                                    "textAutoFit",
+                                                    "textUserResized",
+                                                    "textPadX",
+                                                    "textPadY",
+                                                    "textAlignment",
+                                                    "textVerticalAlignment",
+                                                    "shadow",
+                                                    "isHidden",
+                                                    "isLocked",
+                                                    "children",
+                                                    "keyframes",
+                                                    "zoomType",
+                                                    "pipRendition",
+                                                    "groupLayout",
+                                                    "groupGap",
+                                                    "groupAlignment",
+                                                    "groupSizeMode",
+                                                    "groupFixedLocked",
+                                                    "cursorHoverOverride",
+                                                    "spans",
+                                                    "pulses",
+                                                    "nameFollowsCursorVariant",
+                                                    "nameFollowsText",
+                                                    "nameFollowsLineShape",
+                                                    "nameFollowsShape",
+                                                    "textCursorBlinks",
+                                                    "linePoints",
+                                                    "lineArrowStart",
+                                                    "lineArrowEnd",
+                                                    "lineCurved",
+                                                    "lineShape",
+                                                    "lineArcBend",
+                                                    "lineArcReversed",
+                                                    "lineWaveFrequency",
+                                                    "lineWaveAmplitude",
+                                                    "blackKey",
+                                                    "blackKeyInsetX",
+                                                    "blackKeyInsetY",
+                                                    "cropMode",
+                                                    "cropRect",
+                                                    "gradientWarpSpeed",
+                                                    "gradientPulseAmount"};
     return keys;
 }
 
@@ -235,7 +292,7 @@ Layer Layer::fromJson(const Json& value, DecodeReport& report, const std::string
     readObject(value);
     const std::string& P = path;
     DecodeReport& R = report;
-    Layer l;  // a new layer: every fallback, the evaluation state, a fresh id and clip id
+    Layer l; // a new layer: every fallback, the evaluation state, a fresh id and clip id
 
     readId(value, l.id, R, P);
     if (seenIds) {
@@ -322,10 +379,10 @@ Layer Layer::fromJson(const Json& value, DecodeReport& report, const std::string
     readField(value, "nameFollowsLineShape", l.nameFollowsLineShape, readBool, R, P);
     readField(value, "nameFollowsShape", l.nameFollowsShape, readBool, R, P);
     const bool haveCursorBlinks = readField(value, "textCursorBlinks", l.textCursorBlinks, readBool, R, P);
-    readField(value, "linePoints", l.linePoints,
-              arrayReader<Point>(R, P, "linePoints",
-                                 [](const Json& v, const std::string&) { return pointFromJson(v); }),
-              R, P);
+    readField(
+        value, "linePoints", l.linePoints,
+        arrayReader<Point>(R, P, "linePoints", [](const Json& v, const std::string&) { return pointFromJson(v); }), R,
+        P);
     readField(value, "lineArrowStart", l.lineArrowStart, readBool, R, P);
     readField(value, "lineArrowEnd", l.lineArrowEnd, readBool, R, P);
     readField(value, "lineCurved", l.lineCurved, readBool, R, P);

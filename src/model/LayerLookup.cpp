@@ -52,16 +52,16 @@ void walk(const std::vector<Layer>& layers, int depth, const std::function<void(
 // indices from the top). It is never trusted blindly: a hit is checked against the tree as it is
 // now (bounds and id), and a tree that changed shape is scanned until it has been searched often
 // enough to be indexed again, so the answer is always the scan's.
-constexpr std::size_t kIndexFrom = 256;  // top-level layers; smaller trees are always scanned
-constexpr int kScansBeforeIndex = 8;     // scans of a changed tree before it is indexed (again)
+constexpr std::size_t kIndexFrom = 256; // top-level layers; smaller trees are always scanned
+constexpr int kScansBeforeIndex = 8;    // scans of a changed tree before it is indexed (again)
 
 struct IdIndex {
-    const void* root = nullptr;  // the list the index was built from, its storage and length then
+    const void* root = nullptr; // the list the index was built from, its storage and length then
     const void* data = nullptr;
     std::size_t size = 0;
     bool valid = false;
     int scans = 0;
-    std::unordered_map<Uuid, std::pair<std::uint32_t, std::uint32_t>> where;  // offset, length in paths
+    std::unordered_map<Uuid, std::pair<std::uint32_t, std::uint32_t>> where; // offset, length in paths
     std::vector<std::uint32_t> paths;
 };
 
@@ -125,12 +125,12 @@ LayerT* findIndexed(Vec& layers, const Uuid& id)
         if (auto it = ix.where.find(id); it != ix.where.end()) {
             if (LayerT* layer = follow<LayerT>(layers, ix, it->second); layer && layer->id == id)
                 return layer;
-            ix.valid = false;  // moved since: the tree changed in place
+            ix.valid = false; // moved since: the tree changed in place
         }
     }
     LayerT* found = findIn<LayerT>(layers, id);
     if (found && ix.valid)
-        ix.valid = false;  // an id the index does not know: added in place since
+        ix.valid = false; // an id the index does not know: added in place since
     return found;
 }
 

@@ -63,8 +63,8 @@ bool isLineBreak(char32_t cp)
 // Blanks and tabs: horizontal white space.
 bool isHorizontalSpace(char32_t cp)
 {
-    return cp == U' ' || cp == U'\t' || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) ||
-           cp == 0x202F || cp == 0x205F || cp == 0x3000;
+    return cp == U' ' || cp == U'\t' || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F ||
+        cp == 0x205F || cp == 0x3000;
 }
 
 std::string_view firstNonEmptyLine(std::string_view text)
@@ -110,12 +110,18 @@ std::string_view trimHorizontalSpace(std::string_view s)
 std::string_view lineShapeWord(LineShape shape)
 {
     switch (shape) {
-    case LineShape::freeform: return "Line";
-    case LineShape::square: return "Square";
-    case LineShape::circle: return "Circle";
-    case LineShape::triangle: return "Triangle";
-    case LineShape::arc: return "Arc";
-    case LineShape::wave: return "Wave";
+    case LineShape::freeform:
+        return "Line";
+    case LineShape::square:
+        return "Square";
+    case LineShape::circle:
+        return "Circle";
+    case LineShape::triangle:
+        return "Triangle";
+    case LineShape::arc:
+        return "Arc";
+    case LineShape::wave:
+        return "Wave";
     }
     return "Line";
 }
@@ -128,7 +134,7 @@ std::int64_t nextLayerNumber(std::string_view prefix, const std::vector<Layer>& 
     const std::string head = std::string(prefix) + " ";
     collectLargest(layers, head, largest);
     if (largest == std::numeric_limits<std::int64_t>::max()) {
-        return largest;  // cannot go higher
+        return largest; // cannot go higher
     }
     return largest + 1;
 }
@@ -139,14 +145,14 @@ std::string colorBucketName(const ColorRGBA& c)
         return "Clear";
     }
     if (std::isnan(c.r) || std::isnan(c.g) || std::isnan(c.b)) {
-        return "Color";  // no hue
+        return "Color"; // no hue
     }
     const double mx = std::max({c.r, c.g, c.b});
     const double mn = std::min({c.r, c.g, c.b});
     const double delta = mx - mn;
     const double brightness = mx;
     const double saturation = mx > 0 ? delta / mx : 0.0;
-    double hue = 0;  // degrees
+    double hue = 0; // degrees
     if (delta > 0) {
         if (mx == c.r) {
             hue = 60 * ((c.g - c.b) / delta);
@@ -168,15 +174,24 @@ std::string colorBucketName(const ColorRGBA& c)
         }
         return "Gray";
     }
-    if ((hue >= 0 && hue < 15) || (hue >= 345 && hue < 361)) return "Red";
-    if (hue >= 15 && hue < 40) return "Orange";
-    if (hue >= 40 && hue < 65) return "Yellow";
-    if (hue >= 65 && hue < 170) return "Green";
-    if (hue >= 170 && hue < 200) return "Cyan";
-    if (hue >= 200 && hue < 255) return "Blue";
-    if (hue >= 255 && hue < 290) return "Purple";
-    if (hue >= 290 && hue < 330) return "Magenta";
-    if (hue >= 330 && hue < 345) return "Pink";
+    if ((hue >= 0 && hue < 15) || (hue >= 345 && hue < 361))
+        return "Red";
+    if (hue >= 15 && hue < 40)
+        return "Orange";
+    if (hue >= 40 && hue < 65)
+        return "Yellow";
+    if (hue >= 65 && hue < 170)
+        return "Green";
+    if (hue >= 170 && hue < 200)
+        return "Cyan";
+    if (hue >= 200 && hue < 255)
+        return "Blue";
+    if (hue >= 255 && hue < 290)
+        return "Purple";
+    if (hue >= 290 && hue < 330)
+        return "Magenta";
+    if (hue >= 330 && hue < 345)
+        return "Pink";
     return "Color";
 }
 
@@ -200,12 +215,18 @@ std::string derivedLineLayerName(const Layer& layer)
 std::optional<std::string> contentLayerName(const Layer& layer)
 {
     switch (layer.kind) {
-    case LayerKind::rectangle: return colorBucketName(layer.fill) + " Rectangle";
-    case LayerKind::ellipse: return colorBucketName(layer.fill) + " Ellipse";
-    case LayerKind::text: return derivedTextLayerName(layer.text);
-    case LayerKind::line: return derivedLineLayerName(layer);
-    case LayerKind::cursor: return std::string(label(layer.cursorVariant));
-    default: return std::nullopt;
+    case LayerKind::rectangle:
+        return colorBucketName(layer.fill) + " Rectangle";
+    case LayerKind::ellipse:
+        return colorBucketName(layer.fill) + " Ellipse";
+    case LayerKind::text:
+        return derivedTextLayerName(layer.text);
+    case LayerKind::line:
+        return derivedLineLayerName(layer);
+    case LayerKind::cursor:
+        return std::string(label(layer.cursorVariant));
+    default:
+        return std::nullopt;
     }
 }
 
@@ -214,11 +235,20 @@ std::optional<std::string> derivedLayerName(const Layer& layer)
     bool follows = false;
     switch (layer.kind) {
     case LayerKind::rectangle:
-    case LayerKind::ellipse: follows = layer.nameFollowsShape; break;
-    case LayerKind::text: follows = layer.nameFollowsText; break;
-    case LayerKind::line: follows = layer.nameFollowsLineShape; break;
-    case LayerKind::cursor: follows = layer.nameFollowsCursorVariant; break;
-    default: break;
+    case LayerKind::ellipse:
+        follows = layer.nameFollowsShape;
+        break;
+    case LayerKind::text:
+        follows = layer.nameFollowsText;
+        break;
+    case LayerKind::line:
+        follows = layer.nameFollowsLineShape;
+        break;
+    case LayerKind::cursor:
+        follows = layer.nameFollowsCursorVariant;
+        break;
+    default:
+        break;
     }
     if (!follows) {
         return std::nullopt;

@@ -130,7 +130,7 @@ TweenScene TweenScene::fromJson(const Json& value, DecodeReport& report, const s
 std::size_t std::hash<knt::SceneTransition>::operator()(const knt::SceneTransition& t) const noexcept
 {
     std::size_t h = std::hash<std::string_view>{}(knt::toRaw(t.kind));
-    const double d = t.duration == 0 ? 0.0 : t.duration;  // 0 and -0 alike
+    const double d = t.duration == 0 ? 0.0 : t.duration; // 0 and -0 alike
     h ^= std::hash<double>{}(d) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
     return h;
 }

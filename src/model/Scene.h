@@ -32,7 +32,10 @@ struct EnumTraits<SceneTransitionKind> {
     }};
 };
 
-inline std::string_view systemImage(SceneTransitionKind kind) { return iconName(kind); }
+inline std::string_view systemImage(SceneTransitionKind kind)
+{
+    return iconName(kind);
+}
 
 // How a scene leads into the next one. A duration of 0 s or less plays no part in an export.
 struct SceneTransition {
@@ -59,7 +62,7 @@ struct TweenScene {
     double duration = 5;
     double endPause = 0;
     ColorRGBA background = ColorRGBA::white();
-    std::vector<Layer> layers;  // back to front
+    std::vector<Layer> layers; // back to front
     std::optional<SceneTransition> transition;
 
     // `name` when present and not empty, else "Scene " + (index + 1).

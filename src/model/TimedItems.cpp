@@ -276,7 +276,7 @@ double VideoClip::sourceTime(double t, double videoDuration) const
         return plain;
     if (endBehavior == VideoEndBehavior::loop)
         return sourceStart + std::fmod(local - section, section);
-    return sourceStart + section - 0.001;  // freezeFrame
+    return sourceStart + section - 0.001; // freezeFrame
 }
 
 Json VideoClip::toJson() const
@@ -308,8 +308,8 @@ VideoClip VideoClip::fromJson(const Json& value, DecodeReport& report, const std
     readField(value, "sourceStart", c.sourceStart, readNumber, report, path);
     readField(value, "endBehavior", c.endBehavior, enumFromJson<VideoEndBehavior>, report, path);
     readField(
-        value, "sourceTrimLength", c.sourceTrimLength, [](const Json& v) { return std::optional<double>(readNumber(v)); },
-        report, path);
+        value, "sourceTrimLength", c.sourceTrimLength,
+        [](const Json& v) { return std::optional<double>(readNumber(v)); }, report, path);
     return c;
 }
 

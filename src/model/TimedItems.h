@@ -21,10 +21,26 @@ struct Layer;
 // ---- Visibility spans, span effects and blink ranges ---------------------------------------
 
 enum class SpanEffectKind {
-    fadeIn, fadeOut, popIn, popOut, bounceIn, bounceOut,
-    slideInLeft, slideInRight, slideInTop, slideInBottom,
-    slideOutLeft, slideOutRight, slideOutTop, slideOutBottom,
-    typeOn, deleteOff, blinkingCursorStart, blinkingCursorEnd, drawOn, eraseOff
+    fadeIn,
+    fadeOut,
+    popIn,
+    popOut,
+    bounceIn,
+    bounceOut,
+    slideInLeft,
+    slideInRight,
+    slideInTop,
+    slideInBottom,
+    slideOutLeft,
+    slideOutRight,
+    slideOutTop,
+    slideOutBottom,
+    typeOn,
+    deleteOff,
+    blinkingCursorStart,
+    blinkingCursorEnd,
+    drawOn,
+    eraseOff
 };
 
 template <>
@@ -68,8 +84,7 @@ struct SpanEffect {
     SpanEffect() = default;
     explicit SpanEffect(SpanEffectKind kind, double duration = 0.4, bool reversed = false, Uuid id = Uuid::random())
         : id(id), kind(kind), duration(duration), reversed(reversed)
-    {
-    }
+    { }
 
     Json toJson() const;
     // "kind" and "duration" required (DecodeError); id → new UUID, reversed → false on fallback.
@@ -85,7 +100,7 @@ struct BlinkRange {
     double end = 0;
 
     BlinkRange() = default;
-    BlinkRange(double start, double end, Uuid id = Uuid::random()) : id(id), start(start), end(end) {}
+    BlinkRange(double start, double end, Uuid id = Uuid::random()) : id(id), start(start), end(end) { }
 
     Json toJson() const;
     // "start" and "end" required (DecodeError); id → new UUID.
@@ -105,7 +120,7 @@ struct TimeSpan {
     std::vector<BlinkRange> cursorBlinkRanges;
 
     TimeSpan() = default;
-    TimeSpan(double start, double end, Uuid id = Uuid::random()) : id(id), start(start), end(end) {}
+    TimeSpan(double start, double end, Uuid id = Uuid::random()) : id(id), start(start), end(end) { }
 
     // start ≤ t ≤ end.
     bool contains(double t) const { return start <= t && t <= end; }
@@ -152,8 +167,7 @@ struct Pulse {
     explicit Pulse(double time, PulseEffectSet effects = {PulseEffect::scale, PulseEffect::glow},
                    Uuid id = Uuid::random())
         : id(id), time(time), effects(std::move(effects))
-    {
-    }
+    { }
 
     // Empty set: scale and glow play, radiate does not; otherwise membership.
     bool plays(PulseEffect effect) const;
@@ -194,8 +208,7 @@ struct VideoClip {
     VideoClip(double sceneStart, double sceneEnd, double sourceStart = 0,
               VideoEndBehavior endBehavior = VideoEndBehavior::end, Uuid id = Uuid::random())
         : id(id), sceneStart(sceneStart), sceneEnd(sceneEnd), sourceStart(sourceStart), endBehavior(endBehavior)
-    {
-    }
+    { }
 
     // sceneStart ≤ t ≤ sceneEnd.
     bool contains(double t) const { return sceneStart <= t && t <= sceneEnd; }
@@ -220,7 +233,7 @@ struct TimelineItemRef {
 
     Kind kind = Kind::keyframe;
     Uuid layerID;
-    Uuid itemID;  // kf, pulse or span id; nil (and ignored) for videoClip
+    Uuid itemID; // kf, pulse or span id; nil (and ignored) for videoClip
 
     static TimelineItemRef keyframe(Uuid layerID, Uuid kf) { return {Kind::keyframe, layerID, kf}; }
     static TimelineItemRef pulse(Uuid layerID, Uuid pulse) { return {Kind::pulse, layerID, pulse}; }

@@ -164,8 +164,7 @@ void expandGroupsInScope(std::set<Uuid>& ids, const std::vector<Layer>& layers)
 }
 
 std::optional<std::set<Uuid>> currentTimelineLayerIDs(const std::vector<Uuid>& selected,
-                                                      const std::vector<Uuid>& pinned,
-                                                      const std::vector<Layer>& layers)
+                                                      const std::vector<Uuid>& pinned, const std::vector<Layer>& layers)
 {
     std::set<Uuid> ids(selected.begin(), selected.end());
     ids.insert(pinned.begin(), pinned.end());
@@ -176,8 +175,7 @@ std::optional<std::set<Uuid>> currentTimelineLayerIDs(const std::vector<Uuid>& s
 }
 
 std::optional<std::set<Uuid>> rippleScopeLayerIDs(RippleScope scope, const std::vector<Uuid>& selected,
-                                                  const std::vector<Uuid>& pinned,
-                                                  const std::vector<Layer>& layers)
+                                                  const std::vector<Uuid>& pinned, const std::vector<Layer>& layers)
 {
     if (scope != RippleScope::current)
         return std::nullopt;

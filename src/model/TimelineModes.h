@@ -159,7 +159,6 @@ std::optional<std::set<Uuid>> currentTimelineLayerIDs(const std::vector<Uuid>& s
 // The scope a ripple uses under the given scope preference: nullopt for "all", else
 // currentTimelineLayerIDs().
 std::optional<std::set<Uuid>> rippleScopeLayerIDs(RippleScope scope, const std::vector<Uuid>& selected,
-                                                  const std::vector<Uuid>& pinned,
-                                                  const std::vector<Layer>& layers);
+                                                  const std::vector<Uuid>& pinned, const std::vector<Layer>& layers);
 
 } // namespace knt

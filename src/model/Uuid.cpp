@@ -35,8 +35,8 @@ Uuid Uuid::random()
         u.bytes[i] = static_cast<std::uint8_t>(hi >> (56 - 8 * i));
         u.bytes[8 + i] = static_cast<std::uint8_t>(lo >> (56 - 8 * i));
     }
-    u.bytes[6] = static_cast<std::uint8_t>((u.bytes[6] & 0x0F) | 0x40);  // version 4
-    u.bytes[8] = static_cast<std::uint8_t>((u.bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    u.bytes[6] = static_cast<std::uint8_t>((u.bytes[6] & 0x0F) | 0x40); // version 4
+    u.bytes[8] = static_cast<std::uint8_t>((u.bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
     return u;
 }
 

@@ -48,23 +48,38 @@ namespace {
 std::string_view kindSymbol(const Layer& layer)
 {
     switch (layer.kind) {
-    case LayerKind::rectangle: return "rectangle";
-    case LayerKind::ellipse: return "circle";
-    case LayerKind::path: return "scribble";
-    case LayerKind::text: return "textformat";
-    case LayerKind::image: return "photo";
-    case LayerKind::group: return "folder";
-    case LayerKind::cursor: return iconName(layer.cursorVariant);
-    case LayerKind::line: return "line.diagonal";
-    case LayerKind::gradientField: return "circle.hexagongrid.fill";
-    case LayerKind::hotspot: return "dot.square";
-    case LayerKind::video: return "play.rectangle";
-    case LayerKind::zoom: return "viewfinder";
+    case LayerKind::rectangle:
+        return "rectangle";
+    case LayerKind::ellipse:
+        return "circle";
+    case LayerKind::path:
+        return "scribble";
+    case LayerKind::text:
+        return "textformat";
+    case LayerKind::image:
+        return "photo";
+    case LayerKind::group:
+        return "folder";
+    case LayerKind::cursor:
+        return iconName(layer.cursorVariant);
+    case LayerKind::line:
+        return "line.diagonal";
+    case LayerKind::gradientField:
+        return "circle.hexagongrid.fill";
+    case LayerKind::hotspot:
+        return "dot.square";
+    case LayerKind::video:
+        return "play.rectangle";
+    case LayerKind::zoom:
+        return "viewfinder";
     }
     return "rectangle";
 }
 
-QColor accentColor(const QWidget* w) { return w->palette().color(QPalette::Highlight); }
+QColor accentColor(const QWidget* w)
+{
+    return w->palette().color(QPalette::Highlight);
+}
 
 } // namespace
 
@@ -94,9 +109,7 @@ void LayerRenameField::focusOutEvent(QFocusEvent* event)
 // ---------------------------------------------------------------------------------------------
 // LayerListView
 
-LayerListView::LayerListView(LayerPanel& panel)
-    : QWidget(nullptr)
-    , m_panel(panel)
+LayerListView::LayerListView(LayerPanel& panel) : QWidget(nullptr), m_panel(panel)
 {
     // Focus comes from Tab and from clicks on layer rows (the row click takes it); the scene row,
     // chevrons and pins leave it where it was.
@@ -446,13 +459,24 @@ void LayerListView::keyPressEvent(QKeyEvent* event)
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     std::optional<NavKey> key;
     switch (event->key()) {
-    case Qt::Key_Up: key = NavKey::up; break;
-    case Qt::Key_Down: key = NavKey::down; break;
-    case Qt::Key_Left: key = NavKey::left; break;
-    case Qt::Key_Right: key = NavKey::right; break;
+    case Qt::Key_Up:
+        key = NavKey::up;
+        break;
+    case Qt::Key_Down:
+        key = NavKey::down;
+        break;
+    case Qt::Key_Left:
+        key = NavKey::left;
+        break;
+    case Qt::Key_Right:
+        key = NavKey::right;
+        break;
     case Qt::Key_Return:
-    case Qt::Key_Enter: key = NavKey::returnKey; break;
-    default: break;
+    case Qt::Key_Enter:
+        key = NavKey::returnKey;
+        break;
+    default:
+        break;
     }
     if (key && m_panel.handleKey(*key, shift)) {
         event->accept();

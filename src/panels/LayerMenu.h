@@ -13,14 +13,25 @@
 namespace knt::layerlist {
 
 enum class MenuAction {
-    rename, resetName,
-    cut, copy, paste,
-    duplicate, remove,
-    group, ungroup,
-    bringToFront, bringForward, sendBackward, sendToBack,
-    hideOrShow, lockOrUnlock,
+    rename,
+    resetName,
+    cut,
+    copy,
+    paste,
+    duplicate,
+    remove,
+    group,
+    ungroup,
+    bringToFront,
+    bringForward,
+    sendBackward,
+    sendToBack,
+    hideOrShow,
+    lockOrUnlock,
     resetTimeline,
-    copyProperties, pasteProperties, pastePropertiesWithFrame,
+    copyProperties,
+    pasteProperties,
+    pastePropertiesWithFrame,
     replaceMedia,
 };
 
@@ -46,10 +57,10 @@ std::vector<Uuid> menuTargets(const Uuid& rowID, const OrderedSet<Uuid>& selecti
 struct LayerMenuModel {
     Uuid rowID;
     std::vector<Uuid> targets;
-    std::vector<Uuid> resetNameTargets;  // targets with a content name
-    bool hide = true;                    // item 14 hides (else shows)
-    bool lock = true;                    // item 15 locks (else unlocks)
-    std::vector<MenuItem> items;         // only the shown items, top to bottom
+    std::vector<Uuid> resetNameTargets; // targets with a content name
+    bool hide = true;                   // item 14 hides (else shows)
+    bool lock = true;                   // item 15 locks (else unlocks)
+    std::vector<MenuItem> items;        // only the shown items, top to bottom
 
     const MenuItem* item(MenuAction action) const;
 };

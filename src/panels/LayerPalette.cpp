@@ -22,10 +22,7 @@ namespace knt {
 // LayerPaletteRow
 
 LayerPaletteRow::LayerPaletteRow(std::string_view symbol, const QString& label, QString payload, QWidget* parent)
-    : QWidget(parent)
-    , m_icon(panels::symbolIcon(symbol))
-    , m_label(label)
-    , m_payload(std::move(payload))
+    : QWidget(parent), m_icon(panels::symbolIcon(symbol)), m_label(label), m_payload(std::move(payload))
 {
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
@@ -110,8 +107,9 @@ LayerPaletteWindow& LayerPaletteWindow::shared()
 }
 
 LayerPaletteWindow::LayerPaletteWindow()
-    : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint
-                           | Qt::CustomizeWindowHint)
+    : QWidget(nullptr,
+              Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint |
+                  Qt::CustomizeWindowHint)
 {
     setWindowTitle(tr("Add Layer"));
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -153,17 +151,16 @@ LayerPaletteWindow::LayerPaletteWindow()
                                 });
     }
     for (const RowSpec& spec : specs) {
-        auto* row = new LayerPaletteRow(spec.symbol, spec.label, QStringLiteral("knt-palette:") + QLatin1String(spec.kind),
-                                        this);
+        auto* row = new LayerPaletteRow(spec.symbol, spec.label,
+                                        QStringLiteral("knt-palette:") + QLatin1String(spec.kind), this);
         column->addWidget(row);
         m_rows.push_back(row);
         if (spec.command) {
             const auto member = spec.command;
             connect(row, &LayerPaletteRow::clicked, this, [this, member] { run(m_commands.*member); });
         } else {
-            connect(row, &LayerPaletteRow::clicked, this, [this, row] {
-                m_cursorMenu->popup(row->mapToGlobal(QPoint(row->width(), 0)));
-            });
+            connect(row, &LayerPaletteRow::clicked, this,
+                    [this, row] { m_cursorMenu->popup(row->mapToGlobal(QPoint(row->width(), 0))); });
         }
     }
     adjustSize();

@@ -66,9 +66,7 @@ void resetLayerTimeline(Layer& layer)
 // ---------------------------------------------------------------------------------------------
 // LayerPanel
 
-LayerPanel::LayerPanel(EditorState& state, QWidget* parent)
-    : QWidget(parent)
-    , m_state(state)
+LayerPanel::LayerPanel(EditorState& state, QWidget* parent) : QWidget(parent), m_state(state)
 {
     m_isCommandTarget = [this] { return window() && window()->isActiveWindow(); };
     m_ownPrompts = std::make_unique<WidgetMediaPrompts>(this, state.preferences());
@@ -138,8 +136,8 @@ LayerPanel::LayerPanel(EditorState& state, QWidget* parent)
     connect(&m_state, &EditorState::expandedLayerGroupsChanged, this, &LayerPanel::refresh);
     connect(&m_state, &EditorState::activeSceneChanged, this, &LayerPanel::refresh);
 
-    for (const char* name : {cmd::drillIntoGroup, cmd::renameLayer, cmd::resetLayerName, cmd::replaceImage,
-                             cmd::replaceVideo}) {
+    for (const char* name :
+         {cmd::drillIntoGroup, cmd::renameLayer, cmd::resetLayerName, cmd::replaceImage, cmd::replaceVideo}) {
         const QString command = QString::fromLatin1(name);
         CommandHub::shared()->subscribe(this, command, [this, command](const QVariantMap&) {
             if (m_isCommandTarget && m_isCommandTarget())
@@ -177,14 +175,16 @@ void LayerPanel::buildToolbar(QWidget* bar)
     m_addMenu = new QMenu(m_addButton);
     m_addMenu->addAction(panels::symbolIcon("rectangle"), tr("Rectangle"), this,
                          [this] { addShapeLayer(LayerKind::rectangle); });
-    m_addMenu->addAction(panels::symbolIcon("circle"), tr("Ellipse"), this, [this] { addShapeLayer(LayerKind::ellipse); });
+    m_addMenu->addAction(panels::symbolIcon("circle"), tr("Ellipse"), this,
+                         [this] { addShapeLayer(LayerKind::ellipse); });
     m_addMenu->addAction(panels::symbolIcon("line.diagonal"), tr("Line"), this, [this] { addLineLayer(); });
     QMenu* cursors = m_addMenu->addMenu(panels::symbolIcon("cursorarrow"), tr("Cursor"));
     for (CursorVariant v : allCases<CursorVariant>())
-        cursors->addAction(panels::symbolIcon(iconName(v)), QString::fromUtf8(label(v).data(), int(label(v).size())), this,
-                           [this, v] { addCursorLayer(v); });
+        cursors->addAction(panels::symbolIcon(iconName(v)), QString::fromUtf8(label(v).data(), int(label(v).size())),
+                           this, [this, v] { addCursorLayer(v); });
     m_addMenu->addAction(panels::symbolIcon("textformat"), tr("Text"), this, [this] { addTextLayer(); });
-    m_addMenu->addAction(panels::symbolIcon("photo"), tr("Image\u2026"), this, [this] { addMediaLayer(LayerKind::image); });
+    m_addMenu->addAction(panels::symbolIcon("photo"), tr("Image\u2026"), this,
+                         [this] { addMediaLayer(LayerKind::image); });
     m_addMenu->addAction(panels::symbolIcon("play.rectangle"), tr("Video\u2026"), this,
                          [this] { addMediaLayer(LayerKind::video); });
     m_addMenu->addAction(panels::symbolIcon("viewfinder"), tr("Zoom"), this, [this] { addZoomLayer(); });
@@ -339,7 +339,8 @@ bool LayerPanel::handleKey(layerlist::NavKey key, bool shift)
     applyNavigationState(nav);
     // Keep the row the keys moved to in view.
     if (m_cursor || m_anchor) {
-        const Uuid target = key == NavKey::up || key == NavKey::down ? *(m_cursor ? m_cursor : m_anchor) : *(m_anchor ? m_anchor : m_cursor);
+        const Uuid target = key == NavKey::up || key == NavKey::down ? *(m_cursor ? m_cursor : m_anchor)
+                                                                     : *(m_anchor ? m_anchor : m_cursor);
         const auto rows = rowIDs(sceneLayers(m_state), navigationState().expanded);
         const auto it = std::find(rows.begin(), rows.end(), target);
         if (it != rows.end()) {
@@ -380,7 +381,8 @@ void LayerPanel::positionRenameField()
     const auto rows = flattenedLayers(sceneLayers(m_state), navigationState().expanded);
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         if (rows[static_cast<std::size_t>(i)].layer->id == *m_renamingID) {
-            m_renameField->setGeometry(m_list->nameRect(i, rows[static_cast<std::size_t>(i)].depth).adjusted(-3, 0, 0, 0));
+            m_renameField->setGeometry(
+                m_list->nameRect(i, rows[static_cast<std::size_t>(i)].depth).adjusted(-3, 0, 0, 0));
             return;
         }
     }
@@ -401,10 +403,11 @@ void LayerPanel::commitRename()
     const std::string name = trimmed(draft.toStdString());
     const Layer* layer = findLayerPtr(sceneLayers(m_state), id);
     // Canonically equivalent names count as equal.
-    if (!name.empty() && layer
-        && qs(layer->name).normalized(QString::NormalizationForm_C) != qs(name).normalized(QString::NormalizationForm_C)) {
+    if (!name.empty() && layer &&
+        qs(layer->name).normalized(QString::NormalizationForm_C) != qs(name).normalized(QString::NormalizationForm_C)) {
         m_state.mutate(std::string("Rename Layer"), [&](TweenDocument& doc) {
-            doc.modifyScene([&](TweenScene& scene) { mutateLayer(scene.layers, id, [&](Layer& l) { applyRename(l, name); }); });
+            doc.modifyScene(
+                [&](TweenScene& scene) { mutateLayer(scene.layers, id, [&](Layer& l) { applyRename(l, name); }); });
         });
     }
     if (hadFocus)
@@ -501,22 +504,56 @@ void LayerPanel::runMenuAction(const layerlist::LayerMenuModel& model, layerlist
         });
     };
     switch (action) {
-    case MenuAction::rename: startRename(row); break;
+    case MenuAction::rename:
+        startRename(row);
+        break;
     case MenuAction::resetName:
         if (!model.resetNameTargets.empty())
             editTargets("Reset Layer Name", model.resetNameTargets, [](Layer& l) { applyNameReset(l); });
         break;
-    case MenuAction::cut: selectIfNeeded(); post(cmd::cut); break;
-    case MenuAction::copy: selectIfNeeded(); post(cmd::copy); break;
-    case MenuAction::paste: post(cmd::paste); break;
-    case MenuAction::duplicate: selectIfNeeded(); duplicateSelected(m_state, false); break;
-    case MenuAction::remove: selectIfNeeded(); post(cmd::deleteSelection); break;
-    case MenuAction::group: selectIfNeeded(); groupSelection(m_state); break;
-    case MenuAction::ungroup: selectIfNeeded(); ungroupSelection(m_state); break;
-    case MenuAction::bringToFront: selectIfNeeded(); post(cmd::bringToFront); break;
-    case MenuAction::bringForward: selectIfNeeded(); post(cmd::bringForward); break;
-    case MenuAction::sendBackward: selectIfNeeded(); post(cmd::sendBackward); break;
-    case MenuAction::sendToBack: selectIfNeeded(); post(cmd::sendToBack); break;
+    case MenuAction::cut:
+        selectIfNeeded();
+        post(cmd::cut);
+        break;
+    case MenuAction::copy:
+        selectIfNeeded();
+        post(cmd::copy);
+        break;
+    case MenuAction::paste:
+        post(cmd::paste);
+        break;
+    case MenuAction::duplicate:
+        selectIfNeeded();
+        duplicateSelected(m_state, false);
+        break;
+    case MenuAction::remove:
+        selectIfNeeded();
+        post(cmd::deleteSelection);
+        break;
+    case MenuAction::group:
+        selectIfNeeded();
+        groupSelection(m_state);
+        break;
+    case MenuAction::ungroup:
+        selectIfNeeded();
+        ungroupSelection(m_state);
+        break;
+    case MenuAction::bringToFront:
+        selectIfNeeded();
+        post(cmd::bringToFront);
+        break;
+    case MenuAction::bringForward:
+        selectIfNeeded();
+        post(cmd::bringForward);
+        break;
+    case MenuAction::sendBackward:
+        selectIfNeeded();
+        post(cmd::sendBackward);
+        break;
+    case MenuAction::sendToBack:
+        selectIfNeeded();
+        post(cmd::sendToBack);
+        break;
     case MenuAction::hideOrShow: {
         const bool hide = model.hide;
         editTargets(hide ? "Hide Layers" : "Show Layers", model.targets, [hide](Layer& l) { l.isHidden = hide; });
@@ -528,7 +565,8 @@ void LayerPanel::runMenuAction(const layerlist::LayerMenuModel& model, layerlist
         break;
     }
     case MenuAction::resetTimeline:
-        editTargets(model.targets.size() >= 2 ? "Reset Timelines" : "Reset Timeline", model.targets, resetLayerTimeline);
+        editTargets(model.targets.size() >= 2 ? "Reset Timelines" : "Reset Timeline", model.targets,
+                    resetLayerTimeline);
         break;
     case MenuAction::copyProperties:
         if (const Layer* layer = findLayerPtr(sceneLayers(m_state), row))

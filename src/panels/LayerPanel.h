@@ -9,8 +9,8 @@
 #include "model/Layer.h"
 #include "model/Uuid.h"
 #include "panels/LayerMenu.h"
-#include "panels/LayerPalette.h"
 #include "panels/LayerNavigation.h"
+#include "panels/LayerPalette.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -162,14 +162,14 @@ public:
 
     // ---- toolbar and add actions ----
     void deleteSelection();
-    void addShapeLayer(LayerKind kind);  // rectangle or ellipse
+    void addShapeLayer(LayerKind kind); // rectangle or ellipse
     void addLineLayer();
     void addCursorLayer(CursorVariant variant);
     void addTextLayer();
     void addZoomLayer();
     void addHotspotLayer();
     void addGradientFieldLayer();
-    void addMediaLayer(LayerKind kind);  // image or video: hands over to media import
+    void addMediaLayer(LayerKind kind); // image or video: hands over to media import
 
     // The palette's commands, reaching this panel while it lives.
     LayerPaletteCommands paletteCommands();

@@ -127,7 +127,8 @@ void LayerPanel::addTextLayer()
     const auto fontAvailable = [](const std::string& name, double) {
         return QFont(QString::fromStdString(name)).exactMatch();
     };
-    seedTextLayer(layer, sceneLayers(m_state), resolvedDefaultFont(m_state.preferences(), layer.fontSize, fontAvailable));
+    seedTextLayer(layer, sceneLayers(m_state),
+                  resolvedDefaultFont(m_state.preferences(), layer.fontSize, fontAvailable));
     const QSizeF measured = text::measureText(layer.text, layer.fontName, layer.fontSize);
     layer.size = {std::max(8.0, std::ceil(measured.width()) + 4), std::max(8.0, std::ceil(measured.height()) + 4)};
     centreOn(layer, placementCentre());
@@ -177,12 +178,13 @@ void LayerPanel::addMediaLayer(LayerKind kind)
     const TweenScene& scene = m_state.activeScene();
     const double w = scene.width, h = scene.height, duration = scene.duration;
     if (kind == LayerKind::image) {
-        const QStringList files = m_prompts->chooseFiles(tr("Choose images to add to the scene."), imageFileFilter(), true);
+        const QStringList files =
+            m_prompts->chooseFiles(tr("Choose images to add to the scene."), imageFileFilter(), true);
         std::vector<Layer> built;
         for (const QString& file : files) {
             auto result = MediaImport::imageLayer(file.toStdString(), w, h, duration);
             if (!result.layer)
-                continue;  // unreadable or not an image: skipped
+                continue; // unreadable or not an image: skipped
             Layer layer = std::move(*result.layer);
             const double k = static_cast<double>(built.size());
             layer.transform.x = MediaImport::roundHalfAway(layer.transform.x + 20 * k);
@@ -200,7 +202,8 @@ void LayerPanel::addMediaLayer(LayerKind kind)
         });
         m_state.setSelectedLayerIDs(ids);
     } else if (kind == LayerKind::video) {
-        const QStringList files = m_prompts->chooseFiles(tr("Choose a video to add to the scene."), videoFileFilter(), false);
+        const QStringList files =
+            m_prompts->chooseFiles(tr("Choose a video to add to the scene."), videoFileFilter(), false);
         if (files.isEmpty())
             return;
         m_prompts->showVideoLinkedNoticeIfNeeded();
@@ -273,7 +276,8 @@ void LayerPanel::replaceImageMedia(const Uuid& layerID)
         return;
     m_state.mutate(std::string("Replace Image"), [&](TweenDocument& doc) {
         doc.modifyScene([&](TweenScene& scene) {
-            mutateLayer(scene.layers, layerID, [&](Layer& l) { applyImageReplacement(l, image.bytes, image.size, choice); });
+            mutateLayer(scene.layers, layerID,
+                        [&](Layer& l) { applyImageReplacement(l, image.bytes, image.size, choice); });
         });
     });
 }

@@ -25,6 +25,9 @@ inline QColor secondaryColor(const QWidget* w)
     return c;
 }
 
-inline QString qs(const std::string& s) { return QString::fromStdString(s); }
+inline QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 } // namespace knt::layerpanel

@@ -22,8 +22,7 @@ const Uuid& edgeBottomSentinel()
 
 namespace {
 
-void flattenInto(const std::vector<Layer>& layers, const OrderedSet<Uuid>& expanded, int depth,
-                 std::vector<Row>& rows)
+void flattenInto(const std::vector<Layer>& layers, const OrderedSet<Uuid>& expanded, int depth, std::vector<Row>& rows)
 {
     for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
         rows.push_back({&*it, depth});
@@ -32,8 +31,7 @@ void flattenInto(const std::vector<Layer>& layers, const OrderedSet<Uuid>& expan
     }
 }
 
-void collectInTreeOrder(const std::vector<Layer>& layers, const OrderedSet<Uuid>& selection,
-                        std::vector<Uuid>& out)
+void collectInTreeOrder(const std::vector<Layer>& layers, const OrderedSet<Uuid>& selection, std::vector<Uuid>& out)
 {
     for (const Layer& layer : layers) {
         if (selection.contains(layer.id))
@@ -166,7 +164,8 @@ std::string dragPayload(const std::vector<Uuid>& ids)
         if (i > 0)
             text += '\n';
         std::string id = ids[i].toString();
-        std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        std::transform(id.begin(), id.end(), id.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
         text += id;
     }
     return text;

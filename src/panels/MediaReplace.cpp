@@ -34,13 +34,16 @@ AspectChoice askAspectChoice(MediaPrompts& prompts, Size current, Size natural)
 {
     if (!aspectsDiffer(current, natural))
         return AspectChoice::keepCurrentSize;
-    const int answer = prompts.alert(QStringLiteral("Different Aspect Ratio"), aspectQuestion(current, natural),
-                                     {QStringLiteral("Keep Current Size"), QStringLiteral("Use New Aspect"),
-                                      QStringLiteral("Cancel")});
+    const int answer = prompts.alert(
+        QStringLiteral("Different Aspect Ratio"), aspectQuestion(current, natural),
+        {QStringLiteral("Keep Current Size"), QStringLiteral("Use New Aspect"), QStringLiteral("Cancel")});
     switch (answer) {
-    case 0: return AspectChoice::keepCurrentSize;
-    case 1: return AspectChoice::useNewAspect;
-    default: return AspectChoice::cancel;
+    case 0:
+        return AspectChoice::keepCurrentSize;
+    case 1:
+        return AspectChoice::useNewAspect;
+    default:
+        return AspectChoice::cancel;
     }
 }
 
@@ -90,7 +93,7 @@ ImageFile readImageFile(const QString& path)
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    reader.setAllocationLimit(256);  // megabytes
+    reader.setAllocationLimit(256); // megabytes
     const QImage image = reader.read();
     if (image.isNull()) {
         out.error = QStringLiteral("“%1” is not an image that can be opened.").arg(info.fileName());

@@ -33,12 +33,18 @@ namespace knt {
 namespace {
 
 constexpr int kChipHeight = 24;
-constexpr int kRowHeight = 36;  // 6 above and below the chips
+constexpr int kRowHeight = 36; // 6 above and below the chips
 constexpr int kSpacing = 4;
 constexpr int kLeading = 12;
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+QString qs(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
+}
 
 QColor withAlpha(QColor c, double a)
 {
@@ -70,8 +76,7 @@ void SceneNameField::focusOutEvent(QFocusEvent* event)
 // ---------------------------------------------------------------------------------------------
 // SceneChipRow
 
-SceneChipRow::SceneChipRow(SceneStrip& strip)
-    : m_strip(strip)
+SceneChipRow::SceneChipRow(SceneStrip& strip) : m_strip(strip)
 {
     setAcceptDrops(true);
     setFixedHeight(kRowHeight);
@@ -97,7 +102,7 @@ std::vector<SceneChipRow::Part> SceneChipRow::parts() const
             x += 22 + kSpacing;
         }
     }
-    x += 6 + 1 + 6 + kSpacing;  // separator with its padding
+    x += 6 + 1 + 6 + kSpacing; // separator with its padding
     out.push_back({PartKind::addChip, -1, QRect(x, (kRowHeight - 22) / 2, 32, 22)});
     return out;
 }
@@ -210,11 +215,21 @@ void SceneChipRow::paintEvent(QPaintEvent*)
                 const std::string_view name = label(t->kind);
                 QString glyph;
                 switch (t->kind) {
-                case SceneTransitionKind::fade: glyph = QStringLiteral("F"); break;
-                case SceneTransitionKind::slideL: glyph = QStringLiteral("\u2190"); break;
-                case SceneTransitionKind::slideR: glyph = QStringLiteral("\u2192"); break;
-                case SceneTransitionKind::push: glyph = QStringLiteral("\u21E4"); break;
-                case SceneTransitionKind::zoom: glyph = QStringLiteral("+"); break;
+                case SceneTransitionKind::fade:
+                    glyph = QStringLiteral("F");
+                    break;
+                case SceneTransitionKind::slideL:
+                    glyph = QStringLiteral("\u2190");
+                    break;
+                case SceneTransitionKind::slideR:
+                    glyph = QStringLiteral("\u2192");
+                    break;
+                case SceneTransitionKind::push:
+                    glyph = QStringLiteral("\u21E4");
+                    break;
+                case SceneTransitionKind::zoom:
+                    glyph = QStringLiteral("+");
+                    break;
                 }
                 (void)name;
                 p.drawText(part.rect, Qt::AlignCenter, glyph);
@@ -378,9 +393,7 @@ void SceneChipRow::dropEvent(QDropEvent* event)
 // TransitionPopover
 
 TransitionPopover::TransitionPopover(SceneStrip& strip, std::int64_t index, QWidget* parent)
-    : QFrame(parent, Qt::Popup)
-    , m_strip(strip)
-    , m_index(index)
+    : QFrame(parent, Qt::Popup), m_strip(strip), m_index(index)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setFrameShape(QFrame::StyledPanel);
@@ -493,9 +506,7 @@ bool TransitionPopover::eventFilter(QObject* watched, QEvent* event)
 // ---------------------------------------------------------------------------------------------
 // SceneStrip
 
-SceneStrip::SceneStrip(EditorState& state, QWidget* parent)
-    : QWidget(parent)
-    , m_state(state)
+SceneStrip::SceneStrip(EditorState& state, QWidget* parent) : QWidget(parent), m_state(state)
 {
     m_ownPrompts = std::make_unique<WidgetMediaPrompts>(this, state.preferences());
     m_prompts = m_ownPrompts.get();
@@ -575,7 +586,8 @@ void SceneStrip::paintEvent(QPaintEvent*)
     for (int i = 4; i >= 1; --i) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, 10));
-        p.drawRoundedRect(r.translated(0, i * 0.8).adjusted(-i * 0.4, 0, i * 0.4, i * 0.2), r.height() / 2, r.height() / 2);
+        p.drawRoundedRect(r.translated(0, i * 0.8).adjusted(-i * 0.4, 0, i * 0.4, i * 0.2), r.height() / 2,
+                          r.height() / 2);
     }
     p.setBrush(QColor(250, 250, 250));
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
@@ -684,7 +696,8 @@ void SceneStrip::positionNameField()
 void SceneStrip::duplicateScene(std::int64_t index)
 {
     bool done = false;
-    m_state.mutateDocument("Duplicate Scene", [&](TweenDocument& doc) { done = scenestrip::duplicateSceneAt(doc, index); });
+    m_state.mutateDocument("Duplicate Scene",
+                           [&](TweenDocument& doc) { done = scenestrip::duplicateSceneAt(doc, index); });
     if (!done)
         return;
     resetSelectionAfterSwitch();
@@ -860,8 +873,14 @@ void SceneStrip::updateMusicChip()
         return QStringLiteral("QToolButton { border-radius: 11px; padding: 2px 10px; background: rgba(%1,%2,%3,%4);"
                               " border: 1px solid rgba(%5,%6,%7,%8); }"
                               "QToolButton::menu-indicator { image: none; width: 0; }")
-            .arg(fill.red()).arg(fill.green()).arg(fill.blue()).arg(int(fillAlpha * 255))
-            .arg(line.red()).arg(line.green()).arg(line.blue()).arg(int(lineAlpha * 255));
+            .arg(fill.red())
+            .arg(fill.green())
+            .arg(fill.blue())
+            .arg(int(fillAlpha * 255))
+            .arg(line.red())
+            .arg(line.green())
+            .arg(line.blue())
+            .arg(int(lineAlpha * 255));
     };
     const QColor ink = palette().color(QPalette::WindowText);
     if (!scenestrip::hasMusic(doc)) {

@@ -57,7 +57,7 @@ public:
     enum class PartKind { chip, transition, addChip };
     struct Part {
         PartKind kind;
-        int index;  // scene index (chip, transition); -1 for the add chip
+        int index; // scene index (chip, transition); -1 for the add chip
         QRect rect;
     };
     // Laid out from the current document.
@@ -89,7 +89,7 @@ private:
     SceneStrip& m_strip;
     std::optional<int> m_pressChip;
     QPoint m_pressPos;
-    std::optional<Uuid> m_dragOverScene;  // the chip a drag is over
+    std::optional<Uuid> m_dragOverScene; // the chip a drag is over
 };
 
 // The transition popover of one scene index.
@@ -133,7 +133,10 @@ public:
     // Picks a music file (nullopt when cancelled). By default through the media prompts.
     void setAudioFileChooser(std::function<std::optional<QString>()> chooser) { m_chooseAudio = std::move(chooser); }
     // Makes the bookmark stored with a music bed (a file bookmark by default).
-    void setBookmarkMaker(std::function<SharedBytes(const std::string& path)> maker) { m_makeBookmark = std::move(maker); }
+    void setBookmarkMaker(std::function<SharedBytes(const std::string& path)> maker)
+    {
+        m_makeBookmark = std::move(maker);
+    }
 
     // ---- actions (the chips, menus and popovers call these) ----
     void selectScene(std::int64_t index);
@@ -188,10 +191,10 @@ private:
     QToolButton* m_music = nullptr;
     QPointer<TransitionPopover> m_popover;
     std::optional<Uuid> m_draggingSceneID;
-    std::optional<Uuid> m_fieldSceneID;  // the scene the open name field edits
+    std::optional<Uuid> m_fieldSceneID; // the scene the open name field edits
     // The renamed scene and its name when the rename began (nullopt inside: no name).
     std::optional<std::pair<Uuid, std::optional<std::string>>> m_renameBefore;
-    std::optional<std::vector<Uuid>> m_dragBefore;  // the scene order when the chip drag began
+    std::optional<std::vector<Uuid>> m_dragBefore; // the scene order when the chip drag began
     std::unique_ptr<MediaPrompts> m_ownPrompts;
     MediaPrompts* m_prompts = nullptr;
     std::function<std::optional<QString>()> m_chooseAudio;

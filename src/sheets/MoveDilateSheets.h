@@ -141,7 +141,7 @@ public:
     // A change of anchor clamps the scale at once and drops a ripple choice the anchor does not offer.
     void setAnchor(DilateAnchor anchor);
     double scale() const { return m_scale; }
-    void setScale(double scale);  // clamped to [0.05, maxScale]
+    void setScale(double scale); // clamped to [0.05, maxScale]
     double maxScale() const;
     double anchorTime() const { return dilateAnchorTime(m_anchor, m_targets); }
     std::vector<RetimeRow> shiftedRows() const;

@@ -155,11 +155,16 @@ QVariant RetimeTableModel::data(const QModelIndex& index, int role) const
         return QString::fromStdString(r->id);
     if (role == Qt::DisplayRole || role == Qt::EditRole) {
         switch (index.column()) {
-        case SymbolColumn: return retimeKindSymbol(r->kind);
-        case KindColumn: return qs(retimeKindLabel(r->kind));
-        case LayerColumn: return QString::fromStdString(r->layerName);
-        case PropertyColumn: return r->detail ? QString::fromStdString(*r->detail) : QStringLiteral("\u2014");
-        case StartColumn: return QString::fromStdString(formatRetimeValue(r->start));
+        case SymbolColumn:
+            return retimeKindSymbol(r->kind);
+        case KindColumn:
+            return qs(retimeKindLabel(r->kind));
+        case LayerColumn:
+            return QString::fromStdString(r->layerName);
+        case PropertyColumn:
+            return r->detail ? QString::fromStdString(*r->detail) : QStringLiteral("\u2014");
+        case StartColumn:
+            return QString::fromStdString(formatRetimeValue(r->start));
         case DurationColumn:
             return r->duration ? QString::fromStdString(formatRetimeValue(*r->duration)) : QStringLiteral("\u2014");
         }
@@ -174,12 +179,18 @@ QVariant RetimeTableModel::headerData(int section, Qt::Orientation orientation, 
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     switch (section) {
-    case KindColumn: return QStringLiteral("Kind");
-    case LayerColumn: return QStringLiteral("Layer");
-    case PropertyColumn: return QStringLiteral("Property");
-    case StartColumn: return QStringLiteral("Start");
-    case DurationColumn: return QStringLiteral("Duration");
-    default: return QString();
+    case KindColumn:
+        return QStringLiteral("Kind");
+    case LayerColumn:
+        return QStringLiteral("Layer");
+    case PropertyColumn:
+        return QStringLiteral("Property");
+    case StartColumn:
+        return QStringLiteral("Start");
+    case DurationColumn:
+        return QStringLiteral("Duration");
+    default:
+        return QString();
     }
 }
 
@@ -271,7 +282,7 @@ void RetimeTableModel::update(std::vector<RetimeRow> rows)
             if (idx.internalId() == kTopLevel && idx.row() < static_cast<int>(newRowOf.size()))
                 to.push_back(createIndex(newRowOf[static_cast<std::size_t>(idx.row())], idx.column(), kTopLevel));
             else
-                to.push_back(idx);  // a member's index names its group by key, not by row
+                to.push_back(idx); // a member's index names its group by key, not by row
         }
         changePersistentIndexList(from, to);
         Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -337,8 +348,9 @@ void RetimeCellField::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Up:
     case Qt::Key_Down:
         // Normally posted by the window's key monitor before the field sees the key.
-        CommandHub::shared()->post(QString::fromLatin1(event->key() == Qt::Key_Up ? cmd::arrowStepUp : cmd::arrowStepDown),
-                                   {{QStringLiteral("shift"), bool(event->modifiers() & Qt::ShiftModifier)}});
+        CommandHub::shared()->post(
+            QString::fromLatin1(event->key() == Qt::Key_Up ? cmd::arrowStepUp : cmd::arrowStepDown),
+            {{QStringLiteral("shift"), bool(event->modifiers() & Qt::ShiftModifier)}});
         event->accept();
         return;
     default:
@@ -420,7 +432,7 @@ void RetimeCellEditor::commitText()
     const std::string text = m_field->text().toStdString();
     if (const auto v = parseRetimeCellText(text)) {
         m_sheet.commit(m_index, isDuration() && *v < 0 ? 0.0 : *v);
-        m_shown = m_field->text();  // a successful commit leaves the text as typed
+        m_shown = m_field->text(); // a successful commit leaves the text as typed
     } else {
         showModelValue(true);
     }
@@ -430,7 +442,7 @@ namespace {
 
 class RetimeDelegate final : public QStyledItemDelegate {
 public:
-    RetimeDelegate(RetimeSheet& sheet, QObject* parent) : QStyledItemDelegate(parent), m_sheet(sheet) {}
+    RetimeDelegate(RetimeSheet& sheet, QObject* parent) : QStyledItemDelegate(parent), m_sheet(sheet) { }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
@@ -441,7 +453,7 @@ public:
         if (auto* cell = qobject_cast<RetimeCellEditor*>(editor))
             cell->showModelValue();
     }
-    void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
+    void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override { }
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override
     {
         editor->setGeometry(option.rect);
@@ -606,8 +618,8 @@ RetimeSheet::RetimeSheet(EditContext& ctx, std::optional<std::set<Uuid>> rippleS
     m_emptyTitle->setFont(hf);
     m_emptyTitle->setAlignment(Qt::AlignCenter);
     ev->addWidget(m_emptyTitle);
-    auto* emptyHelp =
-        new QLabel(QStringLiteral("Visibility spans, pulses, keyframes, waits, and video clips will show here."), empty);
+    auto* emptyHelp = new QLabel(
+        QStringLiteral("Visibility spans, pulses, keyframes, waits, and video clips will show here."), empty);
     emptyHelp->setPalette(sp);
     emptyHelp->setAlignment(Qt::AlignCenter);
     emptyHelp->setWordWrap(true);
@@ -797,7 +809,7 @@ bool RetimeSheet::eventFilter(QObject* watched, QEvent* event)
         auto* ke = static_cast<QKeyEvent*>(event);
         const bool undo = ke->matches(QKeySequence::Undo);
         const bool redo = ke->matches(QKeySequence::Redo) ||
-                          (ke->key() == Qt::Key_Z && ke->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier));
+            (ke->key() == Qt::Key_Z && ke->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier));
         if (undo || redo) {
             if (event->type() == QEvent::KeyPress && !m_finalized)
                 undoInSheet(redo);

@@ -84,11 +84,16 @@ void RetimeScrubGrip::mouseReleaseEvent(QMouseEvent*)
 QColor retimeKindColour(RetimeRow::Kind kind)
 {
     switch (kind) {
-    case RetimeRow::Kind::span: return QColor(0, 122, 255);
-    case RetimeRow::Kind::pulse: return QColor(175, 82, 222);
-    case RetimeRow::Kind::keyframe: return QColor(255, 149, 0);
-    case RetimeRow::Kind::wait: return QColor(255, 45, 85);
-    case RetimeRow::Kind::videoClip: return QColor(48, 176, 199);
+    case RetimeRow::Kind::span:
+        return QColor(0, 122, 255);
+    case RetimeRow::Kind::pulse:
+        return QColor(175, 82, 222);
+    case RetimeRow::Kind::keyframe:
+        return QColor(255, 149, 0);
+    case RetimeRow::Kind::wait:
+        return QColor(255, 45, 85);
+    case RetimeRow::Kind::videoClip:
+        return QColor(48, 176, 199);
     }
     return Qt::gray;
 }
@@ -96,11 +101,16 @@ QColor retimeKindColour(RetimeRow::Kind kind)
 QString retimeKindSymbol(RetimeRow::Kind kind)
 {
     switch (kind) {
-    case RetimeRow::Kind::span: return QStringLiteral("\u25AC");
-    case RetimeRow::Kind::pulse: return QStringLiteral("\u25CF");
-    case RetimeRow::Kind::keyframe: return QStringLiteral("\u25C6");
-    case RetimeRow::Kind::wait: return QStringLiteral("\u25A0");
-    case RetimeRow::Kind::videoClip: return QStringLiteral("\u25B6");
+    case RetimeRow::Kind::span:
+        return QStringLiteral("\u25AC");
+    case RetimeRow::Kind::pulse:
+        return QStringLiteral("\u25CF");
+    case RetimeRow::Kind::keyframe:
+        return QStringLiteral("\u25C6");
+    case RetimeRow::Kind::wait:
+        return QStringLiteral("\u25A0");
+    case RetimeRow::Kind::videoClip:
+        return QStringLiteral("\u25B6");
     }
     return {};
 }
@@ -193,7 +203,8 @@ SheetNumberField::SheetNumberField(QWidget* parent) : QLineEdit(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (int direction : {+1, -1}) {
-        CommandHub::shared()->subscribe(this, QString::fromLatin1(direction > 0 ? cmd::arrowStepUp : cmd::arrowStepDown),
+        CommandHub::shared()->subscribe(this,
+                                        QString::fromLatin1(direction > 0 ? cmd::arrowStepUp : cmd::arrowStepDown),
                                         [this, direction](const QVariantMap& info) {
                                             if (!hasFocus() || !onStep)
                                                 return;
@@ -206,8 +217,9 @@ void SheetNumberField::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
         // The window's key monitor normally posts these before the field sees the key.
-        CommandHub::shared()->post(QString::fromLatin1(event->key() == Qt::Key_Up ? cmd::arrowStepUp : cmd::arrowStepDown),
-                                   {{QStringLiteral("shift"), bool(event->modifiers() & Qt::ShiftModifier)}});
+        CommandHub::shared()->post(
+            QString::fromLatin1(event->key() == Qt::Key_Up ? cmd::arrowStepUp : cmd::arrowStepDown),
+            {{QStringLiteral("shift"), bool(event->modifiers() & Qt::ShiftModifier)}});
         event->accept();
         return;
     }

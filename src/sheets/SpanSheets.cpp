@@ -148,7 +148,7 @@ void DistributeSpansSheet::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     m_field->setFocus(Qt::OtherFocusReason);
-    m_field->selectAll();  // typing replaces the kept value
+    m_field->selectAll(); // typing replaces the kept value
 }
 
 // ---- Stagger ------------------------------------------------------------------------------------
@@ -283,7 +283,7 @@ void StaggerSpansSheet::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     m_field->setFocus(Qt::OtherFocusReason);
-    m_field->selectAll();  // typing replaces the kept value
+    m_field->selectAll(); // typing replaces the kept value
 }
 
 // ---- presenters ---------------------------------------------------------------------------------

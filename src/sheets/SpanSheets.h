@@ -57,8 +57,8 @@ private:
 class StaggerSpansSheet final : public QDialog {
     Q_OBJECT
 public:
-    using Planner = std::function<SpanPlan(double amount, double curve, StaggerOrder order,
-                                           const std::vector<ResolvedSpanRef>&)>;
+    using Planner =
+        std::function<SpanPlan(double amount, double curve, StaggerOrder order, const std::vector<ResolvedSpanRef>&)>;
 
     StaggerSpansSheet(SpanSheetInputs& inputs, std::vector<ResolvedSpanRef> resolved, double sceneDuration,
                       Planner previewPlan, QWidget* parent = nullptr);

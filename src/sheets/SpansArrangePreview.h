@@ -19,13 +19,13 @@ struct ArrangePreviewGeometry {
     static constexpr double kLabelWidth = 40;
     static constexpr double kLabelSpacing = 6;
     static constexpr double kLaneSpacing = 10;
-    static constexpr double kRowSpacing = 6;  // summary line to lane area
+    static constexpr double kRowSpacing = 6; // summary line to lane area
 
-    QString summary;          // "3 selected • 4.00s scene"
+    QString summary; // "3 selected • 4.00s scene"
     double displayDuration = 0.001;
-    double laneHeight = 18;   // max(8·n + 2, 18)
-    double areaHeight = 46;   // 2 × lane height + 10
-    double trackWidth = 0;    // W = width − 46
+    double laneHeight = 18; // max(8·n + 2, 18)
+    double areaHeight = 46; // 2 × lane height + 10
+    double trackWidth = 0;  // W = width − 46
     std::vector<QRectF> nowBars;
     std::vector<QRectF> afterBars;
     double markerX = 0;

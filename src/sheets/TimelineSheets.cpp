@@ -33,7 +33,8 @@ Sheet* openSheet(EditorState& state, QWidget* window, Sheet* sheet)
 
 MoveItemsSheet* presentMoveSheet(EditorState& state, QWidget* window)
 {
-    auto* sheet = new MoveItemsSheet(state.activeScene(), collectSelectionMoveTargets(state), state.preferences(), window);
+    auto* sheet =
+        new MoveItemsSheet(state.activeScene(), collectSelectionMoveTargets(state), state.preferences(), window);
     QPointer<EditorState> guard(&state);
     QObject::connect(sheet, &QDialog::accepted, sheet, [sheet, guard] {
         const MoveMode mode = sheet->mode();
@@ -69,7 +70,8 @@ DilateItemsSheet* presentDilateSheet(EditorState& state, QWidget* window)
 RetimeSheet* presentRetimeSheet(EditorState& state, QWidget* window)
 {
     if (window)
-        if (auto* open = window->findChild<RetimeSheet*>(QString(), Qt::FindDirectChildrenOnly); open && open->isVisible())
+        if (auto* open = window->findChild<RetimeSheet*>(QString(), Qt::FindDirectChildrenOnly);
+            open && open->isVisible())
             return open;
     auto* sheet = new RetimeSheet(state, state.rippleScopeLayerIDs(), window);
     // The window's state may go before its child widgets: then the sheet records nothing.

@@ -15,14 +15,38 @@ EditorTimelineHost::EditorTimelineHost(EditorState& state, QObject* parent) : Ti
     connect(&state, &EditorState::pinnedLayersChanged, this, &TimelineHost::selectionChanged);
 }
 
-EditContext& EditorTimelineHost::edit() { return m_state; }
-const EditContext& EditorTimelineHost::edit() const { return m_state; }
-bool EditorTimelineHost::isPlaying() const { return m_state.isPlaying(); }
-void EditorTimelineHost::setPlaying(bool playing) { m_state.setPlaying(playing); }
-void EditorTimelineHost::togglePlay() { m_state.togglePlay(); }
-OrderedSet<Uuid> EditorTimelineHost::timelinePinnedLayerIDs() const { return m_state.timelinePinnedLayerIDs(); }
-UndoCoordinator* EditorTimelineHost::undoCoordinator() { return &m_state.undoCoordinator(); }
-QUndoStack* EditorTimelineHost::undoStack() { return &m_state.undoStack(); }
+EditContext& EditorTimelineHost::edit()
+{
+    return m_state;
+}
+const EditContext& EditorTimelineHost::edit() const
+{
+    return m_state;
+}
+bool EditorTimelineHost::isPlaying() const
+{
+    return m_state.isPlaying();
+}
+void EditorTimelineHost::setPlaying(bool playing)
+{
+    m_state.setPlaying(playing);
+}
+void EditorTimelineHost::togglePlay()
+{
+    m_state.togglePlay();
+}
+OrderedSet<Uuid> EditorTimelineHost::timelinePinnedLayerIDs() const
+{
+    return m_state.timelinePinnedLayerIDs();
+}
+UndoCoordinator* EditorTimelineHost::undoCoordinator()
+{
+    return &m_state.undoCoordinator();
+}
+QUndoStack* EditorTimelineHost::undoStack()
+{
+    return &m_state.undoStack();
+}
 
 void EditorTimelineHost::setTrimOverlay(const VideoTrimOverlayState* state)
 {

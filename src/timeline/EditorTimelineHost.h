@@ -17,7 +17,7 @@ public:
     const EditContext& edit() const override;
     bool isPlaying() const override;
     void setPlaying(bool playing) override;
-    void togglePlay() override;  // the editor's one toggle
+    void togglePlay() override; // the editor's one toggle
     OrderedSet<Uuid> timelinePinnedLayerIDs() const override;
     UndoCoordinator* undoCoordinator() override;
     QUndoStack* undoStack() override;

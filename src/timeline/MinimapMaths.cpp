@@ -31,10 +31,12 @@ MinimapMarks collectMinimapMarks(const std::vector<Layer>& layers, const Ordered
 
 MinimapGeometry::MinimapGeometry(double w, double d, double visibleDuration)
     : width(w), duration(d), visible(std::max(std::min(visibleDuration, d), 0.001))
-{
-}
+{ }
 
-double MinimapGeometry::x(double t) const { return width * t / std::max(duration, 0.001); }
+double MinimapGeometry::x(double t) const
+{
+    return width * t / std::max(duration, 0.001);
+}
 
 double MinimapGeometry::windowWidth() const
 {

@@ -27,8 +27,8 @@ QString playheadReadout(double playhead, double duration, std::int64_t fps)
     const std::int64_t total = std::max<std::int64_t>(0, roundedFrame(duration * rate));
     const std::int64_t raw = roundedFrame(playhead * rate);
     const std::int64_t current = raw < 0 ? 0 : std::min(raw, total);
-    return seconds2(playhead) + QStringLiteral("s\u00B7") + QString::number(current) + QLatin1Char('/')
-        + QString::number(total);
+    return seconds2(playhead) + QStringLiteral("s\u00B7") + QString::number(current) + QLatin1Char('/') +
+        QString::number(total);
 }
 
 QString timecodeText(double time, std::int64_t fps)
@@ -78,8 +78,7 @@ double scrubTime(double axisFraction, const ScrubSettings& s)
     return std::clamp(snapped, 0.0, std::max(s.duration, 0.0));
 }
 
-double scrubberKnobX(double playhead, double axisLeft, double axisWidth, double windowStart,
-                     double visibleDuration)
+double scrubberKnobX(double playhead, double axisLeft, double axisWidth, double windowStart, double visibleDuration)
 {
     double offset = visibleDuration > 0 ? axisWidth * (playhead - windowStart) / visibleDuration : 0.0;
     if (std::isnan(offset))

@@ -28,10 +28,10 @@ struct ScrubSettings {
     double visibleDuration = 0;
     double axisWidth = 0;
     double duration = 0;
-    double snapInterval = 0;          // seconds of the playhead grid (PlayheadSnapMode interval)
+    double snapInterval = 0; // seconds of the playhead grid (PlayheadSnapMode interval)
     bool snapToKeyframes = true;
     const std::vector<double>* keyframeTimes = nullptr;
-    bool commandHeld = false;         // Ctrl on this platform: no snapping, no clamping
+    bool commandHeld = false; // Ctrl on this platform: no snapping, no clamping
 };
 
 // The scrubber's axis fraction: 0 when the axis has no width, else clamped to 0…1.
@@ -44,8 +44,7 @@ double rulerAxisFraction(double pointerX, double axisLeft, double axisWidth);
 double scrubTime(double axisFraction, const ScrubSettings& s);
 
 // Centre x of the scrubber's knob: the playhead's place on the axis, pinned to its ends.
-double scrubberKnobX(double playhead, double axisLeft, double axisWidth, double windowStart,
-                     double visibleDuration);
+double scrubberKnobX(double playhead, double axisLeft, double axisWidth, double windowStart, double visibleDuration);
 // Left x of the readout capsule beside the knob (assumed 90 points wide).
 double scrubberReadoutX(double knobX, double scrubberWidth);
 

@@ -161,7 +161,7 @@ void RippleHandleSuppressor::suppress()
 {
     const bool was = m_hidden;
     m_hidden = true;
-    m_clear.start();  // restarts: only the latest call's 300 ms count
+    m_clear.start(); // restarts: only the latest call's 300 ms count
     if (!was)
         emit hiddenChanged(true);
 }

@@ -20,8 +20,8 @@ struct TimeRange {
 };
 
 struct RipplePillCentres {
-    double before = 0;  // x of the push-before pill's centre, content-area coordinates
-    double after = 0;   // x of the push-after pill's centre (drawn on top)
+    double before = 0; // x of the push-before pill's centre, content-area coordinates
+    double after = 0;  // x of the push-after pill's centre (drawn on top)
 };
 
 inline constexpr double kRipplePillSize = 18;

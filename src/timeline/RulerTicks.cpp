@@ -20,9 +20,8 @@ RulerTicks rulerTicks(double windowStart, double visibleDuration, double axisWid
         }
     }
     const double end = windowStart + visibleDuration;
-    constexpr double exact = 9007199254740992.0;  // 2^53: every whole second is exact below it
-    if (!std::isfinite(windowStart) || !std::isfinite(end) || std::abs(windowStart) > exact
-        || std::abs(end) > exact)
+    constexpr double exact = 9007199254740992.0; // 2^53: every whole second is exact below it
+    if (!std::isfinite(windowStart) || !std::isfinite(end) || std::abs(windowStart) > exact || std::abs(end) > exact)
         return out;
     const double last = std::floor(end);
     const double points = std::max(axisWidth, 1.0);

@@ -8,8 +8,8 @@
 namespace knt {
 
 struct RulerTicks {
-    double step = 1;                    // seconds between ticks
-    std::vector<std::int64_t> seconds;  // ascending multiples of the step inside the window
+    double step = 1;                   // seconds between ticks
+    std::vector<std::int64_t> seconds; // ascending multiples of the step inside the window
 };
 
 // Steps 1, 2, 5, 10, 15, 30, 60, 120, 300 s, the first giving ≥ 36 points, else 600 s. Bounded: a

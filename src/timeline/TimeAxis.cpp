@@ -18,8 +18,8 @@ TimeAxis TimeAxis::make(const std::optional<TimelineViewport>& viewport, double 
 
 bool TimeAxis::maps() const
 {
-    return std::isfinite(visibleDuration) && visibleDuration > 0 && std::isfinite(windowStart)
-        && std::isfinite(width) && std::isfinite(left);
+    return std::isfinite(visibleDuration) && visibleDuration > 0 && std::isfinite(windowStart) &&
+        std::isfinite(width) && std::isfinite(left);
 }
 
 double TimeAxis::x(double t) const

@@ -18,14 +18,14 @@ struct TimelineViewport {
 };
 
 struct TimeAxis {
-    double left = 0;             // x of the axis's left end, in the caller's coordinates
-    double width = 0;            // axis width in points
-    double windowStart = 0;      // seconds at the left end
-    double visibleDuration = 0;  // seconds across the width
+    double left = 0;            // x of the axis's left end, in the caller's coordinates
+    double width = 0;           // axis width in points
+    double windowStart = 0;     // seconds at the left end
+    double visibleDuration = 0; // seconds across the width
 
     // Window start = viewport start or 0; visible duration = viewport length or the scene duration.
-    static TimeAxis make(const std::optional<TimelineViewport>& viewport, double sceneDuration,
-                         double left, double width);
+    static TimeAxis make(const std::optional<TimelineViewport>& viewport, double sceneDuration, double left,
+                         double width);
 
     // A visible duration of 0 or less, or anything not finite, maps nothing.
     bool maps() const;

@@ -31,15 +31,15 @@ struct TweenScene;
 struct VideoTrimOverlayState;
 
 struct TimelineContext {
-    EditContext* edit = nullptr;                       // document, selection, playhead, mutate
-    std::optional<TimelineViewport> viewport;          // absent: the whole scene
-    std::optional<double> axisWidth;                   // the panel's axis frame; absent: the row's own content
+    EditContext* edit = nullptr;              // document, selection, playhead, mutate
+    std::optional<TimelineViewport> viewport; // absent: the whole scene
+    std::optional<double> axisWidth;          // the panel's axis frame; absent: the row's own content
     bool playing = false;
-    std::function<void(const VideoTrimOverlayState*)> trimOverlay;  // null state: absent; empty: dropped
+    std::function<void(const VideoTrimOverlayState*)> trimOverlay; // null state: absent; empty: dropped
     TimelineSnapState* snap = nullptr;
     TimelineRippleState* ripple = nullptr;
-    TimelinePrefs prefs;                               // as stored when the context was made
-    PreferenceStore* preferenceStore = nullptr;        // where pills and popovers write; null: dropped
+    TimelinePrefs prefs;                        // as stored when the context was made
+    PreferenceStore* preferenceStore = nullptr; // where pills and popovers write; null: dropped
     UndoCoordinator* undo = nullptr;
     QUndoStack* undoStack = nullptr;
 

@@ -39,16 +39,16 @@ public:
     virtual UndoCoordinator* undoCoordinator() { return nullptr; }
     virtual QUndoStack* undoStack() { return nullptr; }
     // The editor's trim-readout slot (null: absent); default: dropped.
-    virtual void setTrimOverlay(const VideoTrimOverlayState*) {}
+    virtual void setTrimOverlay(const VideoTrimOverlayState*) { }
     // Whether a focused command (posted for the key window, else the primary editor) is meant for
     // this editor. Default: the panel's window is the active window.
     virtual std::optional<bool> actsOnFocusedCommand() const { return std::nullopt; }
 
 signals:
-    void documentChanged();   // any document change (also undo and redo)
-    void playheadChanged();   // the playhead alone
+    void documentChanged(); // any document change (also undo and redo)
+    void playheadChanged(); // the playhead alone
     void playingChanged();
-    void selectionChanged();  // layer or timeline selection
+    void selectionChanged(); // layer or timeline selection
 };
 
 } // namespace knt

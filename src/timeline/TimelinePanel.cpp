@@ -217,9 +217,15 @@ std::int64_t TimelinePanel::fps() const
     return s ? s->fps : 0;
 }
 
-double TimelinePanel::playhead() const { return m_host.edit().playhead(); }
+double TimelinePanel::playhead() const
+{
+    return m_host.edit().playhead();
+}
 
-void TimelinePanel::setPlayhead(double seconds) { m_host.edit().setPlayhead(seconds); }
+void TimelinePanel::setPlayhead(double seconds)
+{
+    m_host.edit().setPlayhead(seconds);
+}
 
 const std::vector<double>& TimelinePanel::allKeyframeTimes() const
 {
@@ -297,8 +303,8 @@ void TimelinePanel::updateWheelFilter()
 
 bool TimelinePanel::wheelPans(double dx, double dy, Qt::KeyboardModifiers modifiers)
 {
-    const WheelPan pan = wheelPan(m_zoomedIn, true, m_viewportStart, duration(), dx, dy,
-                                  modifiers.testFlag(Qt::ShiftModifier));
+    const WheelPan pan =
+        wheelPan(m_zoomedIn, true, m_viewportStart, duration(), dx, dy, modifiers.testFlag(Qt::ShiftModifier));
     if (!pan.consumed)
         return false;
     setViewportStart(pan.start);

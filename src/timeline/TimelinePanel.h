@@ -37,7 +37,7 @@ class TimelinePanel : public QWidget {
     Q_OBJECT
 public:
     static constexpr double kLeftGutter = 122;
-    static constexpr double kPadding = 16;  // outer padding, and the gap between gutter and axis
+    static constexpr double kPadding = 16; // outer padding, and the gap between gutter and axis
     static constexpr double kAxisLeft = kPadding + kLeftGutter + kPadding;
 
     explicit TimelinePanel(TimelineHost& host, QWidget* parent = nullptr);

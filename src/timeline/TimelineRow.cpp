@@ -9,8 +9,7 @@ namespace knt {
 
 TimelineRow::TimelineRow(double leftGutter, double timecodeWidth, double rowHeight, double horizontalBleed)
     : m_leftGutter(leftGutter), m_timecodeWidth(timecodeWidth), m_rowHeight(rowHeight), m_bleed(horizontalBleed)
-{
-}
+{ }
 
 TimelineRow::~TimelineRow() = default;
 

@@ -27,13 +27,13 @@ class QPainter;
 namespace knt {
 
 struct TimelineRowEvent {
-    QPointF pos;               // content-area coordinates (0, 0 = the content's top-left)
-    QPointF sectionPos;        // the section's coordinates
-    double time = 0;           // time under the pointer, by the row's axis (unclamped)
+    QPointF pos;        // content-area coordinates (0, 0 = the content's top-left)
+    QPointF sectionPos; // the section's coordinates
+    double time = 0;    // time under the pointer, by the row's axis (unclamped)
     Qt::MouseButton button = Qt::NoButton;
     Qt::MouseButtons buttons;
     Qt::KeyboardModifiers modifiers;
-    int clickCount = 1;        // 2 for a double-click
+    int clickCount = 1; // 2 for a double-click
 };
 
 class TimelineRow {
@@ -84,13 +84,13 @@ protected:
     // The gutter is painted unclipped: label (and info icon when infoTipText() is not empty) by
     // default.
     virtual void paintGutter(QPainter& p, const QRectF& gutter, const TimelineContext& ctx);
-    virtual void paintAccessory(QPainter&, const QRectF&, const TimelineContext&) {}
+    virtual void paintAccessory(QPainter&, const QRectF&, const TimelineContext&) { }
     // Painted translated to the content's top-left and clipped; `axis` has left 0.
     virtual void paintContent(QPainter& p, const QSizeF& size, const TimeAxis& axis, const TimelineContext& ctx) = 0;
 
     virtual bool pressContent(const TimelineRowEvent&, const TimeAxis&, const TimelineContext&) { return false; }
-    virtual void moveContent(const TimelineRowEvent&, const TimeAxis&, const TimelineContext&) {}
-    virtual void releaseContent(const TimelineRowEvent&, const TimeAxis&, const TimelineContext&) {}
+    virtual void moveContent(const TimelineRowEvent&, const TimeAxis&, const TimelineContext&) { }
+    virtual void releaseContent(const TimelineRowEvent&, const TimeAxis&, const TimelineContext&) { }
     virtual bool pressGutter(const TimelineRowEvent&, const TimelineContext&) { return false; }
 
     // Rows with ripple pills: the time range of their selected items, and the pill gap (8 or 16).
@@ -117,8 +117,7 @@ class PlaceholderRow final : public TimelineRow {
 public:
     explicit PlaceholderRow(QString title, double leftGutter = 122, double rowHeight = 18)
         : TimelineRow(leftGutter, 0, rowHeight), m_title(std::move(title))
-    {
-    }
+    { }
     QString title() const override { return m_title; }
 
 protected:

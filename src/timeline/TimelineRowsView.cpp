@@ -6,8 +6,8 @@
 
 #include <QHelpEvent>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QToolTip>
 
 namespace knt {
@@ -118,9 +118,15 @@ void TimelineRowsView::press(QMouseEvent* e, int clickCount)
     emit backgroundPressed(pos, e->modifiers());
 }
 
-void TimelineRowsView::mousePressEvent(QMouseEvent* e) { press(e, 1); }
+void TimelineRowsView::mousePressEvent(QMouseEvent* e)
+{
+    press(e, 1);
+}
 
-void TimelineRowsView::mouseDoubleClickEvent(QMouseEvent* e) { press(e, 2); }
+void TimelineRowsView::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    press(e, 2);
+}
 
 void TimelineRowsView::mouseMoveEvent(QMouseEvent* e)
 {

@@ -23,11 +23,11 @@ class TimelineRowsView : public QWidget {
     Q_OBJECT
 public:
     struct Entry {
-        std::shared_ptr<TimelineRow> row;  // null: a section title
-        QString title;                     // section title text (row == nullptr)
+        std::shared_ptr<TimelineRow> row; // null: a section title
+        QString title;                    // section title text (row == nullptr)
         double top = 0;
         double height = 18;
-        bool stackIcon = false;            // the all-layers header's stacked-squares symbol
+        bool stackIcon = false; // the all-layers header's stacked-squares symbol
     };
 
     explicit TimelineRowsView(TimelinePanel& panel, QWidget* parent = nullptr);

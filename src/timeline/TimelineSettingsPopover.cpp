@@ -140,7 +140,8 @@ void TimelineSettingsPopover::build()
     for (const auto& e : EnumTraits<PlayMode>::entries) {
         if (scenes < 2 && e.value == PlayMode::allScenes)
             continue;
-        option(timelinekeys::playMode, text(e.raw), text(scenes < 2 ? singleSceneLabel(e.value) : multiSceneLabel(e.value)));
+        option(timelinekeys::playMode, text(e.raw),
+               text(scenes < 2 ? singleSceneLabel(e.value) : multiSceneLabel(e.value)));
     }
     sync();
 }

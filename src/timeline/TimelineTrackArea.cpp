@@ -11,8 +11,8 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QMenu>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QPainter>
 #include <QTimer>
 #include <QToolButton>
@@ -39,13 +39,17 @@ const TweenScene* activeScene(const TweenDocument& doc)
 QString titleOf(SectionRow kind)
 {
     switch (kind) {
-    case SectionRow::video: return QObject::tr("Video");
+    case SectionRow::video:
+        return QObject::tr("Video");
     case SectionRow::spans:
-    case SectionRow::aggregateSpans: return QObject::tr("Visibility");
+    case SectionRow::aggregateSpans:
+        return QObject::tr("Visibility");
     case SectionRow::pulses:
-    case SectionRow::aggregatePulses: return QObject::tr("Pulses");
+    case SectionRow::aggregatePulses:
+        return QObject::tr("Pulses");
     case SectionRow::keyframes:
-    case SectionRow::aggregateKeyframes: return QObject::tr("Keyframes");
+    case SectionRow::aggregateKeyframes:
+        return QObject::tr("Keyframes");
     }
     return {};
 }
@@ -53,11 +57,16 @@ QString titleOf(SectionRow kind)
 std::optional<PerLayerTrackBand::Kind> bandKind(SectionRow kind)
 {
     switch (kind) {
-    case SectionRow::video: return PerLayerTrackBand::Kind::video;
-    case SectionRow::spans: return PerLayerTrackBand::Kind::spans;
-    case SectionRow::pulses: return PerLayerTrackBand::Kind::pulses;
-    case SectionRow::keyframes: return PerLayerTrackBand::Kind::keyframes;
-    default: return std::nullopt;
+    case SectionRow::video:
+        return PerLayerTrackBand::Kind::video;
+    case SectionRow::spans:
+        return PerLayerTrackBand::Kind::spans;
+    case SectionRow::pulses:
+        return PerLayerTrackBand::Kind::pulses;
+    case SectionRow::keyframes:
+        return PerLayerTrackBand::Kind::keyframes;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -111,9 +120,8 @@ TimelineTrackArea::TimelineTrackArea(TimelinePanel& panel, TimelineRowsView& vie
         " border: 1px solid palette(highlight); border-radius: 4px; padding: 0; }"
         "QToolButton:hover { color: white; background: palette(highlight); }"));
     connect(m_scope, &QToolButton::clicked, this, &TimelineTrackArea::selectAllAtPlayhead);
-    connect(&PlayheadDragState::shared(), &PlayheadDragState::draggingChanged, this, [this](bool dragging) {
-        m_scope->setVisible(!dragging);
-    });
+    connect(&PlayheadDragState::shared(), &PlayheadDragState::draggingChanged, this,
+            [this](bool dragging) { m_scope->setVisible(!dragging); });
     m_scope->setVisible(!PlayheadDragState::shared().isDragging());
 }
 
@@ -190,7 +198,7 @@ void TimelineTrackArea::rebuild(const Signature& sig)
         explicit Rebuilding(bool& f) : flag(f) { flag = true; }
         ~Rebuilding() { flag = false; }
     } rebuilding(m_rebuilding);
-    std::vector<double> heights;  // the rows' heights as placed: the signature's last part
+    std::vector<double> heights; // the rows' heights as placed: the signature's last part
     m_placedRows.clear();
     for (QToolButton* b : m_addButtons)
         b->deleteLater();
@@ -225,7 +233,8 @@ void TimelineTrackArea::rebuild(const Signature& sig)
         std::unordered_map<Uuid, const Layer*> shownByID;
         if (scene) {
             const OrderedSet<Uuid> pinned = m_panel.host().timelinePinnedLayerIDs();
-            for (const Layer* l : collectSelectedLayers(scene->layers, m_panel.host().edit().selectedLayerIDs(), pinned))
+            for (const Layer* l :
+                 collectSelectedLayers(scene->layers, m_panel.host().edit().selectedLayerIDs(), pinned))
                 shownByID.emplace(l->id, l);
         }
         bool first = true;
@@ -243,7 +252,8 @@ void TimelineTrackArea::rebuild(const Signature& sig)
             for (SectionRow r : rows) {
                 auto key = std::make_pair(id, r);
                 auto it = m_layerRows.find(key);
-                std::shared_ptr<TimelineRow> row = it != m_layerRows.end() ? it->second : m_factory->makeLayerRow(r, id, m_panel);
+                std::shared_ptr<TimelineRow> row =
+                    it != m_layerRows.end() ? it->second : m_factory->makeLayerRow(r, id, m_panel);
                 kept[key] = row;
                 const double height = row->rowHeight();
                 heights.push_back(height);
@@ -271,12 +281,13 @@ void TimelineTrackArea::rebuild(const Signature& sig)
 
 void TimelineTrackArea::materializeHeaderButtons(const QRect& area)
 {
-    constexpr std::size_t kAlwaysMade = 64;  // up to this many sections, every button is made at once
-    constexpr double kMargin = 400;          // made a little ahead of scrolling
+    constexpr std::size_t kAlwaysMade = 64; // up to this many sections, every button is made at once
+    constexpr double kMargin = 400;         // made a little ahead of scrolling
     const bool all = m_pendingHeaders.size() + m_addButtons.size() <= kAlwaysMade;
     std::vector<PendingHeader> later;
     for (PendingHeader& h : m_pendingHeaders) {
-        if (all || (!area.isEmpty() && h.top + kHeaderHeight >= area.top() - kMargin && h.top <= area.bottom() + kMargin))
+        if (all ||
+            (!area.isEmpty() && h.top + kHeaderHeight >= area.top() - kMargin && h.top <= area.bottom() + kMargin))
             addHeaderButton(h.layerID, h.name, h.top);
         else
             later.push_back(std::move(h));
@@ -362,7 +373,8 @@ void TimelineTrackArea::backgroundMoved(QPointF pos, Qt::KeyboardModifiers)
     m_marqueeCurrent = pos;
     m_view.update(before.united(*marqueeRect()).adjusted(-2, -2, 2, 2).toAlignedRect());
     const TimeAxis axis = m_panel.axis().shifted(m_view.mapTo(&m_panel, QPoint()).x());
-    m_autoScrollSpeed = marqueeAutoScrollSpeed(m_panel.zoomedIn(), axis.visibleDuration, pos.x(), axis.left, axis.width);
+    m_autoScrollSpeed =
+        marqueeAutoScrollSpeed(m_panel.zoomedIn(), axis.visibleDuration, pos.x(), axis.left, axis.width);
     if (m_autoScrollSpeed != 0 && !m_autoScroll.isActive())
         m_autoScroll.start();
     else if (m_autoScrollSpeed == 0)
@@ -402,8 +414,8 @@ void TimelineTrackArea::backgroundReleased(QPointF pos, Qt::KeyboardModifiers mo
             ids.insert(id);
         hits = perLayerMarqueeHits(collectSelectedLayers(scene->layers, ids), rect, axis, m_bands);
     }
-    OrderedSet<TimelineItemRef> selection = modifiers.testFlag(Qt::ShiftModifier) ? edit.timelineSelection()
-                                                                                  : OrderedSet<TimelineItemRef>{};
+    OrderedSet<TimelineItemRef> selection =
+        modifiers.testFlag(Qt::ShiftModifier) ? edit.timelineSelection() : OrderedSet<TimelineItemRef>{};
     for (const TimelineItemRef& ref : hits)
         selection.insert(ref);
     edit.setTimelineSelection(selection);

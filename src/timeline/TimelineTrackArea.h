@@ -109,13 +109,13 @@ private:
     };
     using RowMap = std::unordered_map<std::pair<Uuid, SectionRow>, std::shared_ptr<TimelineRow>, RowKeyHash>;
     RowMap m_layerRows;
-    std::vector<const TimelineRow*> m_placedRows;  // the layer rows of the last rebuild, top to bottom
-    bool m_rebuilding = false;  // a refresh the rebuild's own resize asks for is the rebuild's
+    std::vector<const TimelineRow*> m_placedRows; // the layer rows of the last rebuild, top to bottom
+    bool m_rebuilding = false;                    // a refresh the rebuild's own resize asks for is the rebuild's
     std::vector<std::shared_ptr<TimelineRow>> m_allLayersRows;
     std::shared_ptr<TimelineRow> m_summaryRow;
     std::vector<PerLayerTrackBand> m_bands;
     AggregateBands m_aggregateBands;
-    std::vector<QToolButton*> m_addButtons;  // the sections' "+" buttons made so far
+    std::vector<QToolButton*> m_addButtons; // the sections' "+" buttons made so far
     // Sections whose "+" button is made when they come into view: with thousands of layers shown,
     // a button (and its menu) per section would make every rebuild cost thousands of widgets.
     struct PendingHeader {
@@ -130,7 +130,6 @@ public:
     const std::vector<QToolButton*>& addButtons() const { return m_addButtons; }
 
 private:
-
     // Background gesture.
     std::optional<QPointF> m_pressAt;
     std::optional<QPointF> m_marqueeStart;

@@ -1,5 +1,6 @@
 #include "timeline/TimelineWidgets.h"
 
+#include "commands/EditContext.h"
 #include "timeline/MinimapMaths.h"
 #include "timeline/PlayheadDragState.h"
 #include "timeline/PlayheadMaths.h"
@@ -7,7 +8,6 @@
 #include "timeline/TimelineHost.h"
 #include "timeline/TimelinePaint.h"
 #include "timeline/TimelinePanel.h"
-#include "commands/EditContext.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -272,7 +272,8 @@ void TimelineMinimap::paintEvent(QPaintEvent*)
             const auto x0 = paintableX(g.x(b.start));
             const auto x1 = paintableX(g.x(b.end));
             if (x0 && x1)
-                p.fillRect(QRectF(*x0, MinimapGeometry::rowTop(row), std::max(*x1 - *x0, 1.0), MinimapGeometry::rowH), c);
+                p.fillRect(QRectF(*x0, MinimapGeometry::rowTop(row), std::max(*x1 - *x0, 1.0), MinimapGeometry::rowH),
+                           c);
         };
         for (const auto& b : marks.spans)
             bar(b, 0, withAlpha(accent, 0.55));

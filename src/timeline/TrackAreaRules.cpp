@@ -37,11 +37,13 @@ static void collectWalk(const std::vector<Layer>& layers, const Shown& shown, st
     }
 }
 
-std::vector<const Layer*> collectSelectedLayers(const std::vector<Layer>& layers, const std::set<Uuid>& selectedOrPinned)
+std::vector<const Layer*> collectSelectedLayers(const std::vector<Layer>& layers,
+                                                const std::set<Uuid>& selectedOrPinned)
 {
     std::vector<const Layer*> out;
     if (!selectedOrPinned.empty())
-        collectWalk(layers, [&](const Uuid& id) { return selectedOrPinned.count(id) != 0; }, out);
+        collectWalk(
+            layers, [&](const Uuid& id) { return selectedOrPinned.count(id) != 0; }, out);
     return out;
 }
 
@@ -52,9 +54,11 @@ std::vector<const Layer*> collectSelectedLayers(const std::vector<Layer>& layers
     if (selected.empty() && pinned.empty())
         return out;
     if (pinned.empty())
-        collectWalk(layers, [&](const Uuid& id) { return selected.contains(id); }, out);
+        collectWalk(
+            layers, [&](const Uuid& id) { return selected.contains(id); }, out);
     else
-        collectWalk(layers, [&](const Uuid& id) { return selected.contains(id) || pinned.contains(id); }, out);
+        collectWalk(
+            layers, [&](const Uuid& id) { return selected.contains(id) || pinned.contains(id); }, out);
     return out;
 }
 
@@ -102,7 +106,8 @@ static void atPlayheadWalk(const std::vector<Layer>& layers, double p, double to
                     out.insert(TimelineItemRef::span(l.id, s.id));
             if (l.kind == LayerKind::video) {
                 const VideoClip& c = l.videoClip;
-                if (c.sceneStart - eps <= p && p < c.sceneEnd + eps && c.sceneEnd >= ws - eps && c.sceneStart <= we + eps)
+                if (c.sceneStart - eps <= p && p < c.sceneEnd + eps && c.sceneEnd >= ws - eps &&
+                    c.sceneStart <= we + eps)
                     out.insert(TimelineItemRef::videoClip(l.id));
             }
         }
@@ -133,7 +138,8 @@ struct Kinds {
     bool spans = false, video = false, keyframes = false, pulses = false;
 };
 
-void hitLayer(const Layer& l, const Kinds& k, const MarqueeRect& r, const TimeAxis& axis, std::vector<TimelineItemRef>& out)
+void hitLayer(const Layer& l, const Kinds& k, const MarqueeRect& r, const TimeAxis& axis,
+              std::vector<TimelineItemRef>& out)
 {
     auto barMeets = [&](double start, double end) { return axis.x(end) >= r.minX && axis.x(start) <= r.maxX; };
     auto pointIn = [&](double t) {

@@ -26,7 +26,8 @@ GroupChildAggregateStats groupChildAggregateStats(const std::vector<Layer>& chil
 
 // Layers with their own section: selected or pinned ids, front to back (last array element
 // first), each followed by its own listed descendants. No group expansion.
-std::vector<const Layer*> collectSelectedLayers(const std::vector<Layer>& layers, const std::set<Uuid>& selectedOrPinned);
+std::vector<const Layer*> collectSelectedLayers(const std::vector<Layer>& layers,
+                                                const std::set<Uuid>& selectedOrPinned);
 // The same for the selection and the pins as they are held (no set of their union is built).
 std::vector<const Layer*> collectSelectedLayers(const std::vector<Layer>& layers, const OrderedSet<Uuid>& selected,
                                                 const OrderedSet<Uuid>& pinned);

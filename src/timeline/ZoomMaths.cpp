@@ -33,8 +33,7 @@ double wheelPoints(double pixelDelta, double angleDelta)
     return pixelDelta != 0 ? pixelDelta : angleDelta / 8.0;
 }
 
-WheelPan wheelPan(bool zoomedIn, bool hovering, double viewportStart, double duration, double dx,
-                  double dy, bool shift)
+WheelPan wheelPan(bool zoomedIn, bool hovering, double viewportStart, double duration, double dx, double dy, bool shift)
 {
     WheelPan out;
     if (!zoomedIn || !hovering)

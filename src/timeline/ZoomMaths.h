@@ -24,13 +24,13 @@ double zoomInStart(double playhead, double duration);
 double wheelPoints(double pixelDelta, double angleDelta);
 
 struct WheelPan {
-    bool consumed = false;  // false: the event goes on to the views under the pointer
-    double start = 0;       // the new viewport start when consumed
+    bool consumed = false; // false: the event goes on to the views under the pointer
+    double start = 0;      // the new viewport start when consumed
 };
 
 // Horizontal delta, or with Shift the vertical one when the horizontal is below 0.01. Positive
 // (up, left) moves earlier: one point moves the window by 1/1500 of the scene.
-WheelPan wheelPan(bool zoomedIn, bool hovering, double viewportStart, double duration, double dx,
-                  double dy, bool shift);
+WheelPan wheelPan(bool zoomedIn, bool hovering, double viewportStart, double duration, double dx, double dy,
+                  bool shift);
 
 } // namespace knt

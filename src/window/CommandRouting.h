@@ -12,9 +12,9 @@
 namespace knt {
 
 enum class CommandRouting {
-    plain,         // every open editor acts
-    key,           // only the key editor
-    keyOrPrimary,  // the key editor, else (no document window key) the primary editor
+    plain,        // every open editor acts
+    key,          // only the key editor
+    keyOrPrimary, // the key editor, else (no document window key) the primary editor
 };
 
 class PrimaryEditorRegistry {

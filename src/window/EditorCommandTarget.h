@@ -18,8 +18,8 @@ namespace knt {
 
 // The timeline selection's items as Move to Playhead needs them.
 struct MoveTargetsSummary {
-    bool empty = true;           // no spans, pulses, keyframes or video clips
-    double minStart = 0;         // earliest start
+    bool empty = true;   // no spans, pulses, keyframes or video clips
+    double minStart = 0; // earliest start
     std::vector<double> allStarts;
 };
 
@@ -76,22 +76,22 @@ public:
     virtual void applySpanInOut(bool setStart) = 0;
     virtual MoveTargetsSummary collectMoveTargets() const = 0;
     virtual void applyMoveAbsolute(double time, const std::string& actionName) = 0;
-    virtual void applyMoveDelta(double delta, const std::string& actionName) = 0;  // editor's ripple mode
+    virtual void applyMoveDelta(double delta, const std::string& actionName) = 0; // editor's ripple mode
 
     // ---- window services ----
     virtual void openDistributeSpans() = 0;
     virtual void openStaggerSpans() = 0;
     virtual void openReplaceFont() = 0;
     // The timeline sheets (Move…, Dilate…, Retime…); nothing by default.
-    virtual void openMoveSheet() {}
-    virtual void openDilateSheet() {}
-    virtual void openRetimeSheet() {}
+    virtual void openMoveSheet() { }
+    virtual void openDilateSheet() { }
+    virtual void openRetimeSheet() { }
     virtual void openSettings() = 0;
     virtual void showRippleToast(int count) = 0;
     virtual void relinkVideos() = 0;
     // The Mix & Match sheet and the crop editor ("KNTShowCropEditor" with its user info); nothing by
     // default.
-    virtual void openMixAndMatch() {}
+    virtual void openMixAndMatch() { }
     virtual void showCropEditor(const QVariantMap& userInfo) { (void)userInfo; }
 };
 

@@ -55,11 +55,10 @@ std::vector<EditorCommandRoute> makeRoutes()
     r.push_back(route("KNTCycleRipple", R::key, plainAction([](T& t) { t.cycleRippleSettings(); })));
     r.push_back(route("KNTToggleAssistant", R::plain, plainAction(toggleAssistant)));
     // The key editor, else the primary one.
-    r.push_back(route("KNTRippleApplied", R::keyOrPrimary,
-                      [](T& t, const QVariantMap& info) {
-                          if (auto count = integerValue(info, "count"); count && *count >= 1)
-                              t.showRippleToast(int(*count));
-                      }));
+    r.push_back(route("KNTRippleApplied", R::keyOrPrimary, [](T& t, const QVariantMap& info) {
+        if (auto count = integerValue(info, "count"); count && *count >= 1)
+            t.showRippleToast(int(*count));
+    }));
     // The key editor only.
     r.push_back(route("KNTTogglePlay", R::key, plainAction(togglePlay)));
     r.push_back(route("KNTRewind", R::key, plainAction([](T& t) {
@@ -117,7 +116,8 @@ std::vector<EditorCommandRoute> makeRoutes()
     };
     for (const auto& [name, key] : toggles) {
         const std::string k = key;
-        r.push_back(route(name, R::key, plainAction([k](T& t) { t.setBoolPreference(k, !t.boolPreference(k, true)); })));
+        r.push_back(
+            route(name, R::key, plainAction([k](T& t) { t.setBoolPreference(k, !t.boolPreference(k, true)); })));
     }
     // Span in/out bus.
     r.push_back(route("KNTSpanIn", R::key, plainAction([](T& t) { t.applySpanInOut(true); })));

@@ -37,7 +37,7 @@ void moveToPlayhead(EditorCommandTarget& t);
 // What Move to Playhead does for a selection and a playhead.
 struct MoveToPlayheadPlan {
     enum class Kind { none, absolute, delta } kind = Kind::none;
-    double value = 0;  // the time (absolute) or the amount (delta)
+    double value = 0; // the time (absolute) or the amount (delta)
 };
 MoveToPlayheadPlan planMoveToPlayhead(const MoveTargetsSummary& targets, double playhead);
 

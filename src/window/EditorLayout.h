@@ -12,15 +12,15 @@
 namespace knt {
 
 struct EditorLayoutInput {
-    double width = 0;   // content area, points
+    double width = 0; // content area, points
     double height = 0;
     bool showLayers = true;
     bool showInspector = true;
     bool showTimeline = true;
     bool showSceneStrip = true;
     bool sceneHasLayers = true;
-    double measuredTimelineHeight = 0;    // last height the timeline panel reported (0: none yet)
-    double measuredSceneStripHeight = 0;  // last height of the scene strip, margins included
+    double measuredTimelineHeight = 0;   // last height the timeline panel reported (0: none yet)
+    double measuredSceneStripHeight = 0; // last height of the scene strip, margins included
 };
 
 struct EditorInsets {
@@ -28,13 +28,13 @@ struct EditorInsets {
 };
 
 struct EditorLayout {
-    double timelineMaxH = 0;     // the largest height of the timeline panel
-    double timelineReserve = 0;  // height kept free for the timeline
-    double sideMaxH = 0;         // the largest height of the layers and inspector panels
-    EditorInsets canvasInsets;   // margins of the canvas the panels cover
-    bool timelineShown = false;  // the timeline panel is in the window
+    double timelineMaxH = 0;    // the largest height of the timeline panel
+    double timelineReserve = 0; // height kept free for the timeline
+    double sideMaxH = 0;        // the largest height of the layers and inspector panels
+    EditorInsets canvasInsets;  // margins of the canvas the panels cover
+    bool timelineShown = false; // the timeline panel is in the window
     bool sceneStripShown = false;
-    double sceneStripBottomMargin = 12;  // 0 while the timeline panel sits right below the strip
+    double sceneStripBottomMargin = 12; // 0 while the timeline panel sits right below the strip
 };
 
 namespace editorlayout {

@@ -51,8 +51,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -111,10 +111,7 @@ bool prefBool(const char* key)
 
 class EditorRoot : public QWidget {
 public:
-    explicit EditorRoot(EditorWindow& window) : QWidget(&window), m_window(window)
-    {
-        setAcceptDrops(true);
-    }
+    explicit EditorRoot(EditorWindow& window) : QWidget(&window), m_window(window) { setAcceptDrops(true); }
 
 protected:
     void paintEvent(QPaintEvent* event) override
@@ -181,7 +178,7 @@ private:
 
 class EditorWindow::Target final : public EditorCommandTarget {
 public:
-    explicit Target(EditorWindow& w) : m_w(w), m_s(w.m_state) {}
+    explicit Target(EditorWindow& w) : m_w(w), m_s(w.m_state) { }
 
     double playhead() const override { return m_s.playhead(); }
     void setPlayhead(double s) override { m_s.setPlayhead(s); }
@@ -258,11 +255,9 @@ public:
             return;
         // The typed gap stays in the editor for the next time, also when cancelled.
         auto& inputs = m_s.sheetInputs().spanSheets;
-        DistributeSpansSheet sheet(inputs, resolved, m_s.activeScene().duration,
-                                   [](double gap, const std::vector<ResolvedSpanRef>& r) {
-                                       return previewDistributeSpans(gap, r);
-                                   },
-                                   &m_w);
+        DistributeSpansSheet sheet(
+            inputs, resolved, m_s.activeScene().duration,
+            [](double gap, const std::vector<ResolvedSpanRef>& r) { return previewDistributeSpans(gap, r); }, &m_w);
         sheet.setWindowModality(Qt::WindowModal);
         const bool ok = sheet.exec() == QDialog::Accepted;
         if (ok)
@@ -277,35 +272,27 @@ public:
         if (resolved.size() < 2)
             return;
         auto& inputs = m_s.sheetInputs().spanSheets;
-        StaggerSpansSheet sheet(inputs, resolved, m_s.activeScene().duration,
-                                [this](double a, double c, StaggerOrder o, const std::vector<ResolvedSpanRef>& r) {
-                                    return previewStaggerSpans(m_s, a, c, o, r);
-                                },
-                                &m_w);
+        StaggerSpansSheet sheet(
+            inputs, resolved, m_s.activeScene().duration,
+            [this](double a, double c, StaggerOrder o, const std::vector<ResolvedSpanRef>& r) {
+                return previewStaggerSpans(m_s, a, c, o, r);
+            },
+            &m_w);
         sheet.setWindowModality(Qt::WindowModal);
         const bool ok = sheet.exec() == QDialog::Accepted;
         if (ok)
             staggerSelectedSpans(m_s, sheet.parsedAmount(), sheet.parsedCurve(), sheet.order());
     }
-    void openReplaceFont() override
-    {
-        presentReplaceFontSheet(m_s, &m_w);
-    }
-    void openMixAndMatch() override
-    {
-        presentMixMatchSheet(m_s, &m_w);
-    }
-    void showCropEditor(const QVariantMap& userInfo) override
-    {
-        presentCropEditor(m_s, userInfo, &m_w);
-    }
+    void openReplaceFont() override { presentReplaceFontSheet(m_s, &m_w); }
+    void openMixAndMatch() override { presentMixMatchSheet(m_s, &m_w); }
+    void showCropEditor(const QVariantMap& userInfo) override { presentCropEditor(m_s, userInfo, &m_w); }
     void openSettings() override
     {
         if (QAction* prefs = AppMenus::shared().specialAction(MenuSpecial::preferences))
             prefs->trigger();
     }
     void showRippleToast(int count) override { m_w.showRippleToast(count); }
-    void relinkVideos() override {}
+    void relinkVideos() override { }
 
 private:
     EditorWindow& m_w;
@@ -355,7 +342,8 @@ EditorWindow::EditorWindow(EditorState& state, QWidget* parent)
     source.undoHeldBack = [this] { return m_state.gateOpen(); };
     MenuStateHub::shared().registerWindow(source);
     m_state.followTextFocus(this);
-    m_state.setPostHandler([](const QString& name, const QVariantMap& info) { CommandHub::shared()->post(name, info); });
+    m_state.setPostHandler(
+        [](const QString& name, const QVariantMap& info) { CommandHub::shared()->post(name, info); });
 }
 
 EditorWindow::~EditorWindow()
@@ -414,9 +402,8 @@ void EditorWindow::buildViews()
 
     m_layers = new FloatingPanel(m_root);
     auto* layerPanel = new LayerPanel(m_state);
-    layerPanel->setCommandTargetTest([this] {
-        return shouldAct(CommandRouting::keyOrPrimary, m_state.editorId(), isKeyEditor(), anyEditorKey());
-    });
+    layerPanel->setCommandTargetTest(
+        [this] { return shouldAct(CommandRouting::keyOrPrimary, m_state.editorId(), isKeyEditor(), anyEditorKey()); });
     connect(layerPanel, &LayerPanel::preferredHeightChanged, this, [this] { relayout(); });
     m_layers->setContent(layerPanel);
     m_strip = new SceneStrip(m_state, m_root);
@@ -436,9 +423,10 @@ void EditorWindow::buildViews()
     tabs->addWidget(m_tabPicker);
     box->addWidget(m_tabRow);
     auto* inspector = new inspector::InspectorPanel(m_state);
-    inspector->setItemEditorFactory([state = &m_state, inspector](const inspector::InspectorTarget& target, QWidget* parent) {
-        return inspector::makeItemEditor(target, *state, inspector->engine(), parent);
-    });
+    inspector->setItemEditorFactory(
+        [state = &m_state, inspector](const inspector::InspectorTarget& target, QWidget* parent) {
+            return inspector::makeItemEditor(target, *state, inspector->engine(), parent);
+        });
     inspector::setWaitEditPillSuppressor([] { RippleHandleSuppressor::shared().suppress(); });
     connect(inspector, &inspector::InspectorPanel::preferredHeightChanged, this, [this] { relayout(); });
     m_inspectorView = inspector;
@@ -469,11 +457,17 @@ void EditorWindow::buildViews()
         updateInspectorTabs();
         refreshMenus();
     });
-    connect(&m_state, &EditorState::activeSceneChanged, this, [this] { relayout(); refreshMenus(); });
+    connect(&m_state, &EditorState::activeSceneChanged, this, [this] {
+        relayout();
+        refreshMenus();
+    });
     connect(&m_state, &EditorState::selectionChanged, this, [this] { refreshMenus(); });
     connect(&m_state, &EditorState::timelineSelectionChanged, this, [this] { refreshMenus(); });
     connect(&m_state, &EditorState::expandedLayerGroupsChanged, this, [this] { relayout(); });
-    connect(&m_state, &EditorState::inspectorTabChanged, this, [this] { updateInspectorTabs(); relayout(); });
+    connect(&m_state, &EditorState::inspectorTabChanged, this, [this] {
+        updateInspectorTabs();
+        relayout();
+    });
     connect(&m_state, &EditorState::gateChanged, this, [this] { AppMenus::shared().refresh(); });
     connect(&Preferences::shared(), &Preferences::changed, this, [this](const QString& key) {
         if (key.startsWith(QLatin1String("kntShow")) || key == QLatin1String(prefkeys::assistantEnabled)) {
@@ -539,8 +533,7 @@ void EditorWindow::relayout()
     const int m = int(editorlayout::margin);
 
     m_canvas->setGeometry(0, 0, int(W), int(H));
-    m_canvas->setPanelInsets(
-        {l.canvasInsets.top, l.canvasInsets.left, l.canvasInsets.bottom, l.canvasInsets.right});
+    m_canvas->setPanelInsets({l.canvasInsets.top, l.canvasInsets.left, l.canvasInsets.bottom, l.canvasInsets.right});
 
     m_layers->setVisible(in.showLayers);
     if (in.showLayers) {
@@ -643,9 +636,9 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
     if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         // Only this window's keys: typing elsewhere never reaches this editor.
-        if (widget->window() == this || (widget->window()->windowModality() != Qt::NonModal
-                                         && widget->window()->parentWidget()
-                                         && widget->window()->parentWidget()->window() == this)) {
+        if (widget->window() == this ||
+            (widget->window()->windowModality() != Qt::NonModal && widget->window()->parentWidget() &&
+             widget->window()->parentWidget()->window() == this)) {
             bool filtered = false;
             handleKey(static_cast<QKeyEvent*>(event), type == QEvent::ShortcutOverride, filtered);
             if (filtered)
@@ -669,7 +662,7 @@ void EditorWindow::handleKey(QKeyEvent* event, bool shortcutOverride, bool& filt
     const int key = event->key();
     const auto mods = event->modifiers() & ~Qt::KeypadModifier;
     if (shortcutOverride && textWidgetKeepsKey(key, mods, ctx)) {
-        event->accept();  // the field gets its Escape, not the Rewind shortcut
+        event->accept(); // the field gets its Escape, not the Rewind shortcut
         filtered = true;
         return;
     }
@@ -678,7 +671,7 @@ void EditorWindow::handleKey(QKeyEvent* event, bool shortcutOverride, bool& filt
         return;
     filtered = true;
     if (shortcutOverride) {
-        event->accept();  // no menu shortcut; the key press follows
+        event->accept(); // no menu shortcut; the key press follows
         return;
     }
     switch (d.action) {
@@ -720,7 +713,7 @@ void EditorWindow::showEvent(QShowEvent* event)
     PrimaryEditorRegistry::shared().editorShown(m_state.editorId());
     if (!m_shownOnce) {
         m_shownOnce = true;
-        m_media->windowShown();  // the open sequence, then the relink check
+        m_media->windowShown(); // the open sequence, then the relink check
     }
     relayout();
 }

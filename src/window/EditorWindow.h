@@ -55,7 +55,10 @@ public:
     EditorLayout currentLayout() const { return m_layout; }
     QString rippleToastText() const;
     // Tests: how the toast's dismissal is scheduled (default: a single-shot timer).
-    void setToastScheduler(std::function<void(int ms, std::function<void()>)> schedule) { m_schedule = std::move(schedule); }
+    void setToastScheduler(std::function<void(int ms, std::function<void()>)> schedule)
+    {
+        m_schedule = std::move(schedule);
+    }
 
     // Places the panels for the current size and state.
     void relayout();
@@ -85,7 +88,7 @@ private:
     std::unique_ptr<Target> m_target;
     std::unique_ptr<CanvasModel> m_canvasModel;
     std::unique_ptr<TimelineHost> m_timelineHost;
-    MediaEntry* m_media = nullptr;  // drops, relinking, export and quick render
+    MediaEntry* m_media = nullptr; // drops, relinking, export and quick render
     EditorRoot* m_root = nullptr;
     SceneCanvas* m_canvas = nullptr;
     FloatingPanel* m_layers = nullptr;
@@ -94,8 +97,8 @@ private:
     QWidget* m_strip = nullptr;
     QWidget* m_tabRow = nullptr;
     InspectorTabPicker* m_tabPicker = nullptr;
-    QWidget* m_inspectorView = nullptr;  // the properties inspector
-    QWidget* m_assistantBody = nullptr;  // the assistant tab
+    QWidget* m_inspectorView = nullptr; // the properties inspector
+    QWidget* m_assistantBody = nullptr; // the assistant tab
     QLabel* m_toast = nullptr;
     VideoTrimReadoutBubble* m_trimReadout = nullptr; // a video clip edge being trimmed
     EditorLayout m_layout;

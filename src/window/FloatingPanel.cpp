@@ -30,7 +30,7 @@ QImage blurredShadow(QSize size, QRect body, double radius)
     const int w = img.width(), h = img.height();
     std::vector<int> line(std::size_t(std::max(w, h)));
     for (int pass = 0; pass < 3; ++pass) {
-        for (int y = 0; y < h; ++y) {  // horizontal, alpha only (colour is black)
+        for (int y = 0; y < h; ++y) { // horizontal, alpha only (colour is black)
             auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
             for (int x = 0; x < w; ++x)
                 line[std::size_t(x)] = qAlpha(row[x]);
@@ -42,7 +42,7 @@ QImage blurredShadow(QSize size, QRect body, double radius)
                 sum += line[std::size_t(std::min(x + r + 1, w - 1))] - line[std::size_t(std::max(x - r, 0))];
             }
         }
-        for (int x = 0; x < w; ++x) {  // vertical
+        for (int x = 0; x < w; ++x) { // vertical
             for (int y = 0; y < h; ++y)
                 line[std::size_t(y)] = qAlpha(reinterpret_cast<QRgb*>(img.scanLine(y))[x]);
             int sum = 0;

@@ -31,7 +31,7 @@ protected:
 
 private:
     QWidget* m_content = nullptr;
-    QImage m_shadow;  // for the current size
+    QImage m_shadow; // for the current size
 };
 
 } // namespace knt

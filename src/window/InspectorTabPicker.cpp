@@ -8,7 +8,7 @@ namespace knt {
 
 namespace {
 const char* const kLabels[2] = {"Properties", "Assistant"};
-}
+} // namespace
 
 InspectorTabPicker::InspectorTabPicker(QWidget* parent) : QWidget(parent)
 {
@@ -54,7 +54,7 @@ void InspectorTabPicker::paintEvent(QPaintEvent*)
         const bool selected = i == m_current;
         if (selected) {
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0, 0, 0, 26));  // the faint shadow, 1 point down
+            p.setBrush(QColor(0, 0, 0, 26)); // the faint shadow, 1 point down
             p.drawRoundedRect(r.translated(0, 1), 6, 6);
             p.setBrush(palette().color(QPalette::Window));
             p.setPen(QPen(outline, 0.5));

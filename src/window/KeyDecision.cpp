@@ -67,18 +67,26 @@ KeyDecision decideKey(int key, Qt::KeyboardModifiers modifiers, const KeyContext
     const double step = shift ? 10 : 1;
     KeyDecision d = make(KeyDecision::Action::nudge);
     switch (key) {
-    case Qt::Key_Left: d.dx = -step; break;
-    case Qt::Key_Right: d.dx = step; break;
-    case Qt::Key_Down: d.dy = step; break;
-    case Qt::Key_Up: d.dy = -step; break;
+    case Qt::Key_Left:
+        d.dx = -step;
+        break;
+    case Qt::Key_Right:
+        d.dx = step;
+        break;
+    case Qt::Key_Down:
+        d.dy = step;
+        break;
+    case Qt::Key_Up:
+        d.dy = -step;
+        break;
     }
     return d;
 }
 
 bool textWidgetKeepsKey(int key, Qt::KeyboardModifiers modifiers, const KeyContext& context)
 {
-    return key == Qt::Key_Escape && context.textFocus != TextFocus::none
-           && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    return key == Qt::Key_Escape && context.textFocus != TextFocus::none &&
+        !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
 } // namespace knt

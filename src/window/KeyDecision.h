@@ -26,12 +26,12 @@ struct KeyContext {
 
 struct KeyDecision {
     enum class Action {
-        pass,              // the event goes on unchanged
-        consume,           // swallowed
-        post,              // post `name` with `userInfo`, consume
-        nudge,             // nudgeSelected(dx, dy), consume
-        toggleAspectLock,  // flip "kntSizeAspectLocked", consume
-        commitField,       // end the single-line field's editing and clear the focus, consume
+        pass,             // the event goes on unchanged
+        consume,          // swallowed
+        post,             // post `name` with `userInfo`, consume
+        nudge,            // nudgeSelected(dx, dy), consume
+        toggleAspectLock, // flip "kntSizeAspectLocked", consume
+        commitField,      // end the single-line field's editing and clear the focus, consume
     };
     Action action = Action::pass;
     QString name;

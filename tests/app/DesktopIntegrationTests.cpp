@@ -19,7 +19,8 @@ struct ToolRun {
     QString output;
 };
 
-ToolRun run(const QString& program, const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+ToolRun run(const QString& program, const QStringList& args,
+            const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -58,6 +59,7 @@ TEST(DesktopIntegration, DocumentsAreKnownByNameAndByContent)
     env.insert("XDG_DATA_HOME", data.path());
     for (const QString& file : {sourceDir() + "/examples/showcase.knt", noExtension}) {
         const ToolRun r = run(gio, {"info", "-a", "standard::content-type", file}, env);
-        EXPECT_TRUE(r.output.contains("application/x-kinetrope")) << file.toStdString() << "\n" << r.output.toStdString();
+        EXPECT_TRUE(r.output.contains("application/x-kinetrope")) << file.toStdString() << "\n"
+                                                                  << r.output.toStdString();
     }
 }

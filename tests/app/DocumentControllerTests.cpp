@@ -260,7 +260,8 @@ TEST_F(Documents, OpenFailuresAndRecents)
 
     for (const QString& bad : {missing, garbage}) {
         EXPECT_EQ(controller->openDocument(bad), nullptr);
-        EXPECT_EQ(prompts.log.last(), "error:The document \u201C" + QFileInfo(bad).fileName() + "\u201D could not be opened.");
+        EXPECT_EQ(prompts.log.last(),
+                  "error:The document \u201C" + QFileInfo(bad).fileName() + "\u201D could not be opened.");
         EXPECT_FALSE(prompts.errorReasons.last().isEmpty());
         EXPECT_FALSE(controller->recentDocuments().contains(bad));
     }
@@ -334,7 +335,7 @@ TEST_F(Documents, AWriteRefusedPartWayNamesTheCause)
         for (int i = 0; i < 200; ++i)
             d.scenes[0].layers.push_back(Layer{});
     });
-    struct rlimit old {};
+    struct rlimit old { };
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = old;
@@ -345,7 +346,8 @@ TEST_F(Documents, AWriteRefusedPartWayNamesTheCause)
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(saved);
     ASSERT_FALSE(prompts.errorReasons.isEmpty());
-    EXPECT_TRUE(prompts.errorReasons.last().contains(QStringLiteral("too large"))) << prompts.errorReasons.last().toStdString();
+    EXPECT_TRUE(prompts.errorReasons.last().contains(QStringLiteral("too large")))
+        << prompts.errorReasons.last().toStdString();
     EXPECT_EQ(readAll(file), original);
     EXPECT_TRUE(doc->isModified());
 }

@@ -35,8 +35,8 @@ protected:
         if (scene.width <= 0 || scene.height <= 0)
             return;
         const double margin = 40;
-        const double scale = std::max(0.01, std::min((width() - 2 * margin) / scene.width,
-                                                     (height() - 2 * margin) / scene.height));
+        const double scale =
+            std::max(0.01, std::min((width() - 2 * margin) / scene.width, (height() - 2 * margin) / scene.height));
         SceneFit fit;
         fit.scale = scale;
         fit.originX = (width() - scene.width * scale) / 2;
@@ -51,7 +51,8 @@ private:
     EditorState& m_state;
 };
 
-QAction* addAction(QMenu* menu, const QString& title, const QKeySequence& shortcut, std::function<void(AppActions&)> run)
+QAction* addAction(QMenu* menu, const QString& title, const QKeySequence& shortcut,
+                   std::function<void(AppActions&)> run)
 {
     QAction* action = menu->addAction(title);
     action->setShortcut(shortcut);
@@ -67,8 +68,10 @@ QAction* addAction(QMenu* menu, const QString& title, const QKeySequence& shortc
 void addFileMenu(QMainWindow& window)
 {
     QMenu* file = window.menuBar()->addMenu(QStringLiteral("&File"));
-    addAction(file, QStringLiteral("New Document"), QKeySequence(Qt::CTRL | Qt::Key_N), [](AppActions& a) { a.newDocument(); });
-    addAction(file, QStringLiteral("Open\u2026"), QKeySequence(Qt::CTRL | Qt::Key_O), [](AppActions& a) { a.openDocument(); });
+    addAction(file, QStringLiteral("New Document"), QKeySequence(Qt::CTRL | Qt::Key_N),
+              [](AppActions& a) { a.newDocument(); });
+    addAction(file, QStringLiteral("Open\u2026"), QKeySequence(Qt::CTRL | Qt::Key_O),
+              [](AppActions& a) { a.openDocument(); });
     QMenu* recent = file->addMenu(QStringLiteral("Open Recent"));
     QObject::connect(recent, &QMenu::aboutToShow, recent, [recent] {
         recent->clear();
@@ -92,8 +95,10 @@ void addFileMenu(QMainWindow& window)
         });
     });
     file->addSeparator();
-    addAction(file, QStringLiteral("Close"), QKeySequence(Qt::CTRL | Qt::Key_W), [](AppActions& a) { a.closeWindow(); });
-    addAction(file, QStringLiteral("Save"), QKeySequence(Qt::CTRL | Qt::Key_S), [](AppActions& a) { a.saveDocument(); });
+    addAction(file, QStringLiteral("Close"), QKeySequence(Qt::CTRL | Qt::Key_W),
+              [](AppActions& a) { a.closeWindow(); });
+    addAction(file, QStringLiteral("Save"), QKeySequence(Qt::CTRL | Qt::Key_S),
+              [](AppActions& a) { a.saveDocument(); });
     addAction(file, QStringLiteral("Save As\u2026"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
               [](AppActions& a) { a.saveDocumentAs(); });
     addAction(file, QStringLiteral("Revert to Saved"), QKeySequence(), [](AppActions& a) { a.revertDocument(); });

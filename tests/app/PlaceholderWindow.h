@@ -7,7 +7,7 @@
 
 namespace knt {
 class DocumentHandle;
-}
+} // namespace knt
 
 namespace knt::test {
 

@@ -29,13 +29,10 @@ TEST(CanvasSide, ParsesOnlyWholeFiniteNumbersInRange)
         bool valid;
     };
     const Case cases[] = {
-        {"1280", 1280, true},      {"720", 720, true},         {"100.5", 100.5, true},
-        {"1e3", 1000, true},       {"+64", 64, true},          {"8192", 8192, true},
-        {"0", 0, false},           {"-5", -5, false},          {"8193", 8193, false},
-        {"1,920", {}, false},      {" 800", {}, false},        {"800 ", {}, false},
-        {"", {}, false},           {"inf", {}, false},         {"nan", {}, false},
-        {"1e999", {}, false},      {"0x10", {}, false},        {"12px", {}, false},
-        {"+-5", {}, false},        {"--5", {}, false},
+        {"1280", 1280, true}, {"720", 720, true},  {"100.5", 100.5, true}, {"1e3", 1000, true},   {"+64", 64, true},
+        {"8192", 8192, true}, {"0", 0, false},     {"-5", -5, false},      {"8193", 8193, false}, {"1,920", {}, false},
+        {" 800", {}, false},  {"800 ", {}, false}, {"", {}, false},        {"inf", {}, false},    {"nan", {}, false},
+        {"1e999", {}, false}, {"0x10", {}, false}, {"12px", {}, false},    {"+-5", {}, false},    {"--5", {}, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(parseCanvasSide(c.text), c.parsed) << c.text;

@@ -38,7 +38,7 @@ test::ScriptedReply ok(const QByteArray& body)
 }
 
 struct Rig {
-    Uuid layer;  // set while the document is made, so declared first
+    Uuid layer; // set while the document is made, so declared first
     MemoryPreferenceStore prefs;
     EditorState state;
     QNetworkAccessManager network;
@@ -70,7 +70,8 @@ struct Rig {
         };
         hooks.apiKey = [] { return std::string("test-key"); };
         hooks.model = [] { return std::string("claude-test"); };
-        session = std::make_unique<AssistantSession>(hooks, std::make_unique<AssistantClient>(network, server.endpoint()));
+        session =
+            std::make_unique<AssistantSession>(hooks, std::make_unique<AssistantClient>(network, server.endpoint()));
     }
 
     void ask(const QString& prompt)
@@ -89,10 +90,10 @@ struct Rig {
     Json requestBody(std::size_t i) const { return Json::parse(server.requests().at(i).body.toStdString()); }
     std::string opacityPatch(double value) const
     {
-        return Json{{"operations", Json::array({Json{{"op", "set_property"},
-                                                     {"layer_id", layer.toString()},
-                                                     {"property", "opacity"},
-                                                     {"value", value}}})}}
+        return Json{
+            {"operations",
+             Json::array({Json{
+                 {"op", "set_property"}, {"layer_id", layer.toString()}, {"property", "opacity"}, {"value", value}}})}}
             .dump();
     }
 };
@@ -100,9 +101,10 @@ struct Rig {
 TEST(AgentLoop, ReadsEditsAnswersAndUndoesAsOneEntry)
 {
     Rig rig;
-    rig.server.setScript({ok(reply(Json::array({toolUse("call_1", "get_document", Json::object())}), "tool_use")),
-                          ok(reply(Json::array({toolUse("call_2", "apply_patch", Json::parse(rig.opacityPatch(0.25)))}), "tool_use")),
-                          ok(reply(Json::array({text("Done: the title is fainter.")})))});
+    rig.server.setScript(
+        {ok(reply(Json::array({toolUse("call_1", "get_document", Json::object())}), "tool_use")),
+         ok(reply(Json::array({toolUse("call_2", "apply_patch", Json::parse(rig.opacityPatch(0.25)))}), "tool_use")),
+         ok(reply(Json::array({text("Done: the title is fainter.")})))});
     const TweenScene before = rig.state.activeScene();
     rig.ask("Make the title faint");
     ASSERT_TRUE(rig.waitIdle());
@@ -120,7 +122,7 @@ TEST(AgentLoop, ReadsEditsAnswersAndUndoesAsOneEntry)
     EXPECT_EQ(rig.state.undoStack().undoText(), "Assistant: Make the title faint");
     rig.state.undoStack().undo();
     EXPECT_EQ(rig.state.activeScene().layers[0].opacity, before.layers[0].opacity);
-    ASSERT_EQ(rig.session->history().size(), 6u);  // user, call, results, call, results, answer
+    ASSERT_EQ(rig.session->history().size(), 6u); // user, call, results, call, results, answer
 }
 
 TEST(AgentLoop, AFailedThirdRequestKeepsTheEditsInOneEntry)
@@ -129,7 +131,8 @@ TEST(AgentLoop, AFailedThirdRequestKeepsTheEditsInOneEntry)
     test::ScriptedReply busy;
     busy.status = 529;
     rig.server.setScript({ok(reply(Json::array({toolUse("c1", "apply_patch", Json::parse(rig.opacityPatch(0.5)))}))),
-                          ok(reply(Json::array({toolUse("c2", "apply_patch", Json::parse(rig.opacityPatch(0.3)))}))), busy});
+                          ok(reply(Json::array({toolUse("c2", "apply_patch", Json::parse(rig.opacityPatch(0.3)))}))),
+                          busy});
     rig.ask("Make every text layer's fill bright cyan");
     ASSERT_TRUE(rig.waitIdle());
     ASSERT_TRUE(rig.session->lastError());
@@ -144,11 +147,11 @@ TEST(AgentLoop, AFailedThirdRequestKeepsTheEditsInOneEntry)
 TEST(AgentLoop, TextOnlyAndRefusedBatchesLeaveNoEntry)
 {
     Rig rig;
-    const std::string bad = Json{{"operations", Json::array({Json{{"op", "set_property"},
-                                                                  {"layer_id", rig.layer.toString()},
-                                                                  {"property", "opactiy"},
-                                                                  {"value", 1}}})}}
-                                .dump();
+    const std::string bad =
+        Json{{"operations",
+              Json::array({Json{
+                  {"op", "set_property"}, {"layer_id", rig.layer.toString()}, {"property", "opactiy"}, {"value", 1}}})}}
+            .dump();
     rig.server.setScript({ok(reply(Json::array({text("Hello")}))),
                           ok(reply(Json::array({toolUse("c1", "apply_patch", Json::parse(bad))}))),
                           ok(reply(Json::array({text("Sorry.")})))});
@@ -168,11 +171,11 @@ TEST(AgentLoop, EmptyRepliesAreNotKeptAndQuickSendsStartOneTurn)
     Rig rig;
     rig.server.setScript({ok(reply(Json::array({text("")}))), ok(reply(Json::array({text("Hi")})))});
     rig.ask("One");
-    rig.ask("Two");  // busy: ignored, the field keeps its text
+    rig.ask("Two"); // busy: ignored, the field keeps its text
     EXPECT_EQ(rig.session->input(), "Two");
     ASSERT_TRUE(rig.waitIdle());
     EXPECT_EQ(rig.server.requests().size(), 1u);
-    ASSERT_EQ(rig.session->history().size(), 1u);  // the empty reply is not kept
+    ASSERT_EQ(rig.session->history().size(), 1u); // the empty reply is not kept
     rig.session->setInput("   \t");
     rig.session->send();
     EXPECT_FALSE(rig.session->inFlight());
@@ -184,15 +187,15 @@ TEST(AgentLoop, StopAndClearEndTheTurnCleanly)
     Rig rig;
     test::ScriptedReply stall;
     stall.stall = true;
-    rig.server.setScript({ok(reply(Json::array({toolUse("c1", "apply_patch", Json::parse(rig.opacityPatch(0.5)))}))), stall,
-                          ok(reply(Json::array({text("Fresh start")})))});
+    rig.server.setScript({ok(reply(Json::array({toolUse("c1", "apply_patch", Json::parse(rig.opacityPatch(0.5)))}))),
+                          stall, ok(reply(Json::array({text("Fresh start")})))});
     rig.ask("Fade it");
     QElapsedTimer t;
     t.start();
     while (rig.server.requests().size() < 2 && t.elapsed() < 10000)
         QTest::qWait(5);
     EXPECT_TRUE(rig.session->inFlight());
-    EXPECT_FALSE(rig.state.undoStack().canUndo());  // the turn's entry is open
+    EXPECT_FALSE(rig.state.undoStack().canUndo()); // the turn's entry is open
     rig.session->stop();
     ASSERT_TRUE(rig.waitIdle());
     ASSERT_TRUE(rig.session->lastError());
@@ -233,7 +236,8 @@ TEST(AgentLoop, ClosingMidRequestLeavesNoOpenEntry)
     auto rig = std::make_unique<Rig>();
     test::ScriptedReply stall;
     stall.stall = true;
-    rig->server.setScript({ok(reply(Json::array({toolUse("c1", "apply_patch", Json::parse(rig->opacityPatch(0.5)))}))), stall});
+    rig->server.setScript(
+        {ok(reply(Json::array({toolUse("c1", "apply_patch", Json::parse(rig->opacityPatch(0.5)))}))), stall});
     rig->ask("Fade it");
     QElapsedTimer t;
     t.start();

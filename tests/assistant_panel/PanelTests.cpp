@@ -38,11 +38,13 @@ TEST(Markdown, Blocks)
         {"###", {{K::paragraph, 0, 0, "###"}}},
         {"####### Seven", {{K::paragraph, 0, 0, "####### Seven"}}},
         {"   ## Indented", {{K::heading, 2, 0, "Indented"}}},
-        {"- a\n  - b\n   * c\n    - d", {{K::bullet, 0, 0, "a"}, {K::bullet, 0, 1, "b"}, {K::bullet, 0, 1, "c"}, {K::bullet, 0, 2, "d"}}},
+        {"- a\n  - b\n   * c\n    - d",
+         {{K::bullet, 0, 0, "a"}, {K::bullet, 0, 1, "b"}, {K::bullet, 0, 1, "c"}, {K::bullet, 0, 2, "d"}}},
         {"\t- tab", {{K::paragraph, 0, 0, "- tab"}}},
         {"-word\n+ plus\n1. one", {{K::paragraph, 0, 0, "-word + plus 1. one"}}},
         {"one\ntwo\n\nthree", {{K::paragraph, 0, 0, "one two"}, {K::blank, 0, 0, ""}, {K::paragraph, 0, 0, "three"}}},
-        {"para\n- item\n  more", {{K::paragraph, 0, 0, "para"}, {K::bullet, 0, 0, "item"}, {K::paragraph, 0, 0, "more"}}},
+        {"para\n- item\n  more",
+         {{K::paragraph, 0, 0, "para"}, {K::bullet, 0, 0, "item"}, {K::paragraph, 0, 0, "more"}}},
         {"end\n", {{K::paragraph, 0, 0, "end"}, {K::blank, 0, 0, ""}}},
         {"", {{K::blank, 0, 0, ""}}},
         {"a\r\nb\r\n", {{K::paragraph, 0, 0, "a b"}, {K::blank, 0, 0, ""}}},
@@ -73,11 +75,17 @@ TEST(ToolCards, HeadersAndSummaries)
     EXPECT_FALSE(toolCallHeader("apply_patch", J("{}")).badge);
     EXPECT_EQ(toolCallHeader("apply_patch", J(R"({"operations":[{"op":"add_keyframe"}]})")).badge, "add keyframe");
     EXPECT_EQ(toolCallHeader("apply_patch", J(R"({"operations":[{"x":1}]})")).badge, "1 change");
-    EXPECT_EQ(toolCallHeader("apply_patch", J(R"({"operations":[{"op":"add_keyframe"},{"op":"set_property"},{"op":"add_keyframe"},{"op":"set_property"},{"op":"add_keyframe"}]})"))
-                  .badge,
-              QString("5 changes \u00b7 add keyframe \u00d73, edit layer \u00d72"));
-    EXPECT_EQ(toolCallHeader("apply_patch", J(R"({"operations":[{"op":"delete_layer"},{"op":"add_pulse"},{"op":"set_scene_property"}]})")).badge,
-              QString("3 changes \u00b7 add pulse, remove layer, edit scene"));
+    EXPECT_EQ(
+        toolCallHeader(
+            "apply_patch",
+            J(R"({"operations":[{"op":"add_keyframe"},{"op":"set_property"},{"op":"add_keyframe"},{"op":"set_property"},{"op":"add_keyframe"}]})"))
+            .badge,
+        QString("5 changes \u00b7 add keyframe \u00d73, edit layer \u00d72"));
+    EXPECT_EQ(
+        toolCallHeader("apply_patch",
+                       J(R"({"operations":[{"op":"delete_layer"},{"op":"add_pulse"},{"op":"set_scene_property"}]})"))
+            .badge,
+        QString("3 changes \u00b7 add pulse, remove layer, edit scene"));
     EXPECT_EQ(toolCallHeader("apply_patch", J(R"({"operations":[{"op":"add_layer"},{}]})")).badge,
               QString("2 changes \u00b7 add layer"));
     EXPECT_EQ(toolCallHeader("fly", J("{}")).label, "fly");
@@ -98,8 +106,9 @@ TEST(Transcript, CopiedText)
         {AssistantMessage::Role::assistant,
          {AssistantBlock::makeText(""), AssistantBlock::makeToolUse("a", "get_document", J("{}")),
           AssistantBlock::makeToolUse("b", "apply_patch", J("{}"))}},
-        {AssistantMessage::Role::user, {AssistantBlock::makeToolResult("a", std::string(1000, 'r'), false),
-                                        AssistantBlock::makeToolResult("b", "bad", true)}},
+        {AssistantMessage::Role::user,
+         {AssistantBlock::makeToolResult("a", std::string(1000, 'r'), false),
+          AssistantBlock::makeToolResult("b", "bad", true)}},
         {AssistantMessage::Role::assistant, {AssistantBlock::makeText("Done")}}};
     const QStringList paragraphs = transcriptText(history).split("\n\n");
     ASSERT_EQ(paragraphs.size(), 6);
@@ -128,8 +137,10 @@ struct PanelRig {
         hooks.undoStack = &state.undoStack();
         hooks.apiKey = [] { return std::string("test-key"); };
         hooks.model = [] { return std::string("m"); };
-        session = std::make_unique<AssistantSession>(hooks, std::make_unique<AssistantClient>(network, server.endpoint()));
-        panel = std::make_unique<AssistantPanel>(*session, [this] { return configured; }, [] { return false; });
+        session =
+            std::make_unique<AssistantSession>(hooks, std::make_unique<AssistantClient>(network, server.endpoint()));
+        panel = std::make_unique<AssistantPanel>(
+            *session, [this] { return configured; }, [] { return false; });
         panel->resize(360, 600);
         panel->show();
     }
@@ -145,7 +156,7 @@ TEST(PanelWidget, SetupCardStartersAndComposer)
     EXPECT_FALSE(rig.panel->composer()->isEnabled());
     EXPECT_FALSE(rig.panel->sendButton()->isEnabled());
 
-    rig.configured = true;  // enabled live
+    rig.configured = true; // enabled live
     rig.panel->refreshConfiguration();
     EXPECT_TRUE(rig.panel->setupCard()->isHidden());
     EXPECT_FALSE(rig.panel->starterPrompts()->isHidden());
@@ -154,7 +165,7 @@ TEST(PanelWidget, SetupCardStartersAndComposer)
     ASSERT_EQ(buttons.size(), 6);
     QTest::mouseClick(buttons[3], Qt::LeftButton);
     EXPECT_EQ(rig.panel->composer()->toPlainText(), "Stagger the layers' opacity animations 0.2s apart");
-    EXPECT_EQ(rig.session->history().size(), 0u);  // filled, not sent
+    EXPECT_EQ(rig.session->history().size(), 0u); // filled, not sent
 
     rig.panel->composer()->setPlainText("   ");
     EXPECT_FALSE(rig.panel->sendButton()->isEnabled());

@@ -26,15 +26,17 @@ TEST(ToolTexts, ExactBytesAndSchemas)
     const std::string& prompt = AssistantSchema::systemPrompt();
     ASSERT_EQ(prompt.size(), 7616u);
     EXPECT_EQ(prompt[1736], '#');
-    EXPECT_EQ(QCryptographicHash::hash(QByteArray::fromStdString(prompt), QCryptographicHash::Sha256).toHex().toStdString(),
-              "89f9aaadc663f542c4d8bb43b337733c9614085b218a7e368a4345dc04c92c3c");
+    EXPECT_EQ(
+        QCryptographicHash::hash(QByteArray::fromStdString(prompt), QCryptographicHash::Sha256).toHex().toStdString(),
+        "89f9aaadc663f542c4d8bb43b337733c9614085b218a7e368a4345dc04c92c3c");
     EXPECT_NE(prompt.find("a Linux motion-graphics editor"), std::string::npos);
     ASSERT_EQ(all().size(), 2u);
     EXPECT_EQ(all()[0].name, "get_document");
     EXPECT_EQ(all()[1].name, "apply_patch");
     EXPECT_EQ(getDocument().inputSchema, J(R"({"type":"object","properties":{}})"));
-    EXPECT_EQ(applyPatch().inputSchema,
-              J(R"({"type":"object","properties":{"operations":{"type":"array","items":{"type":"object"}}},"required":["operations"]})"));
+    EXPECT_EQ(
+        applyPatch().inputSchema,
+        J(R"({"type":"object","properties":{"operations":{"type":"array","items":{"type":"object"}}},"required":["operations"]})"));
 }
 
 TEST(PatchDecoding, OperationsAndTheirErrors)
@@ -43,9 +45,11 @@ TEST(PatchDecoding, OperationsAndTheirErrors)
     auto op = decodePatchOperation(J(R"({"op":"delete_layer","layer_id":")" + id + "\"}"));
     EXPECT_EQ(op.kind, PatchOperation::Kind::deleteLayer);
     EXPECT_EQ(op.layerID.toString(), id);
-    auto lower = decodePatchOperation(J(R"({"op":"delete_keyframe","layer_id":")" + id + R"(","keyframe_id":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f"})"));
+    auto lower = decodePatchOperation(J(R"({"op":"delete_keyframe","layer_id":")" + id +
+                                        R"(","keyframe_id":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f"})"));
     EXPECT_EQ(lower.itemID.toString(), id);
-    auto nullValue = decodePatchOperation(J(R"({"op":"set_property","layer_id":")" + id + R"(","property":"x","value":null})"));
+    auto nullValue =
+        decodePatchOperation(J(R"({"op":"set_property","layer_id":")" + id + R"(","property":"x","value":null})"));
     EXPECT_TRUE(nullValue.value.isNull());
     auto extra = decodePatchOperation(J(R"({"op":"set_scene_property","layer_id":"x","property":"fps","value":30})"));
     EXPECT_EQ(extra.kind, PatchOperation::Kind::setSceneProperty);
@@ -173,18 +177,19 @@ TEST(PatchEngineTests, RefusedBatchesLeaveTheDocumentAlone)
     struct Case {
         std::string name;
         std::function<std::string(const Fixture&)> op;
-        std::string expect;  // a part of the refusal
+        std::string expect; // a part of the refusal
     };
     const std::vector<Case> cases{
         {"keyframe without time",
          [](const Fixture& f) {
              return R"({"op":"add_keyframe","layer_id":")" + idOf(f.text) +
-                    R"(","keyframe":{"property":"x","value":{"number":{"_0":5}}}})";
+                 R"(","keyframe":{"property":"x","value":{"number":{"_0":5}}}})";
          },
          "op 1 (add_keyframe): /layers/0/children/0/children/0/keyframes"},
         {"one bad keyframe",
          [](const Fixture& f) {
-             return R"({"op":"set_property","layer_id":")" + idOf(f.text) + R"(","property":"keyframes","value":[{"x":1}]})";
+             return R"({"op":"set_property","layer_id":")" + idOf(f.text) +
+                 R"(","property":"keyframes","value":[{"x":1}]})";
          },
          "op 1 (set_property)"},
         {"unreadable opacity",
@@ -192,24 +197,38 @@ TEST(PatchEngineTests, RefusedBatchesLeaveTheDocumentAlone)
              return R"({"op":"set_property","layer_id":")" + idOf(f.text) + R"(","property":"opacity","value":"half"})";
          },
          "opacity"},
-        {"typo", [](const Fixture& f) {
+        {"typo",
+         [](const Fixture& f) {
              return R"({"op":"set_property","layer_id":")" + idOf(f.text) + R"(","property":"opactiy","value":1})";
-         }, "unknown layer property \"opactiy\""},
-        {"scene typo", [](const Fixture&) { return std::string(R"({"op":"set_scene_property","property":"frameRate","value":30})"); },
+         },
+         "unknown layer property \"opactiy\""},
+        {"scene typo",
+         [](const Fixture&) { return std::string(R"({"op":"set_scene_property","property":"frameRate","value":30})"); },
          "unknown scene property \"frameRate\""},
-        {"layer 7", [](const Fixture&) { return std::string(R"({"op":"add_layer","layer":7})"); }, "a layer must be an object"},
-        {"reused id", [](const Fixture& f) { return R"({"op":"add_layer","layer":{"id":")" + idOf(f.image) + R"(","kind":"rectangle"}})"; },
+        {"layer 7", [](const Fixture&) { return std::string(R"({"op":"add_layer","layer":7})"); },
+         "a layer must be an object"},
+        {"reused id",
+         [](const Fixture& f) {
+             return R"({"op":"add_layer","layer":{"id":")" + idOf(f.image) + R"(","kind":"rectangle"}})";
+         },
          "already used"},
-        {"scene id", [](const Fixture&) { return std::string(R"({"op":"set_scene_property","property":"id","value":"x"})"); },
+        {"scene id",
+         [](const Fixture&) { return std::string(R"({"op":"set_scene_property","property":"id","value":"x"})"); },
          "cannot be changed"},
-        {"negative duration", [](const Fixture&) { return std::string(R"({"op":"set_scene_property","property":"duration","value":-1})"); },
+        {"negative duration",
+         [](const Fixture&) { return std::string(R"({"op":"set_scene_property","property":"duration","value":-1})"); },
          "duration must be above 0"},
-        {"fps 0", [](const Fixture&) { return std::string(R"({"op":"set_scene_property","property":"fps","value":0})"); },
+        {"fps 0",
+         [](const Fixture&) { return std::string(R"({"op":"set_scene_property","property":"fps","value":0})"); },
          "fps must be at least 1"},
-        {"deep nesting", [&](const Fixture&) { return R"({"op":"add_layer","layer":)" + bigNesting + "}"; }, "op 1 (add_layer)"},
-        {"missing layer", [](const Fixture&) {
-             return std::string(R"({"op":"set_property","layer_id":"00000000-0000-4000-8000-000000000001","property":"x","value":1})");
-         }, "layerNotFound(00000000-0000-4000-8000-000000000001)"},
+        {"deep nesting", [&](const Fixture&) { return R"({"op":"add_layer","layer":)" + bigNesting + "}"; },
+         "op 1 (add_layer)"},
+        {"missing layer",
+         [](const Fixture&) {
+             return std::string(
+                 R"({"op":"set_property","layer_id":"00000000-0000-4000-8000-000000000001","property":"x","value":1})");
+         },
+         "layerNotFound(00000000-0000-4000-8000-000000000001)"},
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -260,27 +279,31 @@ TEST(ToolExecutorTests, CallsAndResults)
     };
     const AssistantToolExecutor executor(ctx);
     EXPECT_EQ(executor.execute("Get_document", J("{}")), (ToolResult{"unknown tool: Get_document", true}));
-    EXPECT_EQ(executor.execute("apply_patch", J(R"({"operations":[]})")), (ToolResult{"applied 0 operation(s)", false}));
+    EXPECT_EQ(executor.execute("apply_patch", J(R"({"operations":[]})")),
+              (ToolResult{"applied 0 operation(s)", false}));
     EXPECT_EQ(applyCalls, 1);
     EXPECT_EQ(executor.execute("apply_patch", J(R"({"operations":{}})")),
               (ToolResult{"apply_patch: missing 'operations' array", true}));
     EXPECT_EQ(executor.execute("apply_patch", J("{}")).content, "apply_patch: missing 'operations' array");
-    const std::string good = R"({"op":"set_property","layer_id":")" + idOf(f.rect) + R"(","property":"opacity","value":1})";
-    const auto unknown = executor.execute("apply_patch", J(R"({"operations":[)" + good + "," + good + R"(,{"op":"fly"}]})"));
+    const std::string good =
+        R"({"op":"set_property","layer_id":")" + idOf(f.rect) + R"(","property":"opacity","value":1})";
+    const auto unknown =
+        executor.execute("apply_patch", J(R"({"operations":[)" + good + "," + good + R"(,{"op":"fly"}]})"));
     EXPECT_EQ(unknown, (ToolResult{"op 2: Unknown op fly", true}));
     EXPECT_EQ(applyCalls, 1);
     EXPECT_EQ(executor.execute("apply_patch", J(R"({"operations":[)" + good + "," + good + "," + good + "]}")),
               (ToolResult{"applied 3 operation(s)", false}));
     const std::string missing = "00000000-0000-4000-8000-0000000000AB";
-    EXPECT_EQ(executor.execute("apply_patch", J(R"({"operations":[{"op":"delete_layer","layer_id":")" + missing + "\"}]}")),
-              (ToolResult{"apply failed: layerNotFound(" + missing + ")", true}));
+    EXPECT_EQ(
+        executor.execute("apply_patch", J(R"({"operations":[{"op":"delete_layer","layer_id":")" + missing + "\"}]}")),
+        (ToolResult{"apply failed: layerNotFound(" + missing + ")", true}));
 
     const ToolResult doc = executor.execute("get_document", J("null"));
     EXPECT_FALSE(doc.isError);
     const Json read = Json::parse(doc.content);
     EXPECT_EQ(read["scene"]["layers"][1]["imageData"], "<image bytes: 12 chars omitted>");
     EXPECT_EQ(read["scene"]["layers"][0]["children"][0]["imageData"], "");
-    EXPECT_LT(doc.content.find("\"active_scene_index\""), doc.content.find("\"scene\""));  // keys sorted
+    EXPECT_LT(doc.content.find("\"active_scene_index\""), doc.content.find("\"scene\"")); // keys sorted
 
     AssistantToolContext noScene;
     noScene.readActiveSceneJSON = [] { return std::string(R"({"error":"no active scene","total_scenes":0})"); };

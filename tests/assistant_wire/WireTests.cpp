@@ -8,13 +8,13 @@
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
 #include <QSslServer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QSslKey>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,7 @@ TEST(AssistantJsonTests, EqualityAndConversions)
     EXPECT_TRUE(J(R"({"a":1,"b":2})") == J(R"({"b":2,"a":1})"));
     EXPECT_FALSE(AssistantJson::fromDouble(std::nan("")) == AssistantJson::fromDouble(std::nan("")));
     EXPECT_TRUE(AssistantJson::fromDouble(0.0) == AssistantJson::fromDouble(-0.0));
-    EXPECT_TRUE(AssistantJson::fromString("\u00e9") == AssistantJson::fromString("e\u0301"));  // NFC
+    EXPECT_TRUE(AssistantJson::fromString("\u00e9") == AssistantJson::fromString("e\u0301")); // NFC
     EXPECT_EQ(AssistantJson::fromInt(3).toDouble(), 3.0);
     EXPECT_EQ(AssistantJson::fromDouble(2.9).toInt(), 2);
     EXPECT_EQ(AssistantJson::fromDouble(-2.9).toInt(), -2);
@@ -80,7 +80,8 @@ TEST(ConversationTests, Descriptions)
     EXPECT_FALSE(AssistantBlock::makeToolUse("i", "n", J("1")) == AssistantBlock::makeToolUse("i", "n", J("1.0")));
 }
 
-Json bodyOf(const std::vector<AssistantMessage>& messages, const std::vector<AssistantTool>& tools, const std::string& system)
+Json bodyOf(const std::vector<AssistantMessage>& messages, const std::vector<AssistantTool>& tools,
+            const std::string& system)
 {
     return Json::parse(buildRequestBody(messages, tools, system, "m", 100));
 }
@@ -100,8 +101,9 @@ TEST(RequestBodyTests, KeysMarkersAndBlocks)
     EXPECT_EQ(body["tools"][1]["cache_control"]["type"], "ephemeral");
 
     AssistantMessage empty{AssistantMessage::Role::user, {}};
-    AssistantMessage results{AssistantMessage::Role::user,
-                             {AssistantBlock::makeToolResult("t1", "ok", false), AssistantBlock::makeToolResult("t2", "bad", true)}};
+    AssistantMessage results{
+        AssistantMessage::Role::user,
+        {AssistantBlock::makeToolResult("t1", "ok", false), AssistantBlock::makeToolResult("t2", "bad", true)}};
     body = bodyOf({empty, results}, {}, "");
     EXPECT_TRUE(body["messages"][0]["content"].is_array() && body["messages"][0]["content"].empty());
     EXPECT_FALSE(body["messages"][1]["content"][0].contains("is_error"));
@@ -114,7 +116,8 @@ TEST(RequestBodyTests, KeysMarkersAndBlocks)
 
 TEST(DecodeResponseTests, StatusBlocksStopReasonsAndUsage)
 {
-    const QByteArray ok = R"({"content":[{"type":"text","text":"hi"}],"stop_reason":"max_tokens","usage":{"input_tokens":3}})";
+    const QByteArray ok =
+        R"({"content":[{"type":"text","text":"hi"}],"stop_reason":"max_tokens","usage":{"input_tokens":3}})";
     for (int status : {200, 299}) {
         const auto r = decodeResponse(status, ok);
         ASSERT_TRUE(std::holds_alternative<AssistantResponse>(r)) << status;
@@ -139,8 +142,9 @@ TEST(DecodeResponseTests, StatusBlocksStopReasonsAndUsage)
     EXPECT_EQ(r.stopReason, AssistantResponse::StopReason::other);
     EXPECT_EQ(r.usage, AssistantResponse::Usage{});
 
-    for (const char* bad : {"{}", "not json", R"({"content":[{"type":"tool_result","content":[1]}]})",
-                            R"({"content":[{"type":"text","text":1.5e999}]})", R"({"content":[],"usage":{"input_tokens":1.5}})"}) {
+    for (const char* bad :
+         {"{}", "not json", R"({"content":[{"type":"tool_result","content":[1]}]})",
+          R"({"content":[{"type":"text","text":1.5e999}]})", R"({"content":[],"usage":{"input_tokens":1.5}})"}) {
         const auto e = decodeResponse(200, bad);
         ASSERT_TRUE(std::holds_alternative<AssistantError>(e)) << bad;
         EXPECT_EQ(std::get<AssistantError>(e).kind, AssistantError::Kind::invalidResponse) << bad;
@@ -261,8 +265,8 @@ TEST(ClientTests, TheKeyAppearsInNoLogOutput)
     static QStringList messages;
     messages.clear();
     QLoggingCategory::setFilterRules(QStringLiteral("qt.network*=true"));
-    const auto previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext&, const QString& text) { messages << text; });
+    const auto previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { messages << text; });
     {
         QNetworkAccessManager network;
         test::FakeMessagesServer server;
@@ -283,8 +287,9 @@ TEST(ClientTests, SelfSignedTlsIsRefusedBeforeAnyRequest)
         GTEST_SKIP() << "openssl not installed";
     QTemporaryDir dir;
     QProcess gen;
-    gen.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
-                        "-keyout", dir.filePath("key.pem"), "-out", dir.filePath("cert.pem")});
+    gen.start(openssl,
+              {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1", "-keyout",
+               dir.filePath("key.pem"), "-out", dir.filePath("cert.pem")});
     ASSERT_TRUE(gen.waitForFinished(30000));
     QFile keyFile(dir.filePath("key.pem")), certFile(dir.filePath("cert.pem"));
     ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly) && certFile.open(QIODevice::ReadOnly));

@@ -29,10 +29,10 @@ struct MenuRig {
 
     std::vector<CanvasMenuEntry> entries()
     {
-        return canvasMenuEntries(CanvasMenuInput{
-            scene, selection, hover, snapshot, [this](const QString& c) { posts.push_back(c); },
-            [this](LayerKind k, Point p) { layers.emplace_back(k, p); },
-            [this](CursorVariant v, Point p) { cursors.emplace_back(v, p); }});
+        return canvasMenuEntries(CanvasMenuInput{scene, selection, hover, snapshot,
+                                                 [this](const QString& c) { posts.push_back(c); },
+                                                 [this](LayerKind k, Point p) { layers.emplace_back(k, p); },
+                                                 [this](CursorVariant v, Point p) { cursors.emplace_back(v, p); }});
     }
 };
 
@@ -47,8 +47,8 @@ TEST(CanvasContextMenu, NothingSelected)
     for (const char* off : {"Bring to Front", "Bring Forward", "Send Backward", "Send to Back", "Copy Properties",
                             "Paste Properties", "Paste Properties + Position & Size"})
         EXPECT_FALSE(find(menu, off)->enabled) << off;
-    for (const char* on : {"Cut", "Copy", "Paste", "Duplicate", "Delete", "Group", "Ungroup", "Hide", "Lock",
-                           "Reset Timeline"})
+    for (const char* on :
+         {"Cut", "Copy", "Paste", "Duplicate", "Delete", "Group", "Ungroup", "Hide", "Lock", "Reset Timeline"})
         ASSERT_TRUE(find(menu, on) && find(menu, on)->enabled) << on;
     find(menu, "Delete")->action();
     EXPECT_EQ(rig.posts, std::vector<QString>{"KNTDelete"});

@@ -25,13 +25,16 @@ Layer straightLine(double strokeWidth)
     return line;
 }
 
-double dist(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double dist(Point a, Point b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
 
 } // namespace
 
 TEST(CanvasGeometry, LineToleranceGrowsWithStrokeAndScale)
 {
-    Layer line = straightLine(4);  // tolerance 14 + 3 = 17
+    Layer line = straightLine(4); // tolerance 14 + 3 = 17
     EXPECT_TRUE(pointIsInside({100, 20 + 17}, line));
     EXPECT_FALSE(pointIsInside({100, 20 + 17.01}, line));
     // Scale 2 about the centre: 34 scene units from the path.
@@ -77,8 +80,9 @@ TEST(CanvasGeometry, HandlesAndRotateHandleOnATurnedLayer)
     // Zero size with scale 1: the probe one unit up still gives the direction.
     Layer dot = rect("D", 10, 10, 0, 0);
     const SceneFit unit{0, 0, 1};
-    EXPECT_NEAR(dist(rotateHandleViewPoint(unit, dot, std::nullopt), handleViewPoint(unit, Handle::n, dot, std::nullopt)),
-                kRotateHandleOffset, 1e-9);
+    EXPECT_NEAR(
+        dist(rotateHandleViewPoint(unit, dot, std::nullopt), handleViewPoint(unit, Handle::n, dot, std::nullopt)),
+        kRotateHandleOffset, 1e-9);
 }
 
 TEST(CanvasGeometry, CropSubRect)
@@ -90,7 +94,7 @@ TEST(CanvasGeometry, CropSubRect)
     const auto sub = mediaCropSubRect(image);
     ASSERT_TRUE(sub);
     EXPECT_EQ(*sub, (Rect{0, 25, 200, 50}));
-    image.cropRect = {1.2, 0, 0.5, 1};  // left edge clamped to the right end: 1 point wide
+    image.cropRect = {1.2, 0, 0.5, 1}; // left edge clamped to the right end: 1 point wide
     EXPECT_EQ(mediaCropSubRect(image)->width, 1);
     image.cropMode = CropMode::none;
     EXPECT_FALSE(mediaCropSubRect(image));
@@ -135,7 +139,7 @@ TEST(CanvasGeometry, UnionBoxPlacesScaledLayersByTheirAffine)
 {
     TweenScene scene;
     Layer r = rect("R", 100, 100, 100, 50);
-    r.transform.scaleX = 2;  // about the centre: 50…250
+    r.transform.scaleX = 2; // about the centre: 50…250
     scene.layers.push_back(r);
     Layer hidden = rect("H", 0, 0, 10, 10);
     hidden.isHidden = true;
@@ -168,7 +172,7 @@ TEST(CanvasGeometry, SnapTargets)
     hidden.isHidden = true;
     Layer locked = rect("", 40, 60, 20, 30);
     locked.isLocked = true;
-    locked.transform.scaleX = 2;  // the unscaled box counts
+    locked.transform.scaleX = 2; // the unscaled box counts
     Layer emptyGroup = group("Empty", 0, 0, {});
     scene.layers = {dragged, almost, turned, hidden, locked, emptyGroup};
     const SnapTargets t = collectSnapTargets(SceneAt{scene, 0, resolve}, dragged.id);

@@ -21,7 +21,10 @@ struct Rig {
     const Layer& layer(const Uuid& id) { return *model.find(id); }
 };
 
-Modifiers command() { return Modifiers{false, false, true}; }
+Modifiers command()
+{
+    return Modifiers{false, false, true};
+}
 
 std::vector<const Keyframe*> keys(const Layer& layer, AnimatableProperty p)
 {
@@ -36,7 +39,7 @@ std::vector<const Keyframe*> keys(const Layer& layer, AnimatableProperty p)
 
 TEST(BodyMove, ArmsAtFourViewPointsThenMovesByTheFullDelta)
 {
-    Rig rig(2);  // 2 view points per scene point
+    Rig rig(2); // 2 view points per scene point
     const Layer a = rig.model.add(rect("A", 101, 101, 100, 100));
     rig.overlay.press({300, 300}, {});
     rig.overlay.move({303.9, 300}, {});
@@ -44,10 +47,10 @@ TEST(BodyMove, ArmsAtFourViewPointsThenMovesByTheFullDelta)
     EXPECT_FALSE(rig.overlay.state().guideX);
     rig.overlay.move({304, 300}, {});
     EXPECT_EQ(rig.layer(a.id).transform.x, 103);
-    rig.overlay.move({300, 300}, {});  // armed: back at the start means back in place
+    rig.overlay.move({300, 300}, {}); // armed: back at the start means back in place
     EXPECT_EQ(rig.layer(a.id).transform.x, 101);
     rig.overlay.release();
-    EXPECT_TRUE(rig.model.steps.empty());  // the scene ended as it began
+    EXPECT_TRUE(rig.model.steps.empty()); // the scene ended as it began
 }
 
 TEST(BodyMove, SnapsInsideSixViewPointsEarlierTargetWinsTies)
@@ -65,7 +68,8 @@ TEST(BodyMove, SnapsInsideSixViewPointsEarlierTargetWinsTies)
         rig.overlay.press({1000, 2025}, {});
         rig.overlay.move({1000 + c.dx, 2025}, {});
         EXPECT_EQ(rig.layer(a.id).transform.x, c.expectedX);
-        EXPECT_EQ(rig.overlay.state().guideX ? std::optional(rig.overlay.state().guideX->label) : std::nullopt, c.guide);
+        EXPECT_EQ(rig.overlay.state().guideX ? std::optional(rig.overlay.state().guideX->label) : std::nullopt,
+                  c.guide);
         rig.overlay.move({1000 + c.dx, 2025}, command());
         EXPECT_FALSE(rig.overlay.state().guideX);
         rig.overlay.release();
@@ -77,7 +81,7 @@ TEST(BodyMove, SnapsInsideSixViewPointsEarlierTargetWinsTies)
     rig.model.add(rect("Front", 300, 700, 10, 10));
     const Layer a = rig.model.add(rect("A", 200, 100, 50, 50));
     rig.overlay.press({225, 125}, {});
-    rig.overlay.move({225 + 97, 125}, {});  // left edge 297 → 300
+    rig.overlay.move({225 + 97, 125}, {}); // left edge 297 → 300
     EXPECT_EQ(rig.layer(a.id).transform.x, 300);
     ASSERT_TRUE(rig.overlay.state().guideX);
     EXPECT_EQ(rig.overlay.state().guideX->label, "Back · left");
@@ -107,7 +111,7 @@ TEST(BodyMove, ZoomStopsAtTheEdgeUnlockedFixedGroupLeavesChildren)
     rig2.overlay.move({200, 180}, {});
     rig2.overlay.release();
     EXPECT_EQ(rig2.layer(gg.id).transform.x, 150);
-    EXPECT_EQ(rig2.layer(gg.id).children[0].transform.x, -40);  // still at scene x 110
+    EXPECT_EQ(rig2.layer(gg.id).children[0].transform.x, -40); // still at scene x 110
 }
 
 TEST(BodyMove, HoldBeepsOnceAndWritesNothing)
@@ -139,10 +143,10 @@ TEST(BodyMove, NestedAndAnimatedLayersEndOnTheGuide)
     const Layer g = rig.model.add(group("G", 200, 100, {child}));
     rig.model.selection = {g.id};
     rig.overlay.press({300, 200}, {});
-    rig.overlay.release();  // drill in
+    rig.overlay.release(); // drill in
     ASSERT_EQ(rig.model.selection, OrderedSet<Uuid>{child.id});
     rig.overlay.press({300, 200}, {});
-    rig.overlay.move({300 + 708, 200}, {});  // scene left edge 250 + 708 = 958 → 960
+    rig.overlay.move({300 + 708, 200}, {}); // scene left edge 250 + 708 = 958 → 960
     rig.overlay.release();
     EXPECT_EQ(rig.layer(g.id).children[0].transform.x + 200, 960);
 
@@ -152,9 +156,9 @@ TEST(BodyMove, NestedAndAnimatedLayersEndOnTheGuide)
     a.keyframes.emplace_back(AnimatableProperty::x, 0.0, KeyValue::number(100), Easing::linear());
     a.keyframes.emplace_back(AnimatableProperty::x, 2.0, KeyValue::number(300), Easing::linear());
     const Layer al = anim.model.add(a);
-    anim.model.time = 1;  // drawn at x 200
+    anim.model.time = 1; // drawn at x 200
     anim.overlay.press({250, 550}, {});
-    anim.overlay.move({250 + 757, 550}, {});  // left edge 957 → 960
+    anim.overlay.move({250 + 757, 550}, {}); // left edge 957 → 960
     anim.overlay.release();
     const Layer resolved = Interpolation::resolve(anim.layer(al.id), 1);
     EXPECT_EQ(resolved.transform.x, 960);
@@ -174,7 +178,7 @@ TEST(BodyMove, ManyEventsOneStepAndSelectedDescendantMovesOnce)
     ASSERT_EQ(rig.model.steps.size(), 1u);
     EXPECT_EQ(rig.model.steps[0].before.layers, before.layers);
     EXPECT_EQ(rig.layer(g.id).transform.x, 200);
-    EXPECT_EQ(rig.layer(g.id).children[0].transform.x, 10);  // carried by the group only
+    EXPECT_EQ(rig.layer(g.id).children[0].transform.x, 10); // carried by the group only
 }
 
 TEST(Resize, HandleTable)
@@ -247,9 +251,9 @@ TEST(Rotate, SoftSnapAndPivotOfANestedLayer)
     Layer child = rect("C", 0, 0, 100, 100);
     rig.model.add(group("G", 200, 100, {child}));
     rig.model.selection = {child.id};
-    rig.overlay.press({250, 72}, {});  // the rotate handle, 28 above the top middle
+    rig.overlay.press({250, 72}, {}); // the rotate handle, 28 above the top middle
     ASSERT_EQ(rig.overlay.state().mode, DragMode{DragKind::rotate});
-    rig.overlay.move({350, 150}, {});  // a quarter turn about (250, 150)
+    rig.overlay.move({350, 150}, {}); // a quarter turn about (250, 150)
     rig.overlay.release();
     EXPECT_NEAR(rig.model.scene.layers[0].children[0].transform.rotation, 90, 1e-9);
     ASSERT_EQ(rig.model.steps.size(), 1u);
@@ -263,7 +267,7 @@ TEST(KeyframeWrites, DragAtThePlayhead)
     a.keyframes.emplace_back(AnimatableProperty::x, 0.0, KeyValue::number(100), Easing::linear());
     a.keyframes.emplace_back(AnimatableProperty::x, 2.0, KeyValue::number(300), Easing::linear());
     const Layer al = rig.model.add(a);
-    rig.model.time = 1;  // drawn at x 200
+    rig.model.time = 1; // drawn at x 200
     rig.overlay.press({225, 525}, command());
     rig.overlay.move({265, 535}, command());
     rig.overlay.release();

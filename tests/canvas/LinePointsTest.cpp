@@ -54,7 +54,7 @@ TEST(LinePoints, HandlesOnlyForPointLines)
     arc.lineArcReversed = true;
     rig.model.scene.layers = {arc};
     rig.model.selection = {arc.id};
-    EXPECT_EQ(rig.handles()->local.front(), (Point{100, 20}));  // "Start" at the right end
+    EXPECT_EQ(rig.handles()->local.front(), (Point{100, 20})); // "Start" at the right end
 }
 
 TEST(LinePoints, ArcEndTurnsAndStretchesOtherEndStays)
@@ -98,15 +98,15 @@ TEST(LinePoints, FreeformPointWithShiftSnapsAndFrameRefits)
     const Layer l = rig.model.add(free);
     rig.model.selection = {l.id};
     rig.overlay.press({200, 150}, {});
-    rig.overlay.move({200 + 37, 150 + 41}, Modifiers{true, false, false});  // near the 45° ray from the first point
+    rig.overlay.move({200 + 37, 150 + 41}, Modifiers{true, false, false}); // near the 45° ray from the first point
     rig.overlay.release();
     const Layer& after = rig.model.scene.layers[0];
     const Affine m = after.transform.affine(after.size);
     const Point first = m.map(after.linePoints[0]);
     const Point mid = m.map(after.linePoints[1]);
-    EXPECT_NEAR(first.x, 100, 1e-6);  // the other points keep their scene positions
+    EXPECT_NEAR(first.x, 100, 1e-6); // the other points keep their scene positions
     EXPECT_NEAR(first.y, 100, 1e-6);
-    EXPECT_NEAR(mid.x - first.x, mid.y - first.y, 1e-6);  // on the 45° ray
+    EXPECT_NEAR(mid.x - first.x, mid.y - first.y, 1e-6); // on the 45° ray
     EXPECT_EQ(rig.model.steps.size(), 1u);
 }
 

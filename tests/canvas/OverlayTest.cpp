@@ -38,9 +38,18 @@ struct Rig {
     const Layer& layer(const Uuid& id) { return *model.find(id); }
 };
 
-Modifiers shift() { return Modifiers{true, false, false}; }
-Modifiers option() { return Modifiers{false, true, false}; }
-Modifiers command() { return Modifiers{false, false, true}; }
+Modifiers shift()
+{
+    return Modifiers{true, false, false};
+}
+Modifiers option()
+{
+    return Modifiers{false, true, false};
+}
+Modifiers command()
+{
+    return Modifiers{false, false, true};
+}
 
 } // namespace
 
@@ -52,9 +61,9 @@ TEST(InteractionOverlay, ThreeClickDrillIntoAGroup)
     const Layer g = rig.model.add(group("G", 0, 0, {a, b}));
     rig.click({150, 150});
     EXPECT_EQ(rig.model.selection, OrderedSet<Uuid>{g.id});
-    rig.click({150, 150});  // the group is selected: the click drills in
+    rig.click({150, 150}); // the group is selected: the click drills in
     EXPECT_EQ(rig.model.selection, OrderedSet<Uuid>{a.id});
-    rig.click({350, 150});  // already inside: the sibling at once
+    rig.click({350, 150}); // already inside: the sibling at once
     EXPECT_EQ(rig.model.selection, OrderedSet<Uuid>{b.id});
     // A Shift press toggles the group and never drills.
     rig.click({350, 150}, shift());
@@ -107,7 +116,7 @@ TEST(InteractionOverlay, MarqueeAddsToTheShiftBaseAndPlainPressClears)
     rig.overlay.press({250, 50}, shift());
     rig.overlay.move({400, 400}, shift());
     EXPECT_EQ(rig.model.selection, (OrderedSet<Uuid>{a.id, b.id}));
-    rig.overlay.move({260, 60}, shift());  // shrinks back to the base
+    rig.overlay.move({260, 60}, shift()); // shrinks back to the base
     EXPECT_EQ(rig.model.selection, OrderedSet<Uuid>{a.id});
     rig.overlay.release();
     EXPECT_FALSE(rig.overlay.state().marqueeRect);
@@ -158,7 +167,7 @@ TEST(InteractionOverlay, OptionDuplicatesTheSelectionWithNewIds)
     rig.model.selection = {l.id, other.id};
     const TweenScene before = rig.model.scene;
 
-    rig.click({150, 150}, option());  // released unmoved
+    rig.click({150, 150}, option()); // released unmoved
     ASSERT_EQ(rig.model.scene.layers.size(), 4u);
     const Layer& copy = rig.model.scene.layers[1];
     EXPECT_EQ(copy.name, "Logo Copy");
@@ -249,14 +258,14 @@ TEST(InteractionOverlay, Cursors)
     const auto placed = rig.overlay.handleLayer();
     ASSERT_TRUE(placed);
     const Point n = handleViewPoint(rig.overlay.fit(), Handle::n, *placed, std::nullopt);
-    EXPECT_EQ(rig.overlay.cursorFor(n, {}), CanvasCursor::resizeN);  // compass, not turned
+    EXPECT_EQ(rig.overlay.cursorFor(n, {}), CanvasCursor::resizeN); // compass, not turned
     EXPECT_EQ(rig.overlay.cursorFor(n, option()), CanvasCursor::openHand);
     EXPECT_EQ(rig.overlay.cursorFor(rotateHandleViewPoint(rig.overlay.fit(), *placed, std::nullopt), {}),
               CanvasCursor::closedHand);
     EXPECT_EQ(rig.overlay.cursorFor({450, 450}, {}), CanvasCursor::openHand);
     EXPECT_EQ(rig.overlay.cursorFor({120, 120}, {}), CanvasCursor::arrow);
     rig.overlay.press({450, 450}, {});
-    EXPECT_FALSE(rig.overlay.cursorFor({120, 120}, {}));  // unchanged while dragging
+    EXPECT_FALSE(rig.overlay.cursorFor({120, 120}, {})); // unchanged while dragging
     rig.overlay.release();
     // A zoom layer has no rotate handle.
     rig.model.scene.layers[0].kind = LayerKind::zoom;

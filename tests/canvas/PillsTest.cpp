@@ -20,7 +20,7 @@ TEST(DragModePill, AnchorUnderAnimatedSelectionOnly)
     still.keyframes.emplace_back(AnimatableProperty::opacity, 1.0, KeyValue::number(0.2));
     Layer yOnly = rect("Y", 100, 100, 200, 50);
     yOnly.keyframes.emplace_back(AnimatableProperty::y, 0.0, KeyValue::number(100));
-    Layer nested = rect("N", 10, 10, 0, 0);  // zero size counts as 1 × 1
+    Layer nested = rect("N", 10, 10, 0, 0); // zero size counts as 1 × 1
     nested.keyframes.emplace_back(AnimatableProperty::x, 0.0, KeyValue::number(10));
     scene.layers = {still, yOnly, group("G", 1000, 600, {group("Inner", 5, 5, {nested})})};
     const LayerResolver resolve = pureResolver();
@@ -96,7 +96,7 @@ TEST(LockPill, PlacedOffTheCornerAtEveryZoomClickFlipsWithoutAStep)
     const int writes = model.liveWrites;
     QTest::mouseClick(canvas.lockPill(), Qt::LeftButton);
     EXPECT_FALSE(model.scene.layers[0].groupFixedLocked);
-    EXPECT_EQ(model.liveWrites, writes + 1);  // a change of the document (marks it modified)
+    EXPECT_EQ(model.liveWrites, writes + 1); // a change of the document (marks it modified)
     EXPECT_TRUE(model.steps.empty());
     canvas.layoutPills();
     EXPECT_EQ(canvas.lockPill()->toolTip(), "Unlocked: moving the rect leaves contents in place.");

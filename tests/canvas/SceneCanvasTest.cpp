@@ -10,8 +10,8 @@
 
 #include <QApplication>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QElapsedTimer>
+#include <QMimeData>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -96,7 +96,7 @@ TEST(SceneCanvas, PaletteDropsInsertAtTheScenePoint)
     rig.showAndSettle();
     Viewport v;
     v.zoom = 1;
-    rig.canvas.setViewport(v);  // origin (0, 18.75), scale 0.5208…
+    rig.canvas.setViewport(v); // origin (0, 18.75), scale 0.5208…
     rig.drop("knt-palette:text", {500, 300});
     rig.drop("knt-palette:banana", {500, 300});
     rig.drop("text", {500, 300});
@@ -133,7 +133,8 @@ TEST(SceneCanvas, MouseDragOneStepEscapeNoneLostFocusEndsLikeARelease)
     v.zoom = 1;
     rig.canvas.setViewport(v);
     const SceneFit fit = rig.canvas.currentFit();
-    const QPoint centre(static_cast<int>(fit.originX + 960 * fit.scale), static_cast<int>(fit.originY + 540 * fit.scale));
+    const QPoint centre(static_cast<int>(fit.originX + 960 * fit.scale),
+                        static_cast<int>(fit.originY + 540 * fit.scale));
     // A press selects; a drag then moves and makes one step.
     QTest::mousePress(&rig.canvas, Qt::LeftButton, {}, centre);
     QTest::mouseMove(&rig.canvas, centre + QPoint(50, 0));
@@ -176,7 +177,8 @@ TEST(SceneCanvas, OverAnEditorStateADragIsOneUndoableStep)
     canvas.show();
     QTest::qWait(20);
     const SceneFit fit = canvas.currentFit();
-    const QPoint centre(static_cast<int>(fit.originX + 960 * fit.scale), static_cast<int>(fit.originY + 540 * fit.scale));
+    const QPoint centre(static_cast<int>(fit.originX + 960 * fit.scale),
+                        static_cast<int>(fit.originY + 540 * fit.scale));
     QTest::mousePress(&canvas, Qt::LeftButton, {}, centre);
     for (int i = 1; i <= 20; ++i)
         QTest::mouseMove(&canvas, centre + QPoint(3 * i, 0));
@@ -197,7 +199,7 @@ TEST(SceneCanvas, HoverPointOutlivesLeavingAndTheCentreIsPublished)
     v.zoom = 1;
     v.pan = {100, 0};
     rig.canvas.setViewport(v);
-    rig.canvas.grab();  // one paint publishes the centre
+    rig.canvas.grab(); // one paint publishes the centre
     const auto centre = ViewportCenterPublisher::shared().sceneCenter;
     ASSERT_TRUE(centre);
     EXPECT_NEAR(centre->x, 768, 1e-9);

@@ -22,9 +22,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 using namespace knt;
@@ -238,8 +238,8 @@ std::vector<int> edgesThroughLayers(const TweenScene& scene, const PictureSpec& 
     auto through = [&](const std::function<bool(const Layer&)>& wanted) {
         for (const Layer& layer : scene.layers)
             if (wanted(layer)) {
-                const double y = spec.options.fit.originY +
-                    (layer.transform.y + layer.size.height * 0.37) * spec.options.fit.scale;
+                const double y =
+                    spec.options.fit.originY + (layer.transform.y + layer.size.height * 0.37) * spec.options.fit.scale;
                 rows.push_back(std::clamp(int(y * spec.dpr), 1, spec.pixels.height() - 2));
                 return;
             }
@@ -291,7 +291,8 @@ TEST(ScenePictures, BandsPaintedApartAreTheRowsOfTheWholePicture)
             for (int bands : {2, 3, 5, 7})
                 ways.emplace_back(std::to_string(bands) + " bands one after another",
                                   paintPictureInBands(spec, &frames, bandEdges(spec.pixels.height(), bands)));
-            ways.emplace_back("bands through layers", paintPictureInBands(spec, &frames, edgesThroughLayers(c.scene, spec)));
+            ways.emplace_back("bands through layers",
+                              paintPictureInBands(spec, &frames, edgesThroughLayers(c.scene, spec)));
             for (int bands : {3, 4})
                 ways.emplace_back(std::to_string(bands) + " bands at once", pictures.paintNow(spec, &frames, bands));
             for (const auto& [way, image] : ways) {
@@ -470,4 +471,3 @@ TEST(ScenePictures, APressWhilePlayingIsHandledAtOnceWhileTheWorkersPaint)
     EXPECT_FALSE(rig.model.selection.empty());
     QTest::mouseRelease(&rig.canvas, Qt::LeftButton, Qt::NoModifier, QPoint(int(centre.x), int(centre.y)));
 }
-

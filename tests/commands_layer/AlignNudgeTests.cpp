@@ -62,7 +62,7 @@ TEST(AlignCommand, SingleLayerAlignsToTheSceneAndManyToTheirUnion)
     ctx.selection = {};
     alignSelected(ctx, AlignEdge::left);
     ctx.selection = {a.id, b.id};
-    distributeSelected(ctx, true);  // fewer than three
+    distributeSelected(ctx, true); // fewer than three
     EXPECT_EQ(ctx.stack.count(), steps);
 }
 
@@ -72,7 +72,7 @@ TEST(AlignCommand, AnimatedAxisIsKeyedAtThePlayhead)
         const char* what;
         std::vector<std::pair<double, double>> keys;
         double playhead;
-        std::vector<std::pair<double, double>> expected;  // x keyframes (time, value) in stored order
+        std::vector<std::pair<double, double>> expected; // x keyframes (time, value) in stored order
     };
     const Case cases[] = {
         {"between keys", {{0, 0}, {2, 200}}, 1, {{0, 0}, {2, 200}, {1, 0}}},
@@ -88,7 +88,7 @@ TEST(AlignCommand, AnimatedAxisIsKeyedAtThePlayhead)
         ctx.playheadSeconds = c.playhead;
         alignSelected(ctx, AlignEdge::left);
         const Layer& out = ctx.layers()[0];
-        EXPECT_EQ(out.transform.x, 0) << c.what;  // stored value untouched
+        EXPECT_EQ(out.transform.x, 0) << c.what; // stored value untouched
         const auto keys = keysOf(out, AnimatableProperty::x);
         ASSERT_EQ(keys.size(), c.expected.size()) << c.what;
         for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -154,9 +154,9 @@ TEST(AlignCommand, GroupFramesAndNestedSelections)
 
 TEST(DistributeCommand, CentresSpreadEvenlyByStoredPosition)
 {
-    Layer a = named("a", -5, 0, 10, 10);    // centre 0
-    Layer b = named("b", 5, 0, 10, 10);     // centre 10
-    Layer c = named("c", 95, 0, 10, 10);    // centre 100
+    Layer a = named("a", -5, 0, 10, 10); // centre 0
+    Layer b = named("b", 5, 0, 10, 10);  // centre 10
+    Layer c = named("c", 95, 0, 10, 10); // centre 100
     b.keyframes.push_back(numberKey(AnimatableProperty::x, 0, 5));
     FakeEditContext ctx(documentWith({c, a, b}));
     ctx.selection = {a.id, b.id, c.id};
@@ -165,7 +165,7 @@ TEST(DistributeCommand, CentresSpreadEvenlyByStoredPosition)
     EXPECT_EQ(ctx.layers()[0].transform.x, 95);
     EXPECT_EQ(ctx.layers()[1].transform.x, -5);
     EXPECT_EQ(ctx.layers()[2].transform.x, 45);
-    EXPECT_EQ(*ctx.layers()[2].keyframes[0].value.asNumber(), 5);  // keyframes untouched
+    EXPECT_EQ(*ctx.layers()[2].keyframes[0].value.asNumber(), 5); // keyframes untouched
 
     distributeSelected(ctx, false);
     EXPECT_EQ(ctx.undoTitle(), "Distribute Vertically");

@@ -46,7 +46,7 @@ TEST(LayerClipboard, CopyThenPasteTwiceGivesFreshLayersAtTheSamePlace)
     group.transform.x = 100;
     Layer other = named("other", 300, 300);
     other.isHidden = true;
-    other.spans.push_back(TimeSpan(40, 50));  // outside the scene's duration: kept
+    other.spans.push_back(TimeSpan(40, 50)); // outside the scene's duration: kept
     Layer grouped = named("grouped", 7, 7);
     FakeEditContext ctx(documentWith({group, other, groupOf("H", {grouped})}));
     ctx.selection = {child.id, grouped.id, group.id, other.id};
@@ -57,7 +57,7 @@ TEST(LayerClipboard, CopyThenPasteTwiceGivesFreshLayersAtTheSamePlace)
     ASSERT_TRUE(mime->hasFormat(kLayersMimeType));
     const auto payload = decodeClipboardLayers(mime->data(kLayersMimeType));
     ASSERT_TRUE(payload);
-    EXPECT_EQ(names(*payload), (std::vector<std::string>{"G", "other", "grouped"}));  // G once, child inside
+    EXPECT_EQ(names(*payload), (std::vector<std::string>{"G", "other", "grouped"})); // G once, child inside
 
     pasteSelection(ctx);
     pasteSelection(ctx);
@@ -130,8 +130,10 @@ TEST(LayerClipboard, ImagePasteScalesToTheSceneWidthAndKeepsBytes)
 TEST(LayerClipboard, ForeignOrHostileDataChangesNothing)
 {
     std::string deep;
-    for (int i = 0; i < 10000; ++i) deep += '[';
-    for (int i = 0; i < 10000; ++i) deep += ']';
+    for (int i = 0; i < 10000; ++i)
+        deep += '[';
+    for (int i = 0; i < 10000; ++i)
+        deep += ']';
     Layer sample = named("ok");
     const std::string good = "[" + sample.toJson().dump() + "]";
     std::string nonFinite = good;
@@ -158,7 +160,7 @@ TEST(LayerClipboard, ForeignOrHostileDataChangesNothing)
     QGuiApplication::clipboard()->setMimeData(text);
     pasteSelection(ctx);
     putOnClipboard({{"image/png", QByteArray("not a png")}, {"image/jpeg", pngBytes(5, 5)}});
-    pasteSelection(ctx);  // a PNG that does not read is not retried as another type
+    pasteSelection(ctx); // a PNG that does not read is not retried as another type
     EXPECT_EQ(ctx.stack.count(), 0);
     EXPECT_EQ(ctx.layers().size(), 1u);
 

@@ -48,7 +48,7 @@ TEST(CropRules, SanitizeMoveAndMinimumSize)
 
 TEST(CropRules, DragsSnapToPixelsExceptTheBody)
 {
-    const Rect img{10, 10, 500, 250};  // a 1000 × 500 preview shown at half size
+    const Rect img{10, 10, 500, 250}; // a 1000 × 500 preview shown at half size
     const Rect base{0.1, 0.1, 0.5, 0.5};
     const Rect e = dragCrop(base, CropHandle::e, {50, 0}, img, 1000, 500);
     EXPECT_NEAR(e.x + e.width, 0.7, 1e-9);
@@ -75,15 +75,15 @@ TEST(CropRules, DragsSnapToPixelsExceptTheBody)
 TEST(CropRules, LoupeZoomFocusAndPlacement)
 {
     const Rect img{0, 0, 500, 250};
-    const CropLoupe shrunk = cropLoupe({250.2, 125}, img, 1000, 500);  // 0.5 points per pixel
+    const CropLoupe shrunk = cropLoupe({250.2, 125}, img, 1000, 500); // 0.5 points per pixel
     EXPECT_DOUBLE_EQ(shrunk.zoom, 20);
     EXPECT_DOUBLE_EQ(shrunk.pixelSize, 10);
     EXPECT_NEAR(shrunk.focus.x, 0.5, 1e-12);
-    EXPECT_NEAR(shrunk.source.width, 26, 1e-9);  // only the pixels under the loupe, never the picture
+    EXPECT_NEAR(shrunk.source.width, 26, 1e-9); // only the pixels under the loupe, never the picture
     EXPECT_NEAR(shrunk.source.x, 500 - 13, 1e-9);
 
-    const CropLoupe enlarged = cropLoupe({5, 5}, {0, 0, 400, 400}, 100, 100);  // 4 points per pixel
+    const CropLoupe enlarged = cropLoupe({5, 5}, {0, 0, 400, 400}, 100, 100); // 4 points per pixel
     EXPECT_DOUBLE_EQ(enlarged.zoom, 3);
     EXPECT_DOUBLE_EQ(enlarged.centre.x, 138);
-    EXPECT_DOUBLE_EQ(enlarged.centre.y, 78);  // near the top it stays inside and may cover the point
+    EXPECT_DOUBLE_EQ(enlarged.centre.y, 78); // near the top it stays inside and may cover the point
 }

@@ -67,7 +67,7 @@ TEST(DuplicateCommand, CopyInFrontWithOffsetKeyframesAndSelection)
     EXPECT_EQ(copy.transform.x, 120);
     EXPECT_EQ(copy.transform.y, 70);
     EXPECT_EQ(*copy.keyframes[0].value.asNumber(), 120);
-    EXPECT_EQ(*copy.keyframes[1].value.asNumber(), 0.5);  // other properties untouched
+    EXPECT_EQ(*copy.keyframes[1].value.asNumber(), 0.5); // other properties untouched
     EXPECT_NE(copy.keyframes[0].id, card.keyframes[0].id);
     EXPECT_TRUE(copy.isLocked);
     EXPECT_EQ(ctx.selection, OrderedSet<Uuid>{copy.id});
@@ -205,7 +205,7 @@ TEST(GroupCommand, EdgesOfGroupAndUngroup)
     }
     {
         Abcde f;
-        f.ctx.selection = {f.ids[0], Uuid::random()};  // spread/stale: step, no change
+        f.ctx.selection = {f.ids[0], Uuid::random()}; // spread/stale: step, no change
         groupSelection(f.ctx);
         EXPECT_EQ(f.top(), (std::vector<std::string>{"A", "B", "C", "D", "E"}));
         EXPECT_EQ(f.ctx.undoTitle(), "Group");
@@ -241,7 +241,7 @@ TEST(StackingOrder, CommandTable)
         void (*command)(EditContext&);
         int selected;
         std::vector<std::string> expected;
-        const char* title;  // nullptr: no step
+        const char* title; // nullptr: no step
     };
     const Case cases[] = {
         {bringForward, 1, {"A", "C", "B"}, "Bring Forward"},
@@ -319,7 +319,7 @@ TEST(HideLockReset, FlagsFollowTheFirstSelected)
     EXPECT_EQ(ctx.undoTitle(), "Unlock Layers");
 
     const int steps = ctx.stack.count();
-    ctx.selection = {Uuid::random(), visible.id};  // first id gone: nothing at all
+    ctx.selection = {Uuid::random(), visible.id}; // first id gone: nothing at all
     toggleHideForSelection(ctx);
     toggleLockForSelection(ctx);
     EXPECT_EQ(ctx.stack.count(), steps);
@@ -386,7 +386,7 @@ TEST(InsertCommand, KindsNamesPlacesAndTypedUserInfo)
     ctx.layers().push_back(groupOf("G", {seven}));
     ctx.selection = {seven.id};
     insertLayer(ctx, LayerKind::rectangle, {960, 540});
-    EXPECT_EQ(ctx.layers().back().name, "Rectangle 8");  // top level, despite the grouped selection
+    EXPECT_EQ(ctx.layers().back().name, "Rectangle 8"); // top level, despite the grouped selection
 
     insertLayer(ctx, LayerKind::gradientField, {960, 540});
     EXPECT_EQ(ctx.layers().back().name, "Gradientfield 1");
@@ -404,8 +404,9 @@ TEST(InsertCommand, KindsNamesPlacesAndTypedUserInfo)
     EXPECT_EQ(ctx.layers().back().text, "Text");
     EXPECT_EQ(ctx.layers().back().name, "Text 1");
 
-    handleInsertLayerOfKind(ctx, {{"kind", QVariant::fromValue(LayerKind::cursor)},
-                                  {"cursorVariant", QVariant::fromValue(CursorVariant::pointer)}});
+    handleInsertLayerOfKind(ctx,
+                            {{"kind", QVariant::fromValue(LayerKind::cursor)},
+                             {"cursorVariant", QVariant::fromValue(CursorVariant::pointer)}});
     const Layer& cursor = ctx.layers().back();
     EXPECT_EQ(cursor.name, "Pointer");
     EXPECT_EQ(cursor.cursorVariant, CursorVariant::pointer);
@@ -413,8 +414,8 @@ TEST(InsertCommand, KindsNamesPlacesAndTypedUserInfo)
     EXPECT_EQ(cursor.transform.x, 944);
     EXPECT_EQ(cursor.transform.y, 524);
     EXPECT_EQ(ctx.undoTitle(), "Add Cursor");
-    handleInsertLayerOfKind(ctx, {{"kind", QVariant::fromValue(LayerKind::cursor)},
-                                  {"cursorVariant", QStringLiteral("pointer")}});
+    handleInsertLayerOfKind(
+        ctx, {{"kind", QVariant::fromValue(LayerKind::cursor)}, {"cursorVariant", QStringLiteral("pointer")}});
     EXPECT_EQ(ctx.layers().back().name, "Cursor 1");
     EXPECT_EQ(ctx.undoTitle(), "Add Cursor");
 
@@ -428,7 +429,7 @@ TEST(InsertCommand, KindsNamesPlacesAndTypedUserInfo)
     // Image and video hand over, at the scene centre.
     handleInsertLayerOfKind(ctx, {{"kind", QVariant::fromValue(LayerKind::image)}});
     EXPECT_EQ(ctx.lastChooserMessage, "Choose images to add to the scene.");
-    EXPECT_TRUE(ctx.importedFiles.empty());  // cancelled
+    EXPECT_TRUE(ctx.importedFiles.empty()); // cancelled
     ctx.imageFilesToChoose = {"/a.png", "/b.png", "/c.png"};
     handleInsertLayerOfKind(ctx, {{"kind", QVariant::fromValue(LayerKind::image)}});
     ASSERT_EQ(ctx.importedFiles.size(), 1u);
@@ -531,7 +532,7 @@ TEST(GroupCommand, NeverNestsDeeperThanAFileHolds)
     FakeEditContext ctx(documentWith({leaf}));
     ctx.selection = {leaf.id};
     for (int i = 0; i < kMaxLayerDepth; ++i)
-        groupSelection(ctx);  // the new group becomes the selection
+        groupSelection(ctx); // the new group becomes the selection
     int levels = 0;
     for (const Layer* l = &ctx.layers()[0]; !l->children.empty(); l = &l->children[0])
         ++levels;

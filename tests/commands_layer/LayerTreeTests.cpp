@@ -71,11 +71,11 @@ TEST(LayerTreeWalks, DuplicateIdsFindAndSwapReachDifferentOccurrences)
 TEST(LayerTreeWalks, SwapStaysInsideItsListAndIgnoresEnds)
 {
     Tree t;
-    EXPECT_TRUE(swapInTree(t.layers, t.c2, +1));  // last of its list
+    EXPECT_TRUE(swapInTree(t.layers, t.c2, +1)); // last of its list
     EXPECT_EQ(names(t.layers[0].children), (std::vector<std::string>{"C1", "C2"}));
     EXPECT_TRUE(swapInTree(t.layers, t.c2, -1));
     EXPECT_EQ(names(t.layers[0].children), (std::vector<std::string>{"C2", "C1"}));
-    EXPECT_TRUE(swapInTree(t.layers, t.g, -1));  // first of the top level
+    EXPECT_TRUE(swapInTree(t.layers, t.g, -1)); // first of the top level
     EXPECT_EQ(names(t.layers), (std::vector<std::string>{"G", "X", "N"}));
     EXPECT_FALSE(swapInTree(t.layers, Uuid::random(), 1));
     std::vector<Layer> none;
@@ -89,7 +89,7 @@ TEST(LayerTreeWalks, CollectSelectedInPreOrderWithGroupFirst)
     std::vector<Layer> out;
     collectSelectedAnywhere(t.layers, {t.c2, t.g, t.k}, out);
     ASSERT_EQ(names(out), (std::vector<std::string>{"G", "C2", "K"}));
-    EXPECT_EQ(out[0].children.size(), 2u);  // the group's copy still holds its children
+    EXPECT_EQ(out[0].children.size(), 2u); // the group's copy still holds its children
     out.clear();
     collectSelectedAnywhere(t.layers, {}, out);
     EXPECT_TRUE(out.empty());
@@ -124,12 +124,15 @@ TEST(LayerTreeWalks, RegenerateIdsReplacesEveryIdButBlinkRanges)
     forEachLayer({outer}, [&](const Layer& l, int) {
         before.insert(l.id);
         before.insert(l.videoClip.id);
-        for (const Keyframe& k : l.keyframes) before.insert(k.id);
+        for (const Keyframe& k : l.keyframes)
+            before.insert(k.id);
         for (const TimeSpan& s : l.spans) {
             before.insert(s.id);
-            for (const SpanEffect& e : s.effects) before.insert(e.id);
+            for (const SpanEffect& e : s.effects)
+                before.insert(e.id);
         }
-        for (const Pulse& p : l.pulses) before.insert(p.id);
+        for (const Pulse& p : l.pulses)
+            before.insert(p.id);
     });
     const Layer a = regenerateIDs(outer);
     const Layer b = regenerateIDs(outer);
@@ -138,13 +141,16 @@ TEST(LayerTreeWalks, RegenerateIdsReplacesEveryIdButBlinkRanges)
         forEachLayer({*copy}, [&](const Layer& l, int) {
             EXPECT_FALSE(before.count(l.id));
             EXPECT_FALSE(before.count(l.videoClip.id));
-            for (const Keyframe& k : l.keyframes) EXPECT_FALSE(before.count(k.id));
+            for (const Keyframe& k : l.keyframes)
+                EXPECT_FALSE(before.count(k.id));
             for (const TimeSpan& s : l.spans) {
                 EXPECT_FALSE(before.count(s.id));
-                for (const SpanEffect& e : s.effects) EXPECT_FALSE(before.count(e.id));
+                for (const SpanEffect& e : s.effects)
+                    EXPECT_FALSE(before.count(e.id));
                 EXPECT_EQ(s.cursorBlinkRanges, text.spans[0].cursorBlinkRanges);
             }
-            for (const Pulse& p : l.pulses) EXPECT_FALSE(before.count(p.id));
+            for (const Pulse& p : l.pulses)
+                EXPECT_FALSE(before.count(p.id));
             ++checked;
         });
     }

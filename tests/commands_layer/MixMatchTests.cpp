@@ -31,7 +31,8 @@ TEST(MixMatchCategories, StoredFormAndTextPool)
 
     // Hello, "", World (a text in a group counts; a rectangle does not).
     Layer hello = named("a"), empty = named("b"), world = named("c"), rect = named("r");
-    for (Layer* l : {&hello, &empty, &world}) l->kind = LayerKind::text;
+    for (Layer* l : {&hello, &empty, &world})
+        l->kind = LayerKind::text;
     hello.text = "Hello";
     empty.text = "";
     world.text = "World";
@@ -154,7 +155,8 @@ TEST(MixMatchEngine, SetsShareSourcesAndTextPoolsCycle)
         }
         FakeEditContext ctx(documentWith(layers));
         ctx.rng.seed(seed);
-        for (const Layer& l : layers) ctx.selection.insert(l.id);
+        for (const Layer& l : layers)
+            ctx.selection.insert(l.id);
         applyMixAndMatch(ctx, {C::fill, C::x}, 0, "", true);
         for (const Layer& l : ctx.layers()) {
             // The new x names the source; its fill must come from the same layer.
@@ -174,13 +176,14 @@ TEST(MixMatchEngine, SetsShareSourcesAndTextPoolsCycle)
         }
         FakeEditContext ctx(documentWith(texts));
         ctx.rng.seed(seed);
-        for (const Layer& l : texts) ctx.selection.insert(l.id);
+        for (const Layer& l : texts)
+            ctx.selection.insert(l.id);
         applyMixAndMatch(ctx, {C::textContent}, 0, "A, B", false);
         EXPECT_EQ(ctx.layers()[0].text, ctx.layers()[2].text);
         EXPECT_NE(ctx.layers()[0].text, ctx.layers()[1].text);
 
         applyMixAndMatch(ctx, {C::textContent}, 0, " , ", false);
-        EXPECT_EQ(ctx.stack.count(), 2);  // an empty pool still records its step
+        EXPECT_EQ(ctx.stack.count(), 2); // an empty pool still records its step
         EXPECT_EQ(ctx.layers()[0].text, ctx.layers()[2].text);
     }
 }

@@ -38,7 +38,7 @@ TEST(ReplaceFont, CountsAndReplacesInEverySceneAndUndoesAll)
         Layer deep = text("deep" + std::to_string(s), "Inter-Bold");
         scene.layers = {groupOf("G", {groupOf("H", {deep})}), text("case", "inter-bold"), text("other", "Avenir")};
         Layer rect = named("rect");
-        rect.fontName = "Inter-Bold";  // not a text layer: never counted
+        rect.fontName = "Inter-Bold"; // not a text layer: never counted
         scene.layers.push_back(rect);
         doc.scenes.push_back(scene);
     }
@@ -48,17 +48,18 @@ TEST(ReplaceFont, CountsAndReplacesInEverySceneAndUndoesAll)
     const auto fonts = collectFontsInUse(ctx.doc);
     ASSERT_EQ(fonts.size(), 4u);
     EXPECT_EQ(fonts[0], (FontInUse{"Inter-Bold", 3, "deep0", 32}));
-    EXPECT_EQ(fonts[1].fontName, "inter-bold");  // ties keep first-seen order
+    EXPECT_EQ(fonts[1].fontName, "inter-bold"); // ties keep first-seen order
     EXPECT_EQ(fonts[2].fontName, "Avenir");
     EXPECT_EQ(fontInUseItemText(fonts[3], "ignored"), "System Default  \u2014  1 layer");
     EXPECT_EQ(fontInUseItemText(fonts[0], "Inter Bold"), "Inter Bold  \u2014  3 layers");
 
     std::vector<std::string> before;
-    for (const TweenScene& s : ctx.doc.scenes) before.push_back(sceneJson(s));
+    for (const TweenScene& s : ctx.doc.scenes)
+        before.push_back(sceneJson(s));
     ctx.doc.activeSceneIndex = 1;
     replaceFontInDocument(ctx, "Inter-Bold", "Avenir");
     EXPECT_EQ(ctx.stack.count(), 1);
-    EXPECT_EQ(ctx.commits, 2);  // the two other scenes join the active scene's step
+    EXPECT_EQ(ctx.commits, 2); // the two other scenes join the active scene's step
     EXPECT_EQ(ctx.undoTitle(), "Replace Font");
     for (const TweenScene& s : ctx.doc.scenes) {
         EXPECT_EQ(s.layers[0].children[0].children[0].fontName, "Avenir");

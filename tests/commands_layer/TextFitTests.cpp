@@ -104,7 +104,7 @@ TEST(TextFit, RefitPassAppliesPadsAndSkipsResizedLayersAtAnyDepth)
     EXPECT_EQ(deep[0].size.width, deep[1].size.width + 20);
     EXPECT_EQ(deep[0].size.height, deep[1].size.height + 10);
     EXPECT_EQ(deep[1].size, autoFitTextSize(unpadded));
-    EXPECT_GT(deep[2].size.width, 500);  // auto-fit never wraps
+    EXPECT_GT(deep[2].size.width, 500); // auto-fit never wraps
     EXPECT_EQ(layers[1].size, (Size{123, 45}));
     EXPECT_EQ(layers[2].size, (Size{77, 77}));
 

@@ -41,9 +41,9 @@ TEST(RippleEngine, SideOfTheAnchorDecides)
         TimelineRippleMode mode;
         bool at2Pushed, at1999Pushed, spanFrom1Pushed;
     };
-    for (const Case c : {Case{TimelineRippleMode::after, true, false, false},
-                         Case{TimelineRippleMode::before, false, true, true},
-                         Case{TimelineRippleMode::both, true, true, true}}) {
+    for (const Case c :
+         {Case{TimelineRippleMode::after, true, false, false}, Case{TimelineRippleMode::before, false, true, true},
+          Case{TimelineRippleMode::both, true, true, true}}) {
         Fixture f;
         Layer& l = f.add();
         l.keyframes = {keyAt(2.0), keyAt(1.999)};
@@ -102,7 +102,7 @@ TEST(RippleEngine, ExclusionsAndDegenerateClips)
     v1.videoClip = VideoClip(3.0, 5.0);
     Layer v2;
     v2.kind = LayerKind::video;
-    v2.videoClip = VideoClip(4.0, 4.0);  // empty clip: never recorded
+    v2.videoClip = VideoClip(4.0, 4.0); // empty clip: never recorded
     Layer v3;
     v3.kind = LayerKind::video;
     v3.videoClip = VideoClip(3.0, 4.0);
@@ -116,8 +116,8 @@ TEST(RippleEngine, ExclusionsAndDegenerateClips)
                       TimelineItemRef::videoClip(f.scene.layers[1].id)},
                      TimelineRippleMode::after, 0);
     f.engine.apply(1.0, f.scene);
-    EXPECT_DOUBLE_EQ(f.scene.layers[0].keyframes[0].time, 4.0);  // a wait tail excludes nothing
-    EXPECT_DOUBLE_EQ(f.scene.layers[0].keyframes[1].time, 4.0);  // excluded
+    EXPECT_DOUBLE_EQ(f.scene.layers[0].keyframes[0].time, 4.0); // a wait tail excludes nothing
+    EXPECT_DOUBLE_EQ(f.scene.layers[0].keyframes[1].time, 4.0); // excluded
     EXPECT_DOUBLE_EQ(f.scene.layers[1].videoClip.sceneStart, 3.0);
     EXPECT_DOUBLE_EQ(f.scene.layers[2].videoClip.sceneStart, 4.0);
     EXPECT_DOUBLE_EQ(f.scene.layers[3].videoClip.sceneStart, 4.0);
@@ -136,7 +136,7 @@ TEST(RippleEngine, ScopeLimitsOwnItemsNotDescent)
     f.add(group);
     f.engine.setScopeLayerIDs(std::set<Uuid>{child.id});
     f.engine.capture(f.scene, {}, TimelineRippleMode::both, 0);
-    f.engine.setScopeLayerIDs(std::set<Uuid>{});  // read once, at capture
+    f.engine.setScopeLayerIDs(std::set<Uuid>{}); // read once, at capture
     f.engine.apply(1, f.scene);
     const Layer& g = f.scene.layers[0];
     EXPECT_DOUBLE_EQ(g.keyframes[0].time, 2);
@@ -153,7 +153,7 @@ TEST(RippleEngine, ScopeLimitsOwnItemsNotDescent)
 
 TEST(RippleEngine, ReportOnClear)
 {
-    {  // there and back still reports every recorded item
+    { // there and back still reports every recorded item
         Fixture f;
         f.add().pulses = {Pulse(0.0), Pulse(5.0)};
         f.engine.capture(f.scene, {}, TimelineRippleMode::both, 0);
@@ -165,7 +165,7 @@ TEST(RippleEngine, ReportOnClear)
         EXPECT_FALSE(f.engine.didShift());
         EXPECT_FALSE(f.engine.snapshot());
     }
-    {  // nothing recorded: no report
+    { // nothing recorded: no report
         Fixture f;
         f.add().pulses = {Pulse(1.0)};
         f.engine.capture(f.scene, {}, TimelineRippleMode::before, 0.5);
@@ -173,7 +173,7 @@ TEST(RippleEngine, ReportOnClear)
         f.engine.clear();
         EXPECT_TRUE(f.reports.empty());
     }
-    {  // a shift within 0.0001 s is no shift
+    { // a shift within 0.0001 s is no shift
         Fixture f;
         f.add().pulses = {Pulse(1.0)};
         f.engine.capture(f.scene, {}, TimelineRippleMode::both, 0);
@@ -181,7 +181,7 @@ TEST(RippleEngine, ReportOnClear)
         f.engine.clear();
         EXPECT_TRUE(f.reports.empty());
     }
-    {  // mode none leaves no snapshot and changes nothing
+    { // mode none leaves no snapshot and changes nothing
         Fixture f;
         f.add().pulses = {Pulse(1.0)};
         f.engine.capture(f.scene, {}, TimelineRippleMode::none, 0);
@@ -220,7 +220,7 @@ TEST(RippleEngine, ItemsDeletedAfterCaptureAreSkipped)
 TEST(RippleEngine, SeededPropertyManyAppliesEqualTheLast)
 {
     std::mt19937_64 rng(20261212);
-    std::uniform_real_distribution<double> time(0, 10), shift(-8, 8);  // items lie inside the scene
+    std::uniform_real_distribution<double> time(0, 10), shift(-8, 8); // items lie inside the scene
     std::uniform_int_distribution<int> count(0, 4), modePick(1, 3);
     for (int round = 0; round < 200; ++round) {
         TweenScene scene;

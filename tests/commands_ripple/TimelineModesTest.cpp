@@ -1,5 +1,5 @@
-#include "model/PreferenceStore.h"
 #include "model/TimelineModes.h"
+#include "model/PreferenceStore.h"
 
 #include <gtest/gtest.h>
 
@@ -53,14 +53,14 @@ TEST(TimelinePrefs, DefaultsAndTolerantReads)
     EXPECT_EQ(d.rippleScope(), RippleScope::all);
     EXPECT_EQ(d.playMode(), PlayMode::once);
 
-    store.setValue(timelinekeys::playheadSnap, std::string("sec05"));  // a digit missing
+    store.setValue(timelinekeys::playheadSnap, std::string("sec05")); // a digit missing
     store.setValue(timelinekeys::playMode, std::string("LOOP"));
     store.setValue(timelinekeys::rippleScope, std::string("Current"));
     store.setValue(timelinekeys::snapToPulses, false);
     store.setValue(timelinekeys::ripplePushAfter, true);
     const TimelinePrefs p = TimelinePrefs::read(store);
     EXPECT_EQ(p.playheadSnap(), PlayheadSnapMode::frame);
-    EXPECT_EQ(p.playheadSnapRaw, "sec05");  // kept as stored, so no choice matches it
+    EXPECT_EQ(p.playheadSnapRaw, "sec05"); // kept as stored, so no choice matches it
     EXPECT_EQ(p.playMode(), PlayMode::once);
     EXPECT_EQ(p.rippleScope(), RippleScope::all);
     EXPECT_FALSE(p.snapToPulses);
@@ -70,7 +70,7 @@ TEST(TimelinePrefs, DefaultsAndTolerantReads)
 
     store.setValue(timelinekeys::rippleScope, std::string("current"));
     store.setValue(timelinekeys::playMode, std::string("allScenes"));
-    store.setValue(timelinekeys::playheadSnap, std::int64_t{3});  // not a string: default
+    store.setValue(timelinekeys::playheadSnap, std::int64_t{3}); // not a string: default
     EXPECT_EQ(readRippleScope(store), RippleScope::current);
     EXPECT_EQ(readPlayMode(store), PlayMode::allScenes);
     EXPECT_EQ(readPlayheadSnap(store), PlayheadSnapMode::frame);

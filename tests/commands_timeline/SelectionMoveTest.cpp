@@ -14,7 +14,7 @@ TEST(MoveTargets, RowsRangesAndDeduplication)
 {
     Layer child = layerNamed("Child");
     child.keyframes = {key(AnimatableProperty::opacity, 2, 1, 1.5), key(AnimatableProperty::x, 4, 0, -0.2)};
-    child.spans = {TimeSpan(6, 5)};  // end before start
+    child.spans = {TimeSpan(6, 5)}; // end before start
     Layer group = layerNamed("Group", LayerKind::group);
     group.children = {child};
     Layer rect = layerNamed("Rect");
@@ -22,23 +22,23 @@ TEST(MoveTargets, RowsRangesAndDeduplication)
     TimelineContext ctx({group, rect});
     const Keyframe& k0 = child.keyframes[0];
     ctx.select({TimelineItemRef::waitTail(child.id, k0.id), TimelineItemRef::keyframe(child.id, k0.id),
-                TimelineItemRef::waitTail(child.id, child.keyframes[1].id), TimelineItemRef::span(child.id, child.spans[0].id),
-                TimelineItemRef::pulse(rect.id, rect.pulses[0].id), TimelineItemRef::videoClip(rect.id),
-                TimelineItemRef::pulse(rect.id, Uuid::random())});
+                TimelineItemRef::waitTail(child.id, child.keyframes[1].id),
+                TimelineItemRef::span(child.id, child.spans[0].id), TimelineItemRef::pulse(rect.id, rect.pulses[0].id),
+                TimelineItemRef::videoClip(rect.id), TimelineItemRef::pulse(rect.id, Uuid::random())});
 
     const SelectionMoveTargets t = collectSelectionMoveTargets(ctx);
-    ASSERT_EQ(t.keyframeTargets.size(), 2u);  // the keyframe and its wait give one target
+    ASSERT_EQ(t.keyframeTargets.size(), 2u); // the keyframe and its wait give one target
     ASSERT_EQ(t.retimeRows.size(), 5u);
     EXPECT_EQ(t.allStarts.size(), t.retimeRows.size());
-    EXPECT_EQ(t.retimeRows[0].kind, RetimeRow::Kind::wait);  // the member met first decides
+    EXPECT_EQ(t.retimeRows[0].kind, RetimeRow::Kind::wait); // the member met first decides
     EXPECT_EQ(t.retimeRows[0].duration, 1.5);
     EXPECT_EQ(t.retimeRows[0].layerName, "Child");
-    EXPECT_EQ(t.retimeRows[1].duration, -0.2);  // stored wait, not clamped
-    EXPECT_EQ(t.retimeRows[2].duration, 0.0);   // span end before start
-    EXPECT_FALSE(t.retimeRows[3].duration);     // pulse
-    EXPECT_EQ(t.retimeRows[4].kind, RetimeRow::Kind::videoClip);  // a non-video layer's default clip
+    EXPECT_EQ(t.retimeRows[1].duration, -0.2);                   // stored wait, not clamped
+    EXPECT_EQ(t.retimeRows[2].duration, 0.0);                    // span end before start
+    EXPECT_FALSE(t.retimeRows[3].duration);                      // pulse
+    EXPECT_EQ(t.retimeRows[4].kind, RetimeRow::Kind::videoClip); // a non-video layer's default clip
     EXPECT_DOUBLE_EQ(t.minStart, 0);
-    EXPECT_DOUBLE_EQ(t.maxEnd, 5);  // the span's stored end; the wait 2 + 1.5 = 3.5; negative wait counts 0
+    EXPECT_DOUBLE_EQ(t.maxEnd, 5); // the span's stored end; the wait 2 + 1.5 = 3.5; negative wait counts 0
     const std::regex idForm("^(span|pulse|kf|wait|video):[0-9A-F-]{36}$");
     for (const RetimeRow& r : t.retimeRows)
         EXPECT_TRUE(std::regex_match(r.id, idForm)) << r.id;
@@ -94,7 +94,8 @@ TEST(MoveSelection, DeltaBoundsAndNoOps)
     applyMoveDelta(m.ctx, 2, TimelineRippleMode::none, "Move Selection");
     EXPECT_DOUBLE_EQ(m.A().spans[0].start, 10);
     EXPECT_DOUBLE_EQ(m.A().spans[0].end, 10);
-    m.ctx.select({TimelineItemRef::span(m.a.id, m.a.spans[1].id), TimelineItemRef::keyframe(m.a.id, m.a.keyframes[0].id)});
+    m.ctx.select(
+        {TimelineItemRef::span(m.a.id, m.a.spans[1].id), TimelineItemRef::keyframe(m.a.id, m.a.keyframes[0].id)});
     applyMoveDelta(m.ctx, -3, TimelineRippleMode::none, "Move Selection");
     EXPECT_DOUBLE_EQ(m.A().spans[1].start, 0);
     EXPECT_DOUBLE_EQ(m.A().spans[1].end, 1);
@@ -118,8 +119,8 @@ TEST(MoveSelection, AbsoluteClampsToTheScene)
     EXPECT_DOUBLE_EQ(m.A().keyframes[0].time, 10);
     applyMoveAbsolute(m.ctx, -3, "Move Selection");
     EXPECT_DOUBLE_EQ(m.A().spans[1].start, 0);
-    EXPECT_DOUBLE_EQ(m.A().spans[1].end, 0);  // its length was cut to 0 at the end
-    applyMoveAbsolute(m.ctx, 0, "Move Selection");  // nothing moves, still a step
+    EXPECT_DOUBLE_EQ(m.A().spans[1].end, 0);       // its length was cut to 0 at the end
+    applyMoveAbsolute(m.ctx, 0, "Move Selection"); // nothing moves, still a step
     EXPECT_EQ(m.ctx.stack.count(), 3);
     applyMoveAbsolute(m.ctx, NAN, "Move Selection");
     EXPECT_EQ(m.ctx.stack.count(), 3);
@@ -132,15 +133,15 @@ TEST(MoveSelection, RippleAfterPushesAndReportsAfterTheStep)
     m.ctx.select({TimelineItemRef::span(m.a.id, m.a.spans[1].id)});
     applyMoveDelta(m.ctx, 2, TimelineRippleMode::after, "Move Selection");
     EXPECT_DOUBLE_EQ(m.A().spans[1].start, 3);
-    EXPECT_DOUBLE_EQ(m.A().spans[0].start, 11);  // pushed past the old end
+    EXPECT_DOUBLE_EQ(m.A().spans[0].start, 11); // pushed past the old end
     EXPECT_DOUBLE_EQ(m.B().pulses[0].time, 4);
-    EXPECT_DOUBLE_EQ(m.B().pulses[1].time, 3);   // at the anchor: after side
+    EXPECT_DOUBLE_EQ(m.B().pulses[1].time, 3); // at the anchor: after side
     EXPECT_DOUBLE_EQ(m.A().keyframes[0].time, 0.5);
     EXPECT_DOUBLE_EQ(m.ctx.scene().duration, 12);
     ASSERT_EQ(m.ctx.posts.size(), 1u);
     EXPECT_EQ(m.ctx.posts[0].first, "KNTRippleApplied");
-    EXPECT_EQ(m.ctx.posts[0].second.value("count").toLongLong(), 5);  // 2 spans, 3 pulses
-    EXPECT_EQ(m.ctx.stepsAtPost[0], 1);  // posted after the undo step
+    EXPECT_EQ(m.ctx.posts[0].second.value("count").toLongLong(), 5); // 2 spans, 3 pulses
+    EXPECT_EQ(m.ctx.stepsAtPost[0], 1);                              // posted after the undo step
 
     m.ctx.undoOnce();
     EXPECT_DOUBLE_EQ(m.ctx.scene().duration, 10);
@@ -158,11 +159,11 @@ TEST(MoveSelection, MoveToPlayhead)
     MoveScene m;
     m.ctx.select({TimelineItemRef::span(m.a.id, m.a.spans[1].id), TimelineItemRef::pulse(m.b.id, m.b.pulses[0].id)});
     m.ctx.playheadSeconds = 5;
-    moveSelectionToPlayhead(m.ctx);  // delta 5 − 1
+    moveSelectionToPlayhead(m.ctx); // delta 5 − 1
     EXPECT_DOUBLE_EQ(m.A().spans[1].start, 5);
     EXPECT_DOUBLE_EQ(m.B().pulses[0].time, 6);
     EXPECT_EQ(m.ctx.undoTitle(), "Move to Playhead");
-    m.ctx.playheadSeconds = 6.0003;  // the pulse is there already: absolute
+    m.ctx.playheadSeconds = 6.0003; // the pulse is there already: absolute
     moveSelectionToPlayhead(m.ctx);
     EXPECT_DOUBLE_EQ(m.A().spans[1].start, 6.0003);
     EXPECT_DOUBLE_EQ(m.B().pulses[0].time, 6.0003);
@@ -195,8 +196,10 @@ TEST(DilateSelection, AnchorTable)
         double kf, pulse, spanStart;
     };
     const Case cases[] = {
-        {2, DilateAnchor::start, 1, 5, 9},   {2, DilateAnchor::end, 0, 0, 4},
-        {2, DilateAnchor::center, 0, 2.5, 6.5}, {0.5, DilateAnchor::start, 1, 2, 3},
+        {2, DilateAnchor::start, 1, 5, 9},
+        {2, DilateAnchor::end, 0, 0, 4},
+        {2, DilateAnchor::center, 0, 2.5, 6.5},
+        {0.5, DilateAnchor::start, 1, 2, 3},
     };
     for (const Case& c : cases) {
         DilateScene d;
@@ -230,7 +233,7 @@ TEST(DilateSelection, BothSidesPushAndReportBeforeFirst)
     EXPECT_DOUBLE_EQ(ctx.at(other.id).pulses[1].time, 9);
     EXPECT_DOUBLE_EQ(ctx.at(other.id).pulses[2].time, 10);
     ASSERT_EQ(ctx.posts.size(), 2u);
-    EXPECT_EQ(ctx.posts[0].second.value("count").toLongLong(), 1);  // the before side first
+    EXPECT_EQ(ctx.posts[0].second.value("count").toLongLong(), 1); // the before side first
     EXPECT_EQ(ctx.posts[1].second.value("count").toLongLong(), 2);
     EXPECT_EQ(ctx.stepsAtPost, (std::vector<int>{1, 1}));
     ctx.undoOnce();
@@ -260,7 +263,7 @@ TEST(DilateSelection, AfterPushNeverCutsWhatTheBeforePushLengthened)
 
     ctx.undoOnce();
     applyDilate(ctx, 3, DilateAnchor::start, TimelineRippleMode::both, "Dilate Selection");
-    EXPECT_DOUBLE_EQ(ctx.at(other.id).pulses[0].time, 12);  // after side +4
+    EXPECT_DOUBLE_EQ(ctx.at(other.id).pulses[0].time, 12); // after side +4
     EXPECT_DOUBLE_EQ(ctx.scene().duration, 12);
 
     // Before side pushing a long span past the end, after side pushing little.

@@ -51,14 +51,15 @@ TEST(SpanArrangement, ResolveInTimeOrderWithWalkOrderTies)
     a.children = {child};
     TweenScene scene;
     scene.layers = {a, b};
-    const OrderedSet<TimelineItemRef> sel{TimelineItemRef::span(b.id, b.spans[0].id), TimelineItemRef::span(b.id, a.spans[0].id),
-                                          TimelineItemRef::span(a.id, child.spans[0].id), TimelineItemRef::span(a.id, a.spans[1].id),
-                                          TimelineItemRef::pulse(a.id, Uuid::random()), TimelineItemRef::span(a.id, Uuid::random())};
+    const OrderedSet<TimelineItemRef> sel{
+        TimelineItemRef::span(b.id, b.spans[0].id),     TimelineItemRef::span(b.id, a.spans[0].id),
+        TimelineItemRef::span(a.id, child.spans[0].id), TimelineItemRef::span(a.id, a.spans[1].id),
+        TimelineItemRef::pulse(a.id, Uuid::random()),   TimelineItemRef::span(a.id, Uuid::random())};
     const auto r = resolveSelectedSpans(scene, sel);
     ASSERT_EQ(r.size(), 4u);
     EXPECT_EQ(r[0].layerID, child.id);
-    EXPECT_EQ(r[1].spanID, a.spans[0].id);  // same start as b's: a comes first in the walk
-    EXPECT_EQ(r[1].layerID, a.id);          // the holder, not the selection item's layer
+    EXPECT_EQ(r[1].spanID, a.spans[0].id); // same start as b's: a comes first in the walk
+    EXPECT_EQ(r[1].layerID, a.id);         // the holder, not the selection item's layer
     EXPECT_EQ(r[2].spanID, b.spans[0].id);
 
     EXPECT_EQ(times(previewDistributeSpans(0.5, {r[0], r[1], r[3]})), (Times{{1, 1.5}, {2, 3}, {3.5, 5.5}}));
@@ -82,17 +83,15 @@ TEST(SpanArrangement, StaggerCurvesAndOrders)
         std::vector<double> starts;
     };
     const Case cases[] = {
-        {1, 1, {0, 1, 3, 7}},
-        {1, -0.5, {0, 1, 1.5, 1.75}},
-        {1, -0.99, {0, 1, 1.05, 1.0525}},
-        {1, 0.0000005, {0, 1, 2, 3}},
-        {1, NAN, {0, 1, 1.05, 1.0525}},      // ratio 0.05
-        {INFINITY, 0, {0, 0, 0, 0}},         // an infinite amount plans as 0
-        {1, INFINITY, {0, 1, 2, 3}},         // an infinite curve plans as 0
+        {1, 1, {0, 1, 3, 7}},         {1, -0.5, {0, 1, 1.5, 1.75}},   {1, -0.99, {0, 1, 1.05, 1.0525}},
+        {1, 0.0000005, {0, 1, 2, 3}}, {1, NAN, {0, 1, 1.05, 1.0525}}, // ratio 0.05
+        {INFINITY, 0, {0, 0, 0, 0}},                                  // an infinite amount plans as 0
+        {1, INFINITY, {0, 1, 2, 3}},                                  // an infinite curve plans as 0
         {NAN, 0, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
-        const auto got = starts(previewStaggerSpans(c.amount, c.curve, StaggerOrder::earliestFirst, four, noLayers, rng));
+        const auto got =
+            starts(previewStaggerSpans(c.amount, c.curve, StaggerOrder::earliestFirst, four, noLayers, rng));
         ASSERT_EQ(got.size(), 4u);
         for (std::size_t i = 0; i < 4; ++i)
             EXPECT_NEAR(got[i], c.starts[i], 1e-9) << c.amount << " " << c.curve << " #" << i;
@@ -102,8 +101,8 @@ TEST(SpanArrangement, StaggerCurvesAndOrders)
                                          noLayers, rng)),
               (std::vector<double>{2, 1, 0, 0}));
     // Earliest first: 1 stays, 2 → 1.5, 4 → 2, lengths kept.
-    const auto plan = previewStaggerSpans(0.5, 0, StaggerOrder::earliestFirst, spansAt({{1, 2}, {4, 4.5}, {2, 5}}),
-                                          noLayers, rng);
+    const auto plan =
+        previewStaggerSpans(0.5, 0, StaggerOrder::earliestFirst, spansAt({{1, 2}, {4, 4.5}, {2, 5}}), noLayers, rng);
     EXPECT_EQ(times(plan), (Times{{1, 2}, {1.5, 4.5}, {2, 2.5}}));
 
     // Layer orders: the top layer (front-most, last in the array) first, or the bottom one.
@@ -115,7 +114,8 @@ TEST(SpanArrangement, StaggerCurvesAndOrders)
     const auto index = layerPanelOrderIndex(scene);
     EXPECT_EQ(index.at(top.id), 0);
     EXPECT_EQ(index.at(bottom.id), 1);
-    const std::vector<ResolvedSpanRef> both{{bottom.id, bottom.spans[0].id, bottom.spans[0]}, {top.id, top.spans[0].id, top.spans[0]}};
+    const std::vector<ResolvedSpanRef> both{{bottom.id, bottom.spans[0].id, bottom.spans[0]},
+                                            {top.id, top.spans[0].id, top.spans[0]}};
     const auto topDown = previewStaggerSpans(0.5, 0, StaggerOrder::layerTopDown, both, index, rng);
     EXPECT_EQ(topDown[0].layerID, top.id);
     EXPECT_EQ(starts(topDown), (std::vector<double>{5, 5.5}));
@@ -139,7 +139,7 @@ TEST(SpanArrangement, ApplyWritesOneStepAndKeepsTheDuration)
     EXPECT_TRUE(distributeSelectedSpans(ctx, 1));
     EXPECT_EQ(ctx.undoTitle(), "Distribute Spans");
     EXPECT_DOUBLE_EQ(ctx.at(b.id).spans[0].start, 3);
-    EXPECT_DOUBLE_EQ(ctx.at(a.id).spans[1].start, 6);  // past the end: written as planned
+    EXPECT_DOUBLE_EQ(ctx.at(a.id).spans[1].start, 6); // past the end: written as planned
     EXPECT_DOUBLE_EQ(ctx.scene().duration, 4);
 
     EXPECT_TRUE(staggerSelectedSpans(ctx, INFINITY, 0, StaggerOrder::earliestFirst));

@@ -70,7 +70,7 @@ TEST(ArrangePreview, Geometry)
     EXPECT_EQ(g.laneHeight, 18);
     EXPECT_EQ(g.areaHeight, 46);
     EXPECT_EQ(g.trackWidth, 200);
-    EXPECT_EQ(g.markerX, 200);  // everything inside the scene: the marker at the right edge
+    EXPECT_EQ(g.markerX, 200); // everything inside the scene: the marker at the right edge
     EXPECT_EQ(g.nowBars[0], QRectF(50, 2, 50, 6));
 
     const auto five = resolvedAt({{0, 0}, {1, 1.0001}, {2, 3}, {3, 3}, {3.5, 4}});
@@ -79,7 +79,7 @@ TEST(ArrangePreview, Geometry)
     EXPECT_EQ(g.laneHeight, 42);
     EXPECT_EQ(g.areaHeight, 94);
     EXPECT_EQ(g.displayDuration, 8);
-    EXPECT_EQ(g.markerX, 100);  // left of the edge: the plan runs past the scene
+    EXPECT_EQ(g.markerX, 100); // left of the edge: the plan runs past the scene
     EXPECT_EQ(g.nowBars[0].width(), 1);
     EXPECT_EQ(g.nowBars[1].width(), 1);
     EXPECT_EQ(g.nowBars[4].top(), 34);
@@ -114,7 +114,8 @@ struct SheetScene {
 
 void postArrow(bool up, bool shift = false)
 {
-    CommandHub::shared()->post(QString::fromLatin1(up ? cmd::arrowStepUp : cmd::arrowStepDown), cmd::arrowStepInfo(shift));
+    CommandHub::shared()->post(QString::fromLatin1(up ? cmd::arrowStepUp : cmd::arrowStepDown),
+                               cmd::arrowStepInfo(shift));
 }
 
 } // namespace
@@ -134,13 +135,13 @@ TEST(SpanSheets, DistributeFocusArrowsCancelAndApply)
     EXPECT_EQ(s.inputs.distributeGap, "1.10");
     EXPECT_EQ(sheet->preview()->plan().back().start, 1 + 1.1 + 0.5 + 1.1);
 
-    sheet->confirmButton()->setFocus();  // the field has lost focus: arrows change nothing
+    sheet->confirmButton()->setFocus(); // the field has lost focus: arrows change nothing
     postArrow(true);
     EXPECT_EQ(s.inputs.distributeGap, "1.10");
 
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_EQ(s.ctx.stack.count(), 0);
-    EXPECT_EQ(s.inputs.distributeGap, "1.10");  // kept for the next opening
+    EXPECT_EQ(s.inputs.distributeGap, "1.10"); // kept for the next opening
 
     sheet = presentDistributeSpansSheet(&s.window, s.ctx, s.inputs);
     ASSERT_NE(sheet, nullptr);

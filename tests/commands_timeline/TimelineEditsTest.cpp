@@ -13,7 +13,7 @@ using namespace knt::test;
 TEST(SpanLookup, PreOrderPrecedence)
 {
     const Uuid s = Uuid::random();
-    {  // a group's own span comes before its child's span with the same id
+    { // a group's own span comes before its child's span with the same id
         Layer child = layerNamed("child");
         child.spans = {TimeSpan(5, 6, s)};
         Layer group = layerNamed("group", LayerKind::group);
@@ -24,7 +24,7 @@ TEST(SpanLookup, PreOrderPrecedence)
         EXPECT_EQ(found->layerID, group.id);
         EXPECT_EQ(found->span.start, 1);
     }
-    {  // a subtree comes before the next sibling
+    { // a subtree comes before the next sibling
         Layer child = layerNamed("child");
         child.spans = {TimeSpan(5, 6, s)};
         Layer first = layerNamed("first", LayerKind::group);
@@ -97,7 +97,8 @@ TEST(TimelineDeletes, ItemsAnywhereInTheTree)
     rect.videoClip = VideoClip(2, 6);
     TimelineContext ctx({group, video, rect});
     const Uuid oldClip = video.videoClip.id;
-    ctx.select({TimelineItemRef::keyframe(child.id, child.keyframes[1].id), TimelineItemRef::waitTail(child.id, child.keyframes[0].id),
+    ctx.select({TimelineItemRef::keyframe(child.id, child.keyframes[1].id),
+                TimelineItemRef::waitTail(child.id, child.keyframes[0].id),
                 TimelineItemRef::pulse(child.id, child.pulses[0].id), TimelineItemRef::videoClip(video.id),
                 TimelineItemRef::videoClip(rect.id)});
     ctx.keyframeID = child.keyframes[1].id;
@@ -114,7 +115,7 @@ TEST(TimelineDeletes, ItemsAnywhereInTheTree)
     EXPECT_EQ(clip.sceneEnd, 0);
     EXPECT_EQ(clip.sourceStart, 0);
     EXPECT_NE(clip.id, oldClip);
-    EXPECT_EQ(ctx.at(rect.id).videoClip.sceneEnd, 6);  // not a video layer: untouched
+    EXPECT_EQ(ctx.at(rect.id).videoClip.sceneEnd, 6); // not a video layer: untouched
     EXPECT_EQ(ctx.undoTitle(), "Delete 5 Timeline Items");
     EXPECT_TRUE(ctx.timelineItems.empty());
     EXPECT_FALSE(ctx.keyframeID || ctx.spanID);
@@ -145,7 +146,7 @@ TEST(TimelineDeletes, SelectedKeyframeOrSpanFoundAnywhere)
     group.children = {child};
     Layer other = layerNamed("other");
     TimelineContext ctx({other, group});
-    ctx.selection = {other.id};  // the selected layer does not hold the keyframe
+    ctx.selection = {other.id}; // the selected layer does not hold the keyframe
     ctx.keyframeID = child.keyframes[0].id;
     EXPECT_TRUE(deleteTimelineItems(ctx));
     EXPECT_TRUE(ctx.at(child.id).keyframes.empty());
@@ -186,8 +187,7 @@ TEST(KeyframesAtPlayhead, ReplacesNearbyKeysKeepingEasingAndWait)
     a.transform.x = 40;
     a.keyframes = {key(AnimatableProperty::x, 2.0005, 100, 0.3, spring),
                    key(AnimatableProperty::y, 1.9995, 5, 0.2, Easing::linear()),
-                   key(AnimatableProperty::y, 2.0002, 6, 0.9, Easing::easeIn()),
-                   key(AnimatableProperty::fill, 2)};
+                   key(AnimatableProperty::y, 2.0002, 6, 0.9, Easing::easeIn()), key(AnimatableProperty::fill, 2)};
     a.keyframes.back().value = KeyValue::color(ColorRGBA::white());
     Layer zoom = layerNamed("zoom", LayerKind::zoom);
     TimelineContext ctx({a, zoom}, 10);
@@ -213,7 +213,7 @@ TEST(KeyframesAtPlayhead, ReplacesNearbyKeysKeepingEasingAndWait)
     ASSERT_EQ(at2(AnimatableProperty::y).size(), 1u);
     EXPECT_EQ(at2(AnimatableProperty::y)[0]->easing, Easing::linear());
     EXPECT_DOUBLE_EQ(at2(AnimatableProperty::y)[0]->wait, 0.2);
-    EXPECT_EQ(at2(AnimatableProperty::fill).size(), 1u);  // untouched
+    EXPECT_EQ(at2(AnimatableProperty::fill).size(), 1u); // untouched
     // 4 originals − x − 2·y + 9 new
     EXPECT_EQ(r.keyframes.size(), 4u - 3u + 9u);
     EXPECT_EQ(r.keyframes.back().property, AnimatableProperty::shadow);
@@ -267,10 +267,9 @@ TEST(SpanInOut, EdgeRules)
         double start, end;
     };
     const Case cases[] = {
-        {true, 1, 3, 2, 10, 2, 3},       {false, 1, 3, 2, 10, 1, 2},
-        {true, 1, 3, 4, 10, 4, 6},       {true, 1, 3, 4, 5, 3, 5},
-        {false, 1, 3, 0.5, 10, 0, 2},    {true, 1, 3, 2.9996, 10, 2.9996, 4.9996},
-        {true, 1, 3, -1, 10, 0, 3},      {false, 1, 3, 12, 10, 1, 10},
+        {true, 1, 3, 2, 10, 2, 3},  {false, 1, 3, 2, 10, 1, 2},   {true, 1, 3, 4, 10, 4, 6},
+        {true, 1, 3, 4, 5, 3, 5},   {false, 1, 3, 0.5, 10, 0, 2}, {true, 1, 3, 2.9996, 10, 2.9996, 4.9996},
+        {true, 1, 3, -1, 10, 0, 3}, {false, 1, 3, 12, 10, 1, 10},
     };
     for (const Case& c : cases) {
         Layer a = layerNamed("a");
@@ -328,11 +327,11 @@ TEST(SpanInOut, TargetsNamesAndRipple)
     applySpanInOut(ctx, false);
     EXPECT_EQ(ctx.undoTitle(), "Set Out");
     EXPECT_DOUBLE_EQ(ctx.at(a.id).spans[0].end, 2);
-    EXPECT_DOUBLE_EQ(ctx.at(a.id).spans[1].start, 4);  // unselected span of the same layer pushed
+    EXPECT_DOUBLE_EQ(ctx.at(a.id).spans[1].start, 4); // unselected span of the same layer pushed
     EXPECT_DOUBLE_EQ(ctx.at(other.id).pulses[0].time, 2.5);
     EXPECT_DOUBLE_EQ(ctx.at(other.id).pulses[1].time, 0.5);
     EXPECT_DOUBLE_EQ(ctx.at(other.id).spans[0].start, 3);
-    EXPECT_EQ(ctx.rippleReports(), 0);  // Set In and Set Out post no ripple report
+    EXPECT_EQ(ctx.rippleReports(), 0); // Set In and Set Out post no ripple report
     ctx.undoOnce();
     EXPECT_DOUBLE_EQ(ctx.at(a.id).spans[0].end, 3);
     EXPECT_DOUBLE_EQ(ctx.at(other.id).pulses[0].time, 3.5);
@@ -342,11 +341,11 @@ TEST(SpanInOut, TargetsNamesAndRipple)
     ctx.playheadSeconds = 4;
     applySpanInOut(ctx, true);
     EXPECT_EQ(ctx.undoTitle(), "Set In (Multiple)");
-    EXPECT_DOUBLE_EQ(ctx.at(a.id).spans[0].start, 4);  // moved: [4, 6]
+    EXPECT_DOUBLE_EQ(ctx.at(a.id).spans[0].start, 4); // moved: [4, 6]
     EXPECT_DOUBLE_EQ(ctx.at(a.id).spans[0].end, 6);
-    EXPECT_DOUBLE_EQ(ctx.at(a.id).spans[1].start, 4);  // trimmed: [4, 8]
+    EXPECT_DOUBLE_EQ(ctx.at(a.id).spans[1].start, 4); // trimmed: [4, 8]
     EXPECT_DOUBLE_EQ(ctx.at(a.id).spans[1].end, 8);
-    EXPECT_DOUBLE_EQ(ctx.at(other.id).pulses[0].time, 6.5);  // +3 from the first span's start
+    EXPECT_DOUBLE_EQ(ctx.at(other.id).pulses[0].time, 6.5); // +3 from the first span's start
     EXPECT_EQ(ctx.rippleReports(), 0);
 }
 

@@ -26,7 +26,10 @@ struct TimelineContext : FakeEditContext {
     // The number of undo steps at each post, to check that reports follow the step.
     std::vector<int> stepsAtPost;
 
-    explicit TimelineContext(std::vector<Layer> layers = {}, double duration = 10) { load(std::move(layers), duration); }
+    explicit TimelineContext(std::vector<Layer> layers = {}, double duration = 10)
+    {
+        load(std::move(layers), duration);
+    }
     void load(std::vector<Layer> layers, double duration)
     {
         scene().duration = duration;

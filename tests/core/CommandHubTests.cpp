@@ -84,11 +84,10 @@ TEST(CommandHub, PostReachesEverySubscriberBeforeReturning)
     QObject b;
     QStringList seen;
     QVariantMap infoSeen;
-    QObject::connect(CommandHub::shared(), &CommandHub::posted, &a,
-                     [&](const QString& name, const QVariantMap& info) {
-                         seen << "a:" + name;
-                         infoSeen = info;
-                     });
+    QObject::connect(CommandHub::shared(), &CommandHub::posted, &a, [&](const QString& name, const QVariantMap& info) {
+        seen << "a:" + name;
+        infoSeen = info;
+    });
     CommandHub::shared()->subscribe(&b, cmd::rippleApplied, [&](const QVariantMap&) { seen << "b"; });
 
     CommandHub::shared()->post(cmd::rippleApplied, cmd::rippleAppliedInfo(3));

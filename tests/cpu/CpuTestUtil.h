@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/Layer.h"
-#include "support/Layers.h"
 #include "model/Scene.h"
+#include "support/Layers.h"
 
 #include <QColor>
 #include <QImage>
@@ -25,7 +25,7 @@ inline TweenScene blankScene(double w, double h, ColorRGBA background = ColorRGB
 inline bool near(QColor a, QColor b, int tolerance = 3)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
+        std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
 }
 
 inline const ColorRGBA kRed{1, 0, 0, 1};

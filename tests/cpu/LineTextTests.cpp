@@ -70,8 +70,8 @@ QImage canvasPicture(const TweenScene& scene, double t, double scale)
 }
 
 struct Difference {
-    int inked = 0;    // pixels of the export that are not the background
-    int differ = 0;   // pixels whose channels differ by more than 24 between the pictures
+    int inked = 0;  // pixels of the export that are not the background
+    int differ = 0; // pixels whose channels differ by more than 24 between the pictures
 };
 
 Difference compare(const QImage& a, const QImage& b)
@@ -82,8 +82,8 @@ Difference compare(const QImage& a, const QImage& b)
             const QRgb pa = a.pixel(x, y), pb = b.pixel(x, y);
             if (pa != qRgb(255, 255, 255))
                 ++d.inked;
-            const int delta = std::max({std::abs(qRed(pa) - qRed(pb)), std::abs(qGreen(pa) - qGreen(pb)),
-                                        std::abs(qBlue(pa) - qBlue(pb))});
+            const int delta = std::max(
+                {std::abs(qRed(pa) - qRed(pb)), std::abs(qGreen(pa) - qGreen(pb)), std::abs(qBlue(pa) - qBlue(pb))});
             if (delta > 24)
                 ++d.differ;
         }

@@ -24,7 +24,10 @@ QImage render(const TweenScene& scene, double t, QSize size)
     return renderer.renderFrame(scene, t, spec);
 }
 
-QColor at(const QImage& img, int x, int y) { return img.pixelColor(x, y); }
+QColor at(const QImage& img, int x, int y)
+{
+    return img.pixelColor(x, y);
+}
 
 const QColor kWhite = Qt::white;
 const QColor kBlack = Qt::black;
@@ -130,7 +133,7 @@ TEST(CpuSceneFrame, ZoomFramingFormula)
     EXPECT_TRUE(end.active);
     EXPECT_DOUBLE_EQ(end.amount, 1);
     EXPECT_EQ(end.transform.map(QPointF(200, 100)), QPointF(0, 0));
-    const cpu::ZoomFraming ramp = cpu::fullScreenZoomFraming(scene, 0.125);  // p = 0.25: ease 0.125
+    const cpu::ZoomFraming ramp = cpu::fullScreenZoomFraming(scene, 0.125); // p = 0.25: ease 0.125
     EXPECT_DOUBLE_EQ(ramp.amount, 0.125);
     EXPECT_FALSE(cpu::fullScreenZoomFraming(scene, 3.5).active);
 
@@ -190,9 +193,9 @@ TEST(CpuSceneFrame, PulseGlowShowsOutsideTheBodyOnlyWhileThePulsePlays)
     scene.layers.push_back(box);
     for (const QSize size : {QSize(200, 200), QSize(100, 100)}) {
         const double k = size.width() / 200.0;
-        const int outsideX = int(std::lround(136 * k));  // 6 scene units right of the body
+        const int outsideX = int(std::lround(136 * k)); // 6 scene units right of the body
         const int midY = size.height() / 2;
-        const QImage playing = render(scene, 1.5, size);  // glow 1.4
+        const QImage playing = render(scene, 1.5, size); // glow 1.4
         const QColor halo = at(playing, outsideX, midY);
         EXPECT_LT(halo.red(), 230) << size.width() << " " << halo.name().toStdString();
         EXPECT_GT(halo.blue(), halo.red() + 20) << size.width();
@@ -208,7 +211,7 @@ TEST(CpuSceneFrame, DropShadowReachesAsFarInOutputPixelsWhateverTheScale)
 {
     TweenScene scene = blankScene(400, 600);
     Layer box = rectangleLayer(100, 100, 200, 200, kBlue);
-    box.shadow = ShadowPreset::medium;  // 12 px down, 18 px blur: in output pixels, not scene units
+    box.shadow = ShadowPreset::medium; // 12 px down, 18 px blur: in output pixels, not scene units
     scene.layers.push_back(box);
     // How far below the body's bottom edge the shadow still darkens the background.
     auto reach = [&](int width) {
@@ -239,9 +242,9 @@ TEST(CpuSceneFrame, PictureInPictureCardsAreDrawnAboveEveryLayer)
     Layer card = rectangleLayer(200, 100, 100, 50, kGreen);
     card.pipRendition = true;
     pip.children.push_back(card);
-    scene.layers.push_back(rectangleLayer(0, 0, 50, 25, kBlue));  // shown inside the card
+    scene.layers.push_back(rectangleLayer(0, 0, 50, 25, kBlue)); // shown inside the card
     scene.layers.push_back(pip);
-    scene.layers.push_back(rectangleLayer(150, 50, 200, 140, kRed));  // later in the list, under the card
+    scene.layers.push_back(rectangleLayer(150, 50, 200, 140, kRed)); // later in the list, under the card
     const QImage img = render(scene, 0, QSize(400, 200));
     EXPECT_EQ(at(img, 170, 60), kRedQ);
     // The card shows the scene's top-left 100 × 50 at 1:1 (its blue corner, the white background).
@@ -302,7 +305,7 @@ TEST(CpuSceneFrame, EditorGuidesAndAidsAreNotDrawn)
     Layer hotspot = rectangleLayer(10, 10, 60, 60, kRed);
     hotspot.kind = LayerKind::hotspot;
     Layer zoom = rectangleLayer(80, 10, 60, 60, kRed);
-    zoom.kind = LayerKind::zoom;  // full screen, without spans: never frames the picture
+    zoom.kind = LayerKind::zoom; // full screen, without spans: never frames the picture
     Layer group = rectangleLayer(150, 10, 40, 40, kRed);
     group.kind = LayerKind::group;
     group.groupSizeMode = GroupSizeMode::fixed;
@@ -316,5 +319,5 @@ TEST(CpuSceneFrame, EditorGuidesAndAidsAreNotDrawn)
             if (img.pixel(x, y) != qRgb(255, 255, 255) && !(x >= 150 && x < 160 && y >= 70 && y < 80))
                 ++marked;
     EXPECT_EQ(marked, 0);
-    EXPECT_EQ(at(img, 155, 75), QColor(Qt::blue));  // the group's child is drawn
+    EXPECT_EQ(at(img, 155, 75), QColor(Qt::blue)); // the group's child is drawn
 }

@@ -34,10 +34,27 @@ const QString& barsMovie()
         const QString out = dir.file("bars.mp4");
         QProcess ffmpeg;
         ffmpeg.start(program,
-                     {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                     {"-hide_banner",
+                      "-loglevel",
+                      "error",
+                      "-y",
+                      "-f",
+                      "lavfi",
+                      "-i",
                       "nullsrc=s=128x64:r=10:d=4,geq=lum='255*mod(floor(N/pow(2\\,floor(X*8/W)))\\,2)':cb=128:cr=128",
-                      "-c:v", "libx264", "-preset", "ultrafast", "-crf", "10", "-g", "10", "-bf", "2", "-pix_fmt",
-                      "yuv420p", out});
+                      "-c:v",
+                      "libx264",
+                      "-preset",
+                      "ultrafast",
+                      "-crf",
+                      "10",
+                      "-g",
+                      "10",
+                      "-bf",
+                      "2",
+                      "-pix_fmt",
+                      "yuv420p",
+                      out});
         if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0 || !QFile::exists(out))
             return QString();
         return out;
@@ -55,9 +72,10 @@ const QString& windowMovie()
             return QString();
         const QString out = dir.file("window.mp4");
         QProcess ffmpeg;
-        ffmpeg.start(program, {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                               "color=c=black:s=128x64:r=10:d=1,drawbox=x=32:y=16:w=64:h=32:color=0xC0C0C0:t=fill",
-                               "-c:v", "libx264", "-preset", "ultrafast", "-crf", "10", "-pix_fmt", "yuv420p", out});
+        ffmpeg.start(program,
+                     {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                      "color=c=black:s=128x64:r=10:d=1,drawbox=x=32:y=16:w=64:h=32:color=0xC0C0C0:t=fill", "-c:v",
+                      "libx264", "-preset", "ultrafast", "-crf", "10", "-pix_fmt", "yuv420p", out});
         if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0 || !QFile::exists(out))
             return QString();
         return out;
@@ -120,7 +138,7 @@ TEST(CpuVideoFrames, EachProbedTimeShowsTheSourceFrameTheClipSelects)
         const char* name;
         VideoClip clip;
         double sceneTime;
-        int frame;  // source time × 10, rounded down
+        int frame; // source time × 10, rounded down
     };
     const std::vector<Case> cases = {
         // Plain placement: source = t − sceneStart + sourceStart.
@@ -228,8 +246,8 @@ TEST(CpuVideoFrames, VideoLayerIsDrawnWithItsTransformAndRoundedCorners)
     const QImage img = renderer.renderFrame(scene, 3.15, spec);
     EXPECT_GT(qGray(img.pixel(64 + 8, 64)), 200);
     EXPECT_LT(qGray(img.pixel(64 + 120, 64)), 55);
-    EXPECT_EQ(img.pixelColor(10, 10), QColor(Qt::red));  // outside the layer
-    EXPECT_EQ(img.pixelColor(65, 33), QColor(Qt::red));  // cut off by the rounded corner
+    EXPECT_EQ(img.pixelColor(10, 10), QColor(Qt::red)); // outside the layer
+    EXPECT_EQ(img.pixelColor(65, 33), QColor(Qt::red)); // cut off by the rounded corner
 }
 
 TEST(CpuVideoFrames, BlackKeyedAndCroppedVideoShowsOnlyItsWindow)
@@ -245,8 +263,8 @@ TEST(CpuVideoFrames, BlackKeyedAndCroppedVideoShowsOnlyItsWindow)
     cropped.layers[0].cropRect = {0.25, 0.25, 0.5, 0.5};
     for (const TweenScene* scene : {&keyed, &cropped}) {
         const QImage img = render(renderer, *scene, 0.55);
-        EXPECT_NEAR(qGray(img.pixel(64, 32)), 192, 12);                // the window
-        EXPECT_EQ(img.pixelColor(8, 8), QColor(Qt::red));              // the surround is cut away
+        EXPECT_NEAR(qGray(img.pixel(64, 32)), 192, 12);   // the window
+        EXPECT_EQ(img.pixelColor(8, 8), QColor(Qt::red)); // the surround is cut away
         EXPECT_EQ(img.pixelColor(120, 56), QColor(Qt::red));
     }
     // Without a key the black surround is drawn.

@@ -28,7 +28,7 @@ std::string withMagic(const std::string& json)
 std::string sceneJson(const std::string& extra = "", double width = 800)
 {
     return R"({"width":)" + std::to_string(width) +
-           R"(,"height":600,"fps":30,"duration":4,"background":{"r":0,"g":0,"b":0,"a":1},"layers":[])" + extra + "}";
+        R"(,"height":600,"fps":30,"duration":4,"background":{"r":0,"g":0,"b":0,"a":1},"layers":[])" + extra + "}";
 }
 
 TEST(DocumentFile, BytesBeginWithMagicAndSortedKeys)
@@ -73,7 +73,8 @@ TEST(DocumentFile, RichDocumentRoundTripsByteForByte)
         const auto at = static_cast<std::size_t>(diff.first - firstText.begin());
         const std::size_t from = at > 200 ? at - 200 : 0;
         ADD_FAILURE() << "bytes differ at " << at << ":\n--- written\n"
-                      << firstText.substr(from, 400) << "\n--- rewritten\n" << second.substr(from, 400);
+                      << firstText.substr(from, 400) << "\n--- rewritten\n"
+                      << second.substr(from, 400);
     }
 
     const TweenDocument& doc = decoded.document;
@@ -108,8 +109,8 @@ TEST(DocumentFile, WritingRefusesNonFiniteNumbers)
 
 TEST(DocumentFile, ReadingFailsOnlyForNonJsonOrNonObject)
 {
-    for (const std::string& bad : {withMagic("not json"), std::string("[1, 2]"), withMagic("\"text\""),
-                                   std::string(), withMagic(""), withMagic("{\"scenes\": [")}) {
+    for (const std::string& bad : {withMagic("not json"), std::string("[1, 2]"), withMagic("\"text\""), std::string(),
+                                   withMagic(""), withMagic("{\"scenes\": [")}) {
         try {
             TweenDocument::decode(bad);
             ADD_FAILURE() << "expected a failure for: " << bad;
@@ -169,8 +170,10 @@ TEST(DocumentFile, RepeatedIdsGetFreshOnesAndAreReported)
     for (int i = 0; i < 30; ++i)
         layers += std::string(i ? "," : "") + "{" + same + ",\"name\":\"L" + std::to_string(i) + "\"}";
     layers += ",{" + same + ",\"kind\":\"group\",\"children\":[{" + same + "}]}";
-    const std::string scene = R"({"id":"AAAAAAAA-2222-3333-4444-555555555555","width":800,"height":600,"fps":30,"duration":4,)"
-                              R"("background":{"r":0,"g":0,"b":0,"a":1},"layers":[)" + layers + "]}";
+    const std::string scene =
+        R"({"id":"AAAAAAAA-2222-3333-4444-555555555555","width":800,"height":600,"fps":30,"duration":4,)"
+        R"("background":{"r":0,"g":0,"b":0,"a":1},"layers":[)" +
+        layers + "]}";
     const DecodedDocument read = TweenDocument::decode(withMagic("{\"scenes\":[" + scene + "," + scene + "]}"));
     ASSERT_EQ(read.document.scenes.size(), 2u);
     EXPECT_NE(read.document.scenes[0].id, read.document.scenes[1].id);
@@ -197,9 +200,9 @@ TEST(DocumentFile, RepeatedIdsGetFreshOnesAndAreReported)
     EXPECT_EQ(read.report.issues.back().path, "/scenes/1/id");
 
     // A layer id shared by two scenes (a duplicated scene) is fine.
-    const DecodedDocument shared = TweenDocument::decode(withMagic(
-        "{\"scenes\":[" + sceneJson(",\"id\":\"AAAAAAAA-2222-3333-4444-555555555555\"") + "," +
-        sceneJson(",\"id\":\"BBBBBBBB-2222-3333-4444-555555555555\"") + "]}"));
+    const DecodedDocument shared = TweenDocument::decode(
+        withMagic("{\"scenes\":[" + sceneJson(",\"id\":\"AAAAAAAA-2222-3333-4444-555555555555\"") + "," +
+                  sceneJson(",\"id\":\"BBBBBBBB-2222-3333-4444-555555555555\"") + "]}"));
     EXPECT_TRUE(shared.report.empty()) << shared.report.toString();
 }
 
@@ -224,14 +227,14 @@ struct ReadCase {
     const char* label;
     std::string bytes;
     std::int64_t version;
-    std::vector<double> sceneWidths;  // 1920 = a default scene
+    std::vector<double> sceneWidths; // 1920 = a default scene
     std::int64_t activeIndex;
     bool hasAudio;
     bool hasBookmark;
     std::size_t reportedIssues;
 };
 
-class DocumentReading : public ::testing::TestWithParam<ReadCase> {};
+class DocumentReading : public ::testing::TestWithParam<ReadCase> { };
 
 TEST_P(DocumentReading, FallsBackAsTheFormatSays)
 {
@@ -267,48 +270,107 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"no_magic", R"({"version":3,"scenes":[)" + sceneJson() + "]}", 3, {800}, 0, false, false, 0},
         ReadCase{"version_kept", withMagic(R"({"version":7})"), 7, {1920}, 0, false, false, 0},
         ReadCase{"version_not_integer", withMagic(R"({"version":"2"})"), 1, {1920}, 0, false, false, 1},
-        ReadCase{"empty_scene_list_keeps_index", withMagic(R"({"scenes":[],"activeSceneIndex":3})"), 1, {1920},
-                 3, false, false, 0},
-        ReadCase{"index_taken_as_found", withMagic(R"({"scenes":[)" + sceneJson() + R"(],"activeSceneIndex":-4})"),
-                 1, {800}, -4, false, false, 0},
-        ReadCase{"index_not_integer", withMagic(R"({"scenes":[)" + sceneJson() + R"(],"activeSceneIndex":1.5})"), 1,
-                 {800}, 0, false, false, 1},
+        ReadCase{"empty_scene_list_keeps_index",
+                 withMagic(R"({"scenes":[],"activeSceneIndex":3})"),
+                 1,
+                 {1920},
+                 3,
+                 false,
+                 false,
+                 0},
+        ReadCase{"index_taken_as_found",
+                 withMagic(R"({"scenes":[)" + sceneJson() + R"(],"activeSceneIndex":-4})"),
+                 1,
+                 {800},
+                 -4,
+                 false,
+                 false,
+                 0},
+        ReadCase{"index_not_integer",
+                 withMagic(R"({"scenes":[)" + sceneJson() + R"(],"activeSceneIndex":1.5})"),
+                 1,
+                 {800},
+                 0,
+                 false,
+                 false,
+                 1},
         ReadCase{"only_scene_fails_no_single",
                  withMagic(R"({"scenes":[{"height":1,"fps":1,"duration":1,"background":{"r":0,"g":0,"b":0,"a":1},)"
                            R"("layers":[]}],"activeSceneIndex":0})"),
-                 1, {1920}, 0, false, false, 1},
-        ReadCase{"single_scene_form",
-                 withMagic(R"({"scene":)" + sceneJson() + R"(,"activeSceneIndex":3})"), 1, {800}, 0, false, false, 0},
-        ReadCase{"scenes_not_array_uses_single",
-                 withMagic(R"({"scenes":"x","scene":)" + sceneJson() + R"(,"activeSceneIndex":3})"), 1, {800}, 0,
-                 false, false, 1},
-        ReadCase{"all_scenes_fail_uses_single",
-                 withMagic(R"({"scenes":[{"width":5}],"scene":)" + sceneJson() + "}"), 1, {800}, 0, false, false, 1},
-        ReadCase{"broken_single_gives_default", withMagic(R"({"scene":{"width":5}})"), 1, {1920}, 0, false, false,
+                 1,
+                 {1920},
+                 0,
+                 false,
+                 false,
                  1},
+        ReadCase{"single_scene_form",
+                 withMagic(R"({"scene":)" + sceneJson() + R"(,"activeSceneIndex":3})"),
+                 1,
+                 {800},
+                 0,
+                 false,
+                 false,
+                 0},
+        ReadCase{"scenes_not_array_uses_single",
+                 withMagic(R"({"scenes":"x","scene":)" + sceneJson() + R"(,"activeSceneIndex":3})"),
+                 1,
+                 {800},
+                 0,
+                 false,
+                 false,
+                 1},
+        ReadCase{"all_scenes_fail_uses_single",
+                 withMagic(R"({"scenes":[{"width":5}],"scene":)" + sceneJson() + "}"),
+                 1,
+                 {800},
+                 0,
+                 false,
+                 false,
+                 1},
+        ReadCase{"broken_single_gives_default", withMagic(R"({"scene":{"width":5}})"), 1, {1920}, 0, false, false, 1},
         // Mend: one unreadable scene is dropped, the readable ones stay, the active scene follows.
         ReadCase{"bad_scene_dropped_others_kept",
                  withMagic(R"({"scenes":[)" + sceneJson("", 100) + R"(,{"width":5},)" + sceneJson("", 300) +
                            R"(],"activeSceneIndex":2})"),
-                 1, {100, 300}, 1, false, false, 1},
+                 1,
+                 {100, 300},
+                 1,
+                 false,
+                 false,
+                 1},
         ReadCase{"dropped_active_scene_moves_to_next",
                  withMagic(R"({"scenes":[)" + sceneJson("", 100) + R"(,{"width":5},)" + sceneJson("", 300) +
                            R"(],"activeSceneIndex":1})"),
-                 1, {100, 300}, 1, false, false, 1},
+                 1,
+                 {100, 300},
+                 1,
+                 false,
+                 false,
+                 1},
         ReadCase{"dropped_last_active_scene_clamps",
-                 withMagic(R"({"scenes":[)" + sceneJson("", 100) + R"(,{"width":5}],"activeSceneIndex":1})"), 1,
-                 {100}, 0, false, false, 1},
+                 withMagic(R"({"scenes":[)" + sceneJson("", 100) + R"(,{"width":5}],"activeSceneIndex":1})"),
+                 1,
+                 {100},
+                 0,
+                 false,
+                 false,
+                 1},
         ReadCase{"audio_without_volume", withMagic("{" + kAudioNoVolume + "}"), 1, {1920}, 0, false, false, 1},
         ReadCase{"audio_without_bookmark", withMagic("{" + kAudioNoBookmark + "}"), 1, {1920}, 0, true, false, 0},
         ReadCase{"audio_with_bookmark", withMagic("{" + kAudioBookmark + "}"), 1, {1920}, 0, true, true, 0},
         ReadCase{"audio_bad_bookmark", withMagic("{" + kAudioBadBookmark + "}"), 1, {1920}, 0, false, false, 1},
         ReadCase{"audio_null", withMagic(R"({"audio":null})"), 1, {1920}, 0, false, false, 0},
         ReadCase{"audio_not_object", withMagic(R"({"audio":"/m.mp3"})"), 1, {1920}, 0, false, false, 1},
-        ReadCase{"audio_bookmark_null", withMagic(R"({"audio":{"urlString":"/m","displayName":"m","volume":1,)"
-                                                  R"("bookmark":null}})"),
-                 1, {1920}, 0, true, false, 0},
-        ReadCase{"unknown_keys_ignored", withMagic(R"({"extra":[1,2],"version":2})"), 2, {1920}, 0, false, false,
-                 0}),
+        ReadCase{"audio_bookmark_null",
+                 withMagic(R"({"audio":{"urlString":"/m","displayName":"m","volume":1,)"
+                           R"("bookmark":null}})"),
+                 1,
+                 {1920},
+                 0,
+                 true,
+                 false,
+                 0},
+        ReadCase{"unknown_keys_ignored", withMagic(R"({"extra":[1,2],"version":2})"), 2, {1920}, 0, false, false, 0}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.label); });
 
 TEST(DocumentFile, VersionIsWrittenAsRead)
@@ -339,8 +401,8 @@ TEST(SceneReading, OptionalKeysFallBackRequiredKeysFail)
     EXPECT_EQ(badTransition.endPause, 2);
     EXPECT_EQ(report.size(), 1u);
 
-    const TweenScene lowerCaseId = TweenScene::fromJson(
-        Json::parse(sceneJson(R"(,"id":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f")")), report);
+    const TweenScene lowerCaseId =
+        TweenScene::fromJson(Json::parse(sceneJson(R"(,"id":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f")")), report);
     EXPECT_EQ(lowerCaseId.id.toString(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
 
     for (const char* key : {"width", "height", "fps", "duration", "background", "layers"}) {

@@ -26,7 +26,7 @@ struct NumberCase {
     double expectedX;
 };
 
-class SampleNumber : public ::testing::TestWithParam<NumberCase> {};
+class SampleNumber : public ::testing::TestWithParam<NumberCase> { };
 
 TEST_P(SampleNumber, ResolvesX)
 {
@@ -53,27 +53,32 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"wait_shortens_transition", {xAt(0, 0, Easing::linear(), 0.5), xAt(1, 10)}, 0.75, 5},
         NumberCase{"wait_reaches_next", {xAt(0, 0, Easing::linear(), 0.5), xAt(1, 10)}, 1, 10},
         NumberCase{"negative_wait_is_zero", {xAt(0, 0, Easing::linear(), -1), xAt(1, 10)}, 0.5, 5},
-        NumberCase{"wait_past_next_holds_through_it",
-                   {xAt(0, 0, Easing::linear(), 5), xAt(1, 10), xAt(2, 20)}, 1, 0},
-        NumberCase{"wait_past_next_then_next_segment",
-                   {xAt(0, 0, Easing::linear(), 5), xAt(1, 10), xAt(2, 20)}, 1.5, 15},
+        NumberCase{"wait_past_next_holds_through_it", {xAt(0, 0, Easing::linear(), 5), xAt(1, 10), xAt(2, 20)}, 1, 0},
+        NumberCase{
+            "wait_past_next_then_next_segment", {xAt(0, 0, Easing::linear(), 5), xAt(1, 10), xAt(2, 20)}, 1.5, 15},
         NumberCase{"equal_first_times_earlier_wins", {xAt(1, 3), xAt(1, 7), xAt(2, 9)}, 1, 3},
         NumberCase{"equal_last_times_later_wins", {xAt(0, 0), xAt(1, 3), xAt(1, 7)}, 1, 7},
         NumberCase{"equal_last_times_after", {xAt(0, 0), xAt(1, 3), xAt(1, 7)}, 4, 7},
         NumberCase{"middle_keyframe_exact", {xAt(0, 0, Easing::easeOut()), xAt(1, 10), xAt(2, 0)}, 1, 10},
         NumberCase{"middle_keyframe_spring_is_curve_value",
-                   {xAt(0, 0, Easing::spring(10, 1)), xAt(1, 10), xAt(2, 0)}, 1,
+                   {xAt(0, 0, Easing::spring(10, 1)), xAt(1, 10), xAt(2, 0)},
+                   1,
                    10 * Easing::spring(10, 1).apply(1)},
         NumberCase{"wrong_case_ignored",
                    {kf(AnimatableProperty::x, 0, KeyValue::color({1, 0, 0, 1})),
                     kf(AnimatableProperty::x, 1, KeyValue::color({0, 0, 1, 1}))},
-                   0.5, -1},
+                   0.5,
+                   -1},
         NumberCase{"mixed_cases_take_b_after_hold",
-                   {xAt(0, 4), kf(AnimatableProperty::x, 1, KeyValue::color({0, 0, 1, 1}))}, 0.5, -1},
-        NumberCase{"mixed_cases_at_first", {xAt(0, 4), kf(AnimatableProperty::x, 1, KeyValue::color({0, 0, 1, 1}))},
-                   0, 4},
+                   {xAt(0, 4), kf(AnimatableProperty::x, 1, KeyValue::color({0, 0, 1, 1}))},
+                   0.5,
+                   -1},
+        NumberCase{
+            "mixed_cases_at_first", {xAt(0, 4), kf(AnimatableProperty::x, 1, KeyValue::color({0, 0, 1, 1}))}, 0, 4},
         NumberCase{"other_property_ignored",
-                   {kf(AnimatableProperty::y, 0, KeyValue::number(100)), xAt(0, 1), xAt(1, 3)}, 0.5, 2}),
+                   {kf(AnimatableProperty::y, 0, KeyValue::number(100)), xAt(0, 1), xAt(1, 3)},
+                   0.5,
+                   2}),
     [](const ::testing::TestParamInfo<NumberCase>& info) { return std::string(info.param.label); });
 
 TEST(Sampling, ColoursBlendPerChannelWithoutClamping)
@@ -113,9 +118,9 @@ TEST(Sampling, DiscreteValuesSwitchWhenProgressReachesOne)
     EXPECT_EQ(Interpolation::resolve(layer, 2).shadow, ShadowPreset::high);
 
     // An overshooting spring switches early.
-    layer.keyframes = {kf(AnimatableProperty::cursorVariant, 0, KeyValue::cursor(CursorVariant::arrow),
-                          Easing::spring(100, 10)),
-                       kf(AnimatableProperty::cursorVariant, 1, KeyValue::cursor(CursorVariant::grab))};
+    layer.keyframes = {
+        kf(AnimatableProperty::cursorVariant, 0, KeyValue::cursor(CursorVariant::arrow), Easing::spring(100, 10)),
+        kf(AnimatableProperty::cursorVariant, 1, KeyValue::cursor(CursorVariant::grab))};
     EXPECT_EQ(Interpolation::resolve(layer, 0.1).cursorVariant, CursorVariant::grab);
 }
 
@@ -198,7 +203,7 @@ TEST(InterpolationCache, DuplicatedSceneWithSameLayerIdsDoesNotShareEntries)
 {
     Interpolation::invalidate();
     const Layer original = animatedLayer(0, 10);
-    Layer copyInOtherScene = original;  // same id, as after duplicating a scene
+    Layer copyInOtherScene = original; // same id, as after duplicating a scene
     copyInOtherScene.keyframes[1].value = KeyValue::number(100);
 
     const Uuid sceneA = Uuid::random();

@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <set>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,11 +49,11 @@ TEST(LargeDocumentFile, WrittenLayerByLayerAsTheWholeTreeWouldBe)
 {
     std::vector<TweenDocument> docs;
     docs.push_back(test::richDocument());
-    docs.push_back(TweenDocument());  // one scene without layers
+    docs.push_back(TweenDocument()); // one scene without layers
 
     TweenDocument mixed;
     mixed.version = 7;
-    mixed.addScene();  // an empty scene between scenes with layers
+    mixed.addScene(); // an empty scene between scenes with layers
     mixed.addScene();
     mixed.activeSceneIndex = 2;
     mixed.scenes[0].name = "Quotes \" and\nbreaks \u2014 \"layers\": []";
@@ -107,10 +107,10 @@ TEST(LargeDocumentFile, MeasuringCountsLayersWithoutReading)
     };
     const std::vector<Case> cases{
         {R"({"scenes":[{"layers":[{},{"children":[{},{}]}]}]})", 4},
-        {R"({"scenes":[{"name":"\"layers\": [{},{}]","layers":[]}]})", 0},  // text in a string is no layer
-        {R"({"scenes":[{"l\u0061yers":[{},{}]}]})", 2},                      // a key spelt with escapes
+        {R"({"scenes":[{"name":"\"layers\": [{},{}]","layers":[]}]})", 0}, // text in a string is no layer
+        {R"({"scenes":[{"l\u0061yers":[{},{}]}]})", 2},                    // a key spelt with escapes
         {R"({"scene":{"layers":[{"keyframes":[{},{}],"children":[]}]}})", 1},
-        {R"({"scenes":[{"layers":[{}, {)", 2},  // cut short: counted as far as it goes
+        {R"({"scenes":[{"layers":[{}, {)", 2}, // cut short: counted as far as it goes
         {"", 0},
     };
     for (const Case& c : cases)
@@ -172,7 +172,7 @@ std::string withGivenIdsBlanked(TweenDocument doc, const std::set<std::string>& 
         }
     };
     for (TweenScene& scene : doc.scenes) {
-        scene.id = Uuid::parse("00000000-0000-0000-0000-000000000000").value();  // the file gives none
+        scene.id = Uuid::parse("00000000-0000-0000-0000-000000000000").value(); // the file gives none
         blank(scene.layers);
     }
     return dumpSorted(doc.toJson(), 1);
@@ -201,8 +201,9 @@ TEST(LargeDocumentFile, ReadInParallelAsInOnePass)
         text += R"(]}, {"width": 1}, {"layers": [)";
         for (std::size_t i = 0; i < layers1; ++i)
             text += std::string(i ? ", " : "") + layerText(Uuid::random(), "M");
-        text += R"(], "background": {"a": 1, "b": 1, "g": 1, "r": 1}, "duration": 2, "fps": 30, "height": 9, "width": 9}],)"
-                R"( "version": 2})";
+        text +=
+            R"(], "background": {"a": 1, "b": 1, "g": 1, "r": 1}, "duration": 2, "fps": 30, "height": 9, "width": 9}],)"
+            R"( "version": 2})";
         return text;
     };
     std::vector<std::string> layers;
@@ -213,17 +214,17 @@ TEST(LargeDocumentFile, ReadInParallelAsInOnePass)
         layers.push_back(layerText(id, "L" + std::to_string(i)));
     }
     std::vector<std::string> faulty = layers;
-    faulty[5] = layerText(Uuid::parse(ids[3]).value(), "again");  // repeats an id a few layers up
-    faulty[2900] = layerText(Uuid::parse(ids[10]).value(), "far");  // repeats one far up, with a bad field
+    faulty[5] = layerText(Uuid::parse(ids[3]).value(), "again");   // repeats an id a few layers up
+    faulty[2900] = layerText(Uuid::parse(ids[10]).value(), "far"); // repeats one far up, with a bad field
     const std::size_t opacity = faulty[2900].find("\"opacity\":0.5");
     ASSERT_NE(opacity, std::string::npos);
     faulty[2900].replace(opacity, std::string("\"opacity\":0.5").size(), "\"opacity\":\"x\"");
-    faulty[1500] = "42";                                             // no object
+    faulty[1500] = "42"; // no object
     Layer group;
     group.id = Uuid::parse(ids[700]).value();
     group.kind = LayerKind::group;
     group.children.emplace_back();
-    group.children.back().id = Uuid::parse(ids[1]).value();  // repeats a layer's id, one level down
+    group.children.back().id = Uuid::parse(ids[1]).value(); // repeats a layer's id, one level down
     faulty[700] = dumpSorted(group.toJson(), -1);
     std::set<std::string> fileIds(ids.begin(), ids.end());
     // The same faults with no id repeated across slices: each slice's report joined in order.
@@ -232,8 +233,9 @@ TEST(LargeDocumentFile, ReadInParallelAsInOnePass)
     sliceLocal[2900].replace(sliceLocal[2900].find("\"opacity\":0.5"), std::string("\"opacity\":0.5").size(),
                              "\"opacity\":\"x\"");
 
-    for (const auto& [name, text] : {std::pair{"clean", makeText(layers, 2500)}, std::pair{"faulty", makeText(faulty, 2500)},
-                                     std::pair{"faulty within slices", makeText(sliceLocal, 2500)}}) {
+    for (const auto& [name, text] :
+         {std::pair{"clean", makeText(layers, 2500)}, std::pair{"faulty", makeText(faulty, 2500)},
+          std::pair{"faulty within slices", makeText(sliceLocal, 2500)}}) {
         SCOPED_TRACE(name);
         const std::optional<DecodedDocument> parallel = decodeDocumentLayersInParallel(text);
         ASSERT_TRUE(parallel.has_value());
@@ -246,7 +248,8 @@ TEST(LargeDocumentFile, ReadInParallelAsInOnePass)
         EXPECT_TRUE(withGivenIdsBlanked(parallel->document, fileIds) == withGivenIdsBlanked(once.document, fileIds));
         // Ids stay unique within each scene.
         std::set<Uuid> seen;
-        forEachLayer(parallel->document.scenes[0].layers, [&](const Layer& l, int) { EXPECT_TRUE(seen.insert(l.id).second); });
+        forEachLayer(parallel->document.scenes[0].layers,
+                     [&](const Layer& l, int) { EXPECT_TRUE(seen.insert(l.id).second); });
     }
     {
         const DecodedDocument faultyOnce = readInOnePass(makeText(faulty, 10));

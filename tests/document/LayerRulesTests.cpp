@@ -63,9 +63,9 @@ TEST(LayerLookup, FindsDeepLayersInPreOrder)
 
 TEST(LayerNaming, NextLayerNumber)
 {
-    const std::vector<Layer> layers = {named("Zoom 2"),    named("Zoom 10"), named("Zoom"),     named("Zoom x"),
-                                       named("Zoomy 40"),  named("Zoom 5a"), named("Zoom  50"), named("Zoom 3.5"),
-                                       named("Zoom "),     named("G", {named("Zoom 12")})};
+    const std::vector<Layer> layers = {
+        named("Zoom 2"),  named("Zoom 10"),  named("Zoom"),     named("Zoom x"), named("Zoomy 40"),
+        named("Zoom 5a"), named("Zoom  50"), named("Zoom 3.5"), named("Zoom "),  named("G", {named("Zoom 12")})};
     EXPECT_EQ(nextLayerNumber("Zoom", layers), 13);
     EXPECT_EQ(nextLayerNumber("Hot Spot", layers), 1);
     EXPECT_EQ(nextLayerNumber("Zoom", {named("Zoom -4"), named("Zoom 0")}), 1);
@@ -83,12 +83,14 @@ struct ColorCase {
 TEST(LayerNaming, ColorWords)
 {
     const ColorCase cases[] = {
-        {{1, 0, 0, 1}, "Red"},          {{1, 0.5, 0, 1}, "Orange"},        {{0, 0, 1, 1}, "Blue"},
-        {{0.5, 0.5, 0.5, 1}, "Gray"},   {{0.1, 0.1, 0.1, 1}, "Black"},     {{0.95, 0.95, 0.95, 1}, "White"},
-        {{1, 0, 0, 0.04}, "Clear"},     {{1, 0.25, 0, 1}, "Orange"},       {{1, 1, 0, 1}, "Yellow"},
-        {{0, 1, 0, 1}, "Green"},        {{0, 1, 1, 1}, "Cyan"},            {{0.6, 0, 1, 1}, "Purple"},
-        {{1, 0, 1, 1}, "Magenta"},      {{1, 0, 0.5, 1}, "Pink"},          {{1, 0, 0.1, 1}, "Red"},
-        {{std::nan(""), 0, 0, 1}, "Color"},
+        {{1, 0, 0, 1}, "Red"},         {{1, 0.5, 0, 1}, "Orange"},
+        {{0, 0, 1, 1}, "Blue"},        {{0.5, 0.5, 0.5, 1}, "Gray"},
+        {{0.1, 0.1, 0.1, 1}, "Black"}, {{0.95, 0.95, 0.95, 1}, "White"},
+        {{1, 0, 0, 0.04}, "Clear"},    {{1, 0.25, 0, 1}, "Orange"},
+        {{1, 1, 0, 1}, "Yellow"},      {{0, 1, 0, 1}, "Green"},
+        {{0, 1, 1, 1}, "Cyan"},        {{0.6, 0, 1, 1}, "Purple"},
+        {{1, 0, 1, 1}, "Magenta"},     {{1, 0, 0.5, 1}, "Pink"},
+        {{1, 0, 0.1, 1}, "Red"},       {{std::nan(""), 0, 0, 1}, "Color"},
     };
     for (const ColorCase& c : cases) {
         EXPECT_EQ(colorBucketName(c.color), c.word) << c.color.r << " " << c.color.g << " " << c.color.b;
@@ -256,7 +258,7 @@ TEST(LayerQueries, Waits)
     EXPECT_TRUE(isInWait(layer, 1.3));
     EXPECT_FALSE(isInWait(layer, 1.31));
 
-    layer.keyframes = {opacityAt(2, 0), opacityAt(1, 0.5)};  // stored out of order
+    layer.keyframes = {opacityAt(2, 0), opacityAt(1, 0.5)}; // stored out of order
     EXPECT_TRUE(isInWait(layer, 1.5));
     EXPECT_FALSE(isInWait(layer, 1.6));
     EXPECT_FALSE(isInWait(layer, 1.5, std::set<AnimatableProperty>{AnimatableProperty::x}));
@@ -293,7 +295,7 @@ struct LineCase {
     double strokeWidth;
     bool arrow;
     bool curved;
-    Point expectedOrigin;  // transform after, starting from (0, 0)
+    Point expectedOrigin; // transform after, starting from (0, 0)
     Size expectedSize;
 };
 

@@ -42,7 +42,7 @@ struct ListCase {
     std::int64_t expectedActive;
 };
 
-class SceneListOperation : public ::testing::TestWithParam<ListCase> {};
+class SceneListOperation : public ::testing::TestWithParam<ListCase> { };
 
 TEST_P(SceneListOperation, ReordersAndKeepsTheActiveScene)
 {
@@ -59,24 +59,23 @@ TEST_P(SceneListOperation, ReordersAndKeepsTheActiveScene)
 
 INSTANTIATE_TEST_SUITE_P(
     Scenes, SceneListOperation,
-    ::testing::Values(
-        ListCase{"move_first_to_end", 3, 1, ListCase::Move, 0, 3, "BCA", 0},
-        ListCase{"move_to_own_next_is_noop", 3, 1, ListCase::Move, 0, 1, "ABC", 1},
-        ListCase{"move_to_own_index_is_noop", 3, 1, ListCase::Move, 2, 2, "ABC", 1},
-        ListCase{"move_last_to_front", 3, 1, ListCase::Move, 2, 0, "CAB", 2},
-        ListCase{"move_active_itself", 3, 1, ListCase::Move, 1, 0, "BAC", 0},
-        ListCase{"destination_past_end_clamps", 3, 1, ListCase::Move, 0, 99, "BCA", 0},
-        ListCase{"destination_negative_clamps", 3, 1, ListCase::Move, 2, -5, "CAB", 2},
-        ListCase{"negative_source_noop", 3, 1, ListCase::Move, -1, 0, "ABC", 1},
-        ListCase{"source_past_end_noop", 3, 1, ListCase::Move, 3, 0, "ABC", 1},
-        ListCase{"move_keeps_out_of_range_active_clamped", 3, 9, ListCase::Move, 2, 0, "CAB", 0},
-        ListCase{"delete_active_last", 3, 2, ListCase::Delete, 2, 0, "AB", 1},
-        ListCase{"delete_active_first", 3, 0, ListCase::Delete, 0, 0, "BC", 0},
-        ListCase{"delete_before_active", 3, 2, ListCase::Delete, 0, 0, "BC", 1},
-        ListCase{"delete_after_active", 3, 0, ListCase::Delete, 2, 0, "AB", 0},
-        ListCase{"delete_past_end_noop", 3, 1, ListCase::Delete, 3, 0, "ABC", 1},
-        ListCase{"delete_negative_noop", 3, 1, ListCase::Delete, -1, 0, "ABC", 1},
-        ListCase{"last_scene_is_kept", 1, 0, ListCase::Delete, 0, 0, "A", 0}),
+    ::testing::Values(ListCase{"move_first_to_end", 3, 1, ListCase::Move, 0, 3, "BCA", 0},
+                      ListCase{"move_to_own_next_is_noop", 3, 1, ListCase::Move, 0, 1, "ABC", 1},
+                      ListCase{"move_to_own_index_is_noop", 3, 1, ListCase::Move, 2, 2, "ABC", 1},
+                      ListCase{"move_last_to_front", 3, 1, ListCase::Move, 2, 0, "CAB", 2},
+                      ListCase{"move_active_itself", 3, 1, ListCase::Move, 1, 0, "BAC", 0},
+                      ListCase{"destination_past_end_clamps", 3, 1, ListCase::Move, 0, 99, "BCA", 0},
+                      ListCase{"destination_negative_clamps", 3, 1, ListCase::Move, 2, -5, "CAB", 2},
+                      ListCase{"negative_source_noop", 3, 1, ListCase::Move, -1, 0, "ABC", 1},
+                      ListCase{"source_past_end_noop", 3, 1, ListCase::Move, 3, 0, "ABC", 1},
+                      ListCase{"move_keeps_out_of_range_active_clamped", 3, 9, ListCase::Move, 2, 0, "CAB", 0},
+                      ListCase{"delete_active_last", 3, 2, ListCase::Delete, 2, 0, "AB", 1},
+                      ListCase{"delete_active_first", 3, 0, ListCase::Delete, 0, 0, "BC", 0},
+                      ListCase{"delete_before_active", 3, 2, ListCase::Delete, 0, 0, "BC", 1},
+                      ListCase{"delete_after_active", 3, 0, ListCase::Delete, 2, 0, "AB", 0},
+                      ListCase{"delete_past_end_noop", 3, 1, ListCase::Delete, 3, 0, "ABC", 1},
+                      ListCase{"delete_negative_noop", 3, 1, ListCase::Delete, -1, 0, "ABC", 1},
+                      ListCase{"last_scene_is_kept", 1, 0, ListCase::Delete, 0, 0, "A", 0}),
     [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.label); });
 
 TEST(SceneList, AddCopiesCanvasSettingsOfTheActiveScene)
@@ -129,8 +128,8 @@ TEST(SceneList, DuplicateNamesTheCopyAndKeepsLayerIds)
     ASSERT_EQ(doc.scenes[2].layers.size(), 1u);
     EXPECT_EQ(doc.scenes[2].layers[0].id, doc.scenes[1].layers[0].id);
 
-    const std::vector<std::pair<std::optional<std::string>, std::string>> names = {
-        {std::string("Intro"), "Intro Copy"}, {std::string(""), " Copy"}};
+    const std::vector<std::pair<std::optional<std::string>, std::string>> names = {{std::string("Intro"), "Intro Copy"},
+                                                                                   {std::string(""), " Copy"}};
     for (const auto& [name, expected] : names) {
         TweenDocument d;
         d.scenes[0].name = name;

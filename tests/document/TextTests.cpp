@@ -13,7 +13,7 @@ struct ClusterCase {
     std::size_t count;
 };
 
-class GraphemeCount : public ::testing::TestWithParam<ClusterCase> {};
+class GraphemeCount : public ::testing::TestWithParam<ClusterCase> { };
 
 TEST_P(GraphemeCount, CountsUserPerceivedCharacters)
 {
@@ -27,33 +27,34 @@ TEST_P(GraphemeCount, CountsUserPerceivedCharacters)
 
 INSTANTIATE_TEST_SUITE_P(
     Text, GraphemeCount,
-    ::testing::Values(
-        ClusterCase{"empty", "", 0},
-        ClusterCase{"ascii", "Hello", 5},
-        ClusterCase{"crlf is one", "a\r\nb", 3},
-        ClusterCase{"lf lf are two", "\n\n", 2},
-        ClusterCase{"combining acute", "e\xCC\x81" "a", 2},
-        ClusterCase{"two combining marks", "a\xCC\x81\xCC\xA7", 1},
-        ClusterCase{"precomposed", "\xC3\xA9t\xC3\xA9", 3},
-        ClusterCase{"emoji with variation selector", "\xE2\x9D\xA4\xEF\xB8\x8F!", 2},
-        ClusterCase{"skin tone modifier", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 1},
-        ClusterCase{"family zwj sequence",
-                    "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", 1},
-        ClusterCase{"zwj with modifier and vs16",
-                    "\xF0\x9F\x8F\x83\xF0\x9F\x8F\xBD\xE2\x80\x8D\xE2\x99\x80\xEF\xB8\x8F", 1},
-        ClusterCase{"zwj after letter breaks", "a\xE2\x80\x8D\xF0\x9F\x98\x80", 2},
-        ClusterCase{"flag", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 1},
-        ClusterCase{"two flags", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", 2},
-        ClusterCase{"three regional indicators", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB", 2},
-        ClusterCase{"keycap", "1\xEF\xB8\x8F\xE2\x83\xA3", 1},
-        ClusterCase{"tag sequence flag",
-                    "\xF0\x9F\x8F\xB4\xF3\xA0\x81\xA7\xF3\xA0\x81\xA2\xF3\xA0\x81\xB3\xF3\xA0\x81\xA3"
-                    "\xF3\xA0\x81\xB4\xF3\xA0\x81\xBF", 1},
-        ClusterCase{"hangul jamo syllable", "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8", 1},
-        ClusterCase{"hangul precomposed", "\xED\x95\x9C\xEA\xB8\x80", 2},
-        ClusterCase{"devanagari with vowel sign", "\xE0\xA4\x95\xE0\xA4\xBF", 1},
-        ClusterCase{"malformed bytes count one each", "a\xFF\xC3", 3},
-        ClusterCase{"truncated sequence", "\xE2\x82", 2}),
+    ::testing::Values(ClusterCase{"empty", "", 0}, ClusterCase{"ascii", "Hello", 5},
+                      ClusterCase{"crlf is one", "a\r\nb", 3}, ClusterCase{"lf lf are two", "\n\n", 2},
+                      ClusterCase{"combining acute",
+                                  "e\xCC\x81"
+                                  "a",
+                                  2},
+                      ClusterCase{"two combining marks", "a\xCC\x81\xCC\xA7", 1},
+                      ClusterCase{"precomposed", "\xC3\xA9t\xC3\xA9", 3},
+                      ClusterCase{"emoji with variation selector", "\xE2\x9D\xA4\xEF\xB8\x8F!", 2},
+                      ClusterCase{"skin tone modifier", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 1},
+                      ClusterCase{"family zwj sequence",
+                                  "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", 1},
+                      ClusterCase{"zwj with modifier and vs16",
+                                  "\xF0\x9F\x8F\x83\xF0\x9F\x8F\xBD\xE2\x80\x8D\xE2\x99\x80\xEF\xB8\x8F", 1},
+                      ClusterCase{"zwj after letter breaks", "a\xE2\x80\x8D\xF0\x9F\x98\x80", 2},
+                      ClusterCase{"flag", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 1},
+                      ClusterCase{"two flags", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", 2},
+                      ClusterCase{"three regional indicators", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB", 2},
+                      ClusterCase{"keycap", "1\xEF\xB8\x8F\xE2\x83\xA3", 1},
+                      ClusterCase{"tag sequence flag",
+                                  "\xF0\x9F\x8F\xB4\xF3\xA0\x81\xA7\xF3\xA0\x81\xA2\xF3\xA0\x81\xB3\xF3\xA0\x81\xA3"
+                                  "\xF3\xA0\x81\xB4\xF3\xA0\x81\xBF",
+                                  1},
+                      ClusterCase{"hangul jamo syllable", "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8", 1},
+                      ClusterCase{"hangul precomposed", "\xED\x95\x9C\xEA\xB8\x80", 2},
+                      ClusterCase{"devanagari with vowel sign", "\xE0\xA4\x95\xE0\xA4\xBF", 1},
+                      ClusterCase{"malformed bytes count one each", "a\xFF\xC3", 3},
+                      ClusterCase{"truncated sequence", "\xE2\x82", 2}),
     [](const ::testing::TestParamInfo<ClusterCase>& info) {
         std::string name = info.param.label;
         for (char& ch : name) {
@@ -66,8 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GraphemePrefix, CutsOnlyBetweenCharacters)
 {
-    const std::string family =
-        "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
+    const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
     const std::string flag = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA";
     const std::string text = "a" + family + flag + "e\xCC\x81";
     EXPECT_EQ(graphemePrefix(text, 0), "");

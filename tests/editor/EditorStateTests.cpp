@@ -76,7 +76,7 @@ TEST(ZoomNormalising, FullScreenFramesTakeTheSceneAspectAndStayInside)
     normalizeZoomLayers(scene);
     EXPECT_EQ(std::get<0>(scene.layers[0].keyframes[0].value.value), 960);
     EXPECT_EQ(std::get<0>(scene.layers[0].keyframes[1].value.value), 0);
-    EXPECT_EQ(std::get<0>(scene.layers[0].keyframes[2].value.value), 5000);  // width keys untouched
+    EXPECT_EQ(std::get<0>(scene.layers[0].keyframes[2].value.value), 5000); // width keys untouched
 }
 
 TEST(ZoomNormalising, PictureInPictureGroupedAndDegenerateScenesAreLeftAlone)
@@ -113,7 +113,7 @@ TEST(OwnerLayer, FindsTheLayerHoldingAKeyframeAtAnyDepth)
 
 class EditorFixture : public ::testing::Test {
 protected:
-    EditorFixture() : state(test::documentWithScenes({5, 5}), prefs) {}
+    EditorFixture() : state(test::documentWithScenes({5, 5}), prefs) { }
 
     void edit(const std::string& name, const std::function<void(TweenScene&)>& change)
     {
@@ -135,7 +135,7 @@ TEST_F(EditorFixture, EachMutateIsOneStepAndUndoRedoRestoreEqualScenes)
     const Json afterSecond = state.activeScene().toJson();
 
     ASSERT_EQ(state.undoStack().count(), 2);
-    EXPECT_EQ(state.undoStack().undoText(), "Edit");  // a blank name
+    EXPECT_EQ(state.undoStack().undoText(), "Edit"); // a blank name
     EXPECT_TRUE(state.undo());
     EXPECT_EQ(state.activeScene().toJson(), afterFirst);
     EXPECT_TRUE(state.undo());
@@ -186,7 +186,7 @@ TEST_F(EditorFixture, UndoAfterASceneSwitchRestoresOnlyTheEditedScene)
     state.setActiveSceneIndex(1);
     edit("Rename", [](TweenScene& s) { s.name = "Second"; });
     state.setActiveSceneIndex(0);
-    state.undo();  // "Rename" belongs to scene 1
+    state.undo(); // "Rename" belongs to scene 1
     EXPECT_EQ(state.activeSceneIndex(), 0);
     EXPECT_EQ(state.document().scenes[0].layers.size(), 1u);
     EXPECT_FALSE(state.document().scenes[1].name);
@@ -215,7 +215,7 @@ TEST_F(EditorFixture, AnEditOfEverySceneIsOneStepThatRestoresEachChangedScene)
     state.undo();
     EXPECT_EQ(state.document().scenes[0].toJson(), before[0].toJson());
     EXPECT_EQ(state.document().scenes[1].toJson(), before[1].toJson());
-    EXPECT_EQ(state.document().scenes[2].layers[0].opacity, 0.5);  // unchanged by the edit: not restored
+    EXPECT_EQ(state.document().scenes[2].layers[0].opacity, 0.5); // unchanged by the edit: not restored
     state.redo();
     EXPECT_EQ(state.document().scenes[0].layers[0].name, "Changed");
 }
@@ -253,7 +253,7 @@ TEST_F(EditorFixture, SceneListEditsAreStepsThatTakeBackOnlyTheirOwnChange)
     endTurn();
     states.push_back(scenesJson(state.document()));
     ASSERT_EQ(state.activeScene().name, "A");
-    state.setActiveSceneIndex(0);  // the user's own choice: no step
+    state.setActiveSceneIndex(0); // the user's own choice: no step
     edit("Rename", [](TweenScene& s) { s.name = "C2"; });
     states.push_back(scenesJson(state.document()));
     EXPECT_FALSE(state.mutateDocument("Nothing", [](TweenDocument&) {}));
@@ -311,7 +311,8 @@ TEST_F(EditorFixture, AnEditThatNestsPastWhatAFileHoldsIsRefused)
     EXPECT_EQ(state.undoStack().count(), steps);
     EXPECT_EQ(state.activeScene().toJson(), saved);
     EXPECT_NO_THROW(state.document().encodedData());
-    EXPECT_FALSE(state.mutateDocument("Too Deep", [&](TweenDocument& doc) { doc.scenes[1].layers = {nest(kMaxLayerDepth + 1)}; }));
+    EXPECT_FALSE(state.mutateDocument("Too Deep",
+                                      [&](TweenDocument& doc) { doc.scenes[1].layers = {nest(kMaxLayerDepth + 1)}; }));
     EXPECT_EQ(beeps, 2);
     EXPECT_NO_THROW(state.document().encodedData());
 }
@@ -337,7 +338,7 @@ TEST_F(EditorFixture, TextLayersOfEverySceneAreRefitted)
     state.mutate("Edit", [](TweenDocument&) {});
     const auto& layers = state.document().scenes[0].layers;
     EXPECT_EQ(layers[0].size.width, 8 + 2 * 6);
-    EXPECT_GT(layers[2].size.width, layers[1].size.width);  // the trailing "|"
+    EXPECT_GT(layers[2].size.width, layers[1].size.width); // the trailing "|"
     EXPECT_GT(state.document().scenes[1].layers[0].size.width, 1);
 }
 
@@ -347,10 +348,10 @@ TEST_F(EditorFixture, LiveWritesRecordNothingAndCommitRecordsOneStepFromTheKeptS
     state.liveWriteScene([](TweenScene& s) { s.layers.push_back(zoomLayer(0, 0, 960, 10)); });
     state.liveWriteScene([](TweenScene& s) { s.layers[0].transform.x = 500; });
     EXPECT_EQ(state.undoStack().count(), 0);
-    state.openNumericUndoGate();  // the commit is not held back by the gate
+    state.openNumericUndoGate(); // the commit is not held back by the gate
     state.commit(QStringLiteral("Move"), before);
     EXPECT_EQ(state.undoStack().count(), 1);
-    EXPECT_EQ(state.activeScene().layers[0].size, (Size{960, 540}));  // tidied at the commit
+    EXPECT_EQ(state.activeScene().layers[0].size, (Size{960, 540})); // tidied at the commit
     state.confirmNumericUndoGate();
     endTurn();
     state.undo();
@@ -371,7 +372,7 @@ TEST_F(EditorFixture, SignalsFireOnlyOnRealChange)
     state.setPlayhead(std::nan(""));
     state.setActiveSceneIndex(1);
     state.setActiveSceneIndex(1);
-    state.setActiveSceneIndex(7);  // clamped to the last scene: no change
+    state.setActiveSceneIndex(7); // clamped to the last scene: no change
     state.setInspectorTab(InspectorTab::properties);
     EXPECT_EQ(selection.count(), 1);
     EXPECT_EQ(playhead.count(), 1);
@@ -428,7 +429,7 @@ TEST_F(EditorFixture, EditsDuringTheOpenSequenceAreNotUndoableAndTheRelinkCheckR
     EXPECT_EQ(state.undoStack().count(), 0);
     EXPECT_FALSE(state.openSequenceDone());
     QTest::qWait(200);
-    EXPECT_EQ(stepsSeenByRelink, -1);  // nothing at 0.2 s
+    EXPECT_EQ(stepsSeenByRelink, -1); // nothing at 0.2 s
     QTRY_VERIFY_WITH_TIMEOUT(state.openSequenceDone(), 2000);
     EXPECT_EQ(stepsSeenByRelink, 0);
     edit("Later", [](TweenScene& s) { s.layers.push_back(Layer{}); });
@@ -467,7 +468,7 @@ TEST_F(EditorFixture, ATimelineSelectionKeepsOnlyTheSpanAndKeyframeItStillHolds)
     state.setSelectedSpanID(s);
     state.setSelectedKeyframeID(k);
 
-    state.setTimelineSelection({spanS, keyK, TimelineItemRef::pulse(a, p)});  // only adds a pulse
+    state.setTimelineSelection({spanS, keyK, TimelineItemRef::pulse(a, p)}); // only adds a pulse
     EXPECT_EQ(state.selectedSpanID(), s);
     EXPECT_EQ(state.selectedKeyframeID(), k);
     state.setTimelineSelection({spanS});
@@ -501,7 +502,7 @@ TEST_F(EditorFixture, RippleScopeTakesSelectedAndPinnedLayersWithTheirDescendant
     state.liveWriteScene([&](TweenScene& s) { s.layers = {outer, plain}; });
 
     state.setSelectedLayerIDs({outer.id});
-    EXPECT_FALSE(state.rippleScopeLayerIDs());  // scope "all"
+    EXPECT_FALSE(state.rippleScopeLayerIDs()); // scope "all"
     prefs.setValue("kntRippleScope", std::string("Current"));
     EXPECT_FALSE(state.rippleScopeLayerIDs());
     prefs.setValue("kntRippleScope", std::string("current"));

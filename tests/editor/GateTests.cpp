@@ -18,7 +18,7 @@ using test::endTurn;
 
 class GateFixture : public ::testing::Test {
 protected:
-    GateFixture() : state(test::documentWithScenes({5, 5}), prefs) {}
+    GateFixture() : state(test::documentWithScenes({5, 5}), prefs) { }
 
     void setX(const std::string& name, double x)
     {
@@ -37,14 +37,14 @@ TEST_F(GateFixture, CommitsWhileOpenBecomeOneStepNamedAfterTheLast)
     setX("Start", 10);
     const int base = state.undoStack().count();
     state.openNumericUndoGate();
-    state.openNumericUndoGate();  // text editing begins after focus: a clean gate takes a fresh copy
+    state.openNumericUndoGate(); // text editing begins after focus: a clean gate takes a fresh copy
     setX("Width", 20);
     setX("Height", 30);
     EXPECT_EQ(state.undoStack().count(), base);
     EXPECT_EQ(state.gateActionName(), "Height");
-    EXPECT_FALSE(state.undo());  // undo is held back while a field is edited
+    EXPECT_FALSE(state.undo()); // undo is held back while a field is edited
     state.confirmNumericUndoGate();
-    state.confirmNumericUndoGate();  // the second of focus-out and end-editing finds it closed
+    state.confirmNumericUndoGate(); // the second of focus-out and end-editing finds it closed
     endTurn();
     ASSERT_EQ(state.undoStack().count(), base + 1);
     EXPECT_EQ(state.undoStack().undoText(), "Height");
@@ -58,7 +58,7 @@ TEST_F(GateFixture, FocusWithoutAnEditRecordsNothing)
     state.confirmNumericUndoGate();
     EXPECT_EQ(state.undoStack().count(), 0);
     state.openNumericUndoGate();
-    state.mutate("", [](TweenDocument&) {});  // a blank name leaves the gate clean
+    state.mutate("", [](TweenDocument&) {}); // a blank name leaves the gate clean
     state.confirmNumericUndoGate();
     EXPECT_EQ(state.undoStack().count(), 0);
 }
@@ -149,7 +149,7 @@ TEST_F(GateFixture, FollowsFocusIntoAndOutOfTheTextFieldsOfItsOwnWindow)
     own.focus(own.first);
     EXPECT_TRUE(state.gateOpen());
     setX("Width", 20);
-    own.focus(own.second);  // field to field: the first field's step
+    own.focus(own.second); // field to field: the first field's step
     EXPECT_TRUE(state.gateOpen());
     EXPECT_EQ(state.undoStack().count(), 1);
     setX("Height", 30);
@@ -158,10 +158,10 @@ TEST_F(GateFixture, FollowsFocusIntoAndOutOfTheTextFieldsOfItsOwnWindow)
     EXPECT_EQ(state.undoStack().count(), 2);
 
     own.focus(own.first);
-    own.focus(own.plain);  // in and out without an edit
+    own.focus(own.plain); // in and out without an edit
     EXPECT_EQ(state.undoStack().count(), 2);
 
-    other.focus(other.first);  // another window's field leaves this gate closed
+    other.focus(other.first); // another window's field leaves this gate closed
     EXPECT_FALSE(state.gateOpen());
     setX("Menu", 40);
     EXPECT_EQ(state.undoStack().count(), 3);

@@ -49,7 +49,7 @@ TEST_F(MusicFixture, LoadProbesTheLengthAndPlayingKeepsInsideTheFile)
     EXPECT_FALSE(controller->isPlaying());
     controller->play(10);
     controller->seek(20);
-    EXPECT_TRUE(controller->isPlaying());  // seeking while playing keeps playing
+    EXPECT_TRUE(controller->isPlaying()); // seeking while playing keeps playing
 }
 
 TEST_F(MusicFixture, PositionIsTheFramesTheOutputTookAndTheEndPauses)
@@ -57,9 +57,9 @@ TEST_F(MusicFixture, PositionIsTheFramesTheOutputTookAndTheEndPauses)
     ASSERT_TRUE(controller->load(sixty));
     controller->play(59.5);
     std::vector<float> samples;
-    EXPECT_EQ(output->pump(12000, &samples), 12000);  // 0.25 s
+    EXPECT_EQ(output->pump(12000, &samples), 12000); // 0.25 s
     EXPECT_NEAR(controller->currentTime(), 59.75, 1e-6);
-    EXPECT_GT(*std::max_element(samples.begin(), samples.end()), 0.2f);  // the tone, not silence
+    EXPECT_GT(*std::max_element(samples.begin(), samples.end()), 0.2f); // the tone, not silence
 
     // A jump back and forth lands exactly: from 59.5 s half a second of music is left.
     controller->play(20);
@@ -71,7 +71,7 @@ TEST_F(MusicFixture, PositionIsTheFramesTheOutputTookAndTheEndPauses)
     controller->play(59.5);
     output->pump(12000);
 
-    EXPECT_LT(output->pump(24000), 24000);  // runs past the end
+    EXPECT_LT(output->pump(24000), 24000); // runs past the end
     QCoreApplication::processEvents();
     EXPECT_FALSE(controller->isPlaying());
     EXPECT_NEAR(controller->currentTime(), 60.0, 1e-3);
@@ -132,8 +132,8 @@ TEST(MusicTime, FadeOverTheLastSecondTimesTheBedVolume)
         double expected;
     };
     const Case cases[] = {
-        {0.8, 8, 0.8}, {0.8, 9.5, 0.4}, {0.8, 10, 0}, {0.8, 12, 0}, {std::nullopt, 9, 1.0},
-        {std::nullopt, 9.75, 0.25}, {1.5, 2, 1.5},
+        {0.8, 8, 0.8}, {0.8, 9.5, 0.4}, {0.8, 10, 0}, {0.8, 12, 0}, {std::nullopt, 9, 1.0}, {std::nullopt, 9.75, 0.25},
+        {1.5, 2, 1.5},
     };
     for (const Case& c : cases) {
         doc.audio.reset();
@@ -143,7 +143,7 @@ TEST(MusicTime, FadeOverTheLastSecondTimesTheBedVolume)
     }
     doc.activeSceneIndex = 1;
     EXPECT_DOUBLE_EQ(globalPlayheadTime(doc, 2), 6.0);
-    doc.activeSceneIndex = 9;  // out of range: the start counts as 0
+    doc.activeSceneIndex = 9; // out of range: the start counts as 0
     EXPECT_DOUBLE_EQ(globalPlayheadTime(doc, 2), 2.0);
 }
 

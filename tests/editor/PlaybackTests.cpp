@@ -111,7 +111,7 @@ TEST_F(ClockFixture, UnknownPlayModesPlayOnceAndAModeChangeWaitsForTheNextStart)
     state->setPlayMode(PlayMode::loop);
     state->tick();
     state->tick();
-    EXPECT_FALSE(state->isPlaying());  // the running clock kept "once"
+    EXPECT_FALSE(state->isPlaying()); // the running clock kept "once"
     EXPECT_EQ(prefs.stringValue("kntPlayMode"), "loop");
 }
 
@@ -200,7 +200,7 @@ TEST_F(ClockFixture, TheTimerStopsItselfAtTheEndOfTheLastScene)
     EXPECT_EQ(state->activeSceneIndex(), 1);
     EXPECT_EQ(state->playhead(), 0.05);
     EXPECT_FALSE(state->hasPlayTimer());
-    state->togglePlay();  // and starts again from 0 of the last scene played
+    state->togglePlay(); // and starts again from 0 of the last scene played
     EXPECT_EQ(state->playhead(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!state->isPlaying(), 3000);
 }
@@ -214,13 +214,13 @@ TEST_F(ClockFixture, MusicFollowsStartsAndSceneChangesButNotScrubbing)
     EXPECT_DOUBLE_EQ(state->globalPlayheadTime(), 6.0);
     state->togglePlay();
     EXPECT_NEAR(state->audio().currentTime(), 6.0, 1e-9);
-    state->setPlayhead(3);  // scrubbing while playing leaves the music alone
+    state->setPlayhead(3); // scrubbing while playing leaves the music alone
     EXPECT_NEAR(state->audio().currentTime(), 6.0, 1e-9);
-    state->setActiveSceneIndex(0);  // a scene change while playing jumps and keeps playing
+    state->setActiveSceneIndex(0); // a scene change while playing jumps and keeps playing
     EXPECT_NEAR(state->audio().currentTime(), 3.0, 1e-9);
     EXPECT_TRUE(state->audio().isPlaying());
     state->togglePlay();
-    state->setActiveSceneIndex(1);  // while paused it moves without starting
+    state->setActiveSceneIndex(1); // while paused it moves without starting
     EXPECT_NEAR(state->audio().currentTime(), 7.0, 1e-9);
     EXPECT_FALSE(state->audio().isPlaying());
 }
@@ -231,12 +231,12 @@ TEST_F(ClockFixture, TheMusicBedFollowsTheDocument)
     addMusic(30);
     QSignalSpy loads(&state->audio(), &DocumentAudioController::loadedChanged);
     state->mutate("Volume", [](TweenDocument& doc) { doc.audio->volume = 0.5; });
-    EXPECT_EQ(loads.count(), 0);  // same file: no reload
+    EXPECT_EQ(loads.count(), 0); // same file: no reload
     EXPECT_FLOAT_EQ(device.latest->volume(), 0.5f);
     state->mutate("Remove Music", [](TweenDocument& doc) { doc.audio.reset(); });
     EXPECT_FALSE(state->audio().isLoaded());
     state->undo();
-    EXPECT_FALSE(state->audio().isLoaded());  // undo restores scenes, never the music bed
+    EXPECT_FALSE(state->audio().isLoaded()); // undo restores scenes, never the music bed
     state->mutate("Missing", [](TweenDocument& doc) {
         doc.audio = DocumentAudio{"/nonexistent/song.wav", nullptr, 1.0, "song"};
     });

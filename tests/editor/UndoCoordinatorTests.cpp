@@ -26,7 +26,7 @@ protected:
         const TweenScene before = doc.scene();
         doc.modifyScene(change);
         coordinator.registerStep(&stack, before, name);
-        QCoreApplication::processEvents();  // end of this event-loop turn
+        QCoreApplication::processEvents(); // end of this event-loop turn
     }
 
     TweenDocument doc;
@@ -71,7 +71,7 @@ TEST_F(UndoFixture, UndoAfterSwitchingScenesRestoresTheEditedScene)
     edit("Edit Opacity", [](TweenScene& s) { s.duration = 9; });
     const TweenScene editedOne = doc.scenes[0];
 
-    doc.activeSceneIndex = 1;  // selecting another scene is no undo step
+    doc.activeSceneIndex = 1; // selecting another scene is no undo step
     const TweenScene two = doc.scenes[1];
 
     stack.undo();
@@ -158,7 +158,7 @@ TEST(UndoCoordinatorDefaults, UninstalledClosuresChangeNothing)
     {
         UndoCoordinator coordinator;
         coordinator.registerStep(&stack, scene, QStringLiteral("Edit Opacity"));
-        stack.undo();  // default write: nothing happens
+        stack.undo(); // default write: nothing happens
         stack.redo();
         EXPECT_EQ(stack.undoText(), "Edit Opacity");
     }

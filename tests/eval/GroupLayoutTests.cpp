@@ -21,7 +21,7 @@ struct LayoutCase {
     std::vector<Point> expected;
 };
 
-class Layout : public testing::TestWithParam<LayoutCase> {};
+class Layout : public testing::TestWithParam<LayoutCase> { };
 
 TEST_P(Layout, PlacesChildrenInARowOrColumn)
 {
@@ -34,15 +34,16 @@ TEST_P(Layout, PlacesChildrenInARowOrColumn)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Layout, testing::Values(
-    LayoutCase{GroupLayout::horizontal, GroupAlignment::center, {{5, 15}, {115, 5}, {175, 25}}},
-    LayoutCase{GroupLayout::horizontal, GroupAlignment::end, {{5, 25}, {115, 5}, {175, 45}}},
-    LayoutCase{GroupLayout::horizontal, GroupAlignment::start, {{5, 5}, {115, 5}, {175, 5}}},
-    // Column: cross size is the widest (100); y stacks from the first child's y with the gap.
-    LayoutCase{GroupLayout::vertical, GroupAlignment::start, {{5, 5}, {5, 55}, {5, 125}}},
-    LayoutCase{GroupLayout::vertical, GroupAlignment::center, {{5, 5}, {30, 55}, {15, 125}}},
-    LayoutCase{GroupLayout::vertical, GroupAlignment::end, {{5, 5}, {55, 55}, {25, 125}}},
-    LayoutCase{GroupLayout::freeform, GroupAlignment::end, {{5, 5}, {999, -7}, {3, 3}}}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, Layout,
+    testing::Values(LayoutCase{GroupLayout::horizontal, GroupAlignment::center, {{5, 15}, {115, 5}, {175, 25}}},
+                    LayoutCase{GroupLayout::horizontal, GroupAlignment::end, {{5, 25}, {115, 5}, {175, 45}}},
+                    LayoutCase{GroupLayout::horizontal, GroupAlignment::start, {{5, 5}, {115, 5}, {175, 5}}},
+                    // Column: cross size is the widest (100); y stacks from the first child's y with the gap.
+                    LayoutCase{GroupLayout::vertical, GroupAlignment::start, {{5, 5}, {5, 55}, {5, 125}}},
+                    LayoutCase{GroupLayout::vertical, GroupAlignment::center, {{5, 5}, {30, 55}, {15, 125}}},
+                    LayoutCase{GroupLayout::vertical, GroupAlignment::end, {{5, 5}, {55, 55}, {25, 125}}},
+                    LayoutCase{GroupLayout::freeform, GroupAlignment::end, {{5, 5}, {999, -7}, {3, 3}}}));
 
 TEST(GroupLayout, LaidOutCopiesLoseOnlyTheirPositionKeyframes)
 {
@@ -54,13 +55,13 @@ TEST(GroupLayout, LaidOutCopiesLoseOnlyTheirPositionKeyframes)
 
     const std::vector<Layer> out = layoutChildren(children, GroupLayout::horizontal, 0, GroupAlignment::start, 1);
     EXPECT_DOUBLE_EQ(out[0].transform.x, 50);
-    EXPECT_DOUBLE_EQ(out[1].transform.x, 150);  // 50 + 100
-    EXPECT_DOUBLE_EQ(out[2].transform.x, 220);  // the resolved (keyframed) width 70 counts
+    EXPECT_DOUBLE_EQ(out[1].transform.x, 150); // 50 + 100
+    EXPECT_DOUBLE_EQ(out[2].transform.x, 220); // the resolved (keyframed) width 70 counts
     ASSERT_EQ(out[0].keyframes.size(), 1u);
     EXPECT_EQ(out[0].keyframes[0].property, AnimatableProperty::opacity);
     ASSERT_EQ(out[1].keyframes.size(), 1u);
     EXPECT_EQ(out[1].keyframes[0].property, AnimatableProperty::width);
-    EXPECT_EQ(out[1].size.width, 50);  // sizes stay as stored
+    EXPECT_EQ(out[1].size.width, 50); // sizes stay as stored
     EXPECT_EQ(children[0].keyframes.size(), 3u);
 }
 
@@ -137,7 +138,7 @@ TEST(GroupLayout, ApplyGroupTransform)
     EXPECT_EQ(out.transform.rotation, 90);
 
     // Scale about an anchor, then offset; scale composes, size stays.
-    l = box(10, 10, 20, 20);  // anchor point (20, 20)
+    l = box(10, 10, 20, 20); // anchor point (20, 20)
     l.transform.scaleX = 1.5;
     out = applyGroupTransform(l, {2, 3}, 0, {0, 0}, {100, 200});
     EXPECT_DOUBLE_EQ(out.transform.x, 40 + 100 - 10);

@@ -31,8 +31,8 @@ CursorVariant hoverAt(const TweenScene& scene, const Layer& cursor, double t = 0
 TEST(HoverOverride, FrontMostTargetWins)
 {
     const Layer cursor = cursorAt(50, 50);
-    const TweenScene scene = sceneWith({button(0, 0, 100, 100, CursorVariant::pointer),
-                                        button(40, 40, 100, 100, CursorVariant::ibeam), cursor});
+    const TweenScene scene = sceneWith(
+        {button(0, 0, 100, 100, CursorVariant::pointer), button(40, 40, 100, 100, CursorVariant::ibeam), cursor});
     EXPECT_EQ(hoverAt(scene, cursor), CursorVariant::ibeam);
 
     // Layers without an override never change the cursor, even on top.
@@ -95,7 +95,7 @@ TEST(HoverOverride, EmptyDynamicGroupIsAPointAtItsPosition)
 
 TEST(HoverOverride, CursorInsideAGroupIsTestedAtItsScenePosition)
 {
-    const Layer cursor = cursorAt(0, 0);  // group-relative
+    const Layer cursor = cursorAt(0, 0); // group-relative
     const TweenScene scene = sceneWith({button(100, 50, 10, 10, CursorVariant::duplicate)});
     EXPECT_EQ(hoverAt(scene, cursor, 0, {0, 0}), CursorVariant::arrow);
     EXPECT_EQ(hoverAt(scene, cursor, 0, {100, 50}), CursorVariant::duplicate);

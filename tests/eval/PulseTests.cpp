@@ -18,7 +18,7 @@ struct EnvelopeCase {
     double glow;
 };
 
-class PulseEnvelopeAt : public testing::TestWithParam<EnvelopeCase> {};
+class PulseEnvelopeAt : public testing::TestWithParam<EnvelopeCase> { };
 
 TEST_P(PulseEnvelopeAt, FollowsTheSquashSpringAndGlowCurves)
 {
@@ -29,14 +29,15 @@ TEST_P(PulseEnvelopeAt, FollowsTheSquashSpringAndGlowCurves)
 }
 
 // One scale-and-glow pulse at 1.0 s.
-INSTANTIATE_TEST_SUITE_P(Table, PulseEnvelopeAt, testing::Values(
-    EnvelopeCase{0.99, 1, 0},                                   // before
-    EnvelopeCase{1.0, 1, 0},                                    // at the pulse's time
-    EnvelopeCase{1.1, 1 - 0.22 * 0.75, 1.4 * std::sin(0.1 * std::numbers::pi)},
-    EnvelopeCase{1.2, 0.78, 1.4 * std::sin(0.2 * std::numbers::pi)},        // bottom of the squash
-    EnvelopeCase{1.5, 1 + 0.55 * std::pow(2.0, -1.5) * std::sin(3.75 - 0.4115168460674879), 1.4},
-    EnvelopeCase{2.0, 0.99436, 0},                              // 1.0 s after still counts
-    EnvelopeCase{2.0001, 1, 0}));                               // then it is over
+INSTANTIATE_TEST_SUITE_P(
+    Table, PulseEnvelopeAt,
+    testing::Values(EnvelopeCase{0.99, 1, 0}, // before
+                    EnvelopeCase{1.0, 1, 0},  // at the pulse's time
+                    EnvelopeCase{1.1, 1 - 0.22 * 0.75, 1.4 * std::sin(0.1 * std::numbers::pi)},
+                    EnvelopeCase{1.2, 0.78, 1.4 * std::sin(0.2 * std::numbers::pi)}, // bottom of the squash
+                    EnvelopeCase{1.5, 1 + 0.55 * std::pow(2.0, -1.5) * std::sin(3.75 - 0.4115168460674879), 1.4},
+                    EnvelopeCase{2.0, 0.99436, 0}, // 1.0 s after still counts
+                    EnvelopeCase{2.0001, 1, 0}));  // then it is over
 
 TEST(Pulses, SpringPeaksAboveOneAndIsContinuousAtTheSquashEnd)
 {
@@ -112,7 +113,7 @@ struct GlowColourCase {
     ColorRGBA expected;
 };
 
-class GlowColour : public testing::TestWithParam<GlowColourCase> {};
+class GlowColour : public testing::TestWithParam<GlowColourCase> { };
 
 TEST_P(GlowColour, ComesFromTheLayersOwnColours)
 {
@@ -135,23 +136,47 @@ Layer hidden(Layer l)
     return l;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, GlowColour, testing::Values(
-    GlowColourCase{"text colour", coloured(LayerKind::text, kRed, kGreen, {0, 0, 1, 1}), {0, 0, 1, 1}},
-    GlowColourCase{"transparent text colour falls to fill", coloured(LayerKind::text, kRed, kGreen, kClear), kRed},
-    GlowColourCase{"text without colours", coloured(LayerKind::text, kClear, kClear, kClear), kDefaultGlowColor},
-    GlowColourCase{"line: stroke only", coloured(LayerKind::line, kRed, kGreen), kGreen},
-    GlowColourCase{"line without stroke ignores fill", coloured(LayerKind::line, kRed, kClear), kDefaultGlowColor},
-    GlowColourCase{"rectangle fill", coloured(LayerKind::rectangle, kRed, kGreen), kRed},
-    GlowColourCase{"ellipse falls to stroke", coloured(LayerKind::ellipse, kClear, kGreen), kGreen},
-    GlowColourCase{"alpha exactly 0.05 counts", coloured(LayerKind::image, {0.1, 0.2, 0.3, 0.05}, kGreen), {0.1, 0.2, 0.3, 0.05}},
-    GlowColourCase{"gradient field mean", coloured(LayerKind::gradientField, {1, 0, 0, 0.2}, {0, 0, 1, 0.6}), {0.5, 0, 0.5, 0.6}},
-    GlowColourCase{"gradient field nearly transparent", coloured(LayerKind::gradientField, {1, 0, 0, 0.04}, {0, 0, 1, 0.01}), kDefaultGlowColor},
-    GlowColourCase{"group: first coloured child", groupOf({coloured(LayerKind::rectangle, kClear, kClear), coloured(LayerKind::rectangle, kRed, kClear), coloured(LayerKind::rectangle, kGreen, kClear)}), kRed},
-    GlowColourCase{"group: only coloured descendant hidden", groupOf({hidden(coloured(LayerKind::rectangle, kRed, kClear)), coloured(LayerKind::rectangle, kClear, kClear)}), kDefaultGlowColor},
-    GlowColourCase{"group: hidden nested group skipped whole", groupOf({hidden(groupOf({coloured(LayerKind::rectangle, kRed, kClear)})), coloured(LayerKind::line, kClear, kGreen)}), kGreen},
-    GlowColourCase{"group: nested group searched first", groupOf({groupOf({coloured(LayerKind::rectangle, kClear, kClear), coloured(LayerKind::ellipse, kRed, kClear)}), coloured(LayerKind::rectangle, kGreen, kClear)}), kRed},
-    GlowColourCase{"group: a child in the fallback colour does not count", groupOf({coloured(LayerKind::rectangle, kDefaultGlowColor, kClear), coloured(LayerKind::rectangle, kGreen, kClear)}), kGreen},
-    GlowColourCase{"empty group", groupOf({}), kDefaultGlowColor}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, GlowColour,
+    testing::Values(
+        GlowColourCase{"text colour", coloured(LayerKind::text, kRed, kGreen, {0, 0, 1, 1}), {0, 0, 1, 1}},
+        GlowColourCase{"transparent text colour falls to fill", coloured(LayerKind::text, kRed, kGreen, kClear), kRed},
+        GlowColourCase{"text without colours", coloured(LayerKind::text, kClear, kClear, kClear), kDefaultGlowColor},
+        GlowColourCase{"line: stroke only", coloured(LayerKind::line, kRed, kGreen), kGreen},
+        GlowColourCase{"line without stroke ignores fill", coloured(LayerKind::line, kRed, kClear), kDefaultGlowColor},
+        GlowColourCase{"rectangle fill", coloured(LayerKind::rectangle, kRed, kGreen), kRed},
+        GlowColourCase{"ellipse falls to stroke", coloured(LayerKind::ellipse, kClear, kGreen), kGreen},
+        GlowColourCase{"alpha exactly 0.05 counts",
+                       coloured(LayerKind::image, {0.1, 0.2, 0.3, 0.05}, kGreen),
+                       {0.1, 0.2, 0.3, 0.05}},
+        GlowColourCase{"gradient field mean",
+                       coloured(LayerKind::gradientField, {1, 0, 0, 0.2}, {0, 0, 1, 0.6}),
+                       {0.5, 0, 0.5, 0.6}},
+        GlowColourCase{"gradient field nearly transparent",
+                       coloured(LayerKind::gradientField, {1, 0, 0, 0.04}, {0, 0, 1, 0.01}), kDefaultGlowColor},
+        GlowColourCase{
+            "group: first coloured child",
+            groupOf({coloured(LayerKind::rectangle, kClear, kClear), coloured(LayerKind::rectangle, kRed, kClear),
+                     coloured(LayerKind::rectangle, kGreen, kClear)}),
+            kRed},
+        GlowColourCase{"group: only coloured descendant hidden",
+                       groupOf({hidden(coloured(LayerKind::rectangle, kRed, kClear)),
+                                coloured(LayerKind::rectangle, kClear, kClear)}),
+                       kDefaultGlowColor},
+        GlowColourCase{"group: hidden nested group skipped whole",
+                       groupOf({hidden(groupOf({coloured(LayerKind::rectangle, kRed, kClear)})),
+                                coloured(LayerKind::line, kClear, kGreen)}),
+                       kGreen},
+        GlowColourCase{"group: nested group searched first",
+                       groupOf({groupOf({coloured(LayerKind::rectangle, kClear, kClear),
+                                         coloured(LayerKind::ellipse, kRed, kClear)}),
+                                coloured(LayerKind::rectangle, kGreen, kClear)}),
+                       kRed},
+        GlowColourCase{"group: a child in the fallback colour does not count",
+                       groupOf({coloured(LayerKind::rectangle, kDefaultGlowColor, kClear),
+                                coloured(LayerKind::rectangle, kGreen, kClear)}),
+                       kGreen},
+        GlowColourCase{"empty group", groupOf({}), kDefaultGlowColor}),
     [](const testing::TestParamInfo<GlowColourCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(Pulses, GlowColourUsesTheGivenFallback)

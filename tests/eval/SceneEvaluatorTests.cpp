@@ -59,7 +59,7 @@ TEST(SceneEvaluation, NestedGroupChildGetsTheComposedPlacement)
     EXPECT_EQ(c->composition, Composition::Plain);
     EXPECT_DOUBLE_EQ(c->layer.transform.x, 111);
     EXPECT_DOUBLE_EQ(c->layer.transform.y, 72);
-    EXPECT_EQ(c->layer.opacity, 1);  // a child keeps its own opacity; the group's applies once
+    EXPECT_EQ(c->layer.opacity, 1); // a child keeps its own opacity; the group's applies once
 }
 
 TEST(SceneEvaluation, ScaledGroupPivotsAboutItsLaidOutContent)
@@ -108,7 +108,7 @@ TEST(SceneEvaluation, HiddenAndOutOfSpanLayersAreAbsent)
     lateChild.spans = {span(2, 3)};
     Layer sibling = box(0, 0, 10, 10);
     Layer g = group(0, 0, {lateChild, sibling});
-    Layer video = box(0, 0, 10, 10, LayerKind::video);  // clip 0…0: never visible
+    Layer video = box(0, 0, 10, 10, LayerKind::video); // clip 0…0: never visible
 
     const DrawList list = evaluateScene(sceneWith({visible, hiddenLayer, late, hiddenGroup, g, video}), 1, {});
     EXPECT_EQ(ids(list.nodes), (std::vector<Uuid>{visible.id, g.id}));
@@ -130,7 +130,7 @@ TEST(SceneEvaluation, EvaluationOrderKeyframesEffectsPulseThenGroup)
     const DrawNode* n = findNode(list.nodes, l.id);
     ASSERT_NE(n, nullptr);
     EXPECT_NEAR(n->layer.opacity, 0.5 * 0.75, 1e-12);
-    EXPECT_NEAR(n->layer.transform.scaleX, 0.78, 1e-12);  // 0.2 s after the pulse
+    EXPECT_NEAR(n->layer.transform.scaleX, 0.78, 1e-12); // 0.2 s after the pulse
     EXPECT_DOUBLE_EQ(n->layer.transform.x, 210);
     EXPECT_NEAR(n->glow, 1.4 * std::sin(0.2 * 3.141592653589793), 1e-12);
     EXPECT_EQ(n->glowColor, l.fill);
@@ -173,7 +173,7 @@ TEST(SceneEvaluation, GroupRadiatesFromItsVisualBoundsPlusTheGroupOffset)
     ASSERT_TRUE(n && n->rings);
     EXPECT_NEAR(n->rings->center.x, 200 + 10 + 50, 1e-9);
     EXPECT_NEAR(n->rings->center.y, 100 + 10 + 25, 1e-9);
-    EXPECT_EQ(n->rings->color, inner.children[0].fill);  // from the stored group's children
+    EXPECT_EQ(n->rings->color, inner.children[0].fill); // from the stored group's children
 }
 
 struct RingCase {
@@ -186,7 +186,7 @@ struct RingCase {
     double opacity;
 };
 
-class Rings : public testing::TestWithParam<RingCase> {};
+class Rings : public testing::TestWithParam<RingCase> { };
 
 TEST_P(Rings, GrowThinAndFade)
 {
@@ -200,16 +200,14 @@ TEST_P(Rings, GrowThinAndFade)
     EXPECT_NEAR(ring->opacity, c.opacity, 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Rings, testing::Values(
-    RingCase{0, 0, 1, false, 0, 0, 0},
-    RingCase{0.1, 0, 1, true, 22, 2.82, 0.63},
-    RingCase{0.1, 1, 1, false, 0, 0, 0},
-    RingCase{0.5, 0, 1, true, 110, 2.1, 0.35},
-    RingCase{0.5, 1, 1, true, 70.4, 3 * (1 - 0.6 * 0.32), 0.7 * 0.68},
-    RingCase{0.5, 2, 1, true, 30.8, 3 * (1 - 0.6 * 0.14), 0.7 * 0.86},
-    RingCase{1, 0, 1, true, 220, 1.2, 0},
-    RingCase{1, 1, 1, true, 180.4, 3 * (1 - 0.6 * 0.82), 0.126},
-    RingCase{0.5, 0, 0.25, true, 27.5, 1, 0.35}));  // never thinner than 1
+INSTANTIATE_TEST_SUITE_P(Table, Rings,
+                         testing::Values(RingCase{0, 0, 1, false, 0, 0, 0}, RingCase{0.1, 0, 1, true, 22, 2.82, 0.63},
+                                         RingCase{0.1, 1, 1, false, 0, 0, 0}, RingCase{0.5, 0, 1, true, 110, 2.1, 0.35},
+                                         RingCase{0.5, 1, 1, true, 70.4, 3 * (1 - 0.6 * 0.32), 0.7 * 0.68},
+                                         RingCase{0.5, 2, 1, true, 30.8, 3 * (1 - 0.6 * 0.14), 0.7 * 0.86},
+                                         RingCase{1, 0, 1, true, 220, 1.2, 0},
+                                         RingCase{1, 1, 1, true, 180.4, 3 * (1 - 0.6 * 0.82), 0.126},
+                                         RingCase{0.5, 0, 0.25, true, 27.5, 1, 0.35})); // never thinner than 1
 
 TEST(SceneEvaluation, RadiateProgressWindow)
 {
@@ -218,7 +216,7 @@ TEST(SceneEvaluation, RadiateProgressWindow)
     EXPECT_EQ(activeRadiateProgress(pulses, 2.0), 0.0);
     EXPECT_EQ(activeRadiateProgress(pulses, 3.0), 1.0);
     EXPECT_FALSE(activeRadiateProgress(pulses, 3.01));
-    EXPECT_FALSE(activeRadiateProgress({Pulse(2.0, {})}, 2.5));  // empty effect set does not radiate
+    EXPECT_FALSE(activeRadiateProgress({Pulse(2.0, {})}, 2.5)); // empty effect set does not radiate
 }
 
 TEST(SceneEvaluation, EditorAidsOfGroupsOnlyWhenNotPlaying)
@@ -238,7 +236,7 @@ TEST(SceneEvaluation, EditorAidsOfGroupsOnlyWhenNotPlaying)
     EXPECT_EQ(n->badgeBounds, (Rect{110, 120, 300, 200}));
     EXPECT_EQ(n->hoverBadge, CursorVariant::pointer);
     EXPECT_TRUE(n->waitBadge);
-    EXPECT_FALSE(paused.nodes[0].fixedFrame.has_value());  // the dynamic outer group has none
+    EXPECT_FALSE(paused.nodes[0].fixedFrame.has_value()); // the dynamic outer group has none
     EXPECT_FALSE(paused.nodes[0].badgeBounds.has_value());
 
     const DrawList playing = evaluateScene(sceneWith({outer}), 0.5, {.playing = true});
@@ -285,7 +283,7 @@ TEST(SceneEvaluation, PictureInPictureRenditionGetsAViewportWithoutZoomLayers)
     EXPECT_EQ(rendition.composition, Composition::PipRendition);
     ASSERT_TRUE(rendition.viewport.has_value());
     const PipViewportDraw& v = *rendition.viewport;
-    EXPECT_DOUBLE_EQ(v.scale, 0.5);  // 200 / 400
+    EXPECT_DOUBLE_EQ(v.scale, 0.5); // 200 / 400
     EXPECT_DOUBLE_EQ(v.originX, -50);
     EXPECT_DOUBLE_EQ(v.originY, -25);
     EXPECT_EQ(v.size, (Size{200, 150}));
@@ -304,7 +302,7 @@ TEST(SceneEvaluation, PictureInPictureRenditionGetsAViewportWithoutZoomLayers)
 TEST(SceneEvaluation, PipZoomChildrenStartFromTheIdentityContext)
 {
     PipScene s = pipScene();
-    Layer g = group(1000, 1000, {s.zoom});  // enclosing offset does not reach the zoom's children
+    Layer g = group(1000, 1000, {s.zoom}); // enclosing offset does not reach the zoom's children
     s.zoom.transform.scaleX = 3;
     const DrawList list = evaluateScene(sceneWith({g}), 0, {});
     const DrawNode* r = findNode(list.nodes, s.rendition.id);
@@ -323,7 +321,7 @@ TEST(SceneEvaluation, PipZoomChildrenStartFromTheIdentityContext)
 TEST(SceneEvaluation, ViewportNeverNestsEvenWithDuplicatedIds)
 {
     PipScene s = pipScene();
-    Layer twin = s.rendition;  // same id, outside the zoom layer: shows in the viewport content
+    Layer twin = s.rendition; // same id, outside the zoom layer: shows in the viewport content
     s.scene.layers.push_back(twin);
     const DrawList list = evaluateScene(s.scene, 0, {});
     const DrawNode& twinNode = list.nodes.back();
@@ -439,7 +437,7 @@ TEST(SceneEvaluation, CachedResolverGivesTheSameDrawList)
     Layer row = group(10, 10, {a, b});
     row.groupLayout = GroupLayout::horizontal;
     Layer cursor = box(60, 10, 10, 10, LayerKind::cursor);
-    b.cursorHoverOverride = CursorVariant::pointer;  // stored b lies elsewhere: no hover
+    b.cursorHoverOverride = CursorVariant::pointer; // stored b lies elsewhere: no hover
     row.children[1] = b;
     s.scene.layers.push_back(row);
     s.scene.layers.push_back(cursor);

@@ -24,29 +24,29 @@ struct ShadeCase {
     ColorRGBA out;
 };
 
-class DarkerShade : public testing::TestWithParam<ShadeCase> {};
+class DarkerShade : public testing::TestWithParam<ShadeCase> { };
 
 TEST_P(DarkerShade, KeepsTheHueDarkensAndSaturates)
 {
     expectColor(harmoniousDarkerShade(GetParam().in), GetParam().out);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DarkerShade, testing::Values(
-    ShadeCase{{1, 0, 0, 1}, {0.35, 0, 0, 1}},
-    ShadeCase{{0, 1, 0, 1}, {0, 0.35, 0, 1}},
-    ShadeCase{{1, 1, 0, 1}, {0.35, 0.35, 0, 1}},
-    ShadeCase{{0.2, 0.4, 0.8, 1}, {0.056, 0.13066666666666667, 0.28, 1}},
-    ShadeCase{{1, 0, 0.5, 1}, {0.35, 0, 0.175, 1}},      // magenta side: negative hue wraps
-    ShadeCase{{1, 1, 1, 1}, {0.35, 0.28, 0.28, 1}},      // greys turn slightly red
-    ShadeCase{{0.5, 0.5, 0.5, 1}, {0.175, 0.14, 0.14, 1}},
-    ShadeCase{{0, 0, 0, 1}, {0.15, 0.12, 0.12, 1}},      // brightness floor
-    ShadeCase{{1, 0, 0, 0.3}, {0.35, 0, 0, 1}}));        // alpha ignored, result opaque
+INSTANTIATE_TEST_SUITE_P(
+    Table, DarkerShade,
+    testing::Values(ShadeCase{{1, 0, 0, 1}, {0.35, 0, 0, 1}}, ShadeCase{{0, 1, 0, 1}, {0, 0.35, 0, 1}},
+                    ShadeCase{{1, 1, 0, 1}, {0.35, 0.35, 0, 1}},
+                    ShadeCase{{0.2, 0.4, 0.8, 1}, {0.056, 0.13066666666666667, 0.28, 1}},
+                    ShadeCase{{1, 0, 0.5, 1}, {0.35, 0, 0.175, 1}}, // magenta side: negative hue wraps
+                    ShadeCase{{1, 1, 1, 1}, {0.35, 0.28, 0.28, 1}}, // greys turn slightly red
+                    ShadeCase{{0.5, 0.5, 0.5, 1}, {0.175, 0.14, 0.14, 1}},
+                    ShadeCase{{0, 0, 0, 1}, {0.15, 0.12, 0.12, 1}}, // brightness floor
+                    ShadeCase{{1, 0, 0, 0.3}, {0.35, 0, 0, 1}}));   // alpha ignored, result opaque
 
 TEST(Shades, Blend)
 {
     expectColor(blend({1, 0, 0, 1}, {0, 0, 1, 1}, 0.5), {0.5, 0, 0.5, 1});
     expectColor(blend({1, 1, 1, 1}, {1, 1, 1, 0}, 0.25), {1, 1, 1, 0.75});
-    expectColor(blend({0, 0, 0, 1}, {0.5, 0.5, 0.5, 1}, 2), {1, 1, 1, 1});  // not clamped
+    expectColor(blend({0, 0, 0, 1}, {0.5, 0.5, 0.5, 1}, 2), {1, 1, 1, 1}); // not clamped
     expectColor(blend({1, 0, 0, 1}, {0, 0, 1, 1}, 0), {1, 0, 0, 1});
     // A colour that is no colour counts as opaque black.
     expectColor(blend({std::numeric_limits<double>::quiet_NaN(), 0, 0, 1}, {1, 1, 1, 1}, 0.5), {0.5, 0.5, 0.5, 1});
@@ -58,7 +58,7 @@ struct CropCase {
     Rect expected;
 };
 
-class MediaRect : public testing::TestWithParam<CropCase> {};
+class MediaRect : public testing::TestWithParam<CropCase> { };
 
 TEST_P(MediaRect, IsTheManualCropClampedIntoTheMedia)
 {
@@ -73,12 +73,14 @@ TEST_P(MediaRect, IsTheManualCropClampedIntoTheMedia)
     EXPECT_NEAR(r.height, e.height, 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MediaRect, testing::Values(
-    CropCase{CropMode::none, {0.25, 0.1, 0.5, 0.8}, {0, 0, 400, 200}},
-    CropCase{CropMode::automatic, {0.25, 0.1, 0.5, 0.8}, {0, 0, 400, 200}},
-    CropCase{CropMode::manual, {0.25, 0.1, 0.5, 0.8}, {100, 20, 200, 160}},
-    CropCase{CropMode::manual, {-0.2, 0.5, 2, 0}, {0, 100, 400, 1}},      // clamped; empty height raised to 1
-    CropCase{CropMode::manual, {0.8, 0, -0.5, 1}, {120, 0, 200, 200}},    // negative width standardised
-    CropCase{CropMode::manual, {std::numeric_limits<double>::quiet_NaN(), 0, 0.5, 1}, {0, 0, 400, 200}}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, MediaRect,
+    testing::Values(
+        CropCase{CropMode::none, {0.25, 0.1, 0.5, 0.8}, {0, 0, 400, 200}},
+        CropCase{CropMode::automatic, {0.25, 0.1, 0.5, 0.8}, {0, 0, 400, 200}},
+        CropCase{CropMode::manual, {0.25, 0.1, 0.5, 0.8}, {100, 20, 200, 160}},
+        CropCase{CropMode::manual, {-0.2, 0.5, 2, 0}, {0, 100, 400, 1}},   // clamped; empty height raised to 1
+        CropCase{CropMode::manual, {0.8, 0, -0.5, 1}, {120, 0, 200, 200}}, // negative width standardised
+        CropCase{CropMode::manual, {std::numeric_limits<double>::quiet_NaN(), 0, 0.5, 1}, {0, 0, 400, 200}}));
 
 } // namespace

@@ -32,7 +32,7 @@ struct GeometryCase {
     double y;
 };
 
-class SpanEffectGeometry : public testing::TestWithParam<GeometryCase> {};
+class SpanEffectGeometry : public testing::TestWithParam<GeometryCase> { };
 
 TEST_P(SpanEffectGeometry, ChangesOpacityScaleAndPosition)
 {
@@ -46,51 +46,53 @@ TEST_P(SpanEffectGeometry, ChangesOpacityScaleAndPosition)
 }
 
 // Span [0, 2]; e = 1 − (1 − p)²; slide distance 100 + 40 (x) or 50 + 40 (y).
-INSTANTIATE_TEST_SUITE_P(Table, SpanEffectGeometry, testing::Values(
-    GeometryCase{SpanEffectKind::fadeIn, 1, 0, 0, 1, 10, 20},          // opacity 0 at the span start
-    GeometryCase{SpanEffectKind::fadeIn, 1, 0.5, 0.75, 1, 10, 20},
-    GeometryCase{SpanEffectKind::fadeIn, 1, 1.5, 1, 1, 10, 20},        // finished
-    GeometryCase{SpanEffectKind::fadeOut, 1, 2, 0, 1, 10, 20},         // opacity 0 at the span end
-    GeometryCase{SpanEffectKind::fadeOut, 1, 1.5, 0.75, 1, 10, 20},
-    GeometryCase{SpanEffectKind::fadeOut, 1, 0.5, 1, 1, 10, 20},       // not started yet
-    GeometryCase{SpanEffectKind::fadeIn, 0, 0.0005, 0.75, 1, 10, 20},  // duration 0 counts as 1 ms
-    GeometryCase{SpanEffectKind::fadeIn, -3, 0.001, 1, 1, 10, 20},
-    GeometryCase{SpanEffectKind::fadeOut, 0, 1.998, 1, 1, 10, 20},     // untouched until 1 ms before the end
-    GeometryCase{SpanEffectKind::popIn, 1, 0, 1, 0, 10, 20},
-    GeometryCase{SpanEffectKind::popIn, 1, 0.5, 1, 1.0877, 10, 20},    // overshoot
-    GeometryCase{SpanEffectKind::popIn, 1, 1, 1, 1, 10, 20},
-    GeometryCase{SpanEffectKind::popOut, 1, 1.5, 1, 1.0877, 10, 20},
-    GeometryCase{SpanEffectKind::bounceIn, 1, 0, 1, 0, 10, 20},
-    GeometryCase{SpanEffectKind::bounceIn, 1, 0.5, 1, 0.765625, 10, 20},
-    GeometryCase{SpanEffectKind::bounceIn, 1, 0.8, 1, 0.94, 10, 20},
-    GeometryCase{SpanEffectKind::bounceIn, 1, 1, 1, 1, 10, 20},
-    GeometryCase{SpanEffectKind::bounceOut, 1, 2, 1, 0, 10, 20},
-    GeometryCase{SpanEffectKind::slideInLeft, 1, 0.5, 0.75, 1, 10 - 0.25 * 140, 20},
-    GeometryCase{SpanEffectKind::slideInRight, 1, 0.5, 0.75, 1, 10 + 0.25 * 140, 20},
-    GeometryCase{SpanEffectKind::slideInTop, 1, 0, 0, 1, 10, 20 - 90},
-    GeometryCase{SpanEffectKind::slideInBottom, 1, 0.5, 0.75, 1, 10, 20 + 0.25 * 90},
-    GeometryCase{SpanEffectKind::slideOutLeft, 1, 1.5, 0.75, 1, 10 - 0.25 * 140, 20},
-    GeometryCase{SpanEffectKind::slideOutRight, 1, 2, 0, 1, 10 + 140, 20},
-    GeometryCase{SpanEffectKind::slideOutTop, 1, 1.5, 0.75, 1, 10, 20 - 0.25 * 90},
-    GeometryCase{SpanEffectKind::slideOutBottom, 1, 1, 1, 1, 10, 20}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, SpanEffectGeometry,
+    testing::Values(GeometryCase{SpanEffectKind::fadeIn, 1, 0, 0, 1, 10, 20}, // opacity 0 at the span start
+                    GeometryCase{SpanEffectKind::fadeIn, 1, 0.5, 0.75, 1, 10, 20},
+                    GeometryCase{SpanEffectKind::fadeIn, 1, 1.5, 1, 1, 10, 20}, // finished
+                    GeometryCase{SpanEffectKind::fadeOut, 1, 2, 0, 1, 10, 20},  // opacity 0 at the span end
+                    GeometryCase{SpanEffectKind::fadeOut, 1, 1.5, 0.75, 1, 10, 20},
+                    GeometryCase{SpanEffectKind::fadeOut, 1, 0.5, 1, 1, 10, 20},      // not started yet
+                    GeometryCase{SpanEffectKind::fadeIn, 0, 0.0005, 0.75, 1, 10, 20}, // duration 0 counts as 1 ms
+                    GeometryCase{SpanEffectKind::fadeIn, -3, 0.001, 1, 1, 10, 20},
+                    GeometryCase{SpanEffectKind::fadeOut, 0, 1.998, 1, 1, 10,
+                                 20}, // untouched until 1 ms before the end
+                    GeometryCase{SpanEffectKind::popIn, 1, 0, 1, 0, 10, 20},
+                    GeometryCase{SpanEffectKind::popIn, 1, 0.5, 1, 1.0877, 10, 20}, // overshoot
+                    GeometryCase{SpanEffectKind::popIn, 1, 1, 1, 1, 10, 20},
+                    GeometryCase{SpanEffectKind::popOut, 1, 1.5, 1, 1.0877, 10, 20},
+                    GeometryCase{SpanEffectKind::bounceIn, 1, 0, 1, 0, 10, 20},
+                    GeometryCase{SpanEffectKind::bounceIn, 1, 0.5, 1, 0.765625, 10, 20},
+                    GeometryCase{SpanEffectKind::bounceIn, 1, 0.8, 1, 0.94, 10, 20},
+                    GeometryCase{SpanEffectKind::bounceIn, 1, 1, 1, 1, 10, 20},
+                    GeometryCase{SpanEffectKind::bounceOut, 1, 2, 1, 0, 10, 20},
+                    GeometryCase{SpanEffectKind::slideInLeft, 1, 0.5, 0.75, 1, 10 - 0.25 * 140, 20},
+                    GeometryCase{SpanEffectKind::slideInRight, 1, 0.5, 0.75, 1, 10 + 0.25 * 140, 20},
+                    GeometryCase{SpanEffectKind::slideInTop, 1, 0, 0, 1, 10, 20 - 90},
+                    GeometryCase{SpanEffectKind::slideInBottom, 1, 0.5, 0.75, 1, 10, 20 + 0.25 * 90},
+                    GeometryCase{SpanEffectKind::slideOutLeft, 1, 1.5, 0.75, 1, 10 - 0.25 * 140, 20},
+                    GeometryCase{SpanEffectKind::slideOutRight, 1, 2, 0, 1, 10 + 140, 20},
+                    GeometryCase{SpanEffectKind::slideOutTop, 1, 1.5, 0.75, 1, 10, 20 - 0.25 * 90},
+                    GeometryCase{SpanEffectKind::slideOutBottom, 1, 1, 1, 1, 10, 20}));
 
 TEST(SpanEffects, WithoutActiveSpanTheLayerIsUnchangedCaretIncluded)
 {
     Layer text = box(0, 0, 100, 40, LayerKind::text);
     text.text = "Hi";
     text.textCursorBlinks = true;
-    EXPECT_EQ(evaluate(text, 1), text);  // no spans at all
+    EXPECT_EQ(evaluate(text, 1), text); // no spans at all
 
     text.spans = {span(0, 1, {SpanEffect(SpanEffectKind::fadeIn, 0.5)})};
     text.spans[0].cursorBlinkRanges = {BlinkRange(0, 1)};
-    EXPECT_EQ(evaluate(text, 1.5), text);  // outside every span
+    EXPECT_EQ(evaluate(text, 1.5), text); // outside every span
 }
 
 TEST(SpanEffects, OnlyTheFirstSpanContainingTheTimeActs)
 {
     Layer l = box(0, 0, 100, 100);
     l.spans = {span(0, 2, {SpanEffect(SpanEffectKind::fadeIn, 4)}), span(1, 3, {SpanEffect(SpanEffectKind::popIn, 1)})};
-    Layer out = evaluate(l, 1);  // both contain t = 1
+    Layer out = evaluate(l, 1); // both contain t = 1
     EXPECT_NEAR(out.opacity, 1 - 0.75 * 0.75, 1e-12);
     EXPECT_EQ(out.transform.scaleX, 1);
 
@@ -105,7 +107,7 @@ TEST(SpanEffects, SpansAreTakenFromTheStoredLayer)
     stored.spans = {span(0, 2, {SpanEffect(SpanEffectKind::fadeIn, 1)})};
     Layer resolved = stored;
     resolved.spans.clear();
-    resolved.opacity = 0.5;  // e.g. from an opacity keyframe
+    resolved.opacity = 0.5; // e.g. from an opacity keyframe
     EXPECT_NEAR(applySpanEffects(resolved, stored, 0.5).opacity, 0.5 * 0.75, 1e-12);
 }
 
@@ -123,7 +125,7 @@ struct TypeOnCase {
     std::int64_t visible;
 };
 
-class TypeOn : public testing::TestWithParam<TypeOnCase> {};
+class TypeOn : public testing::TestWithParam<TypeOnCase> { };
 
 TEST_P(TypeOn, CountsUserPerceivedCharacters)
 {
@@ -137,17 +139,27 @@ TEST_P(TypeOn, CountsUserPerceivedCharacters)
 }
 
 // Span [0, 2], effect durations 1 s.
-INSTANTIATE_TEST_SUITE_P(Table, TypeOn, testing::Values(
-    TypeOnCase{"Hello", {SpanEffect(SpanEffectKind::typeOn, 1)}, 0.5, 3},  // 2.5 rounds up
-    TypeOnCase{"Hello", {SpanEffect(SpanEffectKind::typeOn, 1)}, 0, 0},
-    TypeOnCase{"Hello", {SpanEffect(SpanEffectKind::typeOn, 1)}, 1.5, 5},
-    TypeOnCase{"", {SpanEffect(SpanEffectKind::typeOn, 1)}, 0.5, 0},
-    // "é" as e + combining acute, a thumbs-up with skin tone, a flag: 4 characters, many bytes.
-    TypeOnCase{"e\xCC\x81\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7x", {SpanEffect(SpanEffectKind::typeOn, 1)}, 0.5, 2},
-    TypeOnCase{"e\xCC\x81\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7x", {SpanEffect(SpanEffectKind::typeOn, 1)}, 1, 4},
-    TypeOnCase{"Hello", {SpanEffect(SpanEffectKind::deleteOff, 1)}, 1.8, 1},
-    // Both at once: the smaller count wins.
-    TypeOnCase{"Hello", {SpanEffect(SpanEffectKind::typeOn, 1), SpanEffect(SpanEffectKind::deleteOff, 1)}, 1.9, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, TypeOn,
+    testing::Values(TypeOnCase{"Hello", {SpanEffect(SpanEffectKind::typeOn, 1)}, 0.5, 3}, // 2.5 rounds up
+                    TypeOnCase{"Hello", {SpanEffect(SpanEffectKind::typeOn, 1)}, 0, 0},
+                    TypeOnCase{"Hello", {SpanEffect(SpanEffectKind::typeOn, 1)}, 1.5, 5},
+                    TypeOnCase{"", {SpanEffect(SpanEffectKind::typeOn, 1)}, 0.5, 0},
+                    // "é" as e + combining acute, a thumbs-up with skin tone, a flag: 4 characters, many bytes.
+                    TypeOnCase{"e\xCC\x81\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7x",
+                               {SpanEffect(SpanEffectKind::typeOn, 1)},
+                               0.5,
+                               2},
+                    TypeOnCase{"e\xCC\x81\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7x",
+                               {SpanEffect(SpanEffectKind::typeOn, 1)},
+                               1,
+                               4},
+                    TypeOnCase{"Hello", {SpanEffect(SpanEffectKind::deleteOff, 1)}, 1.8, 1},
+                    // Both at once: the smaller count wins.
+                    TypeOnCase{"Hello",
+                               {SpanEffect(SpanEffectKind::typeOn, 1), SpanEffect(SpanEffectKind::deleteOff, 1)},
+                               1.9,
+                               1}));
 
 TEST(SpanEffects, TextAndLineEffectsLeaveOtherKindsAlone)
 {
@@ -171,14 +183,15 @@ TEST(SpanEffects, DrawProgressTakesTheSmallestEffectAndItsDirection)
     EXPECT_NEAR(out.lineDrawProgress, 0.75, 1e-12);
     EXPECT_TRUE(out.lineDrawReversed);
 
-    out = evaluate(line, 1.2);  // finished: e = 1 is not below the progress
+    out = evaluate(line, 1.2); // finished: e = 1 is not below the progress
     EXPECT_EQ(out.lineDrawProgress, 1);
     EXPECT_FALSE(out.lineDrawReversed);
 
     // Erase-off nearer its end than draw-on is to its start.
-    line.spans[0].effects = {SpanEffect(SpanEffectKind::drawOn, 1, true), SpanEffect(SpanEffectKind::eraseOff, 1, false)};
+    line.spans[0].effects = {SpanEffect(SpanEffectKind::drawOn, 1, true),
+                             SpanEffect(SpanEffectKind::eraseOff, 1, false)};
     line.spans[0].end = 1;
-    out = evaluate(line, 0.75);  // draw-on e = 0.9375, erase-off p = 0.25, e = 0.4375
+    out = evaluate(line, 0.75); // draw-on e = 0.9375, erase-off p = 0.25, e = 0.4375
     EXPECT_NEAR(out.lineDrawProgress, 0.4375, 1e-12);
     EXPECT_FALSE(out.lineDrawReversed);
 
@@ -194,12 +207,12 @@ struct CaretCase {
     bool visible;
 };
 
-class Caret : public testing::TestWithParam<CaretCase> {};
+class Caret : public testing::TestWithParam<CaretCase> { };
 
 TEST_P(Caret, BlinksInBlinkRangesWithAPeriodOf08Seconds)
 {
     const CaretCase& c = GetParam();
-    Layer l = withSpan({}, LayerKind::text);  // a span without effects still gets the caret
+    Layer l = withSpan({}, LayerKind::text); // a span without effects still gets the caret
     l.spans[0].end = 4;
     l.spans[0].cursorBlinkRanges = {BlinkRange(0, 2)};
     l.text = "Hi";
@@ -209,14 +222,14 @@ TEST_P(Caret, BlinksInBlinkRangesWithAPeriodOf08Seconds)
     EXPECT_EQ(out.textCursorVisible, c.visible);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Caret, testing::Values(
-    CaretCase{0.1, false, true},
-    CaretCase{0.5, false, false},   // second half of the period
-    CaretCase{0.85, false, true},   // next period
-    CaretCase{1.7, false, true},
-    CaretCase{2.5, false, false},   // outside the range: shown unlit
-    CaretCase{3.3, true, true},     // the layer's own switch blinks everywhere
-    CaretCase{3.7, true, false}));
+INSTANTIATE_TEST_SUITE_P(Table, Caret,
+                         testing::Values(CaretCase{0.1, false, true},
+                                         CaretCase{0.5, false, false}, // second half of the period
+                                         CaretCase{0.85, false, true}, // next period
+                                         CaretCase{1.7, false, true},
+                                         CaretCase{2.5, false, false}, // outside the range: shown unlit
+                                         CaretCase{3.3, true, true},   // the layer's own switch blinks everywhere
+                                         CaretCase{3.7, true, false}));
 
 TEST(SpanEffects, CaretRules)
 {
@@ -235,7 +248,7 @@ TEST(SpanEffects, CaretRules)
     EXPECT_TRUE(evaluate(l, 1.6).text.ends_with("|"));
     EXPECT_TRUE(evaluate(l, 1.6).textCursorVisible == false);
     l.spans[0].cursorBlinkRanges = {BlinkRange(-3, 0)};
-    l.spans[0].start = 1.6;  // 1.6 mod 0.8 = 0: lit when in range
+    l.spans[0].start = 1.6; // 1.6 mod 0.8 = 0: lit when in range
     EXPECT_TRUE(evaluate(l, 1.6).textCursorVisible);
     EXPECT_FALSE(evaluate(l, 1.61).textCursorVisible);
 

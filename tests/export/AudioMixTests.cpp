@@ -76,9 +76,10 @@ TEST(AudioMix, PlacesTheSoundtrackAndClipsOnTheMovie)
     }
 
     // Clips: cut at the movie's end, skipped past it, 0.01 s is still used.
-    AudioMixer clips(std::nullopt,
-                     {VideoAudioClip{path, 8, 0, 5, 1}, VideoAudioClip{path, 10, 0, 5, 1}, VideoAudioClip{path, 1, 0, 0.01, 0.5f}},
-                     10);
+    AudioMixer clips(
+        std::nullopt,
+        {VideoAudioClip{path, 8, 0, 5, 1}, VideoAudioClip{path, 10, 0, 5, 1}, VideoAudioClip{path, 1, 0, 0.01, 0.5f}},
+        10);
     auto placed = clips.placements();
     ASSERT_EQ(placed.size(), 2u);
     EXPECT_EQ(placed[0].start, 8 * kRate);
@@ -91,7 +92,7 @@ TEST(AudioMix, MovieCarriesTheMixedSoundtrackWithItsFadeOut)
 {
     test::TempDir dir;
     const QString music = dir.file("music.wav");
-    test::writeSineWav(music, 10, 44100, 2, 440, 0.5);  // resampled to 48 kHz
+    test::writeSineWav(music, 10, 44100, 2, 440, 0.5); // resampled to 48 kHz
     const QString clip = dir.file("clip.wav");
     test::writeSineWav(clip, 3, 22050, 1, 1000, 0.4);
 
@@ -112,7 +113,7 @@ TEST(AudioMix, MovieCarriesTheMixedSoundtrackWithItsFadeOut)
     const int rate = 8000;
     std::vector<float> samples = test::decodeAudio(path, rate);
     EXPECT_NEAR(double(samples.size()) / rate, 4.0, 0.03);
-    const double full = 0.5 * 0.8 / std::sqrt(2.0);  // the soundtrack's RMS at volume 0.8
+    const double full = 0.5 * 0.8 / std::sqrt(2.0); // the soundtrack's RMS at volume 0.8
     EXPECT_NEAR(rms(samples, 0.2, 0.8, rate), full, 0.02);
     // The clip plays from 1 s to 2 s on top of it.
     EXPECT_GT(rms(samples, 1.2, 1.8, rate), full * 1.2);
@@ -170,7 +171,7 @@ TEST(AudioMix, ClipAudioIsReadFromAMovieFromItsSourceStart)
     const int rate = 8000;
     std::vector<float> samples = test::decodeAudio(path, rate);
     EXPECT_NEAR(double(samples.size()) / rate, 2.0, 0.03);
-    const double level = 0.5 / std::sqrt(2.0);  // a mono source plays at full level on both sides
+    const double level = 0.5 / std::sqrt(2.0); // a mono source plays at full level on both sides
     EXPECT_LT(rms(samples, 0.0, 0.45, rate), 0.01);
     EXPECT_NEAR(rms(samples, 0.55, 0.95, rate), level, 0.03);
     EXPECT_LT(rms(samples, 1.1, 2.0, rate), 0.01);

@@ -10,8 +10,8 @@
 
 #include <QThreadPool>
 
-#include <atomic>
 #include "export/core/MovieWriter.h"
+#include <atomic>
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,11 +20,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <map>
 #include <condition_variable>
-#include <set>
+#include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 
 using namespace knt;
@@ -231,7 +231,7 @@ TEST(MovieWriter, WritesBesideTheDestinationAndReplacesItOnlyAtTheEnd)
     writeFile(path, "earlier movie");
     MovieSettings settings;
     settings.size = QSize(32, 16);
-    settings.fps = 0;  // taken as 1
+    settings.fps = 0; // taken as 1
     settings.frameCount = 3;
     {
         MovieWriter writer;
@@ -242,8 +242,8 @@ TEST(MovieWriter, WritesBesideTheDestinationAndReplacesItOnlyAtTheEnd)
         QImage frame(32, 16, QImage::Format_ARGB32_Premultiplied);
         frame.fill(Qt::green);
         writer.append(frame);
-        writer.append(frame.scaled(64, 32));  // other sizes are scaled
-        writer.append(QImage());               // nothing drawn: black
+        writer.append(frame.scaled(64, 32)); // other sizes are scaled
+        writer.append(QImage());             // nothing drawn: black
         EXPECT_EQ(readFile(path), "earlier movie");
         writer.finish();
         EXPECT_FALSE(QFile::exists(temp));

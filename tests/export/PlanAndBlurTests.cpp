@@ -23,9 +23,15 @@ TEST(ExportSize, RoundsScalesAndClampsEachSide)
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        {1920, 1080, 0.5, 960, 540},   {1920, 1080, 0.05, 192, 108}, {1920, 1080, 2, 1920, 1080},
-        {1001, 701, 1, 1000, 700},     {5, 5, 0.5, 2, 2},            {1, 1, 1, 2, 2},
-        {1920, 1080, nan, 1920, 1080}, {1366, 768, 0.75, 1024, 576}, {-10, 0, 1, 2, 2},
+        {1920, 1080, 0.5, 960, 540},
+        {1920, 1080, 0.05, 192, 108},
+        {1920, 1080, 2, 1920, 1080},
+        {1001, 701, 1, 1000, 700},
+        {5, 5, 0.5, 2, 2},
+        {1, 1, 1, 2, 2},
+        {1920, 1080, nan, 1920, 1080},
+        {1366, 768, 0.75, 1024, 576},
+        {-10, 0, 1, 2, 2},
     };
     for (const Case& c : cases) {
         QSize size = outputPixelSize(c.width, c.height, c.scale);
@@ -44,8 +50,8 @@ TEST(ExportTiming, StartTimeIsClampedAndFramesRounded)
         int usedFps;
     };
     const Case cases[] = {
-        {2, 30, 0, 0, 60, 30},      {2, 30, 1.5, 1.5, 15, 30}, {2, 30, 5, 2, 1, 30}, {2, 30, -1, 0, 60, 30},
-        {0.01, 30, 0, 0, 1, 30},    {2, 0, 0, 0, 2, 1},        {2, -5, 0, 0, 2, 1},  {1.05, 10, 0, 0, 11, 10},
+        {2, 30, 0, 0, 60, 30},   {2, 30, 1.5, 1.5, 15, 30}, {2, 30, 5, 2, 1, 30}, {2, 30, -1, 0, 60, 30},
+        {0.01, 30, 0, 0, 1, 30}, {2, 0, 0, 0, 2, 1},        {2, -5, 0, 0, 2, 1},  {1.05, 10, 0, 0, 11, 10},
     };
     for (const Case& c : cases) {
         TweenScene scene = test::solidScene(100, 100, c.fps, c.duration, Qt::white);
@@ -118,7 +124,8 @@ TEST_F(PlanTest, SceneSegmentsHoldTheEndAndTransitionsFreezeBothScenes)
     ExportPlan plan = planExport(scenes);
     std::vector<std::pair<QColor, double>> drawn;
     SceneImageRenderer render = [&](const TweenScene& scene, double t, QSize size) {
-        drawn.push_back({QColor::fromRgbF(float(scene.background.r), float(scene.background.g), float(scene.background.b)), t});
+        drawn.push_back(
+            {QColor::fromRgbF(float(scene.background.r), float(scene.background.g), float(scene.background.b)), t});
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(drawn.back().first);
         return image;
@@ -129,10 +136,8 @@ TEST_F(PlanTest, SceneSegmentsHoldTheEndAndTransitionsFreezeBothScenes)
         std::vector<std::pair<QColor, double>> expected;
     };
     const Case cases[] = {
-        {2.4, {{Qt::red, 2.0}}},
-        {3.0, {{Qt::red, 2.0}, {Qt::blue, 0.0}}},
-        {3.5, {{Qt::blue, 0.0}}},
-        {10, {{Qt::blue, 3.0}}},
+        {2.4, {{Qt::red, 2.0}}},  {3.0, {{Qt::red, 2.0}, {Qt::blue, 0.0}}},
+        {3.5, {{Qt::blue, 0.0}}}, {10, {{Qt::blue, 3.0}}},
         {-1, {{Qt::red, 0.0}}},
     };
     for (const Case& c : cases) {
@@ -157,10 +162,10 @@ QColor transitionPixel(SceneTransitionKind kind, double p, int x, int y)
     std::vector<TweenScene> scenes{a, b};
     ExportPlan plan = planExport(scenes);
     test::SquareRenderer renderer;
-    QImage frame = drawAtExportTime(1.0 + p, scenes, plan, QSize(100, 50),
-                                    [&](const TweenScene& s, double t, QSize size) {
-                                        return renderer.renderFrame(s, t, FrameSpec{size, 1.0});
-                                    });
+    QImage frame =
+        drawAtExportTime(1.0 + p, scenes, plan, QSize(100, 50), [&](const TweenScene& s, double t, QSize size) {
+            return renderer.renderFrame(s, t, FrameSpec{size, 1.0});
+        });
     return frame.pixelColor(x, y);
 }
 
@@ -193,7 +198,7 @@ TEST(Transitions, ComposeTheTwoScenesByKind)
         // Zoom: the incoming picture grows from 85 % while fading in, over black.
         {SceneTransitionKind::zoom, 1.0, 0, 0, 0, 0, 255},
         {SceneTransitionKind::zoom, 0.0, 1, 1, 255, 0, 0},
-        {SceneTransitionKind::zoom, 0.5, 2, 2, 128, 0, 0},  // corner: only the outgoing picture, half faded
+        {SceneTransitionKind::zoom, 0.5, 2, 2, 128, 0, 0}, // corner: only the outgoing picture, half faded
     };
     for (const Case& c : cases) {
         QColor color = transitionPixel(c.kind, c.p, c.x, c.y);
@@ -216,7 +221,7 @@ TEST(MotionBlur, SubframeTimesSitAtSliceCentresAndNeverBelowZero)
     EXPECT_NEAR(times[0], 1.0 - 1.0 / 120, 1e-12);
     EXPECT_NEAR(times[1], 1.0 + 1.0 / 120, 1e-12);
 
-    times = motionBlurSubframeTimes(5.0, 0, 4);  // fps 0: one-second interval
+    times = motionBlurSubframeTimes(5.0, 0, 4); // fps 0: one-second interval
     EXPECT_NEAR(times[0], 4.625, 1e-12);
     EXPECT_NEAR(times[3], 5.375, 1e-12);
 

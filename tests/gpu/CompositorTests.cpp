@@ -32,7 +32,10 @@ QImage picture(QSize size, QColor color)
     return image;
 }
 
-int red(const QImage& image, int x, int y) { return qRed(image.pixel(x, y)); }
+int red(const QImage& image, int x, int y)
+{
+    return qRed(image.pixel(x, y));
+}
 
 } // namespace
 
@@ -123,7 +126,7 @@ TEST_F(CompositorTest, ShadowsFollowTheWholePictureWithOffsetAndBlur)
     EXPECT_LT(red(out, 45, 45), 40);        // deep inside the shadow
     EXPECT_NEAR(red(out, 60, 45), 128, 12); // the shadow's edge is half dark
     EXPECT_NEAR(red(out, 60, 45), red(out, 45, 60), 2);
-    EXPECT_GT(red(out, 72, 45), 240);       // beyond three sigmas
+    EXPECT_GT(red(out, 72, 45), 240); // beyond three sigmas
 }
 
 TEST_F(CompositorTest, SubFramesAverageWithEqualWeights)

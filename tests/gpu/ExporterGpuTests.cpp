@@ -10,8 +10,8 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <atomic>
 #include <thread>
@@ -48,7 +48,7 @@ TweenScene movingScene(double w, double h, int fps, double duration)
 // Counts the scene trees an export asks for (and builds them with the real builder).
 class CountingBuilder : public GpuSceneBuilder {
 public:
-    explicit CountingBuilder(std::atomic<int>& count) : m_count(count) {}
+    explicit CountingBuilder(std::atomic<int>& count) : m_count(count) { }
     GpuNode buildSceneLayer(const TweenScene& scene, double time, int w, int h) override
     {
         ++m_count;
@@ -83,7 +83,7 @@ TEST(ExporterGPU, OneSceneMovieHasTheScenesSizeRateAndFrames)
     ASSERT_EQ(progress.size(), 13u);
     EXPECT_DOUBLE_EQ(progress.front(), 1.0 / 13);
     EXPECT_DOUBLE_EQ(progress.back(), 1.0);
-    EXPECT_EQ(previews, (std::vector<QSize>{QSize(64, 48), QSize(64, 48), QSize(64, 48)}));  // frames 0, 6, 12
+    EXPECT_EQ(previews, (std::vector<QSize>{QSize(64, 48), QSize(64, 48), QSize(64, 48)})); // frames 0, 6, 12
 }
 
 TEST(ExporterGPU, ScenesPlayWithPausesAndTransitionsAtTheFirstScenesFormat)
@@ -93,7 +93,7 @@ TEST(ExporterGPU, ScenesPlayWithPausesAndTransitionsAtTheFirstScenesFormat)
     TweenScene a = movingScene(64, 48, 10, 0.5);
     a.endPause = 0.2;
     a.transition = SceneTransition{SceneTransitionKind::slideL, 0.3};
-    TweenScene b = movingScene(128, 128, 25, 0.5);  // rendered at the first scene's size and rate
+    TweenScene b = movingScene(128, 128, 25, 0.5); // rendered at the first scene's size and rate
     ExporterGPU::exportMP4(std::vector<TweenScene>{a, b}, out.toStdString(), glOptions());
     const knt::test::ProbeResult facts = probeMovie(out);
     EXPECT_EQ(facts.width, 64);
@@ -183,9 +183,9 @@ TEST(ExporterGPU, CancellationKeepsAPlayableMovieOfTheFramesWritten)
     // Cancelled before the first frame: nothing is written.
     CancelToken early;
     early.cancel();
-    EXPECT_THROW(ExporterGPU::exportMP4(movingScene(64, 48, 10, 2), dir.file("none.mp4").toStdString(), glOptions(),
-                                        {}, &early),
-                 GPUExportError);
+    EXPECT_THROW(
+        ExporterGPU::exportMP4(movingScene(64, 48, 10, 2), dir.file("none.mp4").toStdString(), glOptions(), {}, &early),
+        GPUExportError);
     EXPECT_FALSE(QFileInfo::exists(dir.file("none.mp4")));
 }
 

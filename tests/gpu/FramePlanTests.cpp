@@ -13,8 +13,8 @@ TEST(GpuFramePlan, OneSceneCountsItsDurationOnly)
         double endPause;
         std::size_t entries;
     };
-    for (const Case c : {Case{2.0, 0.0, 60}, Case{0.01, 0.0, 1}, Case{2.0, 1.0, 60}, Case{0.0, 0.0, 1},
-                         Case{std::nan(""), 0.0, 1}}) {
+    for (const Case c :
+         {Case{2.0, 0.0, 60}, Case{0.01, 0.0, 1}, Case{2.0, 1.0, 60}, Case{0.0, 0.0, 1}, Case{std::nan(""), 0.0, 1}}) {
         PlanScene scene{c.duration, c.endPause, PlanTransition{PlanTransitionKind::fade, 1.0}};
         const auto plan = makeFramePlan(std::span(&scene, 1), {}, 30);
         ASSERT_EQ(plan.size(), c.entries) << c.duration;
@@ -67,8 +67,10 @@ TEST(GpuFramePlan, ScenesWithPauseAndTransition)
 
 TEST(GpuFramePlan, VeryShortTransitions)
 {
-    for (const auto& [duration, entries] : {std::pair{0.0001, 2u}, std::pair{0.0002, 3u}, std::pair{std::nan(""), 2u}}) {
-        const PlanScene scenes[] = {{1.0 / 30, 0.0, PlanTransition{PlanTransitionKind::push, duration}}, {1.0 / 30, 0.0, {}}};
+    for (const auto& [duration, entries] :
+         {std::pair{0.0001, 2u}, std::pair{0.0002, 3u}, std::pair{std::nan(""), 2u}}) {
+        const PlanScene scenes[] = {{1.0 / 30, 0.0, PlanTransition{PlanTransitionKind::push, duration}},
+                                    {1.0 / 30, 0.0, {}}};
         const auto plan = makeFramePlan(scenes, {}, 30);
         ASSERT_EQ(plan.size(), entries) << duration;
         if (entries == 3u) {
@@ -137,6 +139,6 @@ TEST(GpuFramePlan, AbsurdLengthsAreRefusedBeforeAllocating)
     const PlanScene scenes[] = {{10, 0, PlanTransition{PlanTransitionKind::fade, 1e12}}, {10, 0, {}}};
     EXPECT_THROW(makeFramePlan(scenes, {}, 60), std::length_error);
     const PlanScene ten[] = {{1, 0, {}}, {1, 0, {}}};
-    EXPECT_THROW(makeFramePlan(ten, {}, 10, 19), std::length_error);  // 20 frames over a limit of 19
+    EXPECT_THROW(makeFramePlan(ten, {}, 10, 19), std::length_error); // 20 frames over a limit of 19
     EXPECT_EQ(makeFramePlan(ten, {}, 10, 20).size(), 20u);
 }

@@ -3,9 +3,9 @@
 #include "export/gpu/Compositor.h"
 #include "export/gpu/GlContext.h"
 #include "model/Layer.h"
+#include "model/Scene.h"
 #include "support/ExportTestSupport.h"
 #include "support/Layers.h"
-#include "model/Scene.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@
 
 namespace knt::gpu::test {
 
-using knt::test::rectangleLayer;
 using knt::test::probeMovie;
+using knt::test::rectangleLayer;
 
 // One GL context and compositor for a test suite, made current again before every test (an export
 // under test makes and drops contexts of its own on the same thread).
@@ -38,10 +38,7 @@ protected:
         compositor().reset();
         context().reset();
     }
-    void SetUp() override
-    {
-        ASSERT_TRUE(context() && context()->makeCurrent());
-    }
+    void SetUp() override { ASSERT_TRUE(context() && context()->makeCurrent()); }
 
     static std::unique_ptr<GlContext>& context()
     {
@@ -79,7 +76,8 @@ inline double psnr(const QImage& a, const QImage& b)
         const QRgb* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
         const QRgb* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
         for (int col = 0; col < x.width(); ++col) {
-            const int d[3] = {qRed(p[col]) - qRed(q[col]), qGreen(p[col]) - qGreen(q[col]), qBlue(p[col]) - qBlue(q[col])};
+            const int d[3] = {qRed(p[col]) - qRed(q[col]), qGreen(p[col]) - qGreen(q[col]),
+                              qBlue(p[col]) - qBlue(q[col])};
             sum += d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
         }
     }

@@ -1,12 +1,12 @@
 #include "GpuTestSupport.h"
 
+#include "export/cpu/SceneFrame.h"
 #include "export/gpu/ExporterGPU.h"
 #include "export/gpu/GpuLayerTree.h"
 #include "model/Keyframe.h"
 #include "render/eval/SceneEvaluator.h"
 #include "render/media/MediaBodies.h"
 #include "support/TestSupport.h"
-#include "export/cpu/SceneFrame.h"
 
 #include <QPainter>
 #include <QProcess>
@@ -46,8 +46,9 @@ TweenScene shapesScene()
     Layer group = rectangleLayer(20, 110, 140, 60, {0, 0, 0, 0});
     group.kind = LayerKind::group;
     group.opacity = 0.6;
-    group.children = {rectangleLayer(0, 0, 80, 50, {0.8, 0.1, 0.3, 1}), rectangleLayer(50, 10, 80, 50, {0.5, 0.1, 0.8, 1})};
-    group.pulses = {Pulse(0.6)};  // the whole group glows
+    group.children = {rectangleLayer(0, 0, 80, 50, {0.8, 0.1, 0.3, 1}),
+                      rectangleLayer(50, 10, 80, 50, {0.5, 0.1, 0.8, 1})};
+    group.pulses = {Pulse(0.6)}; // the whole group glows
     s.layers.push_back(group);
 
     Layer mover = rectangleLayer(0, 80, 30, 30, {0.1, 0.1, 0.1, 1});
@@ -95,8 +96,9 @@ TEST_F(GpuLayerTreeTest, VideoLayersShowTheFrameOfTheirTime)
     knt::test::TempDir dir;
     const QString movie = dir.file("clip.mp4");
     QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=96x64:rate=10", "-t", "1", "-pix_fmt",
-                            "yuv420p", movie});
+    ffmpeg.start(
+        "ffmpeg",
+        {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=96x64:rate=10", "-t", "1", "-pix_fmt", "yuv420p", movie});
     ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
 
     TweenScene scene = plainScene(160, 100, {1, 1, 1, 1});
@@ -114,9 +116,9 @@ TEST_F(GpuLayerTreeTest, VideoLayersShowTheFrameOfTheirTime)
     for (double t : {0.05, 0.35, 0.65}) {
         const QImage gpu = gpuFrame(tree, scene, t, QSize(160, 100));
         EXPECT_GE(psnr(gpu, cpuFrame(scene, t, QSize(160, 100), &reference)), 35.0) << t;
-        EXPECT_NE(gpu.pixel(68, 42), qRgb(255, 255, 255)) << t;  // a picture, not the background
+        EXPECT_NE(gpu.pixel(68, 42), qRgb(255, 255, 255)) << t; // a picture, not the background
         if (!previous.isNull()) {
-            EXPECT_LT(psnr(gpu, previous), 40.0) << t;  // the video plays
+            EXPECT_LT(psnr(gpu, previous), 40.0) << t; // the video plays
         }
         previous = gpu;
     }
@@ -145,10 +147,10 @@ TEST_F(GpuLayerTreeTest, UnchangedLayersAreNotDrawnAgain)
     gpuFrame(tree, scene, 0.0, QSize(200, 100));
     EXPECT_EQ(tree.rasterisedCount(), 2u);
     const QImage later = gpuFrame(tree, scene, 0.5, QSize(200, 100));
-    EXPECT_EQ(tree.rasterisedCount(), 3u);  // only the moving layer again
+    EXPECT_EQ(tree.rasterisedCount(), 3u); // only the moving layer again
     EXPECT_EQ(later.pixel(30, 30), qRgb(0, 0, 255));
     EXPECT_EQ(later.pixel(100, 70), qRgb(255, 0, 0));
-    gpuFrame(tree, scene, 0.5, QSize(100, 50));  // another size places every layer anew
+    gpuFrame(tree, scene, 0.5, QSize(100, 50)); // another size places every layer anew
     EXPECT_EQ(tree.rasterisedCount(), 5u);
 }
 
@@ -175,7 +177,7 @@ TEST_F(GpuLayerTreeTest, ZoomFramingAndPictureInPictureMatchTheCpuPath)
     scene.layers.push_back(pip);
 
     GpuLayerTree tree;
-    for (double t : {0.2, 0.8, 1.4, 1.8}) {  // fading in, framed, zooming out, after the span
+    for (double t : {0.2, 0.8, 1.4, 1.8}) { // fading in, framed, zooming out, after the span
         const QImage gpu = gpuFrame(tree, scene, t, QSize(320, 180));
         EXPECT_GE(psnr(gpu, cpuFrame(scene, t, QSize(320, 180))), 35.0) << "t = " << t;
     }
@@ -203,16 +205,16 @@ TEST_F(GpuLayerTreeTest, TransitionsComposeBothScenes)
 
     for (auto kind : {PlanTransitionKind::slideL, PlanTransitionKind::push}) {
         out = frameAt(kind, 0.5);
-        EXPECT_EQ(out.pixel(10, 10), qRgb(255, 0, 0));  // the outgoing scene leaves to the left
+        EXPECT_EQ(out.pixel(10, 10), qRgb(255, 0, 0)); // the outgoing scene leaves to the left
         EXPECT_EQ(out.pixel(30, 10), qRgb(0, 0, 255));
     }
     out = frameAt(PlanTransitionKind::slideR, 0.5);
     EXPECT_EQ(out.pixel(10, 10), qRgb(0, 0, 255));
     EXPECT_EQ(out.pixel(30, 10), qRgb(255, 0, 0));
 
-    out = frameAt(PlanTransitionKind::zoom, 1.0);  // the incoming scene alone, full size
+    out = frameAt(PlanTransitionKind::zoom, 1.0); // the incoming scene alone, full size
     EXPECT_EQ(out.pixel(0, 0), qRgb(0, 0, 255));
     EXPECT_EQ(out.pixel(39, 19), qRgb(0, 0, 255));
-    out = frameAt(PlanTransitionKind::zoom, 0.0);  // the incoming scene at 70 % and invisible
+    out = frameAt(PlanTransitionKind::zoom, 0.0); // the incoming scene at 70 % and invisible
     EXPECT_EQ(out.pixel(20, 10), qRgb(255, 0, 0));
 }

@@ -32,16 +32,16 @@ QString executable()
 
 struct ProcessResult {
     int exitCode = -1;
-    QStringList lines;  // standard output
-    QString errors;     // standard error
+    QStringList lines; // standard output
+    QString errors;    // standard error
 };
 
 // Runs the executable with no display and no platform choice of its own, plus `vars`.
 ProcessResult runKinetrope(const QList<std::pair<QString, QString>>& vars)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "KINETROPE_HEADLESS_EXPORT",
-                             "KINETROPE_HEADLESS_OUTPUT"})
+    for (const char* name :
+         {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "KINETROPE_HEADLESS_EXPORT", "KINETROPE_HEADLESS_OUTPUT"})
         env.remove(name);
     for (const auto& [name, value] : vars)
         env.insert(name, value);
@@ -117,8 +117,9 @@ TEST(HeadlessRun, UnreadablePartsAreListedBesideTheRun)
     knt::test::TempDir dir;
     const QString in = dir.file("partly.knt"), out = dir.file("partly.mp4");
     // The second layer is no object: it is dropped, the rest is exported.
-    writeFile(in, QByteArray("KNT") + QByteArray(1, '\0')
-                      + R"({"version": 2, "activeSceneIndex": 0, "scenes": [{"width": 64, "height": 48, "fps": 10,
+    writeFile(in,
+              QByteArray("KNT") + QByteArray(1, '\0') +
+                  R"({"version": 2, "activeSceneIndex": 0, "scenes": [{"width": 64, "height": 48, "fps": 10,
                            "duration": 0.3, "background": {"r": 1, "g": 1, "b": 1, "a": 1},
                            "layers": [{"kind": "ellipse"}, 42]}]})");
     const ProcessResult run = runKinetrope({{"KINETROPE_HEADLESS_EXPORT", in}, {"KINETROPE_HEADLESS_OUTPUT", out}});
@@ -156,22 +157,43 @@ TEST(HeadlessRun, FailuresPrintOneLineExitOneAndWriteNothing)
         QString in;
         QString out;
         QList<std::pair<QString, QString>> extra;
-        QString expected;  // the failure line, or its start
+        QString expected; // the failure line, or its start
         bool loadedFirst;
     };
     const Case cases[] = {
-        {"missing input", dir.file("missing.knt"), dir.file("a.mp4"), {}, "[headless] export failed: Couldn't open", false},
+        {"missing input",
+         dir.file("missing.knt"),
+         dir.file("a.mp4"),
+         {},
+         "[headless] export failed: Couldn't open",
+         false},
         {"malformed input", dir.file("garbage.knt"), dir.file("b.mp4"), {}, "[headless] export failed: ", false},
-        {"folder as input", dir.file("folder.knt"), dir.file("c.mp4"), {}, "[headless] export failed: Couldn't open", false},
+        {"folder as input",
+         dir.file("folder.knt"),
+         dir.file("c.mp4"),
+         {},
+         "[headless] export failed: Couldn't open",
+         false},
         {"empty paths", "", "", {}, "[headless] export failed: Couldn't open", false},
         // No EGL vendor library: no OpenGL device.
-        {"no OpenGL device", dir.file("one.knt"), dir.file("e.mp4"),
+        {"no OpenGL device",
+         dir.file("one.knt"),
+         dir.file("e.mp4"),
          {{"__EGL_VENDOR_LIBRARY_FILENAMES", dir.file("none.json")}, {"__EGL_VENDOR_LIBRARY_DIRS", dir.path()}},
-         "[headless] export failed: No OpenGL device available.", true},
-        {"folder as output", dir.file("one.knt"), dir.file("folder.knt"), {},
-         "[headless] export failed: The output path", true},
-        {"output over the document", dir.file("one.knt"), dir.file("one.knt"), {},
-         "[headless] export failed: The output file is the document itself; choose another output path.", true},
+         "[headless] export failed: No OpenGL device available.",
+         true},
+        {"folder as output",
+         dir.file("one.knt"),
+         dir.file("folder.knt"),
+         {},
+         "[headless] export failed: The output path",
+         true},
+        {"output over the document",
+         dir.file("one.knt"),
+         dir.file("one.knt"),
+         {},
+         "[headless] export failed: The output file is the document itself; choose another output path.",
+         true},
     };
     writeDocument(dir.file("one.knt"), {smallScene(0.2, {1, 1, 1, 1})});
     const QByteArray document = [&] {
@@ -180,7 +202,8 @@ TEST(HeadlessRun, FailuresPrintOneLineExitOneAndWriteNothing)
     }();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QList<std::pair<QString, QString>> vars = {{"KINETROPE_HEADLESS_EXPORT", c.in}, {"KINETROPE_HEADLESS_OUTPUT", c.out}};
+        QList<std::pair<QString, QString>> vars = {{"KINETROPE_HEADLESS_EXPORT", c.in},
+                                                   {"KINETROPE_HEADLESS_OUTPUT", c.out}};
         vars += c.extra;
         const ProcessResult run = runKinetrope(vars);
         EXPECT_EQ(run.exitCode, 1);
@@ -195,7 +218,7 @@ TEST(HeadlessRun, FailuresPrintOneLineExitOneAndWriteNothing)
     }
     QFile f(dir.file("one.knt"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), document);  // never replaced by a movie
+    EXPECT_EQ(f.readAll(), document); // never replaced by a movie
 }
 
 TEST(HeadlessRun, WithoutBothVariablesPrintsUsageAndExitsTwo)
@@ -240,7 +263,8 @@ TEST(HeadlessRun, NonFilesAndUnreadableSceneListsFailAtOnce)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in.toStdString());
         const QString out = dir.file("out.mp4");
-        const ProcessResult run = runKinetrope({{"KINETROPE_HEADLESS_EXPORT", c.in}, {"KINETROPE_HEADLESS_OUTPUT", out}});
+        const ProcessResult run =
+            runKinetrope({{"KINETROPE_HEADLESS_EXPORT", c.in}, {"KINETROPE_HEADLESS_OUTPUT", out}});
         EXPECT_EQ(run.exitCode, 1);
         ASSERT_EQ(run.lines.size(), 1) << run.lines.join('\n').toStdString();
         EXPECT_TRUE(run.lines.first().startsWith(c.expected)) << run.lines.first().toStdString();

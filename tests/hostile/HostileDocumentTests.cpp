@@ -22,7 +22,7 @@ std::string withMagic(const std::string& json)
 std::string sceneJson(const std::string& layers, const std::string& fps = "30")
 {
     return R"({"width":800,"height":600,"fps":)" + fps +
-           R"(,"duration":4,"background":{"r":0,"g":0,"b":0,"a":1},"layers":[)" + layers + "]}";
+        R"(,"duration":4,"background":{"r":0,"g":0,"b":0,"a":1},"layers":[)" + layers + "]}";
 }
 
 std::string documentJson(const std::string& layers, const std::string& fps = "30")
@@ -34,13 +34,12 @@ std::string documentJson(const std::string& layers, const std::string& fps = "30
 std::string layerWithX(const std::string& x)
 {
     return R"({"name":"L","transform":{"x":)" + x +
-           R"(,"y":0,"rotation":0,"scaleX":1,"scaleY":1,"anchorX":0.5,"anchorY":0.5}})";
+        R"(,"y":0,"rotation":0,"scaleX":1,"scaleY":1,"anchorX":0.5,"anchorY":0.5}})";
 }
 
 std::string layerWithKeyframeTime(const std::string& time)
 {
-    return R"({"name":"L","keyframes":[{"property":"opacity","time":)" + time +
-           R"(,"value":{"number":{"_0":0.5}}}]})";
+    return R"({"name":"L","keyframes":[{"property":"opacity","time":)" + time + R"(,"value":{"number":{"_0":0.5}}}]})";
 }
 
 std::string asText(const std::vector<std::uint8_t>& bytes)
@@ -129,10 +128,9 @@ TEST(HostileNesting, HundredThousandJsonContainersAreRefusedWhereverTheyAre)
 
 TEST(HostileSize, FiftyMegabyteImageDataReadsAndIsKept)
 {
-    constexpr std::size_t textSize = 50u * 1024 * 1024;  // a multiple of 4: valid Base64
-    std::string bytes = withMagic(R"({"scenes":[)" + sceneJson(R"({"kind":"image","imageData":")" +
-                                                                std::string(textSize, 'A') + R"("})") +
-                                  "]}");
+    constexpr std::size_t textSize = 50u * 1024 * 1024; // a multiple of 4: valid Base64
+    std::string bytes = withMagic(
+        R"({"scenes":[)" + sceneJson(R"({"kind":"image","imageData":")" + std::string(textSize, 'A') + R"("})") + "]}");
     const DecodedDocument read = TweenDocument::decode(bytes);
     bytes.clear();
     bytes.shrink_to_fit();
@@ -168,8 +166,8 @@ TEST(HostileSize, ManySmallObjectsRead)
     std::string objects;
     for (int i = 0; i < count; ++i)
         objects += i ? ",{}" : "{}";
-    const DecodedDocument read = TweenDocument::decode(
-        withMagic(R"({"extra":[)" + objects + R"(],"scenes":[)" + sceneJson(objects) + "]}"));
+    const DecodedDocument read =
+        TweenDocument::decode(withMagic(R"({"extra":[)" + objects + R"(],"scenes":[)" + sceneJson(objects) + "]}"));
     EXPECT_TRUE(read.report.empty()) << read.report.toString();
     EXPECT_EQ(read.document.scenes.at(0).layers.size(), static_cast<std::size_t>(count));
 }
@@ -225,10 +223,10 @@ TEST(HostileNumbers, ExtremeButRepresentableNumbersReadAndRoundTrip)
     struct Case {
         const char* label;
         std::string bytes;
-        double x;         // the first layer's x (when there is a layer)
-        double time;      // its first keyframe's time (when there is one)
-        std::int64_t fps; // the first scene's fps; 60 = the scene was dropped for a default one
-        const char* reported;  // a path the report must name, or ""
+        double x;             // the first layer's x (when there is a layer)
+        double time;          // its first keyframe's time (when there is one)
+        std::int64_t fps;     // the first scene's fps; 60 = the scene was dropped for a default one
+        const char* reported; // a path the report must name, or ""
     };
     const std::vector<Case> cases = {
         {"x -0", documentJson(layerWithX("-0")), 0.0, 0, 30, ""},
@@ -305,11 +303,11 @@ TEST(HostileText, UnusualButValidTextReadsAndRoundTrips)
 {
     // A NUL escape, a character past the BMP as a surrogate pair and as UTF-8, a byte-order mark
     // before the JSON: all valid, all kept.
-    const DecodedDocument read = TweenDocument::decode(
-        withMagic("\xEF\xBB\xBF" + std::string(R"({"scenes":[)") +
-                  sceneJson(R"({"kind":"text","name":"a\u0000b","text":"\ud83d\ude00 )" + std::string("\xF0\x9F\x98\x80") +
-                            R"("})") +
-                  "]}"));
+    const DecodedDocument read =
+        TweenDocument::decode(withMagic("\xEF\xBB\xBF" + std::string(R"({"scenes":[)") +
+                                        sceneJson(R"({"kind":"text","name":"a\u0000b","text":"\ud83d\ude00 )" +
+                                                  std::string("\xF0\x9F\x98\x80") + R"("})") +
+                                        "]}"));
     EXPECT_TRUE(read.report.empty()) << read.report.toString();
     const Layer& layer = read.document.scenes.at(0).layers.at(0);
     EXPECT_EQ(layer.name, std::string("a\0b", 3));
@@ -344,10 +342,11 @@ TEST(HostileKeys, DuplicateKeysKeepTheLastValueAndRoundTrip)
         {"bad value then good", R"({"name":5,"name":"good"})", "good", 0, 0},
         {"good value then bad", R"({"name":"good","name":5})", "Layer", 0, 0},
         {"x twice inside the transform",
-         R"({"transform":{"x":1,"x":2,"y":0,"rotation":0,"scaleX":1,"scaleY":1,"anchorX":0.5,"anchorY":0.5}})",
-         "Layer", 2, 0},
-        {"keyframes twice", R"({"keyframes":[],"keyframes":[{"property":"opacity","time":1,"value":{"number":{"_0":0}}}]})",
-         "Layer", 0, 1},
+         R"({"transform":{"x":1,"x":2,"y":0,"rotation":0,"scaleX":1,"scaleY":1,"anchorX":0.5,"anchorY":0.5}})", "Layer",
+         2, 0},
+        {"keyframes twice",
+         R"({"keyframes":[],"keyframes":[{"property":"opacity","time":1,"value":{"number":{"_0":0}}}]})", "Layer", 0,
+         1},
         {"easing case twice",
          R"({"keyframes":[{"property":"opacity","time":1,"value":{"number":{"_0":0}},"easing":{"linear":{},"linear":{}}}]})",
          "Layer", 0, 1},

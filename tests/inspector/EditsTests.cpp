@@ -43,7 +43,7 @@ TEST(InspectorEdits, KeyframeAtPlayheadToleranceAndUpsertKeepsEasingWaitButNotId
     upsertHelper(layers, {l.id}, AnimatableProperty::x, KeyValue::number(9), 1.0);
     const auto& ks = layers[0].keyframes;
     ASSERT_EQ(ks.size(), 2u);
-    EXPECT_DOUBLE_EQ(ks[0].time, 1.0015);  // not at the playhead: kept
+    EXPECT_DOUBLE_EQ(ks[0].time, 1.0015); // not at the playhead: kept
     EXPECT_DOUBLE_EQ(num(ks[1]), 9);
     EXPECT_EQ(ks[1].easing.kind, Easing::Kind::easeIn);
     EXPECT_DOUBLE_EQ(ks[1].wait, 0.5);
@@ -92,13 +92,18 @@ TEST(InspectorEdits, SingleLayerUpsertSortsByTime)
 
 TEST(InspectorEdits, ScrubDeltaTable)
 {
-    struct Case { double step, dx; bool shift, alt; double want; };
+    struct Case {
+        double step, dx;
+        bool shift, alt;
+        double want;
+    };
     const Case cases[] = {
-        {1, 37, false, false, 37}, {1, 37, true, false, 370}, {1, 37, false, true, 3.7}, {0.1, 37, false, false, 3.7},
+        {1, 37, false, false, 37}, {1, 37, true, false, 370}, {1, 37, false, true, 3.7},   {0.1, 37, false, false, 3.7},
         {1, 7, true, true, 7},     {1, 0.5, false, false, 1}, {1, -0.5, false, false, -1}, {1, 0.6, false, false, 1},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(scrubDelta(c.step, c.dx, c.shift, c.alt), c.want, 1e-9) << c.dx << " shift " << c.shift << " alt " << c.alt;
+        EXPECT_NEAR(scrubDelta(c.step, c.dx, c.shift, c.alt), c.want, 1e-9)
+            << c.dx << " shift " << c.shift << " alt " << c.alt;
 }
 
 TEST(InspectorEdits, ScrubWalkFromSnapshotAndMovePath)
@@ -120,7 +125,8 @@ TEST(InspectorEdits, ScrubWalkFromSnapshotAndMovePath)
     Layer child = rect(3);
     Layer p = rect(5);
     p.kind = LayerKind::group;
-    p.keyframes = {key(AnimatableProperty::x, 0, 0), key(AnimatableProperty::x, 1, 50), key(AnimatableProperty::x, 2, 100)};
+    p.keyframes = {key(AnimatableProperty::x, 0, 0), key(AnimatableProperty::x, 1, 50),
+                   key(AnimatableProperty::x, 2, 100)};
     p.children = {child};
     std::vector<Layer> tree{p};
     const std::vector<Layer> base = tree;

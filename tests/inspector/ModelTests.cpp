@@ -28,22 +28,28 @@ TEST(InspectorDispatch, Rules)
     Layer a;
     a.spans = {TimeSpan{}};
     a.pulses = {Pulse(1.0)};
-    a.keyframes = {Keyframe(AnimatableProperty::x, 1, KeyValue::number(1)), Keyframe(AnimatableProperty::x, 2, KeyValue::number(2))};
+    a.keyframes = {Keyframe(AnimatableProperty::x, 1, KeyValue::number(1)),
+                   Keyframe(AnimatableProperty::x, 2, KeyValue::number(2))};
     Layer b;
     scene.layers = {a, b};
     const Uuid k1 = a.keyframes[0].id, k2 = a.keyframes[1].id, spanID = a.spans[0].id, pulseID = a.pulses[0].id;
 
     EXPECT_EQ(resolve(scene, {}).kind, K::scene);
-    const auto mixed = resolve(scene, {}, {TimelineItemRef::span(a.id, spanID), TimelineItemRef::pulse(a.id, pulseID)}, std::nullopt, spanID);
+    const auto mixed = resolve(scene, {}, {TimelineItemRef::span(a.id, spanID), TimelineItemRef::pulse(a.id, pulseID)},
+                               std::nullopt, spanID);
     EXPECT_EQ(mixed.kind, K::mixed);
     EXPECT_EQ(mixed.mixedKindCount, 2);
     EXPECT_EQ(mixedSelectionMessage(2),
               "Selection mixes 2 kinds of timeline items. Narrow to a single kind to edit its properties.");
-    EXPECT_EQ(resolve(scene, {}, {TimelineItemRef::keyframe(a.id, k1), TimelineItemRef::waitTail(a.id, k1),
-                                  TimelineItemRef::span(a.id, spanID)}).mixedKindCount, 3);
+    EXPECT_EQ(resolve(scene, {},
+                      {TimelineItemRef::keyframe(a.id, k1), TimelineItemRef::waitTail(a.id, k1),
+                       TimelineItemRef::span(a.id, spanID)})
+                  .mixedKindCount,
+              3);
     // Keyframes and wait tails only: not mixed; K2 selected before K1 → K2.
-    const auto kf = resolve(scene, {}, {TimelineItemRef::waitTail(a.id, k1), TimelineItemRef::keyframe(a.id, k2),
-                                        TimelineItemRef::keyframe(a.id, k1)});
+    const auto kf = resolve(scene, {},
+                            {TimelineItemRef::waitTail(a.id, k1), TimelineItemRef::keyframe(a.id, k2),
+                             TimelineItemRef::keyframe(a.id, k1)});
     EXPECT_EQ(kf.kind, K::keyframe);
     EXPECT_EQ(kf.index, 1u);
     // A vanished keyframe falls through to the span.
@@ -82,7 +88,7 @@ TEST(InspectorScene, PresetsAndDuration)
     EXPECT_DOUBLE_EQ(s.layers[0].spans[0].end, 8);
     EXPECT_DOUBLE_EQ(s.layers[0].spans[1].end, 4.998);
     EXPECT_DOUBLE_EQ(s.layers[0].children[0].spans[0].end, 8);
-    setSceneDuration(s, 0.05);  // shrinking moves nothing; at least 0.1
+    setSceneDuration(s, 0.05); // shrinking moves nothing; at least 0.1
     EXPECT_DOUBLE_EQ(s.duration, 0.1);
     EXPECT_DOUBLE_EQ(s.layers[0].spans[0].end, 8);
 }
@@ -91,7 +97,7 @@ TEST(InspectorScene, FitAvailability)
 {
     TweenScene s;
     s.duration = 5;
-    EXPECT_FALSE(contentFitAvailable(s));  // empty
+    EXPECT_FALSE(contentFitAvailable(s)); // empty
     Layer l;
     l.keyframes = {Keyframe(AnimatableProperty::x, 3.2344, KeyValue::number(0))};
     s.layers = {l};
@@ -241,7 +247,8 @@ TEST(InspectorLayers, SectionTable)
     EXPECT_EQ(rows(l, "Layout"), (V{"groupLayout", "groupSizeMode"}));
     l.groupSizeMode = GroupSizeMode::fixed;
     l.groupLayout = GroupLayout::vertical;
-    EXPECT_EQ(rows(l, "Layout"), (V{"groupLayout", "groupAlignment", "groupGap", "groupSizeMode", "groupWidth", "groupHeight"}));
+    EXPECT_EQ(rows(l, "Layout"),
+              (V{"groupLayout", "groupAlignment", "groupGap", "groupSizeMode", "groupWidth", "groupHeight"}));
     EXPECT_EQ(rows(l, "Appearance"), (V{"opacity"}));
     l.kind = LayerKind::line;
     l.lineShape = LineShape::wave;
@@ -272,7 +279,7 @@ TEST(InspectorLayers, FixedSeeding)
     child.size = {100, 50};
     Layer group;
     group.kind = LayerKind::group;
-    group.groupSizeMode = GroupSizeMode::fixed;  // the row writes the mode first
+    group.groupSizeMode = GroupSizeMode::fixed; // the row writes the mode first
     group.children = {child};
     TweenScene s;
     s.layers = {group};
@@ -348,7 +355,7 @@ TEST(InspectorLayers, OriginZoomAndCursorEdits)
     EXPECT_TRUE(zoom.children[0].pipRendition);
     EXPECT_EQ(zoom.children[0].size, (Size{240, 180}));
     EXPECT_DOUBLE_EQ(zoom.children[0].transform.x, 424);
-    applyZoomType(zoom, ZoomType::pictureInPicture);  // the same type: nothing more
+    applyZoomType(zoom, ZoomType::pictureInPicture); // the same type: nothing more
     EXPECT_EQ(zoom.children.size(), 1u);
     applyZoomType(zoom, ZoomType::fullScreen);
     EXPECT_TRUE(zoom.children.empty());
@@ -384,7 +391,7 @@ TEST(InspectorLayers, ScaleEdits)
     applyScaleEdit(s, {g.id}, in);
     EXPECT_DOUBLE_EQ(s.layers[0].transform.scaleX, 0);
     EXPECT_DOUBLE_EQ(s.layers[0].transform.scaleY, 0);
-    in.newValue = 2;  // from X 0: the other takes the same value
+    in.newValue = 2; // from X 0: the other takes the same value
     applyScaleEdit(s, {g.id}, in);
     EXPECT_DOUBLE_EQ(s.layers[0].transform.scaleY, 2);
 

@@ -144,10 +144,10 @@ TEST(InspectorPanel, FocusedFieldStepsAreOneStepAndEscapeThrowsThemAway)
         QTest::keyClick(x->field(), Qt::Key_Up);
     QTest::keyClick(x->field(), Qt::Key_Up, Qt::ShiftModifier);
     EXPECT_DOUBLE_EQ(h.layer(h.a).transform.x, 23);
-    EXPECT_DOUBLE_EQ(h.layer(h.a).transform.y, 0);  // only the focused field steps
-    EXPECT_FALSE(h.state->undo());                   // held back while the field is edited
+    EXPECT_DOUBLE_EQ(h.layer(h.a).transform.y, 0); // only the focused field steps
+    EXPECT_FALSE(h.state->undo());                 // held back while the field is edited
     EXPECT_EQ(h.state->undoStack().count(), 0);
-    h.focus(y->field());  // Tab to the next field
+    h.focus(y->field()); // Tab to the next field
     EXPECT_EQ(h.state->undoStack().count(), 1);
     EXPECT_EQ(h.undoText(), "Edit X");
 
@@ -175,7 +175,7 @@ TEST(InspectorPanel, TypedNumbersAndOpacityPercent)
     const int steps = h.state->undoStack().count();
     x->field()->clear();
     for (const char* key : {"1", "2", "a", "b", "c"}) {
-        QTest::keyClicks(x->field(), key);  // "12" wrote; the letters change nothing
+        QTest::keyClicks(x->field(), key); // "12" wrote; the letters change nothing
         endTurn();
     }
     EXPECT_DOUBLE_EQ(h.layer(h.a).transform.x, 12);
@@ -183,7 +183,7 @@ TEST(InspectorPanel, TypedNumbersAndOpacityPercent)
 
     h.panel->refreshNow();
     NumberRow* op = h.panel->layerEditor()->numberRow("opacity");
-    EXPECT_EQ(op->field()->placeholderText(), "Multiple");  // 0.5 and 1
+    EXPECT_EQ(op->field()->placeholderText(), "Multiple"); // 0.5 and 1
     op->field()->clear();
     QTest::keyClicks(op->field(), "75");
     EXPECT_DOUBLE_EQ(h.layer(h.a).opacity, 0.75);
@@ -235,7 +235,7 @@ TEST(InspectorPanel, RenameLayers)
     h.select({h.a, h.b});
     QLineEdit* name = h.panel->layerEditor()->nameField();
     h.focus(name);
-    QTest::keyClick(name, Qt::Key_Return);  // the untouched "Multiple" field renames nothing
+    QTest::keyClick(name, Qt::Key_Return); // the untouched "Multiple" field renames nothing
     EXPECT_EQ(h.state->undoStack().count(), 0);
     h.focus(name);
     QTest::keyClicks(name, "Card");
@@ -259,7 +259,7 @@ TEST(InspectorPanel, WidgetsAndFocusSurviveDocumentChanges)
     }
     EXPECT_EQ(h.panel->layerEditor()->numberRow("x"), x);
     EXPECT_TRUE(x->field()->hasFocus());
-    EXPECT_EQ(x->field()->text(), "103");  // the shown "10" and the typed "3"
+    EXPECT_EQ(x->field()->text(), "103"); // the shown "10" and the typed "3"
     EXPECT_DOUBLE_EQ(h.layer(h.a).transform.x, 103);
 }
 
@@ -271,7 +271,7 @@ TEST(InspectorScene, RowsMinimumsPresetAndFit)
         NumberEdit* f = se->row(QString::fromLatin1(label))->field();
         f->clear();
         QTest::keyClicks(f, text);
-        QTest::keyClick(f, Qt::Key_Return);  // scene rows take the text when it is committed
+        QTest::keyClick(f, Qt::Key_Return); // scene rows take the text when it is committed
         endTurn();
     };
     type("Width", "0");
@@ -295,7 +295,7 @@ TEST(InspectorScene, RowsMinimumsPresetAndFit)
     h.panel->refreshNow();
     EXPECT_EQ(se->presetPopUp()->currentText(), QString::fromUtf8("Square \u2014 1080\u00D71080"));
     const int steps = h.state->undoStack().count();
-    emit se->presetPopUp()->activated(8);  // beyond the presets: nothing
+    emit se->presetPopUp()->activated(8); // beyond the presets: nothing
     EXPECT_EQ(h.state->undoStack().count(), steps);
 }
 
@@ -312,7 +312,7 @@ TEST(InspectorScene, TypedDurationCommitsOnceAndStretchesTheSpans)
     h.focus(f);
     f->selectAll();
     QTest::keyClicks(f, "12");
-    EXPECT_DOUBLE_EQ(h.state->activeScene().duration, 5);  // nothing while typing
+    EXPECT_DOUBLE_EQ(h.state->activeScene().duration, 5); // nothing while typing
     QTest::keyClick(f, Qt::Key_Return);
     endTurn();
     EXPECT_DOUBLE_EQ(h.state->activeScene().duration, 12);
@@ -343,7 +343,7 @@ TEST(InspectorScene, DurationDragThereAndBackChangesNothingAndIsOneStep)
     EXPECT_DOUBLE_EQ(h.state->activeScene().duration, 8);
     EXPECT_DOUBLE_EQ(h.state->activeScene().layers[0].spans[0].end, 8);
     QTest::mouseMove(label, start);
-    QTest::mouseMove(label, start + QPoint(-1, 0));  // at least 1 point away to count as a move
+    QTest::mouseMove(label, start + QPoint(-1, 0)); // at least 1 point away to count as a move
     QTest::mouseMove(label, start);
     QTest::mouseRelease(label, Qt::LeftButton, {}, start);
     endTurn();
@@ -378,7 +378,7 @@ TEST(InspectorScene, BackgroundChangesBatchIntoOneStep)
     EXPECT_DOUBLE_EQ(h.state->activeScene().background.r, 0.3);
     EXPECT_EQ(h.state->undoStack().count(), 0);
     EXPECT_TRUE(h.panel->engine().batchTimerPending());
-    h.panel->engine().commitColorBatch();  // the timer fires
+    h.panel->engine().commitColorBatch(); // the timer fires
     ASSERT_EQ(h.state->undoStack().count(), 1);
     EXPECT_EQ(h.undoText(), "Edit Background");
     h.state->undo();
@@ -431,7 +431,7 @@ TEST(InspectorEngine, BatchTakesTheFirstNameAndCommitsOnce)
     engine.colorEditBatch("Edit Stroke", [](TweenDocument& d) { d.scenes[0].background.r = 0.2; });
     engine.colorEditBatch("Edit Fill", [](TweenDocument& d) { d.scenes[0].background.r = 0.3; });
     engine.commitColorBatch();
-    engine.commitColorBatch();  // a late timer finds nothing open
+    engine.commitColorBatch(); // a late timer finds nothing open
     QCoreApplication::processEvents();
     ASSERT_EQ(state.undoStack().count(), 1);
     EXPECT_EQ(state.undoStack().undoText(), "Edit Fill");
@@ -540,7 +540,7 @@ TEST(InspectorPanel, CroppedPositionAndOriginalSize)
     h.focus(x->field());
     x->field()->selectAll();
     QTest::keyClicks(x->field(), "160");
-    EXPECT_DOUBLE_EQ(h.layer(img).transform.x, 100);  // nothing until Return
+    EXPECT_DOUBLE_EQ(h.layer(img).transform.x, 100); // nothing until Return
     QTest::keyClick(x->field(), Qt::Key_Return);
     endTurn();
     EXPECT_DOUBLE_EQ(h.layer(img).transform.x, 110);
@@ -552,7 +552,7 @@ TEST(InspectorPanel, CroppedPositionAndOriginalSize)
     h.focus(h.panel->layerEditor()->nameField());
     EXPECT_EQ(h.state->undoStack().count(), base + 2);
     EXPECT_EQ(h.undoText(), "Edit X");
-    h.panel->layerEditor()->nameField()->clearFocus();  // the name field's gate closes
+    h.panel->layerEditor()->nameField()->clearFocus(); // the name field's gate closes
     endTurn();
 
     QToolButton* reset = h.panel->layerEditor()->resetSizeButton();
@@ -580,7 +580,7 @@ TEST(InspectorPanel, StrokeAndShadowRows)
     ColorSwatch* stroke = le->swatch("stroke");
     ASSERT_TRUE(stroke);
     stroke->openPicker();
-    emit stroke->picker()->picked(ColorRGBA{1, 0, 0, 0});  // clear: no width changes
+    emit stroke->picker()->picked(ColorRGBA{1, 0, 0, 0}); // clear: no width changes
     EXPECT_DOUBLE_EQ(h.layer(h.a).strokeWidthTop, 0);
     emit stroke->picker()->picked(ColorRGBA{1, 0, 0, 1});
     EXPECT_DOUBLE_EQ(h.layer(h.a).strokeWidthTop, 1);
@@ -596,7 +596,7 @@ TEST(InspectorPanel, StrokeAndShadowRows)
 
     InspectorPopUp* shadow = le->popUp("shadow");
     ASSERT_TRUE(shadow);
-    EXPECT_EQ(shadow->currentText(), "");  // none and high: mixed
+    EXPECT_EQ(shadow->currentText(), ""); // none and high: mixed
     emit shadow->activated(0);
     EXPECT_EQ(h.layer(h.a).shadow, ShadowPreset::none);
     EXPECT_EQ(h.layer(h.b).shadow, ShadowPreset::none);
@@ -629,7 +629,7 @@ TEST(InspectorPanel, TextRowsEditOnlyTheShownLayerAsOneStep)
     h.focus(text);
     QTest::keyClicks(text, "Hello");
     EXPECT_EQ(h.layer(t1).text, "Hello");
-    EXPECT_EQ(h.layer(t1).name, "Hello");  // the name follows the text live
+    EXPECT_EQ(h.layer(t1).name, "Hello"); // the name follows the text live
     EXPECT_EQ(h.layer(t2).text, "");
     h.focus(h.panel->layerEditor()->nameField());
     EXPECT_EQ(h.state->undoStack().count(), base + 1);
@@ -675,7 +675,7 @@ TEST(InspectorPanel, PerSideStrokeWidthsKeyNothing)
         endTurn();
         EXPECT_DOUBLE_EQ(h.layer(h.a).strokeWidthTop, 6);
         ASSERT_EQ(h.layer(h.a).keyframes.size(), 1u);
-        EXPECT_DOUBLE_EQ(std::get<double>(h.layer(h.a).keyframes[0].value.value), 3);  // the uniform track untouched
+        EXPECT_DOUBLE_EQ(std::get<double>(h.layer(h.a).keyframes[0].value.value), 3); // the uniform track untouched
     }
     top->clear();
     QTest::keyClicks(top, "-3");
@@ -717,14 +717,14 @@ TEST(InspectorControls, InfoTipShowsAfterTheDelayOnly)
     QApplication::sendEvent(tip, &enter);
     EXPECT_TRUE(tip->showPending());
     EXPECT_FALSE(tip->tipShown());
-    QApplication::sendEvent(tip, &leave);  // left before 350 ms: nothing
+    QApplication::sendEvent(tip, &leave); // left before 350 ms: nothing
     EXPECT_FALSE(tip->showPending());
     tip->fireShowTimer();
     EXPECT_FALSE(tip->tipShown());
     QApplication::sendEvent(tip, &enter);
     tip->fireShowTimer();
     EXPECT_TRUE(tip->tipShown());
-    tip->click();  // a click neither opens nor closes it
+    tip->click(); // a click neither opens nor closes it
     EXPECT_TRUE(tip->tipShown());
     QApplication::sendEvent(tip, &leave);
     EXPECT_FALSE(tip->tipShown());

@@ -11,10 +11,10 @@
 #include "inspector/layer/LayerEdits.h"
 #include "inspector/layer/LineEdits.h"
 #include "inspector/layer/TextTrim.h"
-#include "render/text/TextLayout.h"
-#include "model/LayerNaming.h"
 #include "model/LayerLookup.h"
+#include "model/LayerNaming.h"
 #include "render/text/FontResolver.h"
+#include "render/text/TextLayout.h"
 
 #include "InspectorFixture.h"
 
@@ -105,7 +105,7 @@ TEST(FontRow, PickKeysOnlyWhereAnimated)
     addKeyframe(keyed, AnimatableProperty::fontName, KeyValue::fontName("DejaVuSans"), 0);
     Layer plain;
     plain.kind = LayerKind::text;
-    Layer other;  // not selected
+    Layer other; // not selected
     scene.layers = {keyed, plain, other};
     applyFontPick(scene, OrderedSet<Uuid>{keyed.id, plain.id}, "DejaVuSerif", 30, 2);
     const Layer& k = scene.layers[0];
@@ -129,7 +129,7 @@ TEST(FontRow, ChooserPicksAreOneStepEachOnTheLayersSelectedAtTheClick)
     FontChooser& chooser = FontChooser::shared();
     EXPECT_TRUE(chooser.isVisible());
     EXPECT_EQ(chooser.sizeBox()->value(), 20);
-    h.select(OrderedSet<Uuid>{h.a});  // the chooser stays bound to the click's selection
+    h.select(OrderedSet<Uuid>{h.a}); // the chooser stays bound to the click's selection
 
     const int family = rowOf(chooser.familyList(), QStringLiteral("DejaVu Serif"));
     ASSERT_GE(family, 0);
@@ -164,7 +164,7 @@ TEST(FontRow, PickAfterTheEditorIsGoneDoesNothing)
         QTest::mouseClick(h.panel->layerEditor()->fontButton(), Qt::LeftButton);
         chooser = &FontChooser::shared();
     }
-    chooser->sizeBox()->setValue(chooser->sizeBox()->value() + 7);  // no handler to reach, no crash
+    chooser->sizeBox()->setValue(chooser->sizeBox()->value() + 7); // no handler to reach, no crash
     QApplication::processEvents();
     SUCCEED();
 }
@@ -280,7 +280,7 @@ TEST(LineRows, ArrowsOnEverySelectedLineAndCurveOnThePrimary)
     });
     h.select(OrderedSet<Uuid>{h.a, h.b, rect.id});
     LayerEditor* editor = h.panel->layerEditor();
-    ASSERT_NE(editor->lineCell(3), nullptr);  // freeform: two arrow cells and two curve cells
+    ASSERT_NE(editor->lineCell(3), nullptr); // freeform: two arrow cells and two curve cells
     EXPECT_FALSE(editor->lineCell(0)->isChecked());
     EXPECT_TRUE(editor->lineCell(2)->isChecked());
 
@@ -315,7 +315,7 @@ TEST(LineRows, ShapePointsAndReverseChangeThePrimaryOnly)
     InspectorPopUp* shape = editor->popUp("lineShape");
     ASSERT_NE(shape, nullptr);
     EXPECT_EQ(shape->optionCount(), 4);
-    emit shape->chosen(0);  // "Freeform"
+    emit shape->chosen(0); // "Freeform"
     EXPECT_EQ(h.layer(h.a).lineShape, LineShape::freeform);
     EXPECT_EQ(h.layer(h.b).lineShape, LineShape::arc);
     EXPECT_EQ(h.layer(h.a).linePoints.size(), 2u);
@@ -324,11 +324,11 @@ TEST(LineRows, ShapePointsAndReverseChangeThePrimaryOnly)
 
     InspectorPopUp* points = editor->popUp("linePointCount");
     ASSERT_NE(points, nullptr);
-    emit points->chosen(2);  // "4"
+    emit points->chosen(2); // "4"
     EXPECT_EQ(h.layer(h.a).linePoints.size(), 4u);
     EXPECT_EQ(h.state->undoStack().undoText(), QStringLiteral("Edit Line Points"));
     const int steps = h.state->undoStack().count();
-    emit points->chosen(42);  // outside the list: nothing
+    emit points->chosen(42); // outside the list: nothing
     EXPECT_EQ(h.state->undoStack().count(), steps);
 }
 
@@ -357,7 +357,7 @@ TEST(LineRows, SliderChangesAreLiveAndOneBatchedStep)
     EXPECT_TRUE(h.layer(h.b).keyframes.empty());
     EXPECT_EQ(h.state->undoStack().count(), before);
     EXPECT_TRUE(h.panel->engine().batchOpen());
-    h.panel->engine().commitColorBatch();  // the timer fires
+    h.panel->engine().commitColorBatch(); // the timer fires
     EXPECT_EQ(h.state->undoStack().count(), before + 1);
     EXPECT_EQ(h.state->undoStack().undoText(), QStringLiteral("Edit Wave Frequency"));
     h.panel->refreshNow();
@@ -388,7 +388,7 @@ TEST(TextTrim, FreezesTheDrawnLines)
 {
     const double full = text::measureText("Hello world", "DejaVuSans", 20).width();
     Layer wraps = dejaVuText("Hello world", full * 0.75);
-    EXPECT_EQ(frozenTextLines(wraps), "Hello \nworld");  // the space ending line 1 stays
+    EXPECT_EQ(frozenTextLines(wraps), "Hello \nworld"); // the space ending line 1 stays
     // The frozen breaks are the painter's own: the same lines, no further wrap.
     const text::SceneTextLayout drawn(text::layoutString(wraps.text),
                                       FontResolver::shared().font(wraps.fontName, wraps.fontSize), wraps.size.width);
@@ -479,7 +479,7 @@ TEST(GradientRows, WarpAndPulseWriteEverySelectedLayer)
             s.layers.push_back(third);
         });
     });
-    QApplication::processEvents();  // the setup is a step of its own
+    QApplication::processEvents(); // the setup is a step of its own
     h.select(OrderedSet<Uuid>{h.a, h.b, third.id});
     LayerEditor* editor = h.panel->layerEditor();
     ASSERT_NE(editor->lineSlider("warp"), nullptr);
@@ -488,7 +488,7 @@ TEST(GradientRows, WarpAndPulseWriteEverySelectedLayer)
     EXPECT_EQ(editor->lineSlider("warp")->accessibleName(),
               QStringLiteral("How fast the gradient warps. 0 = frozen, 4 = lively."));
     const int before = h.state->undoStack().count();
-    editor->lineSlider("warp")->setValue(750);  // 3 of 0…4
+    editor->lineSlider("warp")->setValue(750); // 3 of 0…4
     QApplication::processEvents();
     for (const Uuid& id : {h.a, h.b, third.id})
         EXPECT_EQ(h.layer(id).gradientWarpSpeed, 3);
@@ -519,7 +519,7 @@ TEST(CropRows, SwitchPostsTheEditorAndFollowsTheDocument)
     EXPECT_EQ(posted, QStringList{QStringLiteral("KNTShowCropEditor")});
     EXPECT_EQ(lastInfo.value(QStringLiteral("layerID")).value<Uuid>(), h.a);
     EXPECT_EQ(lastInfo.value(QStringLiteral("freshToggle")), QVariant(true));
-    EXPECT_FALSE(editor->cropSwitch()->isChecked());  // the editor was not committed: still off
+    EXPECT_FALSE(editor->cropSwitch()->isChecked()); // the editor was not committed: still off
     EXPECT_EQ(h.state->undoStack().count(), before);
 
     h.state->mutate("setup", [&](TweenDocument& doc) {
@@ -563,7 +563,7 @@ TEST(CropRows, InsetDragIsOneStepFromThePrimaryValue)
     EXPECT_EQ(editor->insetField(false)->text(), QStringLiteral("5"));
     const int before = h.state->undoStack().count();
     emit label->scrubbed(3, Qt::NoModifier);
-    emit label->scrubbed(7, Qt::ShiftModifier);  // the whole drag so far, ×10
+    emit label->scrubbed(7, Qt::ShiftModifier); // the whole drag so far, ×10
     emit label->scrubEnded();
     QApplication::processEvents();
     EXPECT_EQ(h.layer(h.a).blackKeyInsetX, 75);
@@ -571,5 +571,5 @@ TEST(CropRows, InsetDragIsOneStepFromThePrimaryValue)
     EXPECT_EQ(h.state->undoStack().count(), before + 1);
     EXPECT_EQ(h.state->undoStack().undoText(), QStringLiteral("Edit Inset X"));
     emit editor->insetField(true)->typed(QStringLiteral("-12"));
-    EXPECT_EQ(h.layer(h.b).blackKeyInsetY, -12);  // neither rounded nor clamped
+    EXPECT_EQ(h.layer(h.b).blackKeyInsetY, -12); // neither rounded nor clamped
 }

@@ -142,7 +142,7 @@ TEST(KeyframeEditor, HeaderTypedTimeRipplesOnceAndDeleteTakesOnlyTheShownKey)
     EXPECT_EQ(h.undoText(), "Edit Keyframe Time");
     EXPECT_DOUBLE_EQ(h.layer(h.card).keyframes[0].time, 15);
     EXPECT_DOUBLE_EQ(h.layer(h.other).keyframes[0].time, 19.5);
-    EXPECT_DOUBLE_EQ(h.layer(h.other).pulses[0].time, 20);  // clamped at the scene's end
+    EXPECT_DOUBLE_EQ(h.layer(h.other).pulses[0].time, 20); // clamped at the scene's end
     h.state->undo();
     EXPECT_DOUBLE_EQ(h.layer(h.card).keyframes[0].time, 1.5);
     EXPECT_DOUBLE_EQ(h.layer(h.other).keyframes[0].time, 6);
@@ -168,7 +168,7 @@ TEST(KeyframeEditor, WaitIsBoundedByTheSceneAndArrowsInAFocusAreOneStep)
     h.selectKey(h.card, 0);
     auto* ed = h.editor<KeyframeEditor>();
     ASSERT_TRUE(ed);
-    h.selectKey(h.card, 1);  // key at 5 in a 5-s scene: wait at most 0
+    h.selectKey(h.card, 1); // key at 5 in a 5-s scene: wait at most 0
     ed = h.editor<KeyframeEditor>();
     h.type(ed->waitRow()->field(), "3");
     EXPECT_DOUBLE_EQ(h.layer(h.card).keyframes[1].wait, 0);
@@ -201,7 +201,7 @@ TEST(KeyframeEditor, LabelDragsFromTheSnapshotAreOneStep)
 {
     Harness h;
     h.prefs.setValue("kntRipplePushBefore", PreferenceValue(true));
-    h.selectKey(h.card, 1);  // key at 5; the span at 3–6 of "Other" lies before it
+    h.selectKey(h.card, 1); // key at 5; the span at 3–6 of "Other" lies before it
     auto* ed = h.editor<KeyframeEditor>();
     ASSERT_TRUE(ed);
     const TweenScene start = h.state->activeScene();
@@ -212,11 +212,11 @@ TEST(KeyframeEditor, LabelDragsFromTheSnapshotAreOneStep)
     EXPECT_NEAR(h.layer(h.card).keyframes[1].time, 5.7, 1e-9);
     h.move(label, 7, Qt::AltModifier);
     EXPECT_NEAR(h.layer(h.card).keyframes[1].time, 5.07, 1e-9);
-    h.move(label, 3.4);  // whole steps without Alt
+    h.move(label, 3.4); // whole steps without Alt
     EXPECT_NEAR(h.layer(h.card).keyframes[1].time, 5.3, 1e-9);
-    h.move(label, -60);  // to 0: the items before are pushed against 0 ...
+    h.move(label, -60); // to 0: the items before are pushed against 0 ...
     EXPECT_DOUBLE_EQ(h.layer(h.card).keyframes[1].time, 0);
-    h.move(label, 0);  // ... and back: all as it was
+    h.move(label, 0); // ... and back: all as it was
     h.release(label, 0);
     for (std::size_t i = 0; i < start.layers.size(); ++i) {
         EXPECT_EQ(h.state->activeScene().layers[i].keyframes, start.layers[i].keyframes);
@@ -254,7 +254,7 @@ TEST(KeyframeEditor, EasingAndBack)
     auto owned = std::make_unique<KeyframeEditor>(*h.state, h.panel->engine(), h.card, 0);
     KeyframeEditor* ed = owned.get();
     EXPECT_EQ(ed->easingPopUp()->currentText(), "Ease In/Out");
-    Q_EMIT ed->easingPopUp()->activated(2);  // "Ease Out"
+    Q_EMIT ed->easingPopUp()->activated(2); // "Ease Out"
     endTurn();
     EXPECT_EQ(h.undoText(), "Change Easing (2)");
     for (const Keyframe& k : h.layer(h.card).keyframes)
@@ -277,7 +277,7 @@ TEST(SpanEditor, HeaderBannerAndRowsKeyedById)
     EXPECT_EQ(ed->header()->title(), "Span on Card");
     EXPECT_EQ(ed->header()->captionLabel()->text(), "1.00s \u2013 2.50s");
     EXPECT_TRUE(ed->emptyNote(0)->isVisible());
-    EXPECT_TRUE(ed->emptyNote(2)->isVisible());  // a text layer's "Cursor" section
+    EXPECT_TRUE(ed->emptyNote(2)->isVisible()); // a text layer's "Cursor" section
 
     // "Fade In" from the menu: one row; then "Fade Out": the intro row keeps its widgets.
     auto trigger = [&](bool intro, const QString& text) {
@@ -299,7 +299,8 @@ TEST(SpanEditor, HeaderBannerAndRowsKeyedById)
     EXPECT_FALSE(ed->emptyNote(1)->isVisible());
 
     // Three spans selected: the count title and the banner; edits reach all of them.
-    h.state->setTimelineSelection({TimelineItemRef::span(h.card, s0), TimelineItemRef::span(h.other, h.layer(h.other).spans[0].id),
+    h.state->setTimelineSelection({TimelineItemRef::span(h.card, s0),
+                                   TimelineItemRef::span(h.other, h.layer(h.other).spans[0].id),
                                    TimelineItemRef::span(h.other, h.layer(h.other).spans[1].id)});
     ed = h.editor<SpanEditor>();
     EXPECT_EQ(ed->header()->title(), "3 Spans");
@@ -307,7 +308,7 @@ TEST(SpanEditor, HeaderBannerAndRowsKeyedById)
     trigger(true, "Fade In");
     EXPECT_EQ(h.layer(h.other).spans[0].effects.size(), 1u);
     EXPECT_EQ(h.layer(h.other).spans[1].effects.size(), 1u);
-    EXPECT_EQ(h.layer(h.card).spans[0].effects.size(), 2u);  // already held its fade-in
+    EXPECT_EQ(h.layer(h.card).spans[0].effects.size(), 2u); // already held its fade-in
 
     // The "s" label: 13 points → +0.65 to every slot, back to the start → the baseline; one step.
     const int before = h.steps();
@@ -342,7 +343,8 @@ TEST(SpanEditor, MixedKindEntryAndTypedDurationPerSpan)
     h.state->liveWrite([&](TweenDocument& doc) {
         doc.modifyScene([&](TweenScene& scene) {
             scene.layers[0].spans[0].effects = {SpanEffect(SpanEffectKind::fadeIn), SpanEffect(SpanEffectKind::popIn)};
-            scene.layers[1].spans[0].effects = {SpanEffect(SpanEffectKind::fadeIn), SpanEffect(SpanEffectKind::bounceIn)};
+            scene.layers[1].spans[0].effects = {SpanEffect(SpanEffectKind::fadeIn),
+                                                SpanEffect(SpanEffectKind::bounceIn)};
         });
     });
     const Uuid s0 = h.layer(h.card).spans[0].id, s1 = h.layer(h.other).spans[0].id;
@@ -352,9 +354,9 @@ TEST(SpanEditor, MixedKindEntryAndTypedDurationPerSpan)
     ASSERT_TRUE(ed);
     SpanEffectRow* row = ed->effectRow(h.layer(h.card).spans[0].effects[1].id);
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->kindPopUp()->currentText(), "");  // pop vs bounce
+    EXPECT_EQ(row->kindPopUp()->currentText(), ""); // pop vs bounce
     const int before = h.steps();
-    Q_EMIT row->kindPopUp()->activated(row->kindPopUp()->count() - 1);  // the blank entry
+    Q_EMIT row->kindPopUp()->activated(row->kindPopUp()->count() - 1); // the blank entry
     endTurn();
     EXPECT_EQ(h.steps(), before);
     // A typed 3 s lands clamped per span: 2.5 − 1 = 1.5 s... the card span is 1.5 s long, no outro.
@@ -408,7 +410,8 @@ TEST(ItemEditors, PulseTogglesAndClipEndBehavior)
     pulse->toggle(2)->click();
     endTurn();
     EXPECT_EQ(h.undoText(), "Enable Pulse Effect");
-    EXPECT_EQ(h.layer(h.other).pulses[0].effects, (PulseEffectSet{PulseEffect::scale, PulseEffect::glow, PulseEffect::radiate}));
+    EXPECT_EQ(h.layer(h.other).pulses[0].effects,
+              (PulseEffectSet{PulseEffect::scale, PulseEffect::glow, PulseEffect::radiate}));
 
     h.state->liveWrite([&](TweenDocument& doc) {
         doc.modifyScene([&](TweenScene& s) {
@@ -422,7 +425,7 @@ TEST(ItemEditors, PulseTogglesAndClipEndBehavior)
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->header()->captionLabel()->text(), "1.00s \u2192 4.00s");
     EXPECT_FALSE(clip->trimRow()->isVisibleTo(clip));
-    Q_EMIT clip->behaviorPopUp()->activated(1);  // Loop
+    Q_EMIT clip->behaviorPopUp()->activated(1); // Loop
     endTurn();
     EXPECT_EQ(h.undoText(), "Edit End Behavior");
     EXPECT_DOUBLE_EQ(h.layer(h.other).videoClip.sceneEnd, 4.5);
@@ -459,10 +462,10 @@ TEST(SpanEditor, ZoomSpansShowTransitionsOnly)
     EXPECT_EQ(ed->zoomPopUp(true)->currentText(), "");
     EXPECT_EQ(ed->zoomPopUp(false)->currentText(), "Zoom");
     const int before = h.steps();
-    Q_EMIT ed->zoomPopUp(true)->activated(3);  // the blank entry of the mixed value
+    Q_EMIT ed->zoomPopUp(true)->activated(3); // the blank entry of the mixed value
     endTurn();
     EXPECT_EQ(h.steps(), before);
-    Q_EMIT ed->zoomPopUp(true)->activated(2);  // "Fade"
+    Q_EMIT ed->zoomPopUp(true)->activated(2); // "Fade"
     endTurn();
     EXPECT_EQ(h.steps(), before + 1);
     EXPECT_EQ(h.undoText(), "Edit Zoom Transition");

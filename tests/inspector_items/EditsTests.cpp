@@ -92,7 +92,7 @@ TEST(InspectorRipple, PushAfterMovesItemsFromTheEditPointAndStopsAtTheEnd)
     EXPECT_NEAR(b.spans[0].end, 5.0, 1e-9);
     EXPECT_NEAR(b.spans[1].start, 2.5, 1e-9);
     EXPECT_DOUBLE_EQ(b.children[0].keyframes[0].time, 3.5);
-    EXPECT_DOUBLE_EQ(f.scene.layers[0].keyframes[0].time, 1.5);  // the moved key is not pushed again
+    EXPECT_DOUBLE_EQ(f.scene.layers[0].keyframes[0].time, 1.5); // the moved key is not pushed again
 }
 
 TEST(InspectorRipple, PushBeforeTinyDeltasAndEmptyClips)
@@ -113,7 +113,7 @@ TEST(InspectorRipple, PushBeforeTinyDeltasAndEmptyClips)
     EXPECT_DOUBLE_EQ(g.scene.layers[1].pulses[0].time, 2);
     applyKeyframeTime(g.scene, {}, g.a->id, g.a->keyframes[0].id, 1.5, TimelineRippleMode::both);
     EXPECT_NEAR(g.scene.layers[1].pulses[0].time, 2.49995, 1e-9);
-    EXPECT_DOUBLE_EQ(g.scene.layers[1].videoClip.sceneStart, 3);  // start ≥ end: never shifted
+    EXPECT_DOUBLE_EQ(g.scene.layers[1].videoClip.sceneStart, 3); // start ≥ end: never shifted
 }
 
 TEST(Easing, TargetsNamesAndShownPreset)
@@ -124,7 +124,8 @@ TEST(Easing, TargetsNamesAndShownPreset)
     const Uuid la = f.a->id;
     const auto& k = f.a->keyframes;
     // Primary + span: one target.
-    OrderedSet<TimelineItemRef> sel{TimelineItemRef::keyframe(la, k[0].id), TimelineItemRef::span(f.b->id, f.b->spans[0].id)};
+    OrderedSet<TimelineItemRef> sel{TimelineItemRef::keyframe(la, k[0].id),
+                                    TimelineItemRef::span(f.b->id, f.b->spans[0].id)};
     auto t = easingTargets(f.scene, sel, la, 0);
     ASSERT_EQ(t.size(), 1u);
     EXPECT_EQ(easingActionName(t.size()), "Change Easing");
@@ -134,15 +135,19 @@ TEST(Easing, TargetsNamesAndShownPreset)
     t = easingTargets(f.scene, sel, la, 0);
     ASSERT_EQ(t.size(), 3u);
     EXPECT_EQ(easingActionName(t.size()), "Change Easing (3)");
-    for (std::size_t i = 1; i < t.size(); ++i)  // sorted by the ids' upper-case text
-        EXPECT_LT(t[i - 1].first.toString() + t[i - 1].second.toString(), t[i].first.toString() + t[i].second.toString());
+    for (std::size_t i = 1; i < t.size(); ++i) // sorted by the ids' upper-case text
+        EXPECT_LT(t[i - 1].first.toString() + t[i - 1].second.toString(),
+                  t[i].first.toString() + t[i].second.toString());
     EXPECT_EQ(shownEasingPreset(f.scene, t), EasingPreset::mixed);
-    EXPECT_EQ(shownEasingPreset(f.scene, {{la, k[2].id}}), EasingPreset::easeInOut);  // spring
+    EXPECT_EQ(shownEasingPreset(f.scene, {{la, k[2].id}}), EasingPreset::easeInOut); // spring
     writeEasing(f.scene, t, EasingPreset::easeOut);
     for (const Keyframe& x : f.scene.layers[0].keyframes)
         EXPECT_EQ(x.easing, Easing::easeOut());
     // A primary absent from the timeline selection edits alone.
-    EXPECT_EQ(easingTargets(f.scene, {TimelineItemRef::keyframe(la, k[1].id), TimelineItemRef::keyframe(la, k[2].id)}, la, 0).size(), 1u);
+    EXPECT_EQ(
+        easingTargets(f.scene, {TimelineItemRef::keyframe(la, k[1].id), TimelineItemRef::keyframe(la, k[2].id)}, la, 0)
+            .size(),
+        1u);
 }
 
 TEST(Pulse, TogglesFlipThePlayedSet)
@@ -173,10 +178,10 @@ TEST(VideoClip, EndBehaviorAndTrim)
     l.kind = LayerKind::video;
     l.videoDuration = 10;
     l.videoClip = VideoClip(1, 4, 2);
-    ASSERT_TRUE(setEndBehavior(l, 1));  // Loop
+    ASSERT_TRUE(setEndBehavior(l, 1)); // Loop
     EXPECT_DOUBLE_EQ(*l.videoClip.sourceTrimLength, 3);
     EXPECT_DOUBLE_EQ(l.videoClip.sceneEnd, 4.5);
-    setEndBehavior(l, 2);  // Freeze: only the behaviour
+    setEndBehavior(l, 2); // Freeze: only the behaviour
     EXPECT_EQ(l.videoClip.endBehavior, VideoEndBehavior::freezeFrame);
     EXPECT_DOUBLE_EQ(l.videoClip.sceneEnd, 4.5);
     Layer trimmed = l;
@@ -199,7 +204,8 @@ TEST(SpanEffects, MenuOffersTheLayersKindsWithSlidesGrouped)
     auto names = [](bool intro, LayerKind k) {
         std::vector<std::string> out;
         for (const auto& e : effectMenu(intro, k))
-            out.push_back(e.kind ? std::string(label(*e.kind)) : e.submenu + "(" + std::to_string(e.group.size()) + ")");
+            out.push_back(e.kind ? std::string(label(*e.kind))
+                                 : e.submenu + "(" + std::to_string(e.group.size()) + ")");
         return out;
     };
     using V = std::vector<std::string>;
@@ -245,7 +251,7 @@ TEST(SpanEffects, ClampedDuration)
 {
     TimeSpan s(0, 2);
     s.effects = {SpanEffect(SpanEffectKind::fadeOut, 0.5)};
-    const Uuid none = Uuid::random();  // an unknown id counts as an intro
+    const Uuid none = Uuid::random(); // an unknown id counts as an intro
     EXPECT_DOUBLE_EQ(clampedEffectDuration(3, s, none), 1.5);
     EXPECT_DOUBLE_EQ(clampedEffectDuration(0.01, s, none), 0.05);
     EXPECT_DOUBLE_EQ(clampedEffectDuration(1, s, none), 1);
@@ -267,21 +273,23 @@ TEST(SpanEffects, SlotFanOutAndShareTests)
     f.a->spans[0].effects = {SpanEffect(SpanEffectKind::fadeIn), SpanEffect(SpanEffectKind::popIn)};
     f.b->spans[0].effects = {SpanEffect(SpanEffectKind::fadeIn, 0.45)};
     const Uuid pa = f.a->spans[0].id;
-    OrderedSet<TimelineItemRef> sel{TimelineItemRef::span(f.a->id, pa), TimelineItemRef::span(f.b->id, f.b->spans[0].id)};
+    OrderedSet<TimelineItemRef> sel{TimelineItemRef::span(f.a->id, pa),
+                                    TimelineItemRef::span(f.b->id, f.b->spans[0].id)};
     const auto ids = selectedSpanIDs(pa, sel);
     auto sameKind = [](const SpanEffect& x, const SpanEffect& y) { return x.kind == y.kind; };
     auto sameDur = [](const SpanEffect& x, const SpanEffect& y) { return x.duration == y.duration; };
     const SpanEffect first = f.a->spans[0].effects[0], second = f.a->spans[0].effects[1];
     EXPECT_TRUE(selectedSpansShareEffectValue(f.scene, sel, true, 0, pa, first, sameKind));
     EXPECT_FALSE(selectedSpansShareEffectValue(f.scene, sel, true, 0, pa, first, sameDur));
-    EXPECT_TRUE(selectedSpansShareEffectValue(f.scene, sel, true, 1, pa, second, sameKind));  // lacking the slot
+    EXPECT_TRUE(selectedSpansShareEffectValue(f.scene, sel, true, 1, pa, second, sameKind)); // lacking the slot
     // A duration typed in slot 2 reaches only the span that has it.
     applyToSelectedSpanEffects(f.scene.layers, ids, true, 1, false, SpanEffectKind::fadeIn,
                                [](Layer& l, std::size_t si, std::size_t ei) { l.spans[si].effects[ei].duration = 1; });
     EXPECT_EQ(f.scene.layers[1].spans[0].effects.size(), 1u);
     // A kind chosen there appends one effect to the other span.
-    applyToSelectedSpanEffects(f.scene.layers, ids, true, 1, true, SpanEffectKind::bounceIn,
-                               [](Layer& l, std::size_t si, std::size_t ei) { l.spans[si].effects[ei].kind = SpanEffectKind::bounceIn; });
+    applyToSelectedSpanEffects(
+        f.scene.layers, ids, true, 1, true, SpanEffectKind::bounceIn,
+        [](Layer& l, std::size_t si, std::size_t ei) { l.spans[si].effects[ei].kind = SpanEffectKind::bounceIn; });
     EXPECT_EQ(f.scene.layers[0].spans[0].effects[1].kind, SpanEffectKind::bounceIn);
     ASSERT_EQ(f.scene.layers[1].spans[0].effects.size(), 2u);
     EXPECT_EQ(f.scene.layers[1].spans[0].effects[1].kind, SpanEffectKind::bounceIn);
@@ -306,7 +314,11 @@ TEST(BlinkRanges, DefaultsFromTypingEffects)
     const std::vector<Case> cases{
         {1, 4, {SpanEffect(SpanEffectKind::typeOn, 1.2)}, false, {{1, 2.2}}},
         {1, 4, {SpanEffect(SpanEffectKind::typeOn, 1.2)}, true, {{3.5, 4}}},
-        {1, 4, {SpanEffect(SpanEffectKind::typeOn, 1.2), SpanEffect(SpanEffectKind::deleteOff, 0.8)}, false, {{1, 2.2}, {3.2, 4}}},
+        {1,
+         4,
+         {SpanEffect(SpanEffectKind::typeOn, 1.2), SpanEffect(SpanEffectKind::deleteOff, 0.8)},
+         false,
+         {{1, 2.2}, {3.2, 4}}},
         {1, 4, {}, false, {{1, 4}}},
         {0, 0.3, {}, true, {{0, 0.3}}},
     };
@@ -332,11 +344,11 @@ TEST(BlinkRanges, WritesStayInsideTheSpan)
     l.spans[0].cursorBlinkRanges = {BlinkRange(1.5, 2.5)};
     const Uuid id = l.spans[0].cursorBlinkRanges[0].id;
     auto& r = l.spans[0].cursorBlinkRanges[0];
-    writeBlinkRange(l, 0, id, 10, std::nullopt);  // start past the end pushes the end
+    writeBlinkRange(l, 0, id, 10, std::nullopt); // start past the end pushes the end
     EXPECT_DOUBLE_EQ(r.start, 4);
     EXPECT_DOUBLE_EQ(r.end, 4);
     writeBlinkRange(l, 0, id, 2, std::nullopt);
-    writeBlinkRange(l, 0, id, std::nullopt, 1.2);  // an end below the start pulls it
+    writeBlinkRange(l, 0, id, std::nullopt, 1.2); // an end below the start pulls it
     EXPECT_DOUBLE_EQ(r.start, 1.2);
     EXPECT_DOUBLE_EQ(r.end, 1.2);
     EXPECT_FALSE(writeBlinkRange(l, 0, Uuid::random(), 2, 3));

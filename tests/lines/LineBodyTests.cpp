@@ -34,10 +34,16 @@ Layer polyline(std::vector<Point> pts)
     return l;
 }
 
-double dist(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double dist(Point a, Point b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
 
 // The apex of an arrowhead (its first point).
-Point apex(const PlainPath& head) { return head.segments.front().to; }
+Point apex(const PlainPath& head)
+{
+    return head.segments.front().to;
+}
 
 QImage render(const Layer& layer, double scale)
 {
@@ -88,7 +94,7 @@ TEST(LineDrawOn, PixelsStopHalfWayAlongAFreeLine)
 {
     Layer line = polyline({{0, 50}, {200, 50}, {200, 90}});
     line.size = {220, 100};
-    line.lineDrawProgress = 0.5;  // 120 of 240 units: stops at x = 120, before the corner
+    line.lineDrawProgress = 0.5; // 120 of 240 units: stops at x = 120, before the corner
     QImage img = render(line, 2.0);
     EXPECT_GT(alphaAt(img, 60, 50, 2), 200);
     EXPECT_GT(alphaAt(img, 115, 50, 2), 200);
@@ -103,7 +109,7 @@ TEST(LineDrawOn, ProgressIsClamped)
     EXPECT_DOUBLE_EQ(planLineBody(arc).to, 1);
     arc.lineDrawProgress = -0.3;
     LineBodyPlan none = planLineBody(arc);
-    EXPECT_TRUE(none.stroke.empty());  // a preset at 0 shows nothing
+    EXPECT_TRUE(none.stroke.empty()); // a preset at 0 shows nothing
 
     // A free line at 0 still shows a dot at its first point (its last when reversed).
     Layer line = polyline({{0, 0}, {100, 0}});
@@ -130,7 +136,7 @@ TEST(LineDrawOn, ClosedPresetsDrawTheirWindowWithoutArrows)
         EXPECT_DOUBLE_EQ(plan.from, 0.6);
         EXPECT_DOUBLE_EQ(plan.to, 1);
     }
-    EXPECT_TRUE(planLineBody(lineLayer(LineShape::freeform)).empty());  // a line without points
+    EXPECT_TRUE(planLineBody(lineLayer(LineShape::freeform)).empty()); // a line without points
 }
 
 // ---- Arrowheads: where and when ------------------------------------------------------------
@@ -143,7 +149,7 @@ struct HeadCase {
     bool startHead, endHead;
 };
 
-class ArrowheadTable : public ::testing::TestWithParam<HeadCase> {};
+class ArrowheadTable : public ::testing::TestWithParam<HeadCase> { };
 
 TEST_P(ArrowheadTable, HeadsShowOnlyWhereAndWhenAsked)
 {
@@ -190,7 +196,7 @@ TEST(Arrowheads, ArcEndHeadRidesAheadOfTheStroke)
     LineBodyPlan plan = planLineBody(arc);
     const double f = plan.arrowFraction;
     ASSERT_GT(f, 0);
-    EXPECT_NEAR(f, 14.0 / approximateArcLength({0, 0, 400, 100}, 0.5), 1e-12);  // head 3.5 × 4
+    EXPECT_NEAR(f, 14.0 / approximateArcLength({0, 0, 400, 100}, 0.5), 1e-12); // head 3.5 × 4
     ArcGeometry g = arcGeometry({0, 0, 400, 100}, 0.5, false, 400.0);
     auto expected = polylineSample(arcSamples(g), f + 0.002 * (1 - f));
     EXPECT_LT(dist(apex(*plan.endHead), expected->point), plan.arrowOutlineWidth);
@@ -243,7 +249,7 @@ TEST(Arrowheads, SizesFollowTheDeviceForFreeLinesAndTheSceneForPresets)
     EXPECT_DOUBLE_EQ(planLineBody(line, 1).arrowSize, 6);
     Layer arc = lineLayer(LineShape::arc);
     arc.strokeWidth = 1;
-    EXPECT_DOUBLE_EQ(planLineBody(arc, 0.5).arrowSize, 6);  // 3 device pixels
+    EXPECT_DOUBLE_EQ(planLineBody(arc, 0.5).arrowSize, 6); // 3 device pixels
 
     // Width 0 still strokes half a device pixel; heads have an outline of at least one.
     line.strokeWidth = 0;
@@ -298,11 +304,11 @@ TEST(LineBody, NonFiniteInputsDrawNothingHarmful)
 struct PresetProbe {
     const char* name;
     LineShape shape;
-    Point ink;    // a point on the outline
-    Point empty;  // a point well off it
+    Point ink;   // a point on the outline
+    Point empty; // a point well off it
 };
 
-class PresetOutlineTable : public ::testing::TestWithParam<PresetProbe> {};
+class PresetOutlineTable : public ::testing::TestWithParam<PresetProbe> { };
 
 TEST_P(PresetOutlineTable, OutlineFitsTheBox)
 {
@@ -334,14 +340,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LineBody, BoundsHoldEverythingDrawn)
 {
     Layer wave = lineLayer(LineShape::wave, 200, 60);
-    wave.lineWaveAmplitude = 2.5;  // swings far beyond the box
+    wave.lineWaveAmplitude = 2.5; // swings far beyond the box
     wave.lineArrowStart = wave.lineArrowEnd = true;
     Layer curve = polyline({{10, 50}, {60, 0}, {110, 50}, {160, 0}});
     curve.lineCurved = true;
     curve.lineArrowStart = curve.lineArrowEnd = true;
     for (const Layer& l : {wave, curve}) {
         Rect b = lineBodyBounds(planLineBody(l));
-        QImage img = render(l, 1);  // drawn 10 pixels in from the image's corner
+        QImage img = render(l, 1); // drawn 10 pixels in from the image's corner
         bool inside = true;
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x)

@@ -25,10 +25,10 @@ void expectPoint(Point actual, Point expected, double eps = kEps)
 struct WaveCountCase {
     double frequency;
     std::size_t points;
-    double cycles;  // checked through the number of sign changes of the swing
+    double cycles; // checked through the number of sign changes of the swing
 };
 
-class WaveCount : public ::testing::TestWithParam<WaveCountCase> {};
+class WaveCount : public ::testing::TestWithParam<WaveCountCase> { };
 
 TEST_P(WaveCount, SnapsFrequencyAndCountsSegments)
 {
@@ -47,7 +47,7 @@ TEST_P(WaveCount, SnapsFrequencyAndCountsSegments)
             side = s;
         }
     }
-    EXPECT_LT(pts[1].y, 25);  // the first swing goes towards smaller y
+    EXPECT_LT(pts[1].y, 25); // the first swing goes towards smaller y
     EXPECT_EQ(halfCycles, static_cast<int>(c.cycles * 2)) << "frequency " << c.frequency;
 }
 
@@ -126,7 +126,7 @@ struct SampleCase {
     Point ahead;
 };
 
-class PolylineSampleTable : public ::testing::TestWithParam<SampleCase> {};
+class PolylineSampleTable : public ::testing::TestWithParam<SampleCase> { };
 
 TEST_P(PolylineSampleTable, FindsPointAndSegmentEnd)
 {
@@ -141,13 +141,13 @@ const std::vector<Point> kElbow{{0, 0}, {10, 0}, {10, 10}};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PolylineSampleTable,
-    ::testing::Values(SampleCase{kElbow, 0.5, {10, 0}, {10, 0}},      // on a vertex: stays on the earlier segment
-                      SampleCase{kElbow, 0.75, {10, 5}, {10, 10}},    //
-                      SampleCase{kElbow, -1, {0, 0}, {10, 0}},        // clamped low
-                      SampleCase{kElbow, 2, {10, 10}, {10, 10}},      // clamped high
-                      SampleCase{kElbow, 0.25, {5, 0}, {10, 0}},      //
-                      SampleCase{{{3, 3}, {3, 3}}, 0.5, {3, 3}, {3, 3}},  // all points coincide
-                      SampleCase{{{0, 0}, {0, 0}, {10, 0}}, 0, {0, 0}, {0, 0}}),  // zero-length segment: t = 0
+    ::testing::Values(SampleCase{kElbow, 0.5, {10, 0}, {10, 0}},         // on a vertex: stays on the earlier segment
+                      SampleCase{kElbow, 0.75, {10, 5}, {10, 10}},       //
+                      SampleCase{kElbow, -1, {0, 0}, {10, 0}},           // clamped low
+                      SampleCase{kElbow, 2, {10, 10}, {10, 10}},         // clamped high
+                      SampleCase{kElbow, 0.25, {5, 0}, {10, 0}},         //
+                      SampleCase{{{3, 3}, {3, 3}}, 0.5, {3, 3}, {3, 3}}, // all points coincide
+                      SampleCase{{{0, 0}, {0, 0}, {10, 0}}, 0, {0, 0}, {0, 0}}), // zero-length segment: t = 0
     [](const auto& info) { return "case_" + std::to_string(info.index); });
 
 TEST(Polyline, SampleNeedsTwoPoints)
@@ -227,8 +227,8 @@ TEST(Arrowhead, TriangleGeometry)
 {
     PlainPath head = arrowheadPath({100, 50}, {0, 50}, 10, 1);
     ASSERT_EQ(head.segments.size(), 4u);
-    expectPoint(head.segments[0].to, {99, 50});        // apex pulled back by the inset
-    expectPoint(head.segments[1].to, {89, 50 + 5.5});  // base, half-width 0.55 × size
+    expectPoint(head.segments[0].to, {99, 50});       // apex pulled back by the inset
+    expectPoint(head.segments[1].to, {89, 50 + 5.5}); // base, half-width 0.55 × size
     expectPoint(head.segments[2].to, {89, 50 - 5.5});
     EXPECT_EQ(head.segments[3].kind, PathSegment::Kind::close);
 
@@ -312,5 +312,5 @@ TEST(Hatch, LinesCoverTheRectangle)
         expectPoint(p.segments[2 * i].to, {starts[i], 0});
         expectPoint(p.segments[2 * i + 1].to, {starts[i] + 12, 12});
     }
-    EXPECT_EQ(hatch.path({5, 5, 100, 30}).segments.size(), 2u * 14);  // ceil((100 + 60) / 12)
+    EXPECT_EQ(hatch.path({5, 5, 100, 30}).segments.size(), 2u * 14); // ceil((100 + 60) / 12)
 }

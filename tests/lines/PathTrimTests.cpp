@@ -10,7 +10,10 @@ using namespace knt::lines;
 
 namespace {
 
-Point endOf(const PlainPath& p) { return p.currentPoint(); }
+Point endOf(const PlainPath& p)
+{
+    return p.currentPoint();
+}
 
 Point startOf(const PlainPath& p)
 {
@@ -25,7 +28,7 @@ TEST(PathTrim, StraightPolylineAcrossVertices)
     EXPECT_DOUBLE_EQ(pathLength(elbow), 200);
 
     PlainPath mid = trimmedPath(elbow, 0.25, 0.75);
-    ASSERT_EQ(mid.segments.size(), 3u);  // move, line to the vertex, line on
+    ASSERT_EQ(mid.segments.size(), 3u); // move, line to the vertex, line on
     EXPECT_EQ(startOf(mid), (Point{50, 0}));
     EXPECT_EQ(mid.segments[1].to, (Point{100, 0}));
     EXPECT_EQ(endOf(mid), (Point{100, 50}));
@@ -57,7 +60,7 @@ TEST(PathTrim, CurvesAreCutAtTheirMeasuredLength)
 TEST(PathTrim, ClosingSegmentCounts)
 {
     PlainPath square = linePresetPath(LineShape::square, {0, 0, 100, 100});
-    PlainPath almost = trimmedPath(square, 0, 0.875);  // three sides and half the closing one
+    PlainPath almost = trimmedPath(square, 0, 0.875); // three sides and half the closing one
     EXPECT_NEAR(pathLength(almost), 350, 1e-9);
     EXPECT_EQ(endOf(almost), (Point{0, 50}));
 

@@ -24,7 +24,7 @@ std::string rectText(const std::optional<QRectF>& r)
     if (!r)
         return "none";
     return std::to_string(r->x()) + "," + std::to_string(r->y()) + "," + std::to_string(r->width()) + "," +
-           std::to_string(r->height());
+        std::to_string(r->height());
 }
 
 TEST(BlackKeyDetectTest, FindsTheWindowOnEachKindOfSurround)
@@ -41,15 +41,15 @@ TEST(BlackKeyDetectTest, FindsTheWindowOnEachKindOfSurround)
     const Case cases[] = {
         {"lit window on black", surround(200, 100, Qt::black, QRect(30, 20, 100, 50), QColor(200, 200, 200)),
          QRectF(30, 20, 100, 50)},
-        {"dim window just above the threshold", surround(200, 100, QColor(20, 20, 20), QRect(0, 50, 10, 10), QColor(81, 0, 0)),
-         QRectF(0, 50, 10, 10)},
+        {"dim window just above the threshold",
+         surround(200, 100, QColor(20, 20, 20), QRect(0, 50, 10, 10), QColor(81, 0, 0)), QRectF(0, 50, 10, 10)},
         {"window at the threshold is surround", surround(200, 100, Qt::black, QRect(0, 50, 10, 10), QColor(80, 80, 80)),
          std::nullopt},
         // White corners sum to 1020: only samples with a channel below 175 count.
         {"window on white", surround(200, 100, Qt::white, QRect(40, 10, 60, 30), QColor(174, 250, 250)),
          QRectF(40, 10, 60, 30)},
-        {"pale window on white is surround", surround(200, 100, Qt::white, QRect(40, 10, 60, 30), QColor(175, 250, 250)),
-         std::nullopt},
+        {"pale window on white is surround",
+         surround(200, 100, Qt::white, QRect(40, 10, 60, 30), QColor(175, 250, 250)), std::nullopt},
         {"all dark", surround(300, 300, QColor(30, 30, 30), QRect(), Qt::black), std::nullopt},
         {"transparent surround counts as black", transparent, QRectF(5, 6, 20, 30)},
     };
@@ -87,14 +87,14 @@ TEST(BlackKeyMaskTest, KeepsOnlyTheInsetRoundedBox)
     image.fill(QColor(10, 200, 30));
 
     // No box, or insets that leave no area: the picture comes back whole.
-    for (const QImage& same : {blackKeyMasked(image, std::nullopt, 0, 0, 5),
-                               blackKeyMasked(image, QRectF(10, 10, 80, 60), 40, 0, 0),
-                               blackKeyMasked(image, QRectF(10, 10, 80, 60), 0, 30, 0)})
+    for (const QImage& same :
+         {blackKeyMasked(image, std::nullopt, 0, 0, 5), blackKeyMasked(image, QRectF(10, 10, 80, 60), 40, 0, 0),
+          blackKeyMasked(image, QRectF(10, 10, 80, 60), 0, 30, 0)})
         EXPECT_EQ(same, image);
 
     const QImage square = blackKeyMasked(image, QRectF(10, 10, 80, 60), 5, 5, 0);
     ASSERT_EQ(square.size(), image.size());
-    EXPECT_EQ(alphaAt(square, 15, 15), 255);  // square corner kept
+    EXPECT_EQ(alphaAt(square, 15, 15), 255); // square corner kept
     EXPECT_EQ(alphaAt(square, 84, 64), 255);
     EXPECT_EQ(alphaAt(square, 14, 40), 0);
     EXPECT_EQ(alphaAt(square, 85, 40), 0);
@@ -104,7 +104,7 @@ TEST(BlackKeyMaskTest, KeepsOnlyTheInsetRoundedBox)
     // A radius beyond half the short side is capped there: a capsule of 70 × 50.
     const QImage capsule = blackKeyMasked(image, QRectF(10, 10, 80, 60), 5, 5, 1000);
     EXPECT_EQ(alphaAt(capsule, 15, 15), 0);
-    EXPECT_EQ(alphaAt(capsule, 16, 40), 255);  // the round end reaches the side at mid height
+    EXPECT_EQ(alphaAt(capsule, 16, 40), 255); // the round end reaches the side at mid height
     EXPECT_EQ(alphaAt(capsule, 50, 16), 255);
     EXPECT_EQ(alphaAt(capsule, 25, 17), 0);
 }

@@ -103,8 +103,8 @@ TEST_F(CursorCacheTest, LoadsOnceAndRemembersNoFailure)
         EXPECT_FALSE(cache.image(bad)) << toRaw(bad);
         EXPECT_FALSE(cache.image(bad)) << toRaw(bad);
     }
-    EXPECT_EQ(cache.loadCount(), 1 + 6);  // failures are read again each time
-    EXPECT_FALSE(cache.image(CursorVariant::pointer));  // no file at all
+    EXPECT_EQ(cache.loadCount(), 1 + 6);               // failures are read again each time
+    EXPECT_FALSE(cache.image(CursorVariant::pointer)); // no file at all
 
     // Once a good file appears, the next call loads it.
     writeSvg("wait", R"(width="20" height="20")");

@@ -168,14 +168,15 @@ TEST(ImageBodyTest, CanvasBakesInTheBackgroundAndKeepsTheLastPicture)
     int ready = 0;
     KeyedImageBaker::shared().setOnReady([&] { ++ready; });
     auto canvasPaint = [&] {
-        return paintBody(layer, [&](QPainter& p, const BodyContext& c) { paintImageBody(p, layer, c); }, false);
+        return paintBody(
+            layer, [&](QPainter& p, const BodyContext& c) { paintImageBody(p, layer, c); }, false);
     };
     auto settle = [] {
         KeyedImageBaker::shared().waitForBakes();
         QCoreApplication::processEvents();
     };
 
-    EXPECT_EQ(opaquePixels(canvasPaint(), QRect(0, 0, 20, 20)), 0);  // nothing until the first bake ends
+    EXPECT_EQ(opaquePixels(canvasPaint(), QRect(0, 0, 20, 20)), 0); // nothing until the first bake ends
     settle();
     EXPECT_EQ(ready, 1);
     EXPECT_EQ(canvasPaint().pixelColor(10, 10), QColor(Qt::red));
@@ -216,7 +217,7 @@ TEST(CursorBodyTest, PictureIsFittedAndCentredWaitSpins)
     Layer layer;
     layer.kind = LayerKind::cursor;
     layer.size = {100, 100};
-    layer.cursorVariant = CursorVariant::arrow;  // a tall picture (21 × 30)
+    layer.cursorVariant = CursorVariant::arrow; // a tall picture (21 × 30)
     const QImage arrow = paintBody(layer, [&](QPainter& p, const BodyContext& c) { paintCursorBody(p, layer, c); });
     EXPECT_EQ(opaquePixels(arrow, QRect(0, 0, 14, 100)), 0);
     EXPECT_EQ(opaquePixels(arrow, QRect(86, 0, 14, 100)), 0);
@@ -225,7 +226,7 @@ TEST(CursorBodyTest, PictureIsFittedAndCentredWaitSpins)
     layer.cursorVariant = CursorVariant::wait;
     const QImage spinner = paintBody(layer, [&](QPainter& p, const BodyContext& c) { paintCursorBody(p, layer, c); });
     EXPECT_GT(opaquePixels(spinner, spinner.rect()), 100);
-    EXPECT_EQ(opaquePixels(spinner, QRect(45, 45, 10, 10)), 0);  // spokes leave the centre free
+    EXPECT_EQ(opaquePixels(spinner, QRect(45, 45, 10, 10)), 0); // spokes leave the centre free
 }
 
 int darkPixels(const QImage& image)
@@ -252,18 +253,18 @@ TEST(VideoBodyTest, MissingOrUnsafeVideosDrawThePlaceholder)
         ExportVideoFrames frames;
         // Large enough for the words "Video missing" (dark text under the accent symbol).
         layer.size = {400, 300};
-        const QImage big =
-            paintBody(layer, [&](QPainter& p, const BodyContext& c) { paintVideoBody(p, layer, &frames, c); }, false);
-        EXPECT_EQ(big.pixel(3, 150), qRgb(217, 217, 217)) << reference;  // the light grey panel
+        const QImage big = paintBody(
+            layer, [&](QPainter& p, const BodyContext& c) { paintVideoBody(p, layer, &frames, c); }, false);
+        EXPECT_EQ(big.pixel(3, 150), qRgb(217, 217, 217)) << reference; // the light grey panel
         EXPECT_GT(darkPixels(big), 50) << reference;
         // Too small for the words: only the symbol.
         layer.size = {60, 200};
-        const QImage small =
-            paintBody(layer, [&](QPainter& p, const BodyContext& c) { paintVideoBody(p, layer, &frames, c); }, false);
+        const QImage small = paintBody(
+            layer, [&](QPainter& p, const BodyContext& c) { paintVideoBody(p, layer, &frames, c); }, false);
         EXPECT_EQ(darkPixels(small), 0) << reference;
         // A movie shows no placeholder.
-        const QImage movie =
-            paintBody(layer, [&](QPainter& p, const BodyContext& c) { paintVideoBody(p, layer, &frames, c); }, true);
+        const QImage movie = paintBody(
+            layer, [&](QPainter& p, const BodyContext& c) { paintVideoBody(p, layer, &frames, c); }, true);
         EXPECT_EQ(opaquePixels(movie, movie.rect()), 0) << reference;
         EXPECT_EQ(frames.openedDecoders(), 0) << reference;
     }
@@ -271,8 +272,8 @@ TEST(VideoBodyTest, MissingOrUnsafeVideosDrawThePlaceholder)
     layer.size = {400, 300};
     layer.cropMode = CropMode::manual;
     layer.cropRect = {0.5, 0, 0.5, 1};
-    const QImage cropped =
-        paintBody(layer, [&](QPainter& p, const BodyContext& c) { paintVideoBody(p, layer, QImage(), c); }, false);
+    const QImage cropped = paintBody(
+        layer, [&](QPainter& p, const BodyContext& c) { paintVideoBody(p, layer, QImage(), c); }, false);
     EXPECT_EQ(opaquePixels(cropped, QRect(0, 0, 199, 300)), 0);
     EXPECT_GT(opaquePixels(cropped, QRect(201, 0, 199, 300)), 0);
 }

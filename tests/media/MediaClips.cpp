@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QUuid>
 #include <QStandardPaths>
+#include <QUuid>
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +31,7 @@ const MediaClips& MediaClips::get()
     // each file is written under a unique name and renamed into place, so parallel runs never see a
     // half-written movie.
     static const MediaClips clips = [] {
-        static TempDir scratch;  // removed at exit
+        static TempDir scratch; // removed at exit
         MediaClips out;
         QString folder = scratch.path();
         if (const char* binary = std::getenv("KNT_BINARY_DIR")) {

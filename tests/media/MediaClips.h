@@ -11,9 +11,9 @@ namespace knt::test {
 // bar 0 on the left), so a decoded picture tells which frame it is.
 struct MediaClips {
     // Null strings when ffmpeg is not available.
-    QString plain;    // 128 × 64, 10 fps, 3 s (30 frames), key frame every 10 frames, B-frames
-    QString rotated;  // the same stream with a display matrix turning it a quarter turn
-    QString dir;      // the folder holding them
+    QString plain;   // 128 × 64, 10 fps, 3 s (30 frames), key frame every 10 frames, B-frames
+    QString rotated; // the same stream with a display matrix turning it a quarter turn
+    QString dir;     // the folder holding them
 
     static const MediaClips& get();
     bool available() const { return !plain.isEmpty(); }

@@ -1,7 +1,7 @@
+#include "render/media/VideoDecoder.h"
 #include "render/media/FfmpegOpen.h"
 #include "render/media/MediaBodies.h"
 #include "render/media/OpenFailures.h"
-#include "render/media/VideoDecoder.h"
 
 #include "media/MediaClips.h"
 #include "support/TestSupport.h"
@@ -61,7 +61,7 @@ TEST_F(VideoDecoderTest, ReturnsTheFrameOnScreenAtEachTime)
         double time;
         int index;
     };
-    const Case cases[] = {{0.0, 0},  {0.05, 0}, {0.1, 1},  {0.149, 1}, {0.95, 9},  {1.0, 10},
+    const Case cases[] = {{0.0, 0},   {0.05, 0},  {0.1, 1},  {0.149, 1}, {0.95, 9}, {1.0, 10},
                           {2.95, 29}, {1.55, 15}, {0.31, 3}, {-4.0, 0},  {NAN, 0},  {2.0, 20}};
     VideoDecoder decoder(plain());
     for (const Case& c : cases) {
@@ -119,7 +119,7 @@ TEST_F(VideoDecoderTest, BackwardAndFarJumpsSeekOnce)
 TEST_F(VideoDecoderTest, ToleranceDecidesBetweenTheHeldFrameAndASeek)
 {
     VideoDecoder decoder(plain());
-    ASSERT_TRUE(decoder.frameAt(1.0, 0, 0));  // frames 9 and 10 held
+    ASSERT_TRUE(decoder.frameAt(1.0, 0, 0)); // frames 9 and 10 held
     // 0.85 s is frame 8, but frame 9 starts within 1/15 s after it: no seek.
     auto nearby = decoder.frameAt(0.85, 1.0 / 15, 1.0 / 15);
     ASSERT_TRUE(nearby);
@@ -152,7 +152,7 @@ TEST_F(VideoDecoderTest, HonoursTheDisplayMatrix)
     // The matrix turns the picture a quarter turn counter-clockwise (FFmpeg's own rotation agrees).
     EXPECT_EQ(decoder.rotation(), 270);
     EXPECT_EQ(decoder.frameSize(), QSize(64, 128));
-    auto frame = decoder.frameAt(0.1, 0, 0);  // frame 1: only bar 0 (the left edge) white
+    auto frame = decoder.frameAt(0.1, 0, 0); // frame 1: only bar 0 (the left edge) white
     ASSERT_TRUE(frame);
     ASSERT_EQ(frame->image.size(), QSize(64, 128));
     // The source's left edge is now the bottom edge.
@@ -170,9 +170,16 @@ TEST(FfmpegOpenTest, RefusesEverythingButLocalRegularFiles)
     QDir().mkpath(dir.file("folder.mp4"));
 
     const std::string cases[] = {
-        "http://x",          "https://example.com/a.mp4", "pipe:0", "concat:a.mp4|b.mp4", "data:video/mp4;base64,AAAA",
-        fifo.toStdString(),  dir.file("folder.mp4").toStdString(), dir.file("missing.mp4").toStdString(),
-        "file://remotehost/a.mp4", "",
+        "http://x",
+        "https://example.com/a.mp4",
+        "pipe:0",
+        "concat:a.mp4|b.mp4",
+        "data:video/mp4;base64,AAAA",
+        fifo.toStdString(),
+        dir.file("folder.mp4").toStdString(),
+        dir.file("missing.mp4").toStdString(),
+        "file://remotehost/a.mp4",
+        "",
     };
     for (const std::string& path : cases) {
         std::string error;
@@ -258,12 +265,18 @@ TEST(FfmpegOpenTest, AFileThatFailedIsNotTriedAgainUntilItChanges)
     auto writeMovie = [&](int junk) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        const char ftyp[] = {0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm', 0, 0, 2, 0,
-                             'i', 's', 'o', 'm', 'm', 'p', '4', '1'};
+        const char ftyp[] = {0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm',
+                             0, 0, 2, 0,    'i', 's', 'o', 'm', 'm', 'p', '4', '1'};
         file.write(ftyp, sizeof ftyp);
         QByteArray mdat(8 + junk, '\x5a');
-        mdat[0] = 0; mdat[1] = 0; mdat[2] = char((8 + junk) >> 8); mdat[3] = char((8 + junk) & 0xff);
-        mdat[4] = 'm'; mdat[5] = 'd'; mdat[6] = 'a'; mdat[7] = 't';
+        mdat[0] = 0;
+        mdat[1] = 0;
+        mdat[2] = char((8 + junk) >> 8);
+        mdat[3] = char((8 + junk) & 0xff);
+        mdat[4] = 'm';
+        mdat[5] = 'd';
+        mdat[6] = 'a';
+        mdat[7] = 't';
         file.write(mdat);
     };
     writeMovie(256);
@@ -280,7 +293,7 @@ TEST(FfmpegOpenTest, AFileThatFailedIsNotTriedAgainUntilItChanges)
     layer.kind = LayerKind::video;
     layer.videoURL = file;
     for (int i = 0; i < 30; ++i) {
-        ExportVideoFrames frames;  // each export thread has its own decoders
+        ExportVideoFrames frames; // each export thread has its own decoders
         EXPECT_TRUE(frames.frameFor(layer, i / 30.0).isNull());
         VideoDecoder decoder(file);
         EXPECT_FALSE(decoder.frameAt(i / 30.0, 0.1, 0.1));

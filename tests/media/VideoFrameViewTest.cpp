@@ -1,5 +1,5 @@
-#include "render/media/VideoDecoder.h"
 #include "render/media/VideoFrameView.h"
+#include "render/media/VideoDecoder.h"
 
 #include "media/MediaClips.h"
 #include "support/TestSupport.h"
@@ -91,7 +91,7 @@ TEST_F(VideoFrameViewTest, OnlyTheLatestOfQueuedRequestsIsDecoded)
     EXPECT_EQ(view.decodeCount(), 1);
     EXPECT_EQ(view.committedToken(), 3u);
     EXPECT_EQ(barIndex(view.image()), 3);
-    EXPECT_EQ(changes, 2);  // blanking for the new path, then the frame
+    EXPECT_EQ(changes, 2); // blanking for the new path, then the frame
 }
 
 TEST_F(VideoFrameViewTest, RequestsWithinASixtiethOfTheShownFrameAskForNothing)
@@ -110,7 +110,7 @@ TEST_F(VideoFrameViewTest, RequestsWithinASixtiethOfTheShownFrameAskForNothing)
     ASSERT_TRUE(generator);
     EXPECT_EQ(generator->decoder().openCount(), 1);
     EXPECT_EQ(generator->decoder().seekCount(), 0);
-    EXPECT_EQ(generator->decoder().decodedFrameCount(), 11);  // 0 … 10, then frame 10 again
+    EXPECT_EQ(generator->decoder().decodedFrameCount(), 11); // 0 … 10, then frame 10 again
 }
 
 TEST_F(VideoFrameViewTest, NewSettingsDecodeAgainWithoutBlanking)
@@ -185,9 +185,9 @@ TEST_F(VideoFrameViewTest, BlackKeyCutsTheRecordedWindow)
 {
     test::TempDir dir;
     const QString clip = dir.file("window.mp4");
-    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i",
-                                 "color=c=black:s=160x120:r=10:d=1,drawbox=x=40:y=30:w=80:h=60:color=white:t=fill",
-                                 "-c:v", "libx264", "-preset", "ultrafast", "-crf", "10", "-pix_fmt", "yuv420p", clip}));
+    ASSERT_TRUE(test::runFfmpeg(
+        {"-f", "lavfi", "-i", "color=c=black:s=160x120:r=10:d=1,drawbox=x=40:y=30:w=80:h=60:color=white:t=fill", "-c:v",
+         "libx264", "-preset", "ultrafast", "-crf", "10", "-pix_fmt", "yuv420p", clip}));
     auto box = detectVideoBBox(clip.toStdString());
     ASSERT_TRUE(box);
     EXPECT_NEAR(box->x(), 40, 2);
@@ -201,7 +201,7 @@ TEST_F(VideoFrameViewTest, BlackKeyCutsTheRecordedWindow)
     const QImage& image = view.image();
     ASSERT_EQ(image.size(), QSize(160, 120));
     EXPECT_EQ(qAlpha(image.pixel(5, 5)), 0);
-    EXPECT_EQ(qAlpha(image.pixel(45, 60)), 0);   // inside the window but within the horizontal inset
+    EXPECT_EQ(qAlpha(image.pixel(45, 60)), 0); // inside the window but within the horizontal inset
     EXPECT_EQ(qAlpha(image.pixel(80, 60)), 255);
     EXPECT_GT(qGray(image.pixel(80, 60)), 200);
 }
@@ -213,7 +213,7 @@ TEST_F(VideoFrameViewTest, AViewThatGoesAwayIsSkipped)
         VideoFrameView view;
         view.request(plain(), 0.3, false, 0, 0, 0, std::nullopt);
     }
-    settle();  // the job finds its view gone and decodes nothing
+    settle(); // the job finds its view gone and decodes nothing
     EXPECT_EQ(VideoFrameCache::shared().count(), 0u);
 }
 

@@ -175,11 +175,14 @@ public:
     std::optional<QString> saveAnswer;
     QStringList revealed;
     QStringList chooseFiles(const QString&, const QString&, bool) override { return {}; }
-    std::optional<QString> chooseSaveFile(const QString&, const QString&, const QString&) override { return saveAnswer; }
+    std::optional<QString> chooseSaveFile(const QString&, const QString&, const QString&) override
+    {
+        return saveAnswer;
+    }
     int alert(const QString&, const QString&, const QStringList&) override { return -1; }
-    void inform(const QString&, const QString&) override {}
+    void inform(const QString&, const QString&) override { }
     void reveal(const QString& path) override { revealed << path; }
-    void showVideoLinkedNoticeIfNeeded() override {}
+    void showVideoLinkedNoticeIfNeeded() override { }
 };
 
 bool waitFor(const std::function<bool()>& done, int ms = 20000)
@@ -201,12 +204,13 @@ TEST(ExportControllerTests, StopEndsWithoutErrorAndFailuresShowTheirText)
     ExportController controller(&window, prefs, prompts, {[&]() -> const TweenDocument& { return doc; }, {}, {}});
 
     // Stop: the runner sees the cancellation and throws the engine's cancel error.
-    controller.setRunner([](const ExportJobSpec&, const exporter::ExportCallbacks& cb, const exporter::CancelToken& cancel) {
-        cb.progress(0.29);
-        while (!cancel.isCancelled())
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        throw exporter::ExportError::cancelled();
-    });
+    controller.setRunner(
+        [](const ExportJobSpec&, const exporter::ExportCallbacks& cb, const exporter::CancelToken& cancel) {
+            cb.progress(0.29);
+            while (!cancel.isCancelled())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            throw exporter::ExportError::cancelled();
+        });
     controller.runPipeline(doc.scenes, 0, ExportTarget::currentScene(), 1, true, 1, "/nonexistent/out.mp4");
     ASSERT_TRUE(waitFor([&] { return controller.progress() == 0.29; }));
     ASSERT_NE(controller.progressSheet(), nullptr);
@@ -216,7 +220,7 @@ TEST(ExportControllerTests, StopEndsWithoutErrorAndFailuresShowTheirText)
     ASSERT_TRUE(waitFor([&] { return !controller.isExporting(); }));
     EXPECT_FALSE(controller.error());
     EXPECT_FALSE(controller.progress());
-    EXPECT_TRUE(prompts.revealed.isEmpty());  // nothing was left at the destination
+    EXPECT_TRUE(prompts.revealed.isEmpty()); // nothing was left at the destination
 
     controller.setRunner([](const ExportJobSpec&, const exporter::ExportCallbacks&, const exporter::CancelToken&) {
         throw exporter::ExportError::writeFailed("disk full");
@@ -240,14 +244,15 @@ TEST(ExportControllerTests, ClosingMidExportCancelsSafely)
     {
         QWidget window;
         ExportController controller(&window, prefs, prompts, {[&]() -> const TweenDocument& { return doc; }, {}, {}});
-        controller.setRunner([&](const ExportJobSpec&, const exporter::ExportCallbacks& cb, const exporter::CancelToken& cancel) {
-            while (!cancel.isCancelled()) {
-                cb.progress(0.5);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            sawCancel = true;
-            throw exporter::ExportError::cancelled();
-        });
+        controller.setRunner(
+            [&](const ExportJobSpec&, const exporter::ExportCallbacks& cb, const exporter::CancelToken& cancel) {
+                while (!cancel.isCancelled()) {
+                    cb.progress(0.5);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                sawCancel = true;
+                throw exporter::ExportError::cancelled();
+            });
         controller.runPipeline(doc.scenes, 0, ExportTarget::currentScene(), 1, true, 1, "/nonexistent/out.mp4");
         QTest::qWait(30);
     }
@@ -265,8 +270,9 @@ TEST(ExportControllerTests, RealTwoSceneCpuExportAtQuarterSize)
     RecordingPrompts prompts;
     const QString out = dir.file("movie.mp4");
     prompts.saveAnswer = out;
-    ExportController controller(&window, prefs, prompts,
-                                {[&]() -> const TweenDocument& { return doc; }, [] { return std::string("/x/Demo.knt"); }, {}});
+    ExportController controller(
+        &window, prefs, prompts,
+        {[&]() -> const TweenDocument& { return doc; }, [] { return std::string("/x/Demo.knt"); }, {}});
     controller.confirm({ExportTarget::allScenes(), 1, true, 0.25, "Demo (All Scenes) Export.mp4"});
     ASSERT_TRUE(waitFor([&] { return !controller.isExporting(); }, 60000));
     EXPECT_FALSE(controller.error()) << *controller.error();
@@ -286,14 +292,14 @@ TEST(ExportSheetsTests, NamesFollowTargetsUntilTyped)
     state.baseName = "Demo";
     state.scenes = {scene(2), scene(3, "Intro")};
     state.target = ExportTarget::currentScene();
-    state.outputScale = 0.6;  // matches no item: kept
+    state.outputScale = 0.6; // matches no item: kept
     state.filename = exportFilename("Demo", state.target, state.scenes, 0);
     ExportConfigSheet sheet(state, [&](const ExportTarget& t) { return exportFilename("Demo", t, state.scenes, 0); });
-    sheet.show();  // Return is the shown sheet's default button
+    sheet.show(); // Return is the shown sheet's default button
     ASSERT_NE(sheet.scenesPicker(), nullptr);
-    sheet.scenesPicker()->setCurrentIndex(0);  // All Scenes
+    sheet.scenesPicker()->setCurrentIndex(0); // All Scenes
     EXPECT_EQ(sheet.filenameField()->text(), "Demo (All Scenes) Export.mp4");
-    sheet.scenesPicker()->setCurrentIndex(4);  // Intro
+    sheet.scenesPicker()->setCurrentIndex(4); // Intro
     EXPECT_EQ(sheet.filenameField()->text(), "Demo (Intro) Export.mp4");
     sheet.filenameField()->setText("Mine.mp4");
     sheet.scenesPicker()->setCurrentIndex(0);

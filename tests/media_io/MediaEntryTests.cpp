@@ -28,7 +28,8 @@ TEST(MediaEntryTests, DroppedFilesComeInOneStepEach)
     doc.scenes.front().height = 1080;
     EditorState state(doc, prefs);
     QWidget window;
-    MediaEntry entry(&window, state, [] { return std::string(); }, [] { return std::string("Untitled"); });
+    MediaEntry entry(
+        &window, state, [] { return std::string(); }, [] { return std::string("Untitled"); });
 
     QMimeData text;
     text.setText("hello");
@@ -36,7 +37,7 @@ TEST(MediaEntryTests, DroppedFilesComeInOneStepEach)
     QMimeData files;
     files.setUrls(urls);
     ASSERT_TRUE(entry.handleDrop(&files));
-    EXPECT_TRUE(state.activeScene().layers.empty());  // nothing happens inside the drop itself
+    EXPECT_TRUE(state.activeScene().layers.empty()); // nothing happens inside the drop itself
     for (int i = 0; i < 5; ++i)
         QTest::qWait(5);
     const auto& layers = state.activeScene().layers;

@@ -28,8 +28,8 @@ bool writeMovie(const QString& path, int width, int height, double seconds, bool
 {
     const QString source = QStringLiteral("color=c=teal:s=%1x%2:r=10:d=%3").arg(width).arg(height).arg(seconds);
     const QString plain = rotated ? path + ".plain.mp4" : path;
-    if (!makeWithFfmpeg({"-f", "lavfi", "-i", source, "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
-                         plain}))
+    if (!makeWithFfmpeg(
+            {"-f", "lavfi", "-i", source, "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", plain}))
         return false;
     if (!rotated)
         return true;

@@ -24,7 +24,7 @@ using test::TempDir;
 class ScriptedPrompts : public MediaPrompts {
 public:
     QStringList filesToChoose;
-    std::vector<int> alertAnswers;  // consumed in order; -1 when exhausted
+    std::vector<int> alertAnswers; // consumed in order; -1 when exhausted
     QStringList asked;
     QStringList informed;
     QStringList revealed;
@@ -139,7 +139,7 @@ TEST(MediaImportBuilders, VideosLinkTheFileAndHonourRotation)
     EXPECT_EQ(layer.size, (Size{1080, 1920}));
     EXPECT_EQ(layer.transform.x, 420);
     EXPECT_EQ(layer.transform.y, -420);
-    EXPECT_EQ(layer.videoURL, rotated.toStdString());  // blanks kept, no escapes
+    EXPECT_EQ(layer.videoURL, rotated.toStdString()); // blanks kept, no escapes
     EXPECT_NEAR(layer.videoDuration, 1.0, 0.05);
     EXPECT_EQ(layer.videoClip.sceneStart, 0);
     EXPECT_DOUBLE_EQ(layer.videoClip.sceneEnd, layer.videoDuration);
@@ -153,8 +153,8 @@ TEST(MediaImportBuilders, NonFilesOpenNothingAndNeverBlock)
     const QString fifo = dir.file("clip.mp4");
     ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
     const auto start = std::chrono::steady_clock::now();
-    for (const std::string path : {std::string("http://example.invalid/a.mp4"), std::string("pipe:0"), fifo.toStdString(),
-                                   dir.file("nothing.mp4").toStdString()}) {
+    for (const std::string path : {std::string("http://example.invalid/a.mp4"), std::string("pipe:0"),
+                                   fifo.toStdString(), dir.file("nothing.mp4").toStdString()}) {
         const Layer layer = MediaImport::videoLayer(path, 1920, 1080, 10);
         EXPECT_EQ(layer.size, (Size{1280, 720})) << path;
         EXPECT_EQ(layer.transform.x, 320);
@@ -227,12 +227,12 @@ TEST(MediaImportOps, PlacesCascadesNamesAndSelects)
     importMediaFiles(ctx, prompts, {dir.file("a.png")}, Point{960, 540}, 0);
     ASSERT_EQ(ctx.layers().size(), 1u);
     EXPECT_EQ(ctx.layers()[0].transform.x, 760);
-    EXPECT_EQ(ctx.layers()[0].transform.y, 390);  // 389.5 rounds away from zero
+    EXPECT_EQ(ctx.layers()[0].transform.y, 390); // 389.5 rounds away from zero
     EXPECT_EQ(ctx.undoTitle(), "Add Image");
 
     // A text file first: the images get k = 1 and 2; one step for both, both selected.
-    const auto ids = importMediaFiles(ctx, prompts, {dir.file("notes.txt"), dir.file("a.png"), dir.file("B.PNG")},
-                                      std::nullopt, 0);
+    const auto ids =
+        importMediaFiles(ctx, prompts, {dir.file("notes.txt"), dir.file("a.png"), dir.file("B.PNG")}, std::nullopt, 0);
     ASSERT_EQ(ids.size(), 2u);
     ASSERT_EQ(ctx.layers().size(), 3u);
     EXPECT_EQ(ctx.layers()[1].transform.x, 760 + 20);
@@ -247,7 +247,8 @@ TEST(MediaImportOps, PlacesCascadesNamesAndSelects)
     broken.write("nope");
     broken.close();
     const int steps = ctx.stack.count();
-    EXPECT_TRUE(importMediaFiles(ctx, prompts, {dir.file("notes.txt"), dir.file("broken.png")}, std::nullopt, 0).empty());
+    EXPECT_TRUE(
+        importMediaFiles(ctx, prompts, {dir.file("notes.txt"), dir.file("broken.png")}, std::nullopt, 0).empty());
     EXPECT_EQ(ctx.stack.count(), steps);
     EXPECT_EQ(ctx.selection.size(), 2u);
     ASSERT_EQ(prompts.informed.size(), 1);
@@ -318,7 +319,7 @@ TEST(MediaRelink, SilentPassThenOneStepForChosenFiles)
     const int steps = ctx.stack.count();
     ctx.stack.undo();
     EXPECT_EQ(ctx.layers()[1].videoURL, "/missing/outer.mp4");
-    EXPECT_EQ(ctx.layers()[0].videoURL, moved.toStdString());  // the silent repair stays
+    EXPECT_EQ(ctx.layers()[0].videoURL, moved.toStdString()); // the silent repair stays
 
     // Skipping every alert records nothing; a scene without missing videos asks nothing.
     ctx.stack.redo();
@@ -327,7 +328,7 @@ TEST(MediaRelink, SilentPassThenOneStepForChosenFiles)
     reconnectMissingVideos(idle, quiet, {});
     EXPECT_TRUE(quiet.asked.isEmpty());
     EXPECT_EQ(idle.stack.count(), 0);
-    EXPECT_EQ(idle.mutateCount, 0);  // an idle look writes nothing
+    EXPECT_EQ(idle.mutateCount, 0); // an idle look writes nothing
     (void)steps;
 }
 

@@ -62,7 +62,7 @@ TEST(MusicSync, ResolverWritesRepairsWithoutAStepAfterTheEvent)
     QObject context;
     auto resolve = makeMusicResolver(ctx, &context);
     EXPECT_EQ(resolve(*ctx.doc.audio), music.toStdString());
-    EXPECT_EQ(ctx.doc.audio->urlString, "");  // not inside the sync
+    EXPECT_EQ(ctx.doc.audio->urlString, ""); // not inside the sync
     QCoreApplication::processEvents();
     EXPECT_EQ(ctx.doc.audio->urlString, music.toStdString());
     EXPECT_EQ(ctx.doc.audio->volume, 0.8);

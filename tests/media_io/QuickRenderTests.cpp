@@ -79,15 +79,16 @@ TEST(QuickRenderControllerTests, RendersCachesReplaysAndClosesCleanly)
     controller.setShowsSheet(false);
     int renders = 0;
     double seenScale = 0, seenStart = -1;
-    controller.setRunner([&](const ExportJobSpec& job, const exporter::ExportCallbacks& cb, const exporter::CancelToken&) {
-        ++renders;
-        seenScale = job.outputScale;
-        seenStart = job.startTime;
-        cb.progress(0.5);
-        QFile f(QString::fromStdString(job.destination));
-        f.open(QIODevice::WriteOnly);
-        f.write("movie");
-    });
+    controller.setRunner(
+        [&](const ExportJobSpec& job, const exporter::ExportCallbacks& cb, const exporter::CancelToken&) {
+            ++renders;
+            seenScale = job.outputScale;
+            seenStart = job.startTime;
+            cb.progress(0.5);
+            QFile f(QString::fromStdString(job.destination));
+            f.open(QIODevice::WriteOnly);
+            f.write("movie");
+        });
     TweenScene scene;
     scene.duration = 4;
     controller.start(scene, 2, false);
@@ -101,30 +102,31 @@ TEST(QuickRenderControllerTests, RendersCachesReplaysAndClosesCleanly)
     const Uuid firstID = controller.state()->id;
 
     controller.close();
-    controller.start(scene, 2, false);  // unchanged: replay at once with a new id
+    controller.start(scene, 2, false); // unchanged: replay at once with a new id
     ASSERT_TRUE(controller.state());
     EXPECT_EQ(controller.state()->phase, QuickRenderState::Phase::playing);
     EXPECT_EQ(controller.state()->movie, movie);
     EXPECT_NE(controller.state()->id, firstID);
     EXPECT_EQ(renders, 1);
-    controller.start(scene, 3, true);  // ignored while shown
+    controller.start(scene, 3, true); // ignored while shown
     EXPECT_EQ(renders, 1);
     controller.close();
     QFile::remove(QString::fromStdString(movie));
 
     // Close while rendering, then start again: the old render's end leaves the new one alone.
     std::atomic<bool> release{false};
-    controller.setRunner([&](const ExportJobSpec& job, const exporter::ExportCallbacks&, const exporter::CancelToken& cancel) {
-        ++renders;
-        if (job.startTime == 0) {
-            while (!cancel.isCancelled())
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            while (!release)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            throw exporter::ExportError::cancelled();
-        }
-        throw exporter::ExportError::writeFailed("no space");
-    });
+    controller.setRunner(
+        [&](const ExportJobSpec& job, const exporter::ExportCallbacks&, const exporter::CancelToken& cancel) {
+            ++renders;
+            if (job.startTime == 0) {
+                while (!cancel.isCancelled())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                while (!release)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                throw exporter::ExportError::cancelled();
+            }
+            throw exporter::ExportError::writeFailed("no space");
+        });
     TweenScene edited = scene;
     edited.name = "Edited";
     controller.start(edited, 0, false);

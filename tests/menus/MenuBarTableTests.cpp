@@ -18,7 +18,12 @@ const MenuEntry* find(const QString& menu, const QString& title)
 
 TEST(MenuBarTable, EntriesPostTheirCommandsWithTheirShortcuts)
 {
-    struct Row { const char* menu; const char* title; const char* shortcut; const char* posts; };
+    struct Row {
+        const char* menu;
+        const char* title;
+        const char* shortcut;
+        const char* posts;
+    };
     const Row rows[] = {
         {"View", "Toggle UI", "Ctrl+.", "KNTToggleAllChrome"},
         {"Timeline", "Retime\u2026", "Ctrl+Shift+R", "KNTShowRetime"},
@@ -94,8 +99,8 @@ TEST(MenuBarTable, InsertLayerSubmenu)
 std::pair<int, int> physicalKey(QKeyCombination combo)
 {
     static const std::map<int, int> unshifted{
-        {'~', '`'}, {'!', '1'}, {'@', '2'}, {'#', '3'}, {'$', '4'},  {'%', '5'}, {'^', '6'},
-        {'&', '7'}, {'*', '8'}, {'(', '9'}, {')', '0'}, {'_', '-'},  {'+', '='}, {'{', '['},
+        {'~', '`'}, {'!', '1'},  {'@', '2'}, {'#', '3'},  {'$', '4'}, {'%', '5'}, {'^', '6'},
+        {'&', '7'}, {'*', '8'},  {'(', '9'}, {')', '0'},  {'_', '-'}, {'+', '='}, {'{', '['},
         {'}', ']'}, {'|', '\\'}, {':', ';'}, {'"', '\''}, {'<', ','}, {'>', '.'}, {'?', '/'},
     };
     int key = int(combo.key());

@@ -120,7 +120,7 @@ TEST_F(MenuWindowTest, EscapeInANumericFieldCancelsTheGateNotTheScene)
     bool escaped = false;
     struct EscapeWatch : QObject {
         bool* seen;
-        explicit EscapeWatch(bool* s) : seen(s) {}
+        explicit EscapeWatch(bool* s) : seen(s) { }
         bool eventFilter(QObject*, QEvent* e) override
         {
             if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape)
@@ -130,7 +130,7 @@ TEST_F(MenuWindowTest, EscapeInANumericFieldCancelsTheGateNotTheScene)
     };
     spin->installEventFilter(new EscapeWatch(&escaped));
     QTest::keyClick(spin, Qt::Key_Escape);
-    EXPECT_TRUE(escaped);  // the field received its Escape
+    EXPECT_TRUE(escaped); // the field received its Escape
     EXPECT_FALSE(posted.contains(QStringLiteral("KNTRewind")));
     EXPECT_EQ(w->state().playhead(), 2);
 }
@@ -173,7 +173,7 @@ QString shownText(QString text)
 TEST_F(MenuWindowTest, TitlesShowTheirAmpersands)
 {
     EditorWindow* w = open();
-    QTest::qWait(350);  // the open sequence turns undo recording on
+    QTest::qWait(350); // the open sequence turns undo recording on
     const auto& layers = w->state().activeScene().layers;
     w->state().setSelectedLayerIDs({layers[0].id, layers[1].id});
     activate(w);
@@ -183,7 +183,8 @@ TEST_F(MenuWindowTest, TitlesShowTheirAmpersands)
     EXPECT_EQ(shownText(AppMenus::shared().action(MenuItemId::mixMatch)->text()), QStringLiteral("Mix & Match\u2026"));
     EXPECT_EQ(shownText(AppMenus::shared().action(MenuItemId::pastePropertiesPositioned)->text()),
               QStringLiteral("Paste Properties + Position & Size"));
-    EXPECT_EQ(shownText(AppMenus::shared().specialAction(MenuSpecial::undo)->text()), QStringLiteral("Undo Mix & Match"));
+    EXPECT_EQ(shownText(AppMenus::shared().specialAction(MenuSpecial::undo)->text()),
+              QStringLiteral("Undo Mix & Match"));
     // Every entry and menu of the bar: what shows is the title itself.
     const auto& table = menuBarTable();
     for (std::size_t i = 0; i < table.size(); ++i) {

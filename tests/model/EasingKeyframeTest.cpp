@@ -37,7 +37,9 @@ double springByOde(double k, double c, double p)
 // x values in 0…1), then Y(t).
 double cubicByBisection(double x1, double y1, double x2, double y2, double p)
 {
-    auto bez = [](double a, double b, double t) { return 3 * (1 - t) * (1 - t) * t * a + 3 * (1 - t) * t * t * b + t * t * t; };
+    auto bez = [](double a, double b, double t) {
+        return 3 * (1 - t) * (1 - t) * t * a + 3 * (1 - t) * t * t * b + t * t * t;
+    };
     double lo = 0, hi = 1;
     for (int i = 0; i < 200; ++i) {
         const double mid = (lo + hi) / 2;
@@ -56,10 +58,10 @@ TEST(Easing, FixedCurvesTable)
         double expected;
     };
     const Row rows[] = {
-        {Easing::easeInOut(), 0.25, 0.125}, {Easing::easeInOut(), 0.5, 0.5},  {Easing::easeInOut(), 0.75, 0.875},
-        {Easing::easeInOut(), 0, 0},        {Easing::easeInOut(), 1, 1},      {Easing::linear(), 0.3, 0.3},
-        {Easing::easeIn(), 0.5, 0.25},      {Easing::easeIn(), 1, 1},         {Easing::easeOut(), 0.5, 0.75},
-        {Easing::easeOut(), 1, 1},          {Easing::linear(), 1.5, 1.5},     {Easing::easeIn(), 0, 0},
+        {Easing::easeInOut(), 0.25, 0.125}, {Easing::easeInOut(), 0.5, 0.5}, {Easing::easeInOut(), 0.75, 0.875},
+        {Easing::easeInOut(), 0, 0},        {Easing::easeInOut(), 1, 1},     {Easing::linear(), 0.3, 0.3},
+        {Easing::easeIn(), 0.5, 0.25},      {Easing::easeIn(), 1, 1},        {Easing::easeOut(), 0.5, 0.75},
+        {Easing::easeOut(), 1, 1},          {Easing::linear(), 1.5, 1.5},    {Easing::easeIn(), 0, 0},
     };
     for (const auto& r : rows)
         EXPECT_NEAR(r.e.apply(r.p), r.expected, 1e-12) << caseName(r.e.kind) << " p=" << r.p;
@@ -171,7 +173,7 @@ TEST(Easing, EqualityAndHashByCaseAndPayload)
     EXPECT_NE(Easing::spring(1, 2), Easing::spring(1, 3));
     EXPECT_NE(Easing::linear(), Easing::easeIn());
     Easing a = Easing::linear();
-    a.stiffness = 5;  // unused payload does not count
+    a.stiffness = 5; // unused payload does not count
     EXPECT_EQ(a, Easing::linear());
     EXPECT_EQ(std::hash<Easing>{}(a), std::hash<Easing>{}(Easing::linear()));
 }
@@ -201,8 +203,8 @@ TEST(KeyValue, EveryCaseRoundTrips)
 
 TEST(KeyValue, ReadingRules)
 {
-    for (const char* text : {R"({"number": {"_0": 1}, "color": {"_0": {"r": 0, "g": 0, "b": 0, "a": 1}}})", R"({})",
-                             R"({"note": 1})"}) {
+    for (const char* text :
+         {R"({"number": {"_0": 1}, "color": {"_0": {"r": 0, "g": 0, "b": 0, "a": 1}}})", R"({})", R"({"note": 1})"}) {
         try {
             KeyValue::fromJson(Json::parse(text));
             ADD_FAILURE() << text;
@@ -211,9 +213,10 @@ TEST(KeyValue, ReadingRules)
         }
     }
     EXPECT_EQ(KeyValue::fromJson(Json::parse(R"({"number": {"_0": 1}, "note": 1})")), KeyValue::number(1));
-    for (const char* bad : {R"({"number": {"_0": "1"}})", R"({"number": {}})", R"({"number": 1})",
-                            R"({"shadow": {"_0": "huge"}})", R"({"cursor": {"_0": "Arrow"}})", R"({"point": {"_0": [1]}})",
-                            R"({"fontName": {"_0": 3}})", R"({"color": {"_0": {"r": 0, "g": 0, "b": 0}}})"})
+    for (const char* bad :
+         {R"({"number": {"_0": "1"}})", R"({"number": {}})", R"({"number": 1})", R"({"shadow": {"_0": "huge"}})",
+          R"({"cursor": {"_0": "Arrow"}})", R"({"point": {"_0": [1]}})", R"({"fontName": {"_0": 3}})",
+          R"({"color": {"_0": {"r": 0, "g": 0, "b": 0}}})"})
         EXPECT_THROW(KeyValue::fromJson(Json::parse(bad)), DecodeError) << bad;
 }
 
@@ -280,7 +283,7 @@ TEST(Keyframe, RequiredKeys)
 
 TEST(Keyframe, WritesAllSixKeysAndRoundTrips)
 {
-    const Keyframe k(AnimatableProperty::fill, 2, KeyValue::number(3));  // mismatched case is kept
+    const Keyframe k(AnimatableProperty::fill, 2, KeyValue::number(3)); // mismatched case is kept
     const Json j = k.toJson();
     EXPECT_EQ(j.size(), 6u);
     EXPECT_EQ(j.at("easing"), Json::parse(R"({"easeInOut": {}})"));

@@ -63,7 +63,8 @@ void checkTable(const std::vector<Row>& rows)
 
 TEST(Enums, GroupLayout)
 {
-    checkTable<GroupLayout>({{"freeform", "Freeform", ""}, {"horizontal", "Horizontal", ""}, {"vertical", "Vertical", ""}});
+    checkTable<GroupLayout>(
+        {{"freeform", "Freeform", ""}, {"horizontal", "Horizontal", ""}, {"vertical", "Vertical", ""}});
 }
 
 TEST(Enums, GroupSizeMode)
@@ -80,10 +81,14 @@ TEST(Enums, GroupAlignment)
         const char* label;
     };
     const L rows[] = {
-        {GroupAlignment::start, GroupLayout::freeform, "Start"},    {GroupAlignment::center, GroupLayout::freeform, "Center"},
-        {GroupAlignment::end, GroupLayout::freeform, "End"},        {GroupAlignment::start, GroupLayout::horizontal, "Top"},
-        {GroupAlignment::center, GroupLayout::horizontal, "Middle"}, {GroupAlignment::end, GroupLayout::horizontal, "Bottom"},
-        {GroupAlignment::start, GroupLayout::vertical, "Leading"},  {GroupAlignment::center, GroupLayout::vertical, "Center"},
+        {GroupAlignment::start, GroupLayout::freeform, "Start"},
+        {GroupAlignment::center, GroupLayout::freeform, "Center"},
+        {GroupAlignment::end, GroupLayout::freeform, "End"},
+        {GroupAlignment::start, GroupLayout::horizontal, "Top"},
+        {GroupAlignment::center, GroupLayout::horizontal, "Middle"},
+        {GroupAlignment::end, GroupLayout::horizontal, "Bottom"},
+        {GroupAlignment::start, GroupLayout::vertical, "Leading"},
+        {GroupAlignment::center, GroupLayout::vertical, "Center"},
         {GroupAlignment::end, GroupLayout::vertical, "Trailing"},
     };
     for (const auto& r : rows)
@@ -152,7 +157,8 @@ TEST(Enums, CursorVariant)
 
 TEST(Enums, ShadowPresetNumbers)
 {
-    checkTable<ShadowPreset>({{"none", "None", ""}, {"low", "Low", ""}, {"medium", "Medium", ""}, {"high", "High", ""}});
+    checkTable<ShadowPreset>(
+        {{"none", "None", ""}, {"low", "Low", ""}, {"medium", "Medium", ""}, {"high", "High", ""}});
     EXPECT_FALSE(shadowParams(ShadowPreset::none));
     EXPECT_EQ(shadowParams(ShadowPreset::low), (ShadowParams{0.3, 8, 4}));
     EXPECT_EQ(shadowParams(ShadowPreset::medium), (ShadowParams{0.4, 18, 12}));

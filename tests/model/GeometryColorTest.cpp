@@ -80,7 +80,8 @@ TEST(Transform, AffineMatchesClosedFormForMixedTransforms)
     for (Point p : {Point{0, 0}, Point{64, 0}, Point{0, 48}, Point{64, 48}, Point{13, 29}})
         expectNear(m.map(p), closedForm(t, s, p));
     // Anchor stays put.
-    expectNear(m.map({s.width * t.anchorX, s.height * t.anchorY}), {t.x + s.width * t.anchorX, t.y + s.height * t.anchorY});
+    expectNear(m.map({s.width * t.anchorX, s.height * t.anchorY}),
+               {t.x + s.width * t.anchorX, t.y + s.height * t.anchorY});
     // Inverse maps back.
     auto inv = m.inverted();
     ASSERT_TRUE(inv);

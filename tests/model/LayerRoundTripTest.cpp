@@ -89,11 +89,29 @@ bool checkStable(const Json& input, std::string* firstOut = nullptr)
 
 Json randomValue(std::mt19937& rng)
 {
-    static const char* values[] = {"null", "0", "-1.5", "1e300", "true", "\"x\"", "\"auto\"", "\"text\"", "[]", "{}",
-                                   "[[]]", "[1, 2]", "[[0, 0], [1, 1]]", R"({"close": {}})", "18446744073709551615",
-                                   "\"e621e1f8-c36c-495a-93fc-0c247a3e6e5f\"", "\"AQID\"", "3.0", "-0.0",
-                                   R"({"r": 1, "g": 0, "b": 0, "a": 1})", R"({"start": 1, "end": 0.5})",
-                                   R"({"kind": "blinkingCursorStart", "duration": 0.1})", R"(["scaleGlow", "zap"])"};
+    static const char* values[] = {"null",
+                                   "0",
+                                   "-1.5",
+                                   "1e300",
+                                   "true",
+                                   "\"x\"",
+                                   "\"auto\"",
+                                   "\"text\"",
+                                   "[]",
+                                   "{}",
+                                   "[[]]",
+                                   "[1, 2]",
+                                   "[[0, 0], [1, 1]]",
+                                   R"({"close": {}})",
+                                   "18446744073709551615",
+                                   "\"e621e1f8-c36c-495a-93fc-0c247a3e6e5f\"",
+                                   "\"AQID\"",
+                                   "3.0",
+                                   "-0.0",
+                                   R"({"r": 1, "g": 0, "b": 0, "a": 1})",
+                                   R"({"start": 1, "end": 0.5})",
+                                   R"({"kind": "blinkingCursorStart", "duration": 0.1})",
+                                   R"(["scaleGlow", "zap"])"};
     return Json::parse(values[std::uniform_int_distribution<std::size_t>(0, std::size(values) - 1)(rng)]);
 }
 

@@ -14,17 +14,76 @@ using namespace knt;
 namespace {
 
 // The 70 keys of the documented table, in its order (typed from the design, not taken from the code).
-const std::vector<std::string> kPartKeys = {
-    "id", "name", "kind", "transform", "fill", "stroke", "strokeWidth", "strokeOutside", "opacity", "perSideStroke",
-    "strokeWidthTop", "strokeWidthRight", "strokeWidthBottom", "strokeWidthLeft", "size", "cornerRadius", "path",
-    "imageData", "cursorVariant", "videoURL", "videoDuration", "videoClip", "videoBookmark", "text", "fontSize",
-    "fontName", "textColor", "textColorHarmonize", "textAutoFit", "textUserResized", "textPadX", "textPadY",
-    "textAlignment", "textVerticalAlignment", "shadow", "isHidden", "isLocked", "children", "keyframes", "zoomType",
-    "pipRendition", "groupLayout", "groupGap", "groupAlignment", "groupSizeMode", "groupFixedLocked",
-    "cursorHoverOverride", "spans", "pulses", "nameFollowsCursorVariant", "nameFollowsText", "nameFollowsLineShape",
-    "nameFollowsShape", "textCursorBlinks", "linePoints", "lineArrowStart", "lineArrowEnd", "lineCurved", "lineShape",
-    "lineArcBend", "lineArcReversed", "lineWaveFrequency", "lineWaveAmplitude", "blackKey", "blackKeyInsetX",
-    "blackKeyInsetY", "cropMode", "cropRect", "gradientWarpSpeed", "gradientPulseAmount"};
+const std::vector<std::string> kPartKeys = {"id",
+                                            "name",
+                                            "kind",
+                                            "transform",
+                                            "fill",
+                                            "stroke",
+                                            "strokeWidth",
+                                            "strokeOutside",
+                                            "opacity",
+                                            "perSideStroke",
+                                            "strokeWidthTop",
+                                            "strokeWidthRight",
+                                            "strokeWidthBottom",
+                                            "strokeWidthLeft",
+                                            "size",
+                                            "cornerRadius",
+                                            "path",
+                                            "imageData",
+                                            "cursorVariant",
+                                            "videoURL",
+                                            "videoDuration",
+                                            "videoClip",
+                                            "videoBookmark",
+                                            "text",
+                                            "fontSize",
+                                            "fontName",
+                                            "textColor",
+                                            "textColorHarmonize",
+                                            "textAutoFit",
+                                            "textUserResized",
+                                            "textPadX",
+                                            "textPadY",
+                                            "textAlignment",
+                                            "textVerticalAlignment",
+                                            "shadow",
+                                            "isHidden",
+                                            "isLocked",
+                                            "children",
+                                            "keyframes",
+                                            "zoomType",
+                                            "pipRendition",
+                                            "groupLayout",
+                                            "groupGap",
+                                            "groupAlignment",
+                                            "groupSizeMode",
+                                            "groupFixedLocked",
+                                            "cursorHoverOverride",
+                                            "spans",
+                                            "pulses",
+                                            "nameFollowsCursorVariant",
+                                            "nameFollowsText",
+                                            "nameFollowsLineShape",
+                                            "nameFollowsShape",
+                                            "textCursorBlinks",
+                                            "linePoints",
+                                            "lineArrowStart",
+                                            "lineArrowEnd",
+                                            "lineCurved",
+                                            "lineShape",
+                                            "lineArcBend",
+                                            "lineArcReversed",
+                                            "lineWaveFrequency",
+                                            "lineWaveAmplitude",
+                                            "blackKey",
+                                            "blackKeyInsetX",
+                                            "blackKeyInsetY",
+                                            "cropMode",
+                                            "cropRect",
+                                            "gradientWarpSpeed",
+                                            "gradientPulseAmount"};
 const std::set<std::string> kOptionalKeys = {"imageData", "videoBookmark", "cursorHoverOverride"};
 
 Layer readLayer(const std::string& text, DecodeReport* reportOut = nullptr)
@@ -88,7 +147,7 @@ Layer everyFieldSet()
     l.textColor = {0.9, 0.1, 0.1, 1};
     l.textAutoFit = false;
     l.textColorHarmonize = true;
-    l.textUserResized = false;  // differs from the reading fallback (true)
+    l.textUserResized = false; // differs from the reading fallback (true)
     l.textPadX = 5;
     l.textPadY = 6;
     l.textAlignment = TextAlignment::right;
@@ -102,8 +161,9 @@ Layer everyFieldSet()
     child.name = "Child";
     child.kind = LayerKind::ellipse;
     l.children = {child};
-    l.keyframes = {Keyframe(AnimatableProperty::opacity, 1, KeyValue::number(0.25), Easing::spring(100, 10), 0.5),
-                   Keyframe(AnimatableProperty::fill, 2, KeyValue::color({1, 0, 0, 1}), Easing::cubic(0.42, 0, 0.58, 1))};
+    l.keyframes = {
+        Keyframe(AnimatableProperty::opacity, 1, KeyValue::number(0.25), Easing::spring(100, 10), 0.5),
+        Keyframe(AnimatableProperty::fill, 2, KeyValue::color({1, 0, 0, 1}), Easing::cubic(0.42, 0, 0.58, 1))};
     l.groupLayout = GroupLayout::vertical;
     l.groupGap = 16;
     l.groupSizeMode = GroupSizeMode::fixed;
@@ -200,12 +260,12 @@ TEST(Layer, CopiesShareHeavyBytes)
     EXPECT_TRUE(a == b);
     Layer c = a;
     c.imageData = makeSharedBytes(std::vector<std::uint8_t>(1 << 20, 7));
-    EXPECT_TRUE(a == c);  // by content
+    EXPECT_TRUE(a == c); // by content
     c.imageData = makeSharedBytes({});
     EXPECT_FALSE(a == c);
     Layer d;
     d.imageData = makeSharedBytes({});
-    EXPECT_FALSE(sameBytes(d.imageData, nullptr));  // empty is not absent
+    EXPECT_FALSE(sameBytes(d.imageData, nullptr)); // empty is not absent
 }
 
 // ---- reading -----------------------------------------------------------------------------------
@@ -344,9 +404,10 @@ TEST(LayerJson, FieldFallbacks)
     EXPECT_EQ(k.opacity, 0.5);
 
     DecodeReport report;
-    const Layer t = readLayer(R"({"transform": {"x": 5, "y": 6, "rotation": 0, "scaleX": 1, "scaleY": 1, "anchorX": 0.5},
+    const Layer t =
+        readLayer(R"({"transform": {"x": 5, "y": 6, "rotation": 0, "scaleX": 1, "scaleY": 1, "anchorX": 0.5},
                                   "fill": {"r": 1, "g": 1, "b": 1}, "name": "Kept"})",
-                              &report);
+                  &report);
     EXPECT_EQ(t.transform, Transform::identity());
     EXPECT_EQ(t.fill, (ColorRGBA{0.2, 0.5, 1, 1}));
     EXPECT_EQ(t.name, "Kept");
@@ -390,7 +451,7 @@ TEST(LayerJson, EveryKeyFallsBackOnItsOwn)
     for (const auto& key : kPartKeys) {
         SCOPED_TRACE(key);
         Json corrupted = fullJson;
-        corrupted[key] = Json::parse("[[]]");  // unreadable as every field type
+        corrupted[key] = Json::parse("[[]]"); // unreadable as every field type
         DecodeReport report;
         const Json got = Layer::fromJson(corrupted, report).toJson();
         EXPECT_FALSE(report.empty());
@@ -537,7 +598,7 @@ TEST(LayerJson, RoundTripKeepsEverySavedField)
     const Layer back = Layer::fromJson(parseJson(text), report);
     EXPECT_TRUE(report.empty()) << report.toString();
     EXPECT_TRUE(sameSavedFields(back, l));
-    EXPECT_FALSE(back == l);  // evaluation state returns to a new layer's
+    EXPECT_FALSE(back == l); // evaluation state returns to a new layer's
     EXPECT_EQ(back.lineDrawProgress, 1);
     EXPECT_FALSE(back.textTypeOnVisible);
     Layer withEval = back;

@@ -1,8 +1,8 @@
 // Spans, span effects and blink ranges, pulses, video clips,
 // timeline item references.
 
-#include "model/Layer.h"
 #include "model/TimedItems.h"
+#include "model/Layer.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ TEST(TimeSpan, WritesSevenKeysAndRoundTrips)
 TEST(TimeSpan, LegacyBlinkDurationTable)
 {
     struct Row {
-        const char* extra;  // keys added to {"start": 2, "end": 5}
+        const char* extra; // keys added to {"start": 2, "end": 5}
         std::vector<std::pair<double, double>> ranges;
     };
     const Row rows[] = {
@@ -87,7 +87,8 @@ TEST(TimeSpan, ReadingFallbacksAndRequiredKeys)
     const TimeSpan b = TimeSpan::fromJson(Json::parse(R"({"start": 1, "end": 2})"));
     EXPECT_NE(a.id, b.id);
     EXPECT_EQ(a.zoomStart, ZoomTransition::zoom);
-    const TimeSpan z = TimeSpan::fromJson(Json::parse(R"({"start": 1, "end": 2, "zoomEnd": "warp", "zoomStart": "none"})"));
+    const TimeSpan z =
+        TimeSpan::fromJson(Json::parse(R"({"start": 1, "end": 2, "zoomEnd": "warp", "zoomStart": "none"})"));
     EXPECT_EQ(z.zoomEnd, ZoomTransition::zoom);
     EXPECT_EQ(z.zoomStart, ZoomTransition::none);
     EXPECT_THROW(TimeSpan::fromJson(Json::parse(R"({"start": 1})")), DecodeError);
@@ -151,7 +152,7 @@ TEST(SpanEffects, NormalisationTable)
         double start, end, duration, expected;
     };
     const Row rows[] = {
-        {0, 0.3, 0.4, 0.3},   // capped to the span
+        {0, 0.3, 0.4, 0.3},    // capped to the span
         {1, 1.02, 0.4, 0.05},  // floor 0.05
         {3, 2, 0.4, 0.05},     // end before start
         {0, 0.02, 0.03, 0.03}, // only shortens
@@ -187,7 +188,7 @@ TEST(Pulse, EffectSetReadingTable)
     using S = PulseEffectSet;
     const S scaleGlow{PulseEffect::scale, PulseEffect::glow};
     struct Row {
-        const char* effects;  // JSON of "effects", or nullptr for a missing key
+        const char* effects; // JSON of "effects", or nullptr for a missing key
         S expected;
     };
     const Row rows[] = {

@@ -186,8 +186,13 @@ TEST(Base64, RoundTripAndStrictness)
         std::string plain;
         std::string encoded;
     };
-    const Row rows[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-                        {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+    const Row rows[] = {{"", ""},
+                        {"f", "Zg=="},
+                        {"fo", "Zm8="},
+                        {"foo", "Zm9v"},
+                        {"foob", "Zm9vYg=="},
+                        {"fooba", "Zm9vYmE="},
+                        {"foobar", "Zm9vYmFy"}};
     for (const auto& r : rows) {
         std::vector<std::uint8_t> bytes(r.plain.begin(), r.plain.end());
         EXPECT_EQ(base64Encode(bytes), r.encoded);
@@ -221,7 +226,7 @@ TEST(JsonReaders, IdKeepsTheFreshUuidUnlessReadable)
     const Uuid fresh = Uuid::random();
     struct Case {
         const char* json;
-        std::optional<std::string> read;  // the id afterwards; nullopt: still `fresh`
+        std::optional<std::string> read; // the id afterwards; nullopt: still `fresh`
         bool reported;
     };
     const Case cases[] = {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "model/Layer.h"
-#include "support/Layers.h"
 #include "render/eval/DrawList.h"
 #include "render/paint/ScenePainter.h"
+#include "support/Layers.h"
 
 #include <QColor>
 #include <QImage>
@@ -57,10 +57,13 @@ inline void paint(QImage& img, const DrawList& list, const PaintOptions& options
 inline bool near(QColor a, QColor b, int tolerance = 3)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
+        std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
 }
 
-inline QColor px(const QImage& img, int x, int y) { return img.pixelColor(x, y); }
+inline QColor px(const QImage& img, int x, int y)
+{
+    return img.pixelColor(x, y);
+}
 
 // The largest difference of any channel of any pixel of two images of one size.
 inline int maxDifference(const QImage& a, const QImage& b)

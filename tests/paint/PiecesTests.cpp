@@ -118,13 +118,13 @@ TEST(GradientField, BlobsFollowPulseAndSpeed)
     Layer l;
     l.kind = LayerKind::gradientField;
     l.size = {400, 200};
-    l.gradientPulseAmount = 2;  // behaves like 1
-    l.gradientWarpSpeed = -3;   // behaves like 0
+    l.gradientPulseAmount = 2; // behaves like 1
+    l.gradientWarpSpeed = -3;  // behaves like 0
     double rMin = 1e9, rMax = 0, aMin = 1, aMax = 0;
     for (double t = 0; t < 20; t += 0.05) {
         const GradientFieldGeometry g = gradientFieldGeometry(l, t);
         EXPECT_DOUBLE_EQ(g.theta, 0);
-        EXPECT_DOUBLE_EQ(g.blobs[0].x, 200);  // still: positions follow the warp phase only
+        EXPECT_DOUBLE_EQ(g.blobs[0].x, 200); // still: positions follow the warp phase only
         for (const GradientBlob& b : g.blobs) {
             rMin = std::min(rMin, b.r), rMax = std::max(rMax, b.r);
             aMin = std::min(aMin, b.peakAlpha), aMax = std::max(aMax, b.peakAlpha);

@@ -19,7 +19,7 @@ TEST(Shadow, DarkensBelowTheBoxAndNotElsewhere)
 {
     QImage img = canvasImage(300, 400);
     Layer l = rectangleLayer(100, 100, 100, 100, kBlue);
-    l.shadow = ShadowPreset::medium;  // offset 12 down, radius 18
+    l.shadow = ShadowPreset::medium; // offset 12 down, radius 18
     paint(img, sceneOf(300, 400, {plainNode(l)}), plainCanvas(img));
 
     EXPECT_GT(darkening(img, 150, 212), 40) << "just below the box";
@@ -34,8 +34,8 @@ TEST(Shadow, DarkensBelowTheBoxAndNotElsewhere)
 TEST(Shadow, TurnsWithTheLayerOnTheCanvasButNotInTheMovie)
 {
     Layer l = rectangleLayer(100, 100, 100, 100, kBlue);
-    l.shadow = ShadowPreset::high;  // offset 30
-    l.transform.rotation = 90;      // the box's "down" now points left on screen
+    l.shadow = ShadowPreset::high; // offset 30
+    l.transform.rotation = 90;     // the box's "down" now points left on screen
 
     QImage canvas = canvasImage(300, 300);
     paint(canvas, sceneOf(300, 300, {plainNode(l)}), plainCanvas(canvas));
@@ -113,7 +113,8 @@ TEST(CoveringNodes, OnlyOpaqueUnturnedBodiesOverTheWholeAreaCover)
     DrawNode glowing = plainNode(field);
     glowing.glow = 0.5;
     EXPECT_FALSE(nodeCoversOpaquely(glowing, QTransform(), QTransform(), area));
-    EXPECT_TRUE(nodeCoversOpaquely(plainNode(field), QTransform::fromScale(2, 2), QTransform::fromScale(0.5, 0.5), area));
+    EXPECT_TRUE(
+        nodeCoversOpaquely(plainNode(field), QTransform::fromScale(2, 2), QTransform::fromScale(0.5, 0.5), area));
 }
 
 TEST(GroupOpacity, AppliesOnceToOverlappingChildren)
@@ -122,7 +123,8 @@ TEST(GroupOpacity, AppliesOnceToOverlappingChildren)
     group.composition = Composition::Group;
     group.layer.kind = LayerKind::group;
     group.layer.opacity = 0.5;
-    group.children = {plainNode(rectangleLayer(20, 20, 100, 100, kRed)), plainNode(rectangleLayer(70, 70, 100, 100, kRed))};
+    group.children = {plainNode(rectangleLayer(20, 20, 100, 100, kRed)),
+                      plainNode(rectangleLayer(70, 70, 100, 100, kRed))};
     QImage img = canvasImage(200, 200);
     paint(img, sceneOf(200, 200, {group}), plainCanvas(img));
 
@@ -141,7 +143,7 @@ TEST(GroupOpacity, NestedSingleChildAndLayerOpacityMultiply)
     inner.layer.opacity = 0.5;
     Layer child = rectangleLayer(20, 20, 100, 100, kRed);
     child.opacity = 0.5;
-    child.strokeWidth = 10;  // a stroked opaque body must fade as one piece
+    child.strokeWidth = 10; // a stroked opaque body must fade as one piece
     child.stroke = kRed;
     inner.children = {plainNode(child)};
     DrawNode outer = inner;
@@ -164,8 +166,8 @@ TEST(OffCanvas, ShadeDarkensOutsideTheSceneOnly)
     EXPECT_TRUE(near(px(img, 10, 10), QColor(130, 130, 130), 2)) << px(img, 10, 10).name().toStdString();
     EXPECT_EQ(px(img, 100, 70), QColor(Qt::white));
     EXPECT_TRUE(near(px(img, 60, 100), Qt::blue));
-    EXPECT_TRUE(near(px(img, 20, 100), QColor(0, 0, 166), 2)) << "outside part shaded: "
-                                                               << px(img, 20, 100).name().toStdString();
+    EXPECT_TRUE(near(px(img, 20, 100), QColor(0, 0, 166), 2))
+        << "outside part shaded: " << px(img, 20, 100).name().toStdString();
 
     QImage hidden = canvasImage(200, 200, QColor(200, 200, 200));
     o.hideOffCanvas = true;
@@ -267,7 +269,7 @@ TEST(PictureInPicture, CardShowsTheSceneUnderItsSourceRectangle)
     const DrawList list = evaluateScene(scene, 0, EvaluateOptions{});
     QImage img = canvasImage(500, 400);
     PaintOptions o = plainCanvas(img, 0.5);
-    o.exporting = true;  // no zoom guide over the marker
+    o.exporting = true; // no zoom guide over the marker
     paint(img, list, o);
 
     EXPECT_TRUE(near(px(img, 160, 110), Qt::green)) << "the marker itself";
@@ -307,8 +309,8 @@ TEST(HighDensity, DevicePixelRatioTwoMatchesDoubleScale)
     for (int y = 0; y < 200; y += 3)
         for (int x = 0; x < 200; x += 3) {
             const QColor p = px(plain, x, y), d = px(dense, x, y);
-            worst = std::max({worst, std::abs(p.red() - d.red()), std::abs(p.green() - d.green()),
-                              std::abs(p.blue() - d.blue())});
+            worst = std::max(
+                {worst, std::abs(p.red() - d.red()), std::abs(p.green() - d.green()), std::abs(p.blue() - d.blue())});
         }
     EXPECT_LE(worst, 6);
     EXPECT_TRUE(near(px(dense, 100, 70), QColor(255, 127, 127))) << px(dense, 100, 70).name().toStdString();
@@ -347,10 +349,12 @@ TEST(MovieOptions, LayersFadeTogetherOverAnOpaqueBackground)
     QImage img = canvasImage(200, 200);
     PaintOptions o = PaintOptions::movie(SceneFit{0, 0, 1}, QSizeF(200, 200), 0);
     o.layersOpacity = 0.5;
-    paint(img, sceneOf(200, 200, {plainNode(rectangleLayer(20, 20, 100, 100, kRed)),
-                                   plainNode(rectangleLayer(70, 70, 100, 100, kRed))},
-                       ColorRGBA::white()),
-          o);
+    paint(
+        img,
+        sceneOf(200, 200,
+                {plainNode(rectangleLayer(20, 20, 100, 100, kRed)), plainNode(rectangleLayer(70, 70, 100, 100, kRed))},
+                ColorRGBA::white()),
+        o);
     EXPECT_TRUE(near(px(img, 100, 100), QColor(255, 127, 127)));
     EXPECT_TRUE(near(px(img, 40, 40), QColor(255, 127, 127)));
     EXPECT_EQ(px(img, 190, 10), QColor(Qt::white)) << "the background does not fade";
@@ -359,7 +363,7 @@ TEST(MovieOptions, LayersFadeTogetherOverAnOpaqueBackground)
 TEST(PlacedLayer, DrawsOneBodyWithItsTransformAndOpacity)
 {
     Layer l = rectangleLayer(10, 10, 40, 20, kBlue);
-    l.transform.scaleX = 2;  // about the centre (30, 20): covers x 10…50 → −10…70
+    l.transform.scaleX = 2; // about the centre (30, 20): covers x 10…50 → −10…70
     l.opacity = 0.5;
     QImage img = canvasImage(100, 100);
     {
@@ -377,7 +381,7 @@ TEST(Robustness, DegenerateLayersDrawNothingAndSpareTheirSiblings)
     Layer zeroScale = rectangleLayer(10, 10, 50, 50, kBlue);
     zeroScale.transform.scaleX = 0;
     Layer huge = rectangleLayer(0, 0, 50, 50, kBlue);
-    huge.transform.scaleX = huge.transform.scaleY = 1e6;  // a shadow blur this wide stays bounded
+    huge.transform.scaleX = huge.transform.scaleY = 1e6; // a shadow blur this wide stays bounded
     huge.shadow = ShadowPreset::high;
     huge.opacity = 0.5;
     DrawNode group;

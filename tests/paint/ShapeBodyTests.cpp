@@ -76,7 +76,7 @@ struct StrokeCase {
     QColor expected;
 };
 
-class UniformStroke : public ::testing::TestWithParam<StrokeCase> {};
+class UniformStroke : public ::testing::TestWithParam<StrokeCase> { };
 
 TEST_P(UniformStroke, LiesOnTheRightSideOfTheEdge)
 {
@@ -93,21 +93,21 @@ TEST_P(UniformStroke, LiesOnTheRightSideOfTheEdge)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UniformStroke,
-    ::testing::Values(StrokeCase{"rect inside, in band", LayerKind::rectangle, false, 1, {55, 100}, Qt::blue},
-                      StrokeCase{"rect inside, beyond edge", LayerKind::rectangle, false, 1, {45, 100}, Qt::white},
-                      StrokeCase{"rect inside, interior", LayerKind::rectangle, false, 1, {65, 100}, Qt::red},
-                      StrokeCase{"rect outside, band", LayerKind::rectangle, true, 1, {45, 100}, Qt::blue},
-                      StrokeCase{"rect outside, edge inside", LayerKind::rectangle, true, 1, {55, 100}, Qt::red},
-                      StrokeCase{"rect outside, beyond band", LayerKind::rectangle, true, 1, {38, 100}, Qt::white},
-                      StrokeCase{"rect inside, clear fill", LayerKind::rectangle, false, 0, {100, 100}, Qt::white},
-                      StrokeCase{"rect inside, clear fill ring", LayerKind::rectangle, false, 0, {55, 100}, Qt::blue},
-                      StrokeCase{"rect inside, fill at 0.001 is clear", LayerKind::rectangle, false, 0.001, {100, 100},
-                                 Qt::white},
-                      StrokeCase{"ellipse inside, band", LayerKind::ellipse, false, 1, {55, 100}, Qt::blue},
-                      StrokeCase{"ellipse inside, interior", LayerKind::ellipse, false, 1, {65, 100}, Qt::red},
-                      StrokeCase{"ellipse outside, band", LayerKind::ellipse, true, 1, {45, 100}, Qt::blue},
-                      StrokeCase{"ellipse outside, interior", LayerKind::ellipse, true, 1, {55, 100}, Qt::red},
-                      StrokeCase{"ellipse, box corner empty", LayerKind::ellipse, true, 1, {52, 52}, Qt::white}));
+    ::testing::Values(
+        StrokeCase{"rect inside, in band", LayerKind::rectangle, false, 1, {55, 100}, Qt::blue},
+        StrokeCase{"rect inside, beyond edge", LayerKind::rectangle, false, 1, {45, 100}, Qt::white},
+        StrokeCase{"rect inside, interior", LayerKind::rectangle, false, 1, {65, 100}, Qt::red},
+        StrokeCase{"rect outside, band", LayerKind::rectangle, true, 1, {45, 100}, Qt::blue},
+        StrokeCase{"rect outside, edge inside", LayerKind::rectangle, true, 1, {55, 100}, Qt::red},
+        StrokeCase{"rect outside, beyond band", LayerKind::rectangle, true, 1, {38, 100}, Qt::white},
+        StrokeCase{"rect inside, clear fill", LayerKind::rectangle, false, 0, {100, 100}, Qt::white},
+        StrokeCase{"rect inside, clear fill ring", LayerKind::rectangle, false, 0, {55, 100}, Qt::blue},
+        StrokeCase{"rect inside, fill at 0.001 is clear", LayerKind::rectangle, false, 0.001, {100, 100}, Qt::white},
+        StrokeCase{"ellipse inside, band", LayerKind::ellipse, false, 1, {55, 100}, Qt::blue},
+        StrokeCase{"ellipse inside, interior", LayerKind::ellipse, false, 1, {65, 100}, Qt::red},
+        StrokeCase{"ellipse outside, band", LayerKind::ellipse, true, 1, {45, 100}, Qt::blue},
+        StrokeCase{"ellipse outside, interior", LayerKind::ellipse, true, 1, {55, 100}, Qt::red},
+        StrokeCase{"ellipse, box corner empty", LayerKind::ellipse, true, 1, {52, 52}, Qt::white}));
 
 TEST(UniformStroke, TranslucentFillIsNotTintedByTheStroke)
 {
@@ -136,14 +136,14 @@ struct SideCase {
     QColor expected;
 };
 
-class PerSideStroke : public ::testing::TestWithParam<SideCase> {};
+class PerSideStroke : public ::testing::TestWithParam<SideCase> { };
 
 TEST_P(PerSideStroke, DrawsBarsOfEachWidth)
 {
     const SideCase& c = GetParam();
     Layer l = rectangleLayer(50, 50, 100, 100, kRed);
     l.stroke = kBlue;
-    l.strokeWidth = 5;  // ignored: no uniform stroke with per-side strokes on
+    l.strokeWidth = 5; // ignored: no uniform stroke with per-side strokes on
     l.perSideStroke = true;
     l.strokeOutside = c.outside;
     l.strokeWidthTop = c.top;
@@ -208,7 +208,8 @@ TEST(OpaqueInterior, IsTheBoxInsideTheCornersAndTranslucentStroke)
     };
     const Case cases[] = {
         {"square corners", LayerKind::rectangle, 1, 0, 0, 1, false, QRectF(0, 0, 200, 100)},
-        {"rounded", LayerKind::rectangle, 1, 10, 0, 1, false, QRectF(reach10, reach10, 200 - 2 * reach10, 100 - 2 * reach10)},
+        {"rounded", LayerKind::rectangle, 1, 10, 0, 1, false,
+         QRectF(reach10, reach10, 200 - 2 * reach10, 100 - 2 * reach10)},
         {"opaque inside stroke", LayerKind::rectangle, 1, 0, 6, 1, false, QRectF(0, 0, 200, 100)},
         {"translucent inside stroke", LayerKind::rectangle, 1, 0, 6, 0.5, false, QRectF(6, 6, 188, 88)},
         {"translucent outside stroke", LayerKind::rectangle, 1, 0, 6, 0.5, true, QRectF(0, 0, 200, 100)},

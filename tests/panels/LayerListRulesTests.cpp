@@ -76,27 +76,59 @@ TEST(LayerListTree, DropsOnRowsAndEdges)
         const char* what;
         std::vector<Layer> layers;
         std::vector<const char*> dropped;
-        const char* target;  // nullptr: top zone; "" : bottom zone
+        const char* target; // nullptr: top zone; "" : bottom zone
         std::vector<std::string> top;
         std::vector<std::string> insideG;
     };
     const std::vector<Case> cases{
-        {"a run in dropped order in front of T", {named("a"), named("T"), named("b"), named("c"), named("Z")},
-         {"a", "b", "c"}, "T", {"T", "a", "b", "c", "Z"}, {}},
-        {"a group onto its descendant goes to the front", {group("G", {named("c1")}), named("Z")}, {"G"}, "c1",
-         {"Z", "G"}, {"c1"}},
-        {"a group and its child move as the group", {group("G", {named("c1")}), named("T")}, {"G", "c1"}, "T",
-         {"T", "G"}, {"c1"}},
-        {"a drop onto a child moves into the group", {group("G", {named("c1")}), named("Z")}, {"Z"}, "c1", {"G"},
+        {"a run in dropped order in front of T",
+         {named("a"), named("T"), named("b"), named("c"), named("Z")},
+         {"a", "b", "c"},
+         "T",
+         {"T", "a", "b", "c", "Z"},
+         {}},
+        {"a group onto its descendant goes to the front",
+         {group("G", {named("c1")}), named("Z")},
+         {"G"},
+         "c1",
+         {"Z", "G"},
+         {"c1"}},
+        {"a group and its child move as the group",
+         {group("G", {named("c1")}), named("T")},
+         {"G", "c1"},
+         "T",
+         {"T", "G"},
+         {"c1"}},
+        {"a drop onto a child moves into the group",
+         {group("G", {named("c1")}), named("Z")},
+         {"Z"},
+         "c1",
+         {"G"},
          {"c1", "Z"}},
-        {"the target among the dropped stays", {named("a"), named("T"), named("b")}, {"a", "T", "b"}, "T",
-         {"T", "a", "b"}, {}},
-        {"top zone keeps x above y", {named("y"), named("m"), named("x"), named("n")}, {"y", "x"}, nullptr,
-         {"m", "n", "y", "x"}, {}},
-        {"bottom zone keeps x above y", {named("m"), named("y"), named("n"), named("x")}, {"y", "x"}, "",
-         {"y", "x", "m", "n"}, {}},
-        {"bottom zone lifts a child to the top level back", {group("G", {named("c1"), named("c2")})}, {"c2"}, "",
-         {"c2", "G"}, {"c1"}},
+        {"the target among the dropped stays",
+         {named("a"), named("T"), named("b")},
+         {"a", "T", "b"},
+         "T",
+         {"T", "a", "b"},
+         {}},
+        {"top zone keeps x above y",
+         {named("y"), named("m"), named("x"), named("n")},
+         {"y", "x"},
+         nullptr,
+         {"m", "n", "y", "x"},
+         {}},
+        {"bottom zone keeps x above y",
+         {named("m"), named("y"), named("n"), named("x")},
+         {"y", "x"},
+         "",
+         {"y", "x", "m", "n"},
+         {}},
+        {"bottom zone lifts a child to the top level back",
+         {group("G", {named("c1"), named("c2")})},
+         {"c2"},
+         "",
+         {"c2", "G"},
+         {"c1"}},
     };
     for (const Case& c : cases) {
         std::vector<Layer> layers = c.layers;
@@ -125,13 +157,13 @@ TEST(LayerListDrag, PayloadWriteAndRead)
     const Uuid a = idOf(layers, "A"), g = idOf(layers, "G"), x = idOf(layers, "X"), b = idOf(layers, "B");
     // Tree order, whether the group is expanded or not.
     EXPECT_EQ(orderedSelectionForDrag(layers, OrderedSet<Uuid>{x, b, g}), (std::vector<Uuid>{g, x, b}));
-    EXPECT_EQ(dragIDs(a, layers, OrderedSet<Uuid>{b, g}), (std::vector<Uuid>{a}));   // unselected row: alone
+    EXPECT_EQ(dragIDs(a, layers, OrderedSet<Uuid>{b, g}), (std::vector<Uuid>{a})); // unselected row: alone
     EXPECT_EQ(dragIDs(b, layers, OrderedSet<Uuid>{b}), (std::vector<Uuid>{b}));
     EXPECT_EQ(dragIDs(b, layers, OrderedSet<Uuid>{b, a}), (std::vector<Uuid>{a, b}));
 
     const std::string text = dragPayload({a, b});
     EXPECT_EQ(text, a.toString() + "\n" + b.toString());
-    EXPECT_EQ(text.find_first_of("abcdef"), std::string::npos);  // upper-case hex
+    EXPECT_EQ(text.find_first_of("abcdef"), std::string::npos); // upper-case hex
 
     const Uuid t = Uuid::random();
     std::string lower = a.toString();
@@ -143,8 +175,8 @@ TEST(LayerListDrag, PayloadWriteAndRead)
     };
     const std::vector<Case> cases{
         {a.toString() + "\n" + b.toString() + "\n", {a, b}},
-        {a.toString() + "\r\n" + b.toString() + "\r\n", {}},  // split on LF only: CR spoils each piece
-        {t.toString(), {}},                                    // only the target
+        {a.toString() + "\r\n" + b.toString() + "\r\n", {}}, // split on LF only: CR spoils each piece
+        {t.toString(), {}},                                  // only the target
         {"\n\nnot an id\n" + lower + "\n" + t.toString(), {a}},
         {edgeTopSentinel().toString(), {}},
     };
@@ -194,7 +226,7 @@ struct KeyCase {
     std::vector<std::pair<NavKey, bool>> keys;
     bool handled;
     std::vector<const char*> expectSelection;
-    const char* expectAnchor;  // nullptr: empty
+    const char* expectAnchor; // nullptr: empty
     const char* expectCursor;
     std::vector<const char*> expectExpanded;
 };
@@ -204,34 +236,134 @@ struct KeyCase {
 TEST(LayerListKeys, Table)
 {
     // Rows front first: E, D, C, G (c2, c1 when open), B, A. (The array is back to front.)
-    const std::vector<Layer> layers{named("A"), named("B"), group("G", {named("c1"), named("c2")}), named("C"),
-                                    named("D"), named("E")};
+    const std::vector<Layer> layers{named("A"), named("B"), group("G", {named("c1"), named("c2")}),
+                                    named("C"), named("D"), named("E")};
     using K = NavKey;
     const std::vector<KeyCase> cases{
-        {"Down with nothing selected starts at the first row", {}, nullptr, nullptr, {}, {{K::down, false}}, true,
-         {"D"}, "D", "D", {}},
+        {"Down with nothing selected starts at the first row",
+         {},
+         nullptr,
+         nullptr,
+         {},
+         {{K::down, false}},
+         true,
+         {"D"},
+         "D",
+         "D",
+         {}},
         {"Up on the first row stays there", {"E"}, nullptr, nullptr, {}, {{K::up, false}}, true, {"E"}, "E", "E", {}},
-        {"Shift-Down twice then Shift-Up then Down", {"D"}, nullptr, nullptr, {},
-         {{K::down, true}, {K::down, true}, {K::up, true}, {K::down, false}}, true, {"C"}, "C", "C", {}},
-        {"Shift-Down at the last row keeps the range", {"B"}, nullptr, nullptr, {}, {{K::down, true}, {K::down, true}},
-         true, {"B", "A"}, "B", "A", {}},
-        {"anchor hidden in a closed group falls back to index 0", {"c1"}, "c1", "c1", {}, {{K::down, false}}, true,
-         {"D"}, "D", "D", {}},
-        {"Tab on the frontmost wraps to the backmost", {"E"}, "E", "E", {}, {{K::tab, false}}, true, {"A"}, "A", "A", {}},
-        {"Shift-Tab on the backmost goes to the frontmost", {"A"}, "A", "A", {}, {{K::tab, true}}, true, {"E"}, "E", "E",
+        {"Shift-Down twice then Shift-Up then Down",
+         {"D"},
+         nullptr,
+         nullptr,
+         {},
+         {{K::down, true}, {K::down, true}, {K::up, true}, {K::down, false}},
+         true,
+         {"C"},
+         "C",
+         "C",
+         {}},
+        {"Shift-Down at the last row keeps the range",
+         {"B"},
+         nullptr,
+         nullptr,
+         {},
+         {{K::down, true}, {K::down, true}},
+         true,
+         {"B", "A"},
+         "B",
+         "A",
+         {}},
+        {"anchor hidden in a closed group falls back to index 0",
+         {"c1"},
+         "c1",
+         "c1",
+         {},
+         {{K::down, false}},
+         true,
+         {"D"},
+         "D",
+         "D",
+         {}},
+        {"Tab on the frontmost wraps to the backmost",
+         {"E"},
+         "E",
+         "E",
+         {},
+         {{K::tab, false}},
+         true,
+         {"A"},
+         "A",
+         "A",
+         {}},
+        {"Shift-Tab on the backmost goes to the frontmost",
+         {"A"},
+         "A",
+         "A",
+         {},
+         {{K::tab, true}},
+         true,
+         {"E"},
+         "E",
+         "E",
          {}},
         {"Tab among a group's children", {"c1"}, "c1", "c1", {}, {{K::tab, false}}, true, {"c2"}, "c2", "c2", {}},
-        {"Right opens, Right again steps into the frontmost child", {"G"}, "G", "G", {},
-         {{K::right, false}, {K::right, false}}, true, {"c2"}, "c2", "G", {"G"}},
+        {"Right opens, Right again steps into the frontmost child",
+         {"G"},
+         "G",
+         "G",
+         {},
+         {{K::right, false}, {K::right, false}},
+         true,
+         {"c2"},
+         "c2",
+         "G",
+         {"G"}},
         {"Right on a non-group does nothing", {"A"}, "A", "A", {}, {{K::right, false}}, true, {"A"}, "A", "A", {}},
-        {"Left on a child selects the parent; again closes it", {"c2"}, "c2", "c2", {"G"},
-         {{K::left, false}, {K::left, false}}, true, {"G"}, "G", "c2", {}},
-        {"Left then Shift-Down from the parent", {"c1"}, "c1", "c1", {"G"}, {{K::left, false}, {K::down, true}}, true,
-         {"G", "c2", "c1", "B"}, "G", "B", {"G"}},
-        {"Return opens the group and selects its children", {"G"}, nullptr, nullptr, {}, {{K::returnKey, false}}, true,
-         {"c1", "c2"}, "c1", "c1", {"G"}},
-        {"Return on a non-group is ignored", {"A"}, nullptr, nullptr, {}, {{K::returnKey, false}}, false, {"A"},
-         nullptr, nullptr, {}},
+        {"Left on a child selects the parent; again closes it",
+         {"c2"},
+         "c2",
+         "c2",
+         {"G"},
+         {{K::left, false}, {K::left, false}},
+         true,
+         {"G"},
+         "G",
+         "c2",
+         {}},
+        {"Left then Shift-Down from the parent",
+         {"c1"},
+         "c1",
+         "c1",
+         {"G"},
+         {{K::left, false}, {K::down, true}},
+         true,
+         {"G", "c2", "c1", "B"},
+         "G",
+         "B",
+         {"G"}},
+        {"Return opens the group and selects its children",
+         {"G"},
+         nullptr,
+         nullptr,
+         {},
+         {{K::returnKey, false}},
+         true,
+         {"c1", "c2"},
+         "c1",
+         "c1",
+         {"G"}},
+        {"Return on a non-group is ignored",
+         {"A"},
+         nullptr,
+         nullptr,
+         {},
+         {{K::returnKey, false}},
+         false,
+         {"A"},
+         nullptr,
+         nullptr,
+         {}},
     };
     for (const KeyCase& c : cases) {
         NavigationState s;
@@ -280,8 +412,8 @@ TEST(LayerListKeys, IgnoredWhileRenamingAndOnAnEmptyList)
 TEST(LayerListClicks, Table)
 {
     // Rows: E, D, C, G (c2, c1 while open), B, A.
-    const std::vector<Layer> layers{named("A"), named("B"), group("G", {named("c1"), named("c2")}), named("C"),
-                                    named("D"), named("E")};
+    const std::vector<Layer> layers{named("A"), named("B"), group("G", {named("c1"), named("c2")}),
+                                    named("C"), named("D"), named("E")};
     struct Click {
         const char* row;
         bool shift;
@@ -296,14 +428,27 @@ TEST(LayerListClicks, Table)
         const char* cursor;
     };
     const std::vector<Case> cases{
-        {"plain, Shift range, Shift again from the same anchor", {}, {{"E", 0, 0}, {"C", 1, 0}, {"D", 1, 0}},
-         {"E", "D"}, "E", "D"},
-        {"Ctrl toggles and moves the anchor even when deselecting", {}, {{"E", 0, 0}, {"D", 0, 1}, {"D", 0, 1}, {"B", 1, 0}},
-         {"D", "C", "G", "B"}, "D", "B"},
+        {"plain, Shift range, Shift again from the same anchor",
+         {},
+         {{"E", 0, 0}, {"C", 1, 0}, {"D", 1, 0}},
+         {"E", "D"},
+         "E",
+         "D"},
+        {"Ctrl toggles and moves the anchor even when deselecting",
+         {},
+         {{"E", 0, 0}, {"D", 0, 1}, {"D", 0, 1}, {"B", 1, 0}},
+         {"D", "C", "G", "B"},
+         "D",
+         "B"},
         {"Shift with Ctrl ranges", {}, {{"D", 0, 0}, {"B", 1, 1}}, {"D", "C", "G", "B"}, "D", "B"},
         {"Shift without an anchor is a plain click", {}, {{"C", 1, 0}}, {"C"}, "C", "C"},
         {"a range over a closed group skips its children", {}, {{"C", 0, 0}, {"B", 1, 0}}, {"C", "G", "B"}, "C", "B"},
-        {"a range over an open group takes them", {"G"}, {{"C", 0, 0}, {"B", 1, 0}}, {"C", "G", "c2", "c1", "B"}, "C", "B"},
+        {"a range over an open group takes them",
+         {"G"},
+         {{"C", 0, 0}, {"B", 1, 0}},
+         {"C", "G", "c2", "c1", "B"},
+         "C",
+         "B"},
     };
     for (const Case& c : cases) {
         NavigationState s;
@@ -339,7 +484,8 @@ TEST(LayerListMenu, TitlesTargetsAndStates)
     Layer hidden = named("H");
     hidden.isHidden = true;
     const std::vector<Layer> layers{named("A"), hidden, named("T", LayerKind::text),
-                                    group("G", {named("c1"), named("img", LayerKind::image)}), named("V", LayerKind::video)};
+                                    group("G", {named("c1"), named("img", LayerKind::image)}),
+                                    named("V", LayerKind::video)};
     const auto idA = idOf(layers, "A"), idH = idOf(layers, "H"), idT = idOf(layers, "T"), idG = idOf(layers, "G"),
                idC = idOf(layers, "c1"), idI = idOf(layers, "img"), idV = idOf(layers, "V");
     auto menu = [&](const Uuid& row, OrderedSet<Uuid> sel, bool clip = false) {

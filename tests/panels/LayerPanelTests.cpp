@@ -48,8 +48,8 @@ struct Harness {
     Uuid id(const char* name) const { return idOf(layers(), name); }
     QPoint rowCentre(const char* name) const
     {
-        const auto rows = layerlist::rowIDs(layers(), OrderedSet<Uuid>(state->expandedLayerGroups().begin(),
-                                                                        state->expandedLayerGroups().end()));
+        const auto rows = layerlist::rowIDs(
+            layers(), OrderedSet<Uuid>(state->expandedLayerGroups().begin(), state->expandedLayerGroups().end()));
         for (int i = 0; i < static_cast<int>(rows.size()); ++i)
             if (rows[static_cast<std::size_t>(i)] == id(name))
                 return panel->listView()->rowRect(i).center();
@@ -88,12 +88,12 @@ TEST(LayerPanelWidget, ClicksAndKeysDriveTheSelection)
     EXPECT_EQ(h.state->selectedLayerIDs(), h.sel({"D", "G", "B"}));
 
     h.click("G");
-    QTest::keyClick(h.panel->listView(), Qt::Key_Right);  // opens
-    QTest::keyClick(h.panel->listView(), Qt::Key_Right);  // steps into the frontmost child
+    QTest::keyClick(h.panel->listView(), Qt::Key_Right); // opens
+    QTest::keyClick(h.panel->listView(), Qt::Key_Right); // steps into the frontmost child
     EXPECT_EQ(h.state->selectedLayerIDs(), h.sel({"c2"}));
     QTest::keyClick(h.panel->listView(), Qt::Key_Down);
     EXPECT_EQ(h.state->selectedLayerIDs(), h.sel({"c1"}));
-    QTest::keyClick(h.panel->listView(), Qt::Key_Tab);  // the list keeps Tab: next sibling toward the front
+    QTest::keyClick(h.panel->listView(), Qt::Key_Tab); // the list keeps Tab: next sibling toward the front
     EXPECT_EQ(h.state->selectedLayerIDs(), h.sel({"c2"}));
     EXPECT_TRUE(h.panel->listView()->hasFocus());
 
@@ -108,14 +108,14 @@ TEST(LayerPanelWidget, ChevronAndPinDoNotSelect)
     Harness h(sample());
     h.click("D");
     auto* list = h.panel->listView();
-    QTest::mouseClick(list, Qt::LeftButton, {}, list->chevronRect(2, 0).center());  // G's chevron
+    QTest::mouseClick(list, Qt::LeftButton, {}, list->chevronRect(2, 0).center()); // G's chevron
     EXPECT_EQ(h.state->expandedLayerGroups().count(h.id("G")), 1u);
     const QString unpinnedHelp = "Pin to timeline (doesn't change canvas selection)";
     EXPECT_EQ(list->helpTextAt(list->pinRect(4).center()), unpinnedHelp);
     EXPECT_EQ(list->helpTextAt(list->unpinAllRect().center()), "No layers are pinned");
     EXPECT_EQ(list->helpTextAt(list->sceneRowRect().center()), "Show scene-level properties in the inspector");
-    EXPECT_EQ(list->helpTextAt(list->rowRect(4).center()), "");              // the row itself has none
-    QTest::mouseClick(list, Qt::LeftButton, {}, list->pinRect(4).center());  // rows D C G c2 c1 B A: c1's pin
+    EXPECT_EQ(list->helpTextAt(list->rowRect(4).center()), "");             // the row itself has none
+    QTest::mouseClick(list, Qt::LeftButton, {}, list->pinRect(4).center()); // rows D C G c2 c1 B A: c1's pin
     EXPECT_EQ(h.state->timelinePinnedLayerIDs(), h.sel({"c1"}));
     EXPECT_EQ(h.state->selectedLayerIDs(), h.sel({"D"}));
     EXPECT_EQ(list->helpTextAt(list->pinRect(4).center()),
@@ -139,9 +139,9 @@ TEST(LayerPanelWidget, RenameInPlace)
     };
     const std::vector<Case> cases{
         {"  New  ", Qt::Key_Return, "New", true},
-        {"   ", Qt::Key_Return, "New", false},   // blank: no step
-        {"New", Qt::Key_Return, "New", false},   // unchanged: no step
-        {"Gone", Qt::Key_Escape, "New", false},  // Escape keeps the name
+        {"   ", Qt::Key_Return, "New", false},  // blank: no step
+        {"New", Qt::Key_Return, "New", false},  // unchanged: no step
+        {"Gone", Qt::Key_Escape, "New", false}, // Escape keeps the name
     };
     for (const Case& c : cases) {
         const int before = h.state->undoStack().count();
@@ -169,14 +169,14 @@ TEST(LayerPanelWidget, DroppedTextReordersInOneStep)
     Harness h(sample());
     const Uuid a = h.id("A"), b = h.id("B"), d = h.id("D");
     h.panel->dropText(QString::fromStdString(a.toString() + "\n" + b.toString() + "\n"), d);
-    EXPECT_EQ(names(h.layers()), (std::vector<std::string>{"A", "B", "G", "C", "D"}));  // not before the event loop
+    EXPECT_EQ(names(h.layers()), (std::vector<std::string>{"A", "B", "G", "C", "D"})); // not before the event loop
     QApplication::processEvents();
     EXPECT_EQ(names(h.layers()), (std::vector<std::string>{"G", "C", "D", "A", "B"}));
     EXPECT_EQ(h.state->undoStack().undoText(), QStringLiteral("Reorder Layers"));
 
     const int steps = h.state->undoStack().count();
-    h.panel->dropText(QString::fromStdString(d.toString()), d);  // only the target
-    h.panel->dropText(QString::fromStdString(a.toString() + "\r\n"), d);  // CRLF: nothing
+    h.panel->dropText(QString::fromStdString(d.toString()), d);          // only the target
+    h.panel->dropText(QString::fromStdString(a.toString() + "\r\n"), d); // CRLF: nothing
     QApplication::processEvents();
     EXPECT_EQ(h.state->undoStack().count(), steps);
 
@@ -363,7 +363,7 @@ TEST(LayerPalette, RowsReachTheLastPanelAndNothingAfterItCloses)
 TEST(LayerPanelWidget, RenameOfAnUnlistedLayerLeavesTheKeysToTheList)
 {
     Harness h(sample());
-    h.state->setSelectedLayerIDs(h.sel({"c1"}));  // inside the closed group G
+    h.state->setSelectedLayerIDs(h.sel({"c1"})); // inside the closed group G
     CommandHub::shared()->post(QStringLiteral("KNTRenameLayer"));
     EXPECT_FALSE(h.panel->renamingLayerID());
     EXPECT_TRUE(h.panel->handleKey(layerlist::NavKey::down, false));

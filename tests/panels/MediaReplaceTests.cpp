@@ -34,8 +34,8 @@ public:
         return answer;
     }
     void inform(const QString& title, const QString& text) override { informs << title + QStringLiteral("|") + text; }
-    void reveal(const QString&) override {}
-    void showVideoLinkedNoticeIfNeeded() override {}
+    void reveal(const QString&) override { }
+    void showVideoLinkedNoticeIfNeeded() override { }
 };
 
 } // namespace
@@ -51,7 +51,7 @@ TEST(MediaReplace, ImageThroughThePanel)
         ASSERT_TRUE(in.open(QIODevice::ReadOnly));
         QFile out(broken);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(in.read(60));  // a truncated file
+        out.write(in.read(60)); // a truncated file
     }
 
     MemoryPreferenceStore prefs;
@@ -65,14 +65,15 @@ TEST(MediaReplace, ImageThroughThePanel)
     panel.setMediaPrompts(&prompts);
 
     prompts.files = {png};
-    prompts.answer = 2;  // Cancel
+    prompts.answer = 2; // Cancel
     panel.replaceImageMedia(image.id);
     EXPECT_EQ(state.undoStack().count(), 0);
     ASSERT_EQ(prompts.alerts.size(), 1);
-    EXPECT_EQ(prompts.alerts[0], QStringLiteral("Different Aspect Ratio|The new media is 1920\u00D71080; the layer is "
-                                                "400\u00D7300.\nKeep the layer's current size, or resize it to match "
-                                                "the new aspect ratio?"));
-    prompts.answer = 1;  // Use New Aspect
+    EXPECT_EQ(prompts.alerts[0],
+              QStringLiteral("Different Aspect Ratio|The new media is 1920\u00D71080; the layer is "
+                             "400\u00D7300.\nKeep the layer's current size, or resize it to match "
+                             "the new aspect ratio?"));
+    prompts.answer = 1; // Use New Aspect
     panel.replaceImageMedia(image.id);
     const Layer& after = state.activeScene().layers[0];
     EXPECT_EQ(after.size.width, 400);

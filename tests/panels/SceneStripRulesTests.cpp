@@ -39,7 +39,7 @@ std::string order(const TweenDocument& doc)
 TEST(SceneStripRules, SelectDeleteDuplicate)
 {
     TweenDocument doc = docWith({"A", "B", "C"}, 1);
-    EXPECT_FALSE(selectScene(doc, 1));  // the active chip: nothing
+    EXPECT_FALSE(selectScene(doc, 1)); // the active chip: nothing
     EXPECT_FALSE(selectScene(doc, 7));
     EXPECT_TRUE(selectScene(doc, 2));
     EXPECT_EQ(doc.activeSceneIndex, 2);

@@ -123,7 +123,7 @@ TEST(SceneStripWidget, ChipMenuAndAddMenu)
     EXPECT_EQ(h.doc().activeSceneIndex, 4);
     QApplication::processEvents();
     EXPECT_EQ(h.posted, QStringList{QStringLiteral("KNTSceneCreated")});
-    add->actions()[1]->trigger();  // Duplicate Current Scene
+    add->actions()[1]->trigger(); // Duplicate Current Scene
     EXPECT_EQ(h.doc().activeSceneIndex, 5);
     EXPECT_EQ(h.state->undoStack().count(), 3);
 
@@ -160,7 +160,7 @@ TEST(SceneStripWidget, TransitionPopover)
     EXPECT_EQ(row->helpTextAt(row->chipRect(0).center()), "");
     TransitionPopover* pop = h.strip->openTransitionPopover(0);
     ASSERT_TRUE(pop);
-    QTest::mouseClick(pop->row(4), Qt::LeftButton);  // Push
+    QTest::mouseClick(pop->row(4), Qt::LeftButton); // Push
     ASSERT_TRUE(h.doc().scenes[0].transition);
     EXPECT_EQ(h.doc().scenes[0].transition->kind, SceneTransitionKind::push);
     EXPECT_EQ(row->helpTextAt(row->transitionRect(0).center()), QString::fromUtf8("Push \u00B7 0.50s"));
@@ -177,7 +177,7 @@ TEST(SceneStripWidget, TransitionPopover)
     QTest::keyClicks(field, QStringLiteral("abc"));
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_DOUBLE_EQ(h.doc().scenes[0].transition->duration, 1.3);
-    QTest::mouseClick(pop->row(0), Qt::LeftButton);  // None
+    QTest::mouseClick(pop->row(0), Qt::LeftButton); // None
     EXPECT_FALSE(h.doc().scenes[0].transition);
     EXPECT_GT(h.state->undoStack().count(), 0);
     pop->close();
@@ -201,7 +201,7 @@ TEST(SceneStripWidget, MusicChip)
     answer = QStringLiteral("/tmp/music/Other.wav");
     h.strip->pickAudioFile();
     EXPECT_EQ(h.doc().audio->volume, 1.0);
-    answer = std::nullopt;  // cancelled: keeps the old
+    answer = std::nullopt; // cancelled: keeps the old
     h.strip->pickAudioFile();
     EXPECT_EQ(h.doc().audio->urlString, "/tmp/music/Other.wav");
     h.strip->removeMusic();
@@ -212,7 +212,8 @@ TEST(SceneStripWidget, MusicChip)
 TEST(SceneStripWidget, UndoAfterASwitchRestoresTheEditedScene)
 {
     StripHarness h(2);
-    h.state->mutate(std::string("Rename"), [](TweenDocument& d) { d.modifyScene([](TweenScene& s) { s.layers[0].name = "X"; }); });
+    h.state->mutate(std::string("Rename"),
+                    [](TweenDocument& d) { d.modifyScene([](TweenScene& s) { s.layers[0].name = "X"; }); });
     QTest::mouseClick(h.strip->chipRow(), Qt::LeftButton, {}, h.chip(1));
     ASSERT_EQ(h.doc().activeSceneIndex, 1);
     h.state->undo();
@@ -244,9 +245,8 @@ TEST(SceneStripWidget, UndoTakesBackOnlyWhatItsStepChanged)
         names.push_back(name);
         EXPECT_EQ(h.state->undoStack().undoText(), name);
     };
-    step(QStringLiteral("Add Video"), [&] {
-        h.state->mutateScene("Add Video", [](TweenScene& s) { s.layers.push_back(named("Clip")); });
-    });
+    step(QStringLiteral("Add Video"),
+         [&] { h.state->mutateScene("Add Video", [](TweenScene& s) { s.layers.push_back(named("Clip")); }); });
     step(QStringLiteral("New Scene"), [&] { h.strip->addNewScene(); });
     step(QStringLiteral("Transition"), [&] { h.strip->setTransitionKind(0, SceneTransitionKind::slideL); });
     step(QStringLiteral("Transition Duration"), [&] { h.strip->setTransitionDuration(0, 1.2); });

@@ -84,42 +84,81 @@ public:
 
     EditorState& state() { return m_state; }
     int beeps = 0;
-    std::vector<std::string> log;  // what each step did, for a failure's message
+    std::vector<std::string> log; // what each step did, for a failure's message
 
     // One random edit; the name of what was done.
     std::string step()
     {
-        m_state.undoCoordinator().closeGroup();  // each edit its own step, as in separate events
+        m_state.undoCoordinator().closeGroup(); // each edit its own step, as in separate events
         pickSelection();
         const int what = pick(0, 26);
         switch (what) {
-        case 0: return insert();
-        case 1: duplicateSelected(m_state); return "duplicate layer";
-        case 2: deleteSelected(m_state); return "delete layer";
-        case 3: groupSelection(m_state); return "group";
-        case 4: ungroupSelection(m_state); return "ungroup";
-        case 5: bringForward(m_state); return "bring forward";
-        case 6: sendBackward(m_state); return "send backward";
-        case 7: toggleHideForSelection(m_state); return "hide";
-        case 8: copySelection(m_state); pasteSelection(m_state); return "copy and paste";
-        case 9: return typed();
-        case 10: return stepped(false);
-        case 11: return stepped(true);
-        case 12: return scrub();
-        case 13: return timelineDrag();
-        case 14: return timelineCommand();
-        case 15: m_strip.addNewScene(); return "new scene";
-        case 16: m_strip.duplicateCurrentScene(); return "duplicate current scene";
-        case 17: return stripDuplicate();
-        case 18: return stripDelete();
-        case 19: return stripRename();
-        case 20: return stripDrag();
-        case 21: return stripTransition();
+        case 0:
+            return insert();
+        case 1:
+            duplicateSelected(m_state);
+            return "duplicate layer";
+        case 2:
+            deleteSelected(m_state);
+            return "delete layer";
+        case 3:
+            groupSelection(m_state);
+            return "group";
+        case 4:
+            ungroupSelection(m_state);
+            return "ungroup";
+        case 5:
+            bringForward(m_state);
+            return "bring forward";
+        case 6:
+            sendBackward(m_state);
+            return "send backward";
+        case 7:
+            toggleHideForSelection(m_state);
+            return "hide";
+        case 8:
+            copySelection(m_state);
+            pasteSelection(m_state);
+            return "copy and paste";
+        case 9:
+            return typed();
+        case 10:
+            return stepped(false);
+        case 11:
+            return stepped(true);
+        case 12:
+            return scrub();
+        case 13:
+            return timelineDrag();
+        case 14:
+            return timelineCommand();
+        case 15:
+            m_strip.addNewScene();
+            return "new scene";
+        case 16:
+            m_strip.duplicateCurrentScene();
+            return "duplicate current scene";
+        case 17:
+            return stripDuplicate();
+        case 18:
+            return stripDelete();
+        case 19:
+            return stripRename();
+        case 20:
+            return stripDrag();
+        case 21:
+            return stripTransition();
         case 22:
-        case 23: return switchScene();
-        case 24: m_state.setPlayhead(pickReal(0, m_state.activeScene().duration)); return "move playhead";
-        case 25: addKeyframesAtPlayhead(m_state); return "add keyframes";
-        default: return nestDeep();
+        case 23:
+            return switchScene();
+        case 24:
+            m_state.setPlayhead(pickReal(0, m_state.activeScene().duration));
+            return "move playhead";
+        case 25:
+            addKeyframesAtPlayhead(m_state);
+            return "add keyframes";
+        default:
+            return nestDeep();
         }
     }
 
@@ -145,8 +184,9 @@ private:
 
     std::string insert()
     {
-        static const LayerKind kinds[] = {LayerKind::rectangle, LayerKind::ellipse, LayerKind::text, LayerKind::group,
-                                          LayerKind::line, LayerKind::hotspot, LayerKind::gradientField};
+        static const LayerKind kinds[] = {LayerKind::rectangle,    LayerKind::ellipse, LayerKind::text,
+                                          LayerKind::group,        LayerKind::line,    LayerKind::hotspot,
+                                          LayerKind::gradientField};
         const LayerKind kind = kinds[pick(0, int(std::size(kinds)) - 1)];
         insertLayer(m_state, kind, Point{pickReal(0, 800), pickReal(0, 600)});
         return "insert " + std::string(toRaw(kind));
@@ -155,8 +195,8 @@ private:
     inspector::NumberField randomField()
     {
         static const inspector::NumberField fields[] = {
-            inspector::NumberField::x,       inspector::NumberField::y,       inspector::NumberField::rotation,
-            inspector::NumberField::opacity, inspector::NumberField::width,   inspector::NumberField::cornerRadius,
+            inspector::NumberField::x,       inspector::NumberField::y,          inspector::NumberField::rotation,
+            inspector::NumberField::opacity, inspector::NumberField::width,      inspector::NumberField::cornerRadius,
             inspector::NumberField::scaleX,  inspector::NumberField::strokeWidth};
         return fields[pick(0, int(std::size(fields)) - 1)];
     }
@@ -273,10 +313,18 @@ private:
     {
         pickTimelineItems();
         switch (pick(0, 3)) {
-        case 0: applyMoveDelta(m_state, pickReal(-0.5, 0.5), TimelineRippleMode{}, "Move Items"); return "move items";
-        case 1: deleteTimelineItems(m_state); return "delete items";
-        case 2: applySpanInOut(m_state, pick(0, 1) == 0); return "set in/out";
-        default: moveSelectionToPlayhead(m_state); return "move to playhead";
+        case 0:
+            applyMoveDelta(m_state, pickReal(-0.5, 0.5), TimelineRippleMode{}, "Move Items");
+            return "move items";
+        case 1:
+            deleteTimelineItems(m_state);
+            return "delete items";
+        case 2:
+            applySpanInOut(m_state, pick(0, 1) == 0);
+            return "set in/out";
+        default:
+            moveSelectionToPlayhead(m_state);
+            return "move to playhead";
         }
     }
 
@@ -315,7 +363,7 @@ private:
         if (pick(0, 1))
             m_strip.chipDropped(pick(0, sceneCount() - 1));
         else
-            m_strip.endChipDrag();  // let go outside the strip
+            m_strip.endChipDrag(); // let go outside the strip
         return "drag scene chip";
     }
 
@@ -331,8 +379,12 @@ private:
             m_strip.setTransitionKind(index, kind);
             return "transition kind";
         }
-        case 1: m_strip.setTransitionDuration(index, pickReal(-1, 7)); return "transition duration";
-        default: m_strip.stepTransitionDuration(index, pick(0, 1) ? 1 : -1); return "transition step";
+        case 1:
+            m_strip.setTransitionDuration(index, pickReal(-1, 7));
+            return "transition duration";
+        default:
+            m_strip.stepTransitionDuration(index, pick(0, 1) ? 1 : -1);
+            return "transition step";
         }
     }
 
@@ -392,7 +444,8 @@ bool runSeed(std::uint64_t seed, int steps, Totals& totals)
         if (countAfter > countBefore) {
             history.push_back(now);
         } else if (now != history.back()) {
-            ADD_FAILURE() << "seed " << seed << ": an edit changed the scenes without a step\n" << ::history(editor.log);
+            ADD_FAILURE() << "seed " << seed << ": an edit changed the scenes without a step\n"
+                          << ::history(editor.log);
             return false;
         }
         // Saves, and reads back to the same bytes.
@@ -429,7 +482,8 @@ bool runSeed(std::uint64_t seed, int steps, Totals& totals)
         }
         if (scenesOf(state.document()) != history[k]) {
             ADD_FAILURE() << "seed " << seed << ": undoing step " << k + 1 << " of " << history.size() - 1
-                          << " did not give back the scenes before it\n" << ::history(editor.log);
+                          << " did not give back the scenes before it\n"
+                          << ::history(editor.log);
             return false;
         }
     }

@@ -46,7 +46,7 @@ TEST_F(Editing, StartsAreClampedAndSpansKeepTheirLength)
     EXPECT_DOUBLE_EQ(L(0).spans[0].start, 10);
     EXPECT_DOUBLE_EQ(L(0).spans[0].end, 13);
     EXPECT_DOUBLE_EQ(ctx->scene().duration, 10);
-    EXPECT_EQ(ctx->stack.count(), 0);  // nothing in the editor's history while open
+    EXPECT_EQ(ctx->stack.count(), 0); // nothing in the editor's history while open
     EXPECT_EQ(ctx->posts.size(), 0u);
 }
 
@@ -77,7 +77,7 @@ TEST_F(Editing, DurationsPerKind)
     EXPECT_DOUBLE_EQ(L(0).spans[0].end, 1);
     EXPECT_TRUE(ed->commitDuration(-2, row(sid("video:", L(1).id))));
     EXPECT_DOUBLE_EQ(L(1).videoClip.sceneEnd, 2);
-    EXPECT_FALSE(findRow(ed->rows(), sid("video:", L(1).id)));  // clip of no length leaves the table
+    EXPECT_FALSE(findRow(ed->rows(), sid("video:", L(1).id))); // clip of no length leaves the table
 
     // A wait's start moves its keyframe; its duration changes only the wait.
     EXPECT_TRUE(ed->commitStart(5, row(sid("wait:", kf))));
@@ -116,8 +116,8 @@ struct RippleCase {
     RetimeRipple ripple;
     bool durationEdit;
     double value;
-    std::vector<double> others;    // pulse times of layer B
-    std::vector<double> expected;  // after the edit
+    std::vector<double> others;   // pulse times of layer B
+    std::vector<double> expected; // after the edit
 };
 
 TEST_F(Editing, RippleCases)
@@ -166,12 +166,12 @@ TEST_F(Editing, RippleClampsScopesAndSkipsTheEditedKeyframe)
     ed = std::make_unique<RetimeEditor>(*ctx, std::set<Uuid>{L(0).id, L(1).id}, time.clock(), time.timer());
     ed->setRipple(RetimeRipple::after);
     EXPECT_TRUE(ed->commitStart(3, row(sid("kf:", L(0).keyframes[0].id))));
-    EXPECT_DOUBLE_EQ(L(0).keyframes[0].time, 3);  // its wait row did not push it again
+    EXPECT_DOUBLE_EQ(L(0).keyframes[0].time, 3); // its wait row did not push it again
     EXPECT_DOUBLE_EQ(L(0).keyframes[0].wait, 1);
     EXPECT_DOUBLE_EQ(L(1).pulses[0].time, 3.5);
-    EXPECT_DOUBLE_EQ(L(1).spans[0].start, 8);  // a 2 s span pushed by 1 s stops at 10 − 2
+    EXPECT_DOUBLE_EQ(L(1).spans[0].start, 8);   // a 2 s span pushed by 1 s stops at 10 − 2
     EXPECT_DOUBLE_EQ(L(1).pulses[1].time, 10);  // an item past the end is brought inside
-    EXPECT_DOUBLE_EQ(L(2).pulses[0].time, 2.5);  // out of scope
+    EXPECT_DOUBLE_EQ(L(2).pulses[0].time, 2.5); // out of scope
 }
 
 TEST_F(Editing, BurstsUndoRedoAndTheOneEditorStep)
@@ -253,7 +253,7 @@ TEST_F(Editing, OrderFreezesAndReleasesAfterTheLastEdit)
     load({a});
     const std::string first = sid("pulse:", L(0).pulses[0].id);
     ed->commitStart(5, row(first));
-    EXPECT_EQ(ed->rows().front().id, first);  // held in place while editing
+    EXPECT_EQ(ed->rows().front().id, first); // held in place while editing
     ASSERT_EQ(time.shots.size(), 1u);
     EXPECT_EQ(time.shots[0].first, 1000);
     time.now += 0.5;

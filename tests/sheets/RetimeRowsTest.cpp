@@ -18,7 +18,7 @@ std::vector<std::string> ids(const std::vector<RetimeRow>& rows)
 TEST(RetimeRows, LeavesFollowTheWalkAndTheKindRules)
 {
     Layer parent = layerNamed("Parent", LayerKind::group);
-    parent.spans = {TimeSpan(3, 1)};  // end before start: duration 0
+    parent.spans = {TimeSpan(3, 1)}; // end before start: duration 0
     parent.pulses = {Pulse(0.5)};
     parent.keyframes = {key(AnimatableProperty::opacity, 0.2, 0.0001), key(AnimatableProperty::x, 0.3, 0.00011)};
     Layer video = layerNamed("Clip", LayerKind::video);
@@ -40,13 +40,13 @@ TEST(RetimeRows, LeavesFollowTheWalkAndTheKindRules)
     EXPECT_EQ(leaves[0].duration, 0.0);
     EXPECT_EQ(leaves[1].kind, RetimeRow::Kind::pulse);
     EXPECT_FALSE(leaves[1].duration);
-    EXPECT_EQ(leaves[2].detail, "Opacity");  // wait 0.0001: no wait row
+    EXPECT_EQ(leaves[2].detail, "Opacity"); // wait 0.0001: no wait row
     EXPECT_EQ(leaves[3].detail, "X");
     EXPECT_EQ(leaves[4].id, "wait:" + p.keyframes[1].id.toString());
     EXPECT_DOUBLE_EQ(*leaves[4].duration, 0.00011);
     EXPECT_EQ(leaves[5].id, "video:" + p.children[0].id.toString());
     EXPECT_DOUBLE_EQ(*leaves[5].duration, 3);
-    EXPECT_EQ(leaves[6].layerName, "Deep");  // a child after its parent, before the next sibling
+    EXPECT_EQ(leaves[6].layerName, "Deep"); // a child after its parent, before the next sibling
     ASSERT_TRUE(leaves[0].source);
     EXPECT_TRUE(*leaves[0].source == RetimeSource::span(p.id, p.spans[0].id));
 
@@ -93,11 +93,11 @@ TEST(RetimeRows, CoincidentItemsOfOneLayerGroup)
             EXPECT_EQ(r.detail, "6 properties");
         }
         if (r.layerName == "Near" && r.children) {
-            EXPECT_DOUBLE_EQ(r.start, 7.0001);  // first member's exact start
+            EXPECT_DOUBLE_EQ(r.start, 7.0001); // first member's exact start
         }
     }
     EXPECT_EQ(pulseGroups, 1);
-    EXPECT_EQ(spanLeaves, 2);  // durations 500 and 700 ms
+    EXPECT_EQ(spanLeaves, 2); // durations 500 and 700 ms
     EXPECT_EQ(sixGroups, 1);
     // 8.0004 and 8.0006 fall in different milliseconds.
     int nearRows = 0;
@@ -118,11 +118,10 @@ TEST(RetimeRows, SortAndFrozenOrder)
     const Layer& l = ctx.layers()[0];
     const std::vector<RetimeRow> rows = retimeRows(ctx.scene(), std::nullopt);
     // Equal starts by kind label: Keyframe, Pulse, Span, Wait.
-    EXPECT_EQ(ids(rows), (std::vector<std::string>{"kf:" + l.keyframes[1].id.toString(),
-                                                   "kf:" + l.keyframes[0].id.toString(),
-                                                   "pulse:" + l.pulses[0].id.toString(),
-                                                   "span:" + l.spans[0].id.toString(),
-                                                   "wait:" + l.keyframes[0].id.toString()}));
+    EXPECT_EQ(ids(rows),
+              (std::vector<std::string>{"kf:" + l.keyframes[1].id.toString(), "kf:" + l.keyframes[0].id.toString(),
+                                        "pulse:" + l.pulses[0].id.toString(), "span:" + l.spans[0].id.toString(),
+                                        "wait:" + l.keyframes[0].id.toString()}));
 
     const std::vector<std::string> frozen{rows[3].id, "gone", rows[0].id};
     const std::vector<RetimeRow> held = retimeRows(ctx.scene(), frozen);
@@ -143,8 +142,7 @@ TEST(RetimeRows, KindsRipplesAndEquality)
     const RetimeSource other{RetimeSource::Case::videoClip, layer, item};
     EXPECT_TRUE(RetimeSource::videoClip(layer) == other);
     EXPECT_FALSE(RetimeSource::keyframe(layer, item) == RetimeSource::wait(layer, item));
-    EXPECT_EQ(RetimeSourceHash{}(RetimeSource::videoClip(layer)),
-              RetimeSourceHash{}(other));
+    EXPECT_EQ(RetimeSourceHash{}(RetimeSource::videoClip(layer)), RetimeSourceHash{}(other));
 }
 
 // Times whose milliseconds are not finite or leave int64 get no key: their rows never group, and
@@ -163,7 +161,7 @@ TEST(RetimeRows, HugeOrNonFiniteTimesStayLeaves)
     ok.source = std::make_shared<const RetimeSource>(RetimeSource::pulse(Uuid::random(), Uuid::random()));
     ok.start = 1.0625;
     EXPECT_EQ(retimeGroupKey(ok)->startMs, 1063);
-    ok.start = 9.2e15;  // 9.2e18 ms still fits
+    ok.start = 9.2e15; // 9.2e18 ms still fits
     EXPECT_TRUE(retimeGroupKey(ok));
 }
 

@@ -88,20 +88,20 @@ TEST(MiniTimeline, GeometryOnA400PointStrip)
     EXPECT_DOUBLE_EQ(items[1].stem.x, 200);
     EXPECT_DOUBLE_EQ(items[1].stem.y, 10);
     EXPECT_DOUBLE_EQ(items[1].stem.h, 16);
-    EXPECT_FALSE(items[2].bar);  // length 0 looks like a keyframe
+    EXPECT_FALSE(items[2].bar); // length 0 looks like a keyframe
     EXPECT_DOUBLE_EQ(items[3].bar_.w, 2);
     EXPECT_DOUBLE_EQ(items[4].stem.x, 0);
-    EXPECT_TRUE(items[8].bar);  // an empty group draws itself
+    EXPECT_TRUE(items[8].bar); // an empty group draws itself
 
     const auto ticks = miniTimelineTicks(10, 400);
     ASSERT_EQ(ticks.size(), 10u);
     EXPECT_DOUBLE_EQ(ticks.front(), 40);
-    EXPECT_DOUBLE_EQ(ticks.back(), 400);  // clipped by the strip
+    EXPECT_DOUBLE_EQ(ticks.back(), 400); // clipped by the strip
     EXPECT_TRUE(miniTimelineTicks(0.6, 400).empty());
     ASSERT_EQ(miniTimelineTicks(1.9, 400).size(), 1u);
     EXPECT_DOUBLE_EQ(miniTimelineTicks(1.9, 400)[0], 400 / 1.9);
     EXPECT_TRUE(miniTimelineTicks(0, 400).empty());
-    EXPECT_DOUBLE_EQ(miniTimelineItems({kf}, 0, 0.5)[0].stem.x, 5000);  // W = 1, D = 0.001
+    EXPECT_DOUBLE_EQ(miniTimelineItems({kf}, 0, 0.5)[0].stem.x, 5000); // W = 1, D = 0.001
 }
 
 SelectionMoveTargets targets(double minStart, double maxEnd)
@@ -157,7 +157,7 @@ TEST(DilateSheetMath, CapsAnchorsAndPreview)
     EXPECT_NEAR(dilateMaxScale(DilateAnchor::center, targets(0, 4), 10), 1.0, 1e-12);
     for (DilateAnchor a : allCases<DilateAnchor>())
         EXPECT_EQ(dilateMaxScale(a, targets(3, 3), 10), 20);
-    EXPECT_DOUBLE_EQ(dilateMaxScale(DilateAnchor::start, targets(9.9, 200), 10), 0.05);  // 0.1 / 190.1, below 0.05
+    EXPECT_DOUBLE_EQ(dilateMaxScale(DilateAnchor::start, targets(9.9, 200), 10), 0.05); // 0.1 / 190.1, below 0.05
     EXPECT_EQ(dilateMaxScale(DilateAnchor::start, SelectionMoveTargets{}, 10), 20);
     EXPECT_EQ(dilateMaxScale(DilateAnchor::start, t, 0), 20);
     EXPECT_EQ(dilateAnchorTime(DilateAnchor::center, SelectionMoveTargets{}), 0);

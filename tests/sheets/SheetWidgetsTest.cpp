@@ -99,20 +99,20 @@ TEST_F(WindowFixture, MoveSheetClampsStepsAndMoves)
     QPointer<MoveItemsSheet> sheet = presentMoveSheet(*state, &window);
     EXPECT_FALSE(state->gateOpen());
     type(sheet->valueField(), QStringLiteral("5"));
-    EXPECT_DOUBLE_EQ(sheet->afterTimeline()->rows()[0].start, 4);  // the typed value previews, clamped
+    EXPECT_DOUBLE_EQ(sheet->afterTimeline()->rows()[0].start, 4); // the typed value previews, clamped
     EXPECT_DOUBLE_EQ(sheet->deltaSeconds(), 0);
     QTest::keyClick(sheet->valueField(), Qt::Key_Tab);
-    EXPECT_DOUBLE_EQ(sheet->deltaSeconds(), 2);  // selection 2 … 8 in 10 s
+    EXPECT_DOUBLE_EQ(sheet->deltaSeconds(), 2); // selection 2 … 8 in 10 s
     EXPECT_EQ(sheet->valueField()->text(), formatLocaleNumber(2));
     sheet->valueField()->setFocus();
     QTest::keyClick(sheet->valueField(), Qt::Key_Down, Qt::ShiftModifier);
     EXPECT_DOUBLE_EQ(sheet->deltaSeconds(), 1.5);
     QTest::keyClick(sheet->valueField(), Qt::Key_Down);
     EXPECT_NEAR(sheet->deltaSeconds(), 1.45, 1e-12);
-    EXPECT_FALSE(state->gateOpen());  // sheet fields never open the numeric-field gate
+    EXPECT_FALSE(state->gateOpen()); // sheet fields never open the numeric-field gate
 
     sheet->setMode(MoveMode::absolute);
-    EXPECT_DOUBLE_EQ(sheet->value(), 2);  // the earliest selected start
+    EXPECT_DOUBLE_EQ(sheet->value(), 2); // the earliest selected start
     EXPECT_FALSE(sheet->ripplePicker()->isEnabled());
     EXPECT_EQ(sheet->rippleMode(), TimelineRippleMode::none);
     EXPECT_EQ(sheet->readoutLabel()->text(), QStringLiteral("s \u00B7 frame 60"));
@@ -173,7 +173,7 @@ TEST_F(WindowFixture, DilateRippleChoicesFollowTheAnchor)
     sheet->setAnchor(DilateAnchor::start);
     EXPECT_EQ(sheet->ripple(), RetimeRipple::off);
     EXPECT_FALSE(prefs.boolValue(editorprefs::ripplePushBefore));
-    EXPECT_FALSE(sheet->confirmButton()->isEnabled());  // scale 1.00
+    EXPECT_FALSE(sheet->confirmButton()->isEnabled()); // scale 1.00
     activate(sheet);
     sheet->valueField()->setFocus();
     QTest::keyClick(sheet->valueField(), Qt::Key_Up);
@@ -204,7 +204,7 @@ TEST_F(WindowFixture, RetimeSheetOpensOnceWithItsOwnDefaults)
     sheet->doneButton()->click();
     settle();
     EXPECT_FALSE(sheet);
-    EXPECT_EQ(state->undoStack().count(), 0);  // nothing committed, no step
+    EXPECT_EQ(state->undoStack().count(), 0); // nothing committed, no step
     sheet = presentRetimeSheet(*state, &window);
     EXPECT_EQ(sheet->ripplePicker()->currentText(), QStringLiteral("Off"));
     sheet->reject();
@@ -235,10 +235,10 @@ TEST_F(WindowFixture, RetimeCellsStepUndoInsideAndCloseAsOneStep)
     EXPECT_EQ(cell->field()->text(), QStringLiteral("0.300"));
     QTest::keyClick(cell->field(), Qt::Key_Up, Qt::ShiftModifier);
     EXPECT_NEAR(A().spans[0].end, 4.3, 1e-9);
-    EXPECT_EQ(cell->field()->text(), QStringLiteral("1.300"));  // shown while focused
-    QTest::keyClick(cell->field(), Qt::Key_Return);             // the shown text commits nothing new
+    EXPECT_EQ(cell->field()->text(), QStringLiteral("1.300")); // shown while focused
+    QTest::keyClick(cell->field(), Qt::Key_Return);            // the shown text commits nothing new
     EXPECT_NEAR(A().spans[0].end, 4.3, 1e-9);
-    EXPECT_TRUE(sheet->isVisible());  // Return in a cell keeps the sheet
+    EXPECT_TRUE(sheet->isVisible()); // Return in a cell keeps the sheet
     EXPECT_TRUE(sheet->undoButton()->isEnabled());
 
     // Ctrl+Z in the focused cell is the sheet's undo, never the editor's.
@@ -246,7 +246,7 @@ TEST_F(WindowFixture, RetimeCellsStepUndoInsideAndCloseAsOneStep)
     EXPECT_NEAR(A().spans[0].end, 3.3, 1e-9);
     EXPECT_EQ(state->undoStack().index(), base);
     EXPECT_TRUE(sheet->redoButton()->isEnabled());
-    EXPECT_EQ(cell->field()->text(), QStringLiteral("0.300"));  // the focused cell shows the restored value
+    EXPECT_EQ(cell->field()->text(), QStringLiteral("0.300")); // the focused cell shows the restored value
     QTest::keyClick(cell->field(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_NEAR(A().spans[0].end, 4.3, 1e-9);
 
@@ -316,9 +316,9 @@ TEST_F(WindowFixture, RetimeGripScrubsADurationFromItsBaseline)
     RetimeScrubGrip* grip = cell->grip();
     QTest::mousePress(grip, Qt::LeftButton, Qt::NoModifier, QPoint(8, 11));
     QTest::mouseMove(grip, QPoint(8 - 50, 11));
-    EXPECT_DOUBLE_EQ(A().spans[0].end, 3.0);  // 0.3 − 0.5 → 0
+    EXPECT_DOUBLE_EQ(A().spans[0].end, 3.0); // 0.3 − 0.5 → 0
     QTest::mouseMove(grip, QPoint(8 + 20, 11));
-    EXPECT_NEAR(A().spans[0].end, 3.5, 1e-9);  // 0.3 + 0.2, from the baseline
+    EXPECT_NEAR(A().spans[0].end, 3.5, 1e-9); // 0.3 + 0.2, from the baseline
     QTest::mouseRelease(grip, Qt::LeftButton, Qt::NoModifier, QPoint(8 + 20, 11));
     EXPECT_FALSE(grip->scrubbing());
     sheet->doneButton()->click();

@@ -18,7 +18,7 @@ TEST(ArrangementControls, BumpsReadingAndOrder)
         double value;
     };
     for (const Case& c : std::vector<Case>{{"0.5", 0.5},
-                                           {" 0.5", 0.5},  // trimmed, as the sheets have always read it
+                                           {" 0.5", 0.5}, // trimmed, as the sheets have always read it
                                            {"0.5 x", 0},
                                            {"1e-1", 0.1},
                                            {"0,5", 0},
@@ -36,8 +36,9 @@ TEST(ArrangementControls, BumpsReadingAndOrder)
     std::vector<std::string_view> labels;
     for (StaggerOrder o : allCases<StaggerOrder>())
         labels.push_back(label(o));
-    EXPECT_EQ(labels, (std::vector<std::string_view>{"Layer top \u2192 bottom", "Layer bottom \u2192 top", "By start time",
-                                                     "Random"}));
+    EXPECT_EQ(labels,
+              (std::vector<std::string_view>{"Layer top \u2192 bottom", "Layer bottom \u2192 top", "By start time",
+                                             "Random"}));
     EXPECT_EQ(SpanSheetInputs{}.staggerOrder, StaggerOrder::earliestFirst);
 }
 

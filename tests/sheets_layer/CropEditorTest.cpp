@@ -76,7 +76,7 @@ struct CropFixture : StateFixture {
     {
         CropEditorDialog* d = presentCropEditor(*state, id, &window, fresh);
         if (d)
-            d->overlay()->resize(d->overlay()->size());  // laid out by open()
+            d->overlay()->resize(d->overlay()->size()); // laid out by open()
         return d;
     }
 };
@@ -134,13 +134,17 @@ TEST(CropEditor, AFreshToggleIsPutBackByEveryCloseButDone)
         const std::string before = f.json();
         QPointer<CropEditorDialog> d = f.open(true);
         ASSERT_TRUE(d) << how;
-        EXPECT_EQ(f.layer().cropMode, CropMode::manual);  // switched on at once, without a step
+        EXPECT_EQ(f.layer().cropMode, CropMode::manual); // switched on at once, without a step
         EXPECT_EQ(f.state->undoStack().count(), 0);
         d->overlay()->setCrop({0.2, 0.2, 0.3, 0.3});
-        if (how == "cancel") QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
-        if (how == "escape") QTest::keyClick(d, Qt::Key_Escape);
-        if (how == "title bar") d->close();
-        if (how == "window gone") delete d.data();
+        if (how == "cancel")
+            QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
+        if (how == "escape")
+            QTest::keyClick(d, Qt::Key_Escape);
+        if (how == "title bar")
+            d->close();
+        if (how == "window gone")
+            delete d.data();
         EXPECT_EQ(f.json(), before) << how;
         EXPECT_EQ(f.state->undoStack().count(), 0) << how;
         EXPECT_FALSE(f.state->cropEditorLayerID()) << how;
@@ -226,7 +230,7 @@ TEST(CropEditor, HandleDragsSnapAndTapsSelect)
     const double right = o->crop().x + o->crop().width;
     EXPECT_NEAR(right, expected, 0.0015);
     EXPECT_NEAR(right * 1000, std::round(right * 1000), 1e-6);
-    EXPECT_EQ(o->selectedHandle(), CropHandle::e);  // the dragged handle ends selected
+    EXPECT_EQ(o->selectedHandle(), CropHandle::e); // the dragged handle ends selected
 
     // Dragging w past the right edge stops 0.02 before it.
     drag(o, viewPoint(o, CropHandle::w), {static_cast<int>(img.width), 0});
@@ -256,7 +260,7 @@ TEST(CropEditor, ArrowsNudgeTheSelectedHandleByPreviewPixels)
     ASSERT_NE(d, nullptr);
     CropOverlay* o = d->overlay();
     o->setCrop({0.2, 0.2, 0.5, 0.5});
-    QTest::keyClick(d, Qt::Key_Right);  // nothing selected: nothing moves
+    QTest::keyClick(d, Qt::Key_Right); // nothing selected: nothing moves
     expectRect(o->crop(), 0.2, 0.2, 0.5, 0.5);
     o->setSelectedHandle(CropHandle::e);
     QTest::keyClick(d, Qt::Key_Right);
@@ -289,7 +293,7 @@ TEST(CropEditor, AutoFindsTheWindowAndBeepsWithoutOne)
     d->reject();
 
     QImage plain(200, 100, QImage::Format_RGB32);
-    plain.fill(Qt::black);  // nothing lit: no window
+    plain.fill(Qt::black); // nothing lit: no window
     CropFixture g(imageLayer(plain));
     CropEditorDialog* e = g.open();
     ASSERT_NE(e, nullptr);
@@ -322,9 +326,10 @@ QString redThenBlue(const QTemporaryDir& dir)
         return {};
     const QString out = dir.filePath(QStringLiteral("red-blue.mp4"));
     QProcess p;
-    p.start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=64x48:r=10:d=2",
-                     "-f", "lavfi", "-i", "color=c=blue:s=64x48:r=10:d=2", "-filter_complex",
-                     "[0:v][1:v]concat=n=2:v=1[v]", "-map", "[v]", "-pix_fmt", "yuv420p", out});
+    p.start(ffmpeg,
+            {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=64x48:r=10:d=2", "-f",
+             "lavfi", "-i", "color=c=blue:s=64x48:r=10:d=2", "-filter_complex", "[0:v][1:v]concat=n=2:v=1[v]", "-map",
+             "[v]", "-pix_fmt", "yuv420p", out});
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return {};
     return out;

@@ -39,21 +39,24 @@ struct MixFixture : StateFixture {
     std::vector<double> widths() const
     {
         std::vector<double> w;
-        for (const Layer& l : state->activeScene().layers) w.push_back(l.size.width);
+        for (const Layer& l : state->activeScene().layers)
+            w.push_back(l.size.width);
         return w;
     }
 };
 
-bool shown(QWidget* w) { return w->isVisibleTo(w->window()); }
+bool shown(QWidget* w)
+{
+    return w->isVisibleTo(w->window());
+}
 
 } // namespace
 
 TEST(MixMatchSheet, CaptionsAndColumns)
 {
     const std::vector<std::pair<double, const char*>> cases{
-        {0, "Existing values"},    {0.049, "Existing values"}, {0.05, "Mostly existing"},
-        {0.35, "Mixed"},           {0.65, "Mostly in between"}, {0.95, "Anywhere in between"},
-        {1, "Anywhere in between"}};
+        {0, "Existing values"},      {0.049, "Existing values"},    {0.05, "Mostly existing"}, {0.35, "Mixed"},
+        {0.65, "Mostly in between"}, {0.95, "Anywhere in between"}, {1, "Anywhere in between"}};
     for (const auto& [b, caption] : cases)
         EXPECT_EQ(mixMatchBiasCaption(b), QString::fromUtf8(caption)) << b;
     const MixMatchColumns columns = mixMatchBalancedColumns();
@@ -146,7 +149,7 @@ TEST(MixMatchSheet, MixRunsTheRedistributionAsOneStep)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     MixMatchSheet* sheet = presentMixMatchSheet(*f.state, &window);
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(f.state->sheetInputs().mixMatchTextPool, "Hello");  // the selection's texts
+    EXPECT_EQ(f.state->sheetInputs().mixMatchTextPool, "Hello"); // the selection's texts
     QTest::keyClick(sheet, Qt::Key_Return);
     EXPECT_EQ(f.state->undoStack().count(), 1);
     EXPECT_EQ(f.state->undoStack().undoText(), QStringLiteral("Mix & Match"));

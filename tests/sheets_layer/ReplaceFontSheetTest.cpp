@@ -51,7 +51,8 @@ TEST(ReplaceFontSheet, ReplacesExactMatchesInEverySceneAsOneUndoableStep)
     QWidget window;
     window.show();
     std::vector<std::string> before;
-    for (const TweenScene& s : f.state->document().scenes) before.push_back(sceneJson(s));
+    for (const TweenScene& s : f.state->document().scenes)
+        before.push_back(sceneJson(s));
 
     ReplaceFontSheet* sheet = presentReplaceFontSheet(*f.state, &window);
     ASSERT_NE(sheet, nullptr);
@@ -66,7 +67,7 @@ TEST(ReplaceFontSheet, ReplacesExactMatchesInEverySceneAsOneUndoableStep)
     EXPECT_DOUBLE_EQ(sheet->targetSize(), 48);
     EXPECT_EQ(sheet->targetField()->text(), QStringLiteral("Choose a font\u2026"));
     EXPECT_FALSE(sheet->replaceButton()->isEnabled());
-    sheet->setTarget("Inter-Bold", 13);  // the source itself
+    sheet->setTarget("Inter-Bold", 13); // the source itself
     EXPECT_FALSE(sheet->replaceButton()->isEnabled());
     sheet->setTarget("Avenir", 13);
     ASSERT_TRUE(sheet->replaceButton()->isEnabled());
@@ -79,7 +80,7 @@ TEST(ReplaceFontSheet, ReplacesExactMatchesInEverySceneAsOneUndoableStep)
     const TweenDocument& doc = f.state->document();
     for (const TweenScene& s : doc.scenes) {
         EXPECT_EQ(countFont(s.layers, "Inter-Bold"), 0);
-        EXPECT_EQ(countFont(s.layers, "inter-bold"), 1);  // letter case differs: left alone
+        EXPECT_EQ(countFont(s.layers, "inter-bold"), 1); // letter case differs: left alone
         EXPECT_EQ(countFont(s.layers, "Avenir"), 2);
     }
     EXPECT_EQ(f.state->undoStack().count(), 1);
@@ -93,7 +94,7 @@ TEST(ReplaceFontSheet, DocumentWithoutTextLayersShowsTheMessageAndCancels)
 {
     TweenDocument doc;
     doc.scenes.front().layers = {layerOf("box")};
-    doc.scenes.front().layers.front().fontName = "Inter-Bold";  // not a text layer
+    doc.scenes.front().layers.front().fontName = "Inter-Bold"; // not a text layer
     StateFixture f(doc);
     QWidget window;
     ReplaceFontSheet* sheet = presentReplaceFontSheet(*f.state, &window);
@@ -122,7 +123,7 @@ TEST(ReplaceFontSheet, SystemDefaultSourceNeverEnablesReplaceAndCountsReadSingul
     EXPECT_FALSE(sheet.replaceButton()->isEnabled());
     sheet.sourcePicker()->setCurrentIndex(1);
     EXPECT_EQ(sheet.sourceFont(), "Avenir");
-    EXPECT_FALSE(sheet.replaceButton()->isEnabled());  // same as the target
+    EXPECT_FALSE(sheet.replaceButton()->isEnabled()); // same as the target
 }
 
 TEST(ReplaceFontSheet, ChooseOpensTheChooserAtTheSampleSizeAndAPickBecomesTheTarget)

@@ -111,9 +111,10 @@ ProbeResult probeMovie(const QString& path)
 {
     ProbeResult result;
     QByteArray out;
-    runTool("ffprobe", {"-v", "error", "-count_frames", "-show_entries",
-                        "stream=codec_type,codec_name,width,height,r_frame_rate,nb_read_frames,pix_fmt,color_space,duration",
-                        "-of", "default=noprint_wrappers=0", path},
+    runTool("ffprobe",
+            {"-v", "error", "-count_frames", "-show_entries",
+             "stream=codec_type,codec_name,width,height,r_frame_rate,nb_read_frames,pix_fmt,color_space,duration",
+             "-of", "default=noprint_wrappers=0", path},
             &out);
     // One [STREAM] block per stream.
     std::map<std::string, std::string> fields;
@@ -149,8 +150,9 @@ ProbeResult probeMovie(const QString& path)
 QImage decodeFrame(const QString& path, int index, QSize size)
 {
     QByteArray out;
-    runTool("ffmpeg", {"-v", "error", "-i", path, "-vf", QString("select=eq(n\\,%1)").arg(index), "-frames:v", "1",
-                       "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
+    runTool("ffmpeg",
+            {"-v", "error", "-i", path, "-vf", QString("select=eq(n\\,%1)").arg(index), "-frames:v", "1", "-f",
+             "rawvideo", "-pix_fmt", "rgb24", "-"},
             &out);
     const qsizetype bytes = qsizetype(size.width()) * size.height() * 3;
     if (out.size() < bytes)
@@ -163,8 +165,10 @@ QImage decodeFrame(const QString& path, int index, QSize size)
 std::vector<float> decodeAudio(const QString& path, int rate)
 {
     QByteArray out;
-    runTool("ffmpeg", {"-v", "error", "-i", path, "-vn", "-af", "pan=mono|c0=c0", "-ar", QString::number(rate), "-f", "f32le", "-"},
-            &out);
+    runTool(
+        "ffmpeg",
+        {"-v", "error", "-i", path, "-vn", "-af", "pan=mono|c0=c0", "-ar", QString::number(rate), "-f", "f32le", "-"},
+        &out);
     std::vector<float> samples(std::size_t(out.size()) / sizeof(float));
     std::memcpy(samples.data(), out.constData(), samples.size() * sizeof(float));
     return samples;
@@ -175,8 +179,14 @@ void writeSineWav(const QString& path, double seconds, int rate, int channels, d
     const auto frames = static_cast<std::uint32_t>(seconds * rate);
     const std::uint32_t dataBytes = frames * std::uint32_t(channels) * 2;
     QByteArray data;
-    auto u32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) data.append(char((v >> (8 * i)) & 0xff)); };
-    auto u16 = [&](std::uint16_t v) { data.append(char(v & 0xff)); data.append(char(v >> 8)); };
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            data.append(char((v >> (8 * i)) & 0xff));
+    };
+    auto u16 = [&](std::uint16_t v) {
+        data.append(char(v & 0xff));
+        data.append(char(v >> 8));
+    };
     data.append("RIFF");
     u32(36 + dataBytes);
     data.append("WAVEfmt ");

@@ -42,7 +42,7 @@ public:
     int mutateCount = 0;
     int liveWrites = 0;
     int commits = 0;
-    bool batching = false;  // steps join one undo entry until the batch ends
+    bool batching = false; // steps join one undo entry until the batch ends
     std::vector<std::pair<QString, QVariantMap>> posts;
     std::mt19937_64 rng{12345};
     // Media hand-off: the files chooseImageFiles answers with, and what reached the stubs.

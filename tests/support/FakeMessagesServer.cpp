@@ -1,9 +1,9 @@
 #include "support/FakeMessagesServer.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonArray>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -29,8 +29,9 @@ QByteArray FakeMessagesServer::textReply(const QString& text, const QString& sto
 {
     QJsonObject block{{"type", "text"}, {"text", text}};
     QJsonObject usage{{"input_tokens", 12}, {"output_tokens", 5}};
-    QJsonObject reply{{"id", "msg_test"},       {"type", "message"},           {"role", "assistant"},
-                      {"content", QJsonArray{block}}, {"stop_reason", stopReason}, {"usage", usage}};
+    QJsonObject reply{{"id", "msg_test"},          {"type", "message"},
+                      {"role", "assistant"},       {"content", QJsonArray{block}},
+                      {"stop_reason", stopReason}, {"usage", usage}};
     return QJsonDocument(reply).toJson(QJsonDocument::Compact);
 }
 

@@ -19,17 +19,17 @@ namespace knt::test {
 struct ScriptedReply {
     int status = 200;
     QByteArray body;
-    QList<QPair<QByteArray, QByteArray>> headers;  // besides Content-Length and Content-Type
-    int delayMs = 0;           // before answering
-    bool stall = false;        // never answer
-    bool closeMidReply = false;  // send the headers and half the body, then close
-    qint64 oversizedBytes = 0;  // answer 200 with a body of this many bytes
+    QList<QPair<QByteArray, QByteArray>> headers; // besides Content-Length and Content-Type
+    int delayMs = 0;                              // before answering
+    bool stall = false;                           // never answer
+    bool closeMidReply = false;                   // send the headers and half the body, then close
+    qint64 oversizedBytes = 0;                    // answer 200 with a body of this many bytes
 };
 
 struct ReceivedRequest {
     QByteArray method;
     QByteArray path;
-    QMap<QByteArray, QByteArray> headers;  // names lower-cased
+    QMap<QByteArray, QByteArray> headers; // names lower-cased
     QByteArray body;
 };
 

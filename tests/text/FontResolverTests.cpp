@@ -20,7 +20,7 @@ struct ResolveCase {
     FontSource source;
 };
 
-class FontResolveTable : public ::testing::TestWithParam<ResolveCase> {};
+class FontResolveTable : public ::testing::TestWithParam<ResolveCase> { };
 
 TEST_P(FontResolveTable, FindsFaceThenFamilyThenInter)
 {

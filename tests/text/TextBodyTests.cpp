@@ -29,7 +29,7 @@ TEST(TextBodyAlignment, InkSitsWhereTheAlignmentSays)
     ASSERT_TRUE(left.any && centre.any && right.any);
 
     EXPECT_GE(left.left, 0);
-    EXPECT_LE(left.left, 4);  // the first glyph's side bearing
+    EXPECT_LE(left.left, 4); // the first glyph's side bearing
     EXPECT_NEAR(centre.centreX(), 200, 3);
     EXPECT_LE(right.right, 400);
     EXPECT_GE(right.right, 394);
@@ -69,7 +69,7 @@ TEST(TextBodyAlignment, NoOpticalShiftForSeveralLinesOrOverflow)
 {
     Layer broken = textLayer("HHH\nHHH", 400, 200);
     EXPECT_EQ(text::placeText(broken).opticalOffset, 0);
-    Layer narrow = textLayer("HHHHHHHHHHHH", 60, 200);  // wider than its box: it wraps
+    Layer narrow = textLayer("HHHHHHHHHHHH", 60, 200); // wider than its box: it wraps
     EXPECT_EQ(text::placeText(narrow).opticalOffset, 0);
     Layer top = textLayer("HHH", 400, 200);
     top.textVerticalAlignment = TextVerticalAlignment::top;
@@ -110,7 +110,8 @@ TEST(TextBodyTypeOn, HalfShowsTheFirstHalfOfTheCharacters)
 
 TEST(TextBodyTypeOn, AnEmojiCountsAsOneCharacter)
 {
-    const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";  // 👨‍👩‍👧
+    const std::string family =
+        "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"; // 👨‍👩‍👧
     Layer l = textLayer("a" + family + "bc");
     l.textAlignment = TextAlignment::left;
     l.textTypeOnVisible = 2;
@@ -151,8 +152,8 @@ TEST(TextBodyCaret, HiddenCaretKeepsItsWidthVisibleCaretHasTheTextColour)
     test::Ink withCaret = inkBounds(shown), without = inkBounds(renderBody(word));
     EXPECT_GT(withCaret.right, without.right + 2);
     // The caret's pixels carry the text colour.
-    QColor c = shown.pixelColor(test::kMargin + withCaret.right - 1,
-                                test::kMargin + static_cast<int>(withCaret.centreY()));
+    QColor c =
+        shown.pixelColor(test::kMargin + withCaret.right - 1, test::kMargin + static_cast<int>(withCaret.centreY()));
     EXPECT_GT(c.red(), 150);
     EXPECT_LT(c.green(), 60);
 
@@ -220,7 +221,7 @@ TEST(TextBodyBackground, BoxOnlyWhenFillOrStrokeShows)
     l.cornerRadius = 10;
     QImage filled = renderBody(l);
     EXPECT_EQ(filled.pixelColor(test::kMargin + 100, test::kMargin + 5), QColor(0, 0, 255));
-    EXPECT_EQ(qAlpha(filled.pixel(test::kMargin, test::kMargin)), 0);  // rounded corner
+    EXPECT_EQ(qAlpha(filled.pixel(test::kMargin, test::kMargin)), 0); // rounded corner
 
     l.stroke = {1, 0, 0, 1};
     l.strokeOutside = true;
@@ -281,7 +282,7 @@ TEST(TextBodyBounds, HoldAllInkOfOverflowingText)
                 top = std::min(top, y - 300), bottom = std::max(bottom, y - 300);
                 left = std::min(left, x - 300), right = std::max(right, x - 300);
             }
-    EXPECT_LT(top, -100);  // far above the box
+    EXPECT_LT(top, -100); // far above the box
     EXPECT_LE(bounds.top(), top);
     EXPECT_GE(bounds.bottom(), bottom + 1);
     EXPECT_LE(bounds.left(), left);

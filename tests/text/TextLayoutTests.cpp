@@ -26,7 +26,7 @@ TEST(TextLayout, OnePointIsOneSceneUnitWhenDrawn)
     // in scene units.
     QFont f = FontResolver::shared().font("Inter-Regular", 100);
     const double cap = sceneMetrics(f).capHeight();
-    EXPECT_NEAR(cap, 72.7, 1.5);  // Inter's capitals are 0.727 em
+    EXPECT_NEAR(cap, 72.7, 1.5); // Inter's capitals are 0.727 em
     for (double scale : {1.0, 2.0}) {
         Layer l = test::textLayer("H", 200, 200);
         l.fontSize = 100;

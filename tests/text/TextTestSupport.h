@@ -52,7 +52,7 @@ inline QImage renderBody(const Layer& layer, double scale = 1.0)
 
 struct Ink {
     bool any = false;
-    int left = 0, right = 0, top = 0, bottom = 0;  // pixels, relative to the box, inclusive
+    int left = 0, right = 0, top = 0, bottom = 0; // pixels, relative to the box, inclusive
     double centreX() const { return (left + right + 1) / 2.0; }
     double centreY() const { return (top + bottom + 1) / 2.0; }
 };

@@ -58,8 +58,9 @@ TEST(AddAtPlayhead, PulseClampsSelectsAndUndoes)
     ASSERT_TRUE(addPulseAtPlayhead(edit, innerId));
     const Layer& after = edit.layers()[0].children[0];
     ASSERT_EQ(after.pulses.size(), 2u);
-    EXPECT_DOUBLE_EQ(after.pulses[1].time, 10);  // beyond the end: the scene's end, beside the other
-    EXPECT_EQ(edit.timelineItems.items(), (std::vector<TimelineItemRef>{TimelineItemRef::pulse(innerId, after.pulses[1].id)}));
+    EXPECT_DOUBLE_EQ(after.pulses[1].time, 10); // beyond the end: the scene's end, beside the other
+    EXPECT_EQ(edit.timelineItems.items(),
+              (std::vector<TimelineItemRef>{TimelineItemRef::pulse(innerId, after.pulses[1].id)}));
     EXPECT_EQ(edit.undoTitle(), QStringLiteral("Add Pulse"));
     edit.stack.undo();
     EXPECT_EQ(edit.scene().toJson(), before.toJson());
@@ -86,13 +87,13 @@ TEST(AddAtPlayhead, KeyframeTakesTheValueAtThePlayheadAndReplacesNearOnes)
     const Uuid id = edit.layers()[0].id;
     edit.playheadSeconds = 2;
     const double expected = Interpolation::resolve(edit.layers()[0], 2).opacity;
-    ASSERT_NE(expected, edit.layers()[0].opacity);  // the keyframed value, not the stored one
+    ASSERT_NE(expected, edit.layers()[0].opacity); // the keyframed value, not the stored one
     const auto generation = Interpolation::generation();
     const TweenScene before = edit.scene();
 
     ASSERT_TRUE(addKeyframeAtPlayhead(edit, id, AnimatableProperty::opacity));
     const auto& kfs = edit.layers()[0].keyframes;
-    ASSERT_EQ(kfs.size(), 5u);  // the two within 0.001 s gone, 2.0015 and the X keyframe stay
+    ASSERT_EQ(kfs.size(), 5u); // the two within 0.001 s gone, 2.0015 and the X keyframe stay
     const Keyframe& added = kfs.back();
     EXPECT_EQ(added.property, AnimatableProperty::opacity);
     EXPECT_DOUBLE_EQ(added.time, 2);

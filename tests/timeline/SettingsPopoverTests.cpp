@@ -48,7 +48,7 @@ TEST(SettingsPopover, SectionsAndPlayModeRows)
     PopoverFixture f(1);
     EXPECT_EQ(f.popover->headers(), (QStringList{"SNAPPING INCREMENTS", "ALSO SNAP TO", "RIPPLE", "PLAYBACK"}));
     f.prefs.setValue(QString::fromLatin1(timelinekeys::playMode), QStringLiteral("allScenes"));
-    EXPECT_EQ(f.playRows(), (QStringList{"Don't Loop", "Loop"}));  // one scene: neither chosen
+    EXPECT_EQ(f.playRows(), (QStringList{"Don't Loop", "Loop"})); // one scene: neither chosen
 
     PopoverFixture two(2);
     two.prefs.setValue(QString::fromLatin1(timelinekeys::playMode), QStringLiteral("loop"));

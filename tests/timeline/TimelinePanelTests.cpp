@@ -56,10 +56,7 @@ struct Window {
         panel->resize(1000, 360);
         panel->show();
     }
-    ~Window()
-    {
-        state->setPlaying(false);
-    }
+    ~Window() { state->setPlaying(false); }
     std::unique_ptr<EditorState> state;
     std::unique_ptr<EditorTimelineHost> host;
     std::unique_ptr<TimelinePanel> panel;
@@ -71,8 +68,9 @@ protected:
     {
         prefs = std::make_unique<Preferences>(std::make_unique<MemoryPreferenceStore>());
         previous = Preferences::setShared(prefs.get());
-        hubSpy = QObject::connect(CommandHub::shared(), &CommandHub::posted,
-                                  [this](const QString& name, const QVariantMap& info) { posts.emplace_back(name, info); });
+        hubSpy =
+            QObject::connect(CommandHub::shared(), &CommandHub::posted,
+                             [this](const QString& name, const QVariantMap& info) { posts.emplace_back(name, info); });
         win = std::make_unique<Window>(*prefs);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(win->panel.get()));
     }
@@ -135,7 +133,8 @@ TEST_F(TimelinePanelTest, RewindKeepsPlayingAndStepButtonsPost)
     posts.clear();
     QTest::mouseClick(win->panel->stepBackButton(), Qt::LeftButton);
     QTest::mouseClick(win->panel->stepForwardButton(), Qt::LeftButton);
-    EXPECT_EQ(postedNames(), (std::vector<QString>{QString::fromLatin1(cmd::stepBack), QString::fromLatin1(cmd::stepForward)}));
+    EXPECT_EQ(postedNames(),
+              (std::vector<QString>{QString::fromLatin1(cmd::stepBack), QString::fromLatin1(cmd::stepForward)}));
     EXPECT_EQ(win->panel->stepBackButton()->toolTip(), QString::fromUtf8("Step Back One Frame (Ctrl+\u2190)"));
 }
 
@@ -145,21 +144,22 @@ TEST_F(TimelinePanelTest, ScrubberPressMovesThePlayheadUntilRelease)
     const QPoint mid = pointAt(scrubber, 5);
     QTest::mousePress(scrubber, Qt::LeftButton, {}, mid);
     EXPECT_NEAR(win->state->playhead(), 5, 1.0 / 30 + 1e-9);
-    EXPECT_TRUE(scrubber->isDragging());  // the bubble shows while held
+    EXPECT_TRUE(scrubber->isDragging()); // the bubble shows while held
     EXPECT_TRUE(PlayheadDragState::shared().isDragging());
 
     QTest::mouseMove(scrubber, pointAt(scrubber, 2.5));
     EXPECT_NEAR(win->state->playhead(), 2.5, 1.0 / 30 + 1e-9);
     // Far beyond the end: the scene's end.
-    QMouseEvent far(QEvent::MouseMove, QPointF(scrubber->width() + 400, 5), scrubber->mapToGlobal(QPointF(scrubber->width() + 400, 5)),
-                    Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent far(QEvent::MouseMove, QPointF(scrubber->width() + 400, 5),
+                    scrubber->mapToGlobal(QPointF(scrubber->width() + 400, 5)), Qt::NoButton, Qt::LeftButton,
+                    Qt::NoModifier);
     QApplication::sendEvent(scrubber, &far);
     EXPECT_DOUBLE_EQ(win->state->playhead(), 10);
 
     QTest::mouseRelease(scrubber, Qt::LeftButton, {}, pointAt(scrubber, 10));
     EXPECT_FALSE(scrubber->isDragging());
     EXPECT_FALSE(PlayheadDragState::shared().isDragging());
-    EXPECT_EQ(win->state->undoStack().count(), 0);  // the playhead is no document change
+    EXPECT_EQ(win->state->undoStack().count(), 0); // the playhead is no document change
 }
 
 TEST_F(TimelinePanelTest, RulerScrubsToKeyframesAndCtrlTakesTheRawTime)
@@ -175,7 +175,8 @@ TEST_F(TimelinePanelTest, RulerScrubsToKeyframesAndCtrlTakesTheRawTime)
 
     const QPoint p = pointAt(ruler, 6.01);
     QTest::mouseClick(ruler, Qt::LeftButton, Qt::ControlModifier, p);
-    EXPECT_DOUBLE_EQ(win->state->playhead(), win->panel->axis().time(p.x() + ruler->mapTo(win->panel.get(), QPoint()).x()));
+    EXPECT_DOUBLE_EQ(win->state->playhead(),
+                     win->panel->axis().time(p.x() + ruler->mapTo(win->panel.get(), QPoint()).x()));
 }
 
 TEST_F(TimelinePanelTest, ZoomCommandActsInTheFocusedWindowOnly)
@@ -301,7 +302,7 @@ TEST_F(TimelinePanelTest, RippleDragReportsOnceWithEveryRecordedItem)
     // Drag the first span; everything from its start on is pushed.
     engine.capture(scene, {TimelineItemRef::span(a.id, a.spans[0].id)}, TimelineRippleMode::after, 1);
     const int recorded = engine.rippledItemCount();
-    ASSERT_EQ(recorded, 5);  // the other span, two pulses, two keyframes
+    ASSERT_EQ(recorded, 5); // the other span, two pulses, two keyframes
     posts.clear();
     engine.apply(1, scene);
     engine.apply(0, scene);
@@ -316,7 +317,7 @@ TEST_F(TimelinePanelTest, RippleScopeFollowsThePreferenceAndTheSelection)
     const Uuid a = win->state->document().scenes[0].layers[0].id;
     EXPECT_FALSE(win->panel->rippleState().scopeLayerIDs());
     win->state->setSelectedLayerIDs({a});
-    EXPECT_FALSE(win->panel->rippleState().scopeLayerIDs());  // scope "all"
+    EXPECT_FALSE(win->panel->rippleState().scopeLayerIDs()); // scope "all"
     prefs->setValue(QString::fromLatin1(timelinekeys::rippleScope), QStringLiteral("current"));
     EXPECT_EQ(win->panel->rippleState().scopeLayerIDs(), (std::set<Uuid>{a}));
     prefs->setValue(QString::fromLatin1(timelinekeys::rippleScope), QStringLiteral("Current"));
@@ -327,13 +328,14 @@ namespace {
 // A row with a selection from 2 s to 4 s and an info tip; counts the presses its content takes.
 class ProbeRow final : public TimelineRow {
 public:
-    ProbeRow() : TimelineRow(TimelinePanel::kLeftGutter) {}
+    ProbeRow() : TimelineRow(TimelinePanel::kLeftGutter) { }
     int presses = 0;
     double lastTime = -1;
     QString title() const override { return QStringLiteral("Probe"); }
     QString infoTipText() const override { return QStringLiteral("Probe help"); }
+
 protected:
-    void paintContent(QPainter&, const QSizeF&, const TimeAxis&, const TimelineContext&) override {}
+    void paintContent(QPainter&, const QSizeF&, const TimeAxis&, const TimelineContext&) override { }
     bool pressContent(const TimelineRowEvent& e, const TimeAxis&, const TimelineContext&) override
     {
         ++presses;
@@ -381,12 +383,12 @@ TEST_F(TimelinePanelTest, InfoTipOpensAfter350ms)
     clock.start();
     tip.enter(host, QRect(20, 20, 14, 14), QStringLiteral("Help text"));
     QTest::qWait(300);
-    if (clock.elapsed() < 340) {  // a stalled machine may oversleep; the rule is about the delay
+    if (clock.elapsed() < 340) { // a stalled machine may oversleep; the rule is about the delay
         EXPECT_FALSE(tip.isOpen());
     }
     tip.leave();
     QTest::qWait(150);
-    EXPECT_FALSE(tip.isOpen());  // leaving during the delay cancels it
+    EXPECT_FALSE(tip.isOpen()); // leaving during the delay cancels it
 
     tip.enter(host, QRect(20, 20, 14, 14), QStringLiteral("Help text"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return tip.isOpen(); }, 1000));
@@ -397,7 +399,7 @@ TEST_F(TimelinePanelTest, InfoTipOpensAfter350ms)
     TimelineInfoTip instant(TimelineInfoTip::Kind::instant);
     instant.enter(host, QRect(20, 20, 14, 14), QString());
     QTest::qWait(150);
-    EXPECT_FALSE(instant.isOpen());  // an empty text never opens
+    EXPECT_FALSE(instant.isOpen()); // an empty text never opens
     instant.enter(host, QRect(20, 20, 14, 14), QStringLiteral("Quick"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return instant.isOpen(); }, 1000));
     instant.setSuppressed(true);

@@ -35,7 +35,7 @@ TEST(TimeAxis, MapsByTheWindowAndMapsNothingWithoutOne)
 
     const TimeAxis zoomed = TimeAxis::make(TimelineViewport{2.5, 2.5}, 10, 0, 500);
     EXPECT_DOUBLE_EQ(zoomed.x(3), 100);
-    EXPECT_DOUBLE_EQ(zoomed.x(1), -300);  // (1 − 2.5) ÷ 2.5 × 500, outside the axis
+    EXPECT_DOUBLE_EQ(zoomed.x(1), -300); // (1 − 2.5) ÷ 2.5 × 500, outside the axis
     EXPECT_DOUBLE_EQ(zoomed.x(5), 500);
     // Offsetting the origin moves every x alike.
     EXPECT_DOUBLE_EQ(zoomed.shifted(-20).x(3), 120);
@@ -59,10 +59,8 @@ TEST(PlayheadReadout, FormatsSecondsFrameAndTotal)
         std::int64_t fps;
         const char* text;
     } cases[] = {
-        {1.5, 10, 30, "1.50s\u00B745/300"},
-        {12, 10, 30, "12.00s\u00B7300/300"},
-        {-0.2, 10, 30, "-0.20s\u00B70/300"},
-        {0, 0.05, 30, "0.00s\u00B70/2"},  // 1.5 frames round away from zero
+        {1.5, 10, 30, "1.50s\u00B745/300"},  {12, 10, 30, "12.00s\u00B7300/300"},
+        {-0.2, 10, 30, "-0.20s\u00B70/300"}, {0, 0.05, 30, "0.00s\u00B70/2"}, // 1.5 frames round away from zero
         {1, 10, 0, "1.00s\u00B70/0"},
     };
     for (const Case& c : cases)
@@ -77,7 +75,7 @@ TEST(TimecodeText, SecondsAndFrameNumber)
 {
     EXPECT_EQ(timecodeText(1.25, 30), QString::fromUtf8("1.25s \u00B7 f38"));
     EXPECT_EQ(timecodeText(-0.2, 30), QString::fromUtf8("-0.20s \u00B7 f0"));
-    EXPECT_EQ(timecodeText(2.4, 0), QString::fromUtf8("2.40s \u00B7 f2"));  // fps 0 counts as 1
+    EXPECT_EQ(timecodeText(2.4, 0), QString::fromUtf8("2.40s \u00B7 f2")); // fps 0 counts as 1
     EXPECT_EQ(timecodeText(kNaN, 30), QString::fromUtf8("nans \u00B7 f0"));
 }
 
@@ -94,7 +92,7 @@ ScrubSettings scrub(double snap, const std::vector<double>* keyframes = nullptr)
     ScrubSettings s;
     s.windowStart = 0;
     s.visibleDuration = 10;
-    s.axisWidth = 500;  // 5 points = 0.1 s
+    s.axisWidth = 500; // 5 points = 0.1 s
     s.duration = 10;
     s.snapInterval = snap;
     s.keyframeTimes = keyframes;
@@ -108,7 +106,7 @@ TEST(ScrubRule, GridThenNearestKeyframeThenClamp)
     const std::vector<double> near{1.24};
     EXPECT_DOUBLE_EQ(scrubTime(0.1234, scrub(0.25, &near)), 1.24);
     // Equally near keyframes: the first listed wins; a nearer later one replaces it.
-    const std::vector<double> tie{1.1875, 1.3125};  // both 0.0625 s from 1.25
+    const std::vector<double> tie{1.1875, 1.3125}; // both 0.0625 s from 1.25
     EXPECT_DOUBLE_EQ(scrubTime(0.125, scrub(0.1, &tie)), 1.1875);
     const std::vector<double> ordered{1.30, 1.235};
     EXPECT_DOUBLE_EQ(scrubTime(0.1234, scrub(0.25, &ordered)), 1.235);
@@ -147,35 +145,31 @@ TEST(ScrubRule, AxisFractionsClamp)
     EXPECT_DOUBLE_EQ(scrubberAxisFraction(1e9, 10, 100), 1);
     EXPECT_DOUBLE_EQ(scrubberAxisFraction(60, 10, 100), 0.5);
     EXPECT_DOUBLE_EQ(scrubberAxisFraction(60, 10, 0), 0);
-    EXPECT_DOUBLE_EQ(rulerAxisFraction(10.5, 10, 0.2), 0.5);  // narrower than 1 point divides by 1
+    EXPECT_DOUBLE_EQ(rulerAxisFraction(10.5, 10, 0.2), 0.5); // narrower than 1 point divides by 1
 }
 
 TEST(Scrubber, KnobAndReadoutPlacement)
 {
     EXPECT_DOUBLE_EQ(scrubberKnobX(3, 0, 500, 0, 10), 150);
-    EXPECT_DOUBLE_EQ(scrubberKnobX(6, 20, 500, 2, 2.5), 520);  // beyond the window: right end
-    EXPECT_DOUBLE_EQ(scrubberKnobX(1, 20, 500, 2, 2.5), 20);   // before it: left end
-    EXPECT_DOUBLE_EQ(scrubberKnobX(5, 20, 500, 2, 0), 20);     // zero window: left end
+    EXPECT_DOUBLE_EQ(scrubberKnobX(6, 20, 500, 2, 2.5), 520); // beyond the window: right end
+    EXPECT_DOUBLE_EQ(scrubberKnobX(1, 20, 500, 2, 2.5), 20);  // before it: left end
+    EXPECT_DOUBLE_EQ(scrubberKnobX(5, 20, 500, 2, 0), 20);    // zero window: left end
     EXPECT_DOUBLE_EQ(scrubberKnobX(kNaN, 20, 500, 0, 10), 20);
 
     EXPECT_DOUBLE_EQ(scrubberReadoutX(100, 500), 111);
-    EXPECT_DOUBLE_EQ(scrubberReadoutX(400, 500), 299);  // closer than 101 to the end: left of it
-    EXPECT_DOUBLE_EQ(scrubberReadoutX(60, 150), 0);     // and never before the left edge
+    EXPECT_DOUBLE_EQ(scrubberReadoutX(400, 500), 299); // closer than 101 to the end: left of it
+    EXPECT_DOUBLE_EQ(scrubberReadoutX(60, 150), 0);    // and never before the left edge
 }
 
 TEST(RulerTicks, StepsAndLists)
 {
     struct Case {
         double start, visible, width, step;
-        std::vector<std::int64_t> first;  // leading ticks
+        std::vector<std::int64_t> first; // leading ticks
         std::size_t count;
     } cases[] = {
-        {0, 10, 600, 1, {0, 1, 2}, 11},
-        {0, 60, 600, 5, {0, 5, 10}, 13},
-        {0, 1200, 300, 300, {0, 300}, 5},
-        {0, 3600, 100, 600, {0, 600}, 7},
-        {2.3, 5, 500, 1, {3, 4, 5, 6, 7}, 5},
-        {0.2, 0.7, 500, 1, {}, 0},
+        {0, 10, 600, 1, {0, 1, 2}, 11},   {0, 60, 600, 5, {0, 5, 10}, 13},      {0, 1200, 300, 300, {0, 300}, 5},
+        {0, 3600, 100, 600, {0, 600}, 7}, {2.3, 5, 500, 1, {3, 4, 5, 6, 7}, 5}, {0.2, 0.7, 500, 1, {}, 0},
     };
     for (const Case& c : cases) {
         const RulerTicks t = rulerTicks(c.start, c.visible, c.width);
@@ -219,14 +213,11 @@ TEST(Zoom, WheelPans)
         bool shift, consumed;
         double result;
     } cases[] = {
-        {true, true, 5, 30, 10, 0, false, true, 4.8},
-        {true, true, 5, 30, -10, 0, false, true, 5.2},
+        {true, true, 5, 30, 10, 0, false, true, 4.8},    {true, true, 5, 30, -10, 0, false, true, 5.2},
         {true, true, 0, 30, 10, 0, false, true, 0},      // held at 0, still swallowed
         {true, true, 5, 30, 0.005, 10, true, true, 4.8}, // Shift: the vertical delta
-        {true, true, 5, 30, 0.005, 10, false, false, 0},
-        {false, true, 5, 30, 10, 0, false, false, 0},
-        {true, false, 5, 30, 10, 0, false, false, 0},
-        {true, true, 0, 0, 10, 0, false, false, 0},      // no room to move
+        {true, true, 5, 30, 0.005, 10, false, false, 0}, {false, true, 5, 30, 10, 0, false, false, 0},
+        {true, false, 5, 30, 10, 0, false, false, 0},    {true, true, 0, 0, 10, 0, false, false, 0}, // no room to move
     };
     for (const Case& c : cases) {
         const WheelPan pan = wheelPan(c.zoomed, c.hover, c.start, c.duration, c.dx, c.dy, c.shift);
@@ -267,7 +258,7 @@ TEST(Minimap, MarksFollowTheSelection)
 
     const MinimapMarks all = collectMinimapMarks(layers, {});
     EXPECT_EQ(all.spans.size(), 4u);
-    EXPECT_EQ(all.clips.size(), 2u);  // video layers only, whatever the others' clips hold
+    EXPECT_EQ(all.clips.size(), 2u); // video layers only, whatever the others' clips hold
     EXPECT_EQ(all.keyframes, (std::vector<double>{1, 3, 6}));
     EXPECT_EQ(all.pulses, (std::vector<double>{4, 7}));
 
@@ -280,20 +271,20 @@ TEST(Minimap, MarksFollowTheSelection)
 
 TEST(Minimap, PressAndDragMoveTheWindow)
 {
-    const MinimapGeometry g(400, 20, 5);  // 20 points per second
+    const MinimapGeometry g(400, 20, 5); // 20 points per second
     EXPECT_DOUBLE_EQ(g.x(10), 200);
     EXPECT_DOUBLE_EQ(g.windowWidth(), 100);
     EXPECT_DOUBLE_EQ(g.startAfterPress(0, 8), 0);
     EXPECT_DOUBLE_EQ(g.startAfterPress(400, 0), 15);
-    EXPECT_DOUBLE_EQ(g.startAfterPress(200, 8), 8);   // inside the window
-    EXPECT_DOUBLE_EQ(g.startAfterPress(160, 8), 8);   // on its left edge
-    EXPECT_DOUBLE_EQ(g.startAfterPress(260, 8), 8);   // on its right edge
+    EXPECT_DOUBLE_EQ(g.startAfterPress(200, 8), 8); // inside the window
+    EXPECT_DOUBLE_EQ(g.startAfterPress(160, 8), 8); // on its left edge
+    EXPECT_DOUBLE_EQ(g.startAfterPress(260, 8), 8); // on its right edge
     EXPECT_DOUBLE_EQ(g.startAfterPress(300, 0), 12.5);
     EXPECT_DOUBLE_EQ(g.startAfterDrag(8, 40), 10);
-    EXPECT_DOUBLE_EQ(g.startAfterDrag(8, 4000), 15);  // past the end stops at D − V
+    EXPECT_DOUBLE_EQ(g.startAfterDrag(8, 4000), 15); // past the end stops at D − V
     EXPECT_DOUBLE_EQ(g.startAfterDrag(8, -4000), 0);
 
-    const MinimapGeometry whole(400, 10, 20);  // window as long as the scene
+    const MinimapGeometry whole(400, 10, 20); // window as long as the scene
     EXPECT_DOUBLE_EQ(whole.startAfterPress(300, 0), 0);
     EXPECT_DOUBLE_EQ(whole.windowWidth(), 400);
     const MinimapGeometry empty(400, 0, 0);
@@ -301,7 +292,7 @@ TEST(Minimap, PressAndDragMoveTheWindow)
     EXPECT_DOUBLE_EQ(empty.startAfterPress(300, 0), 0);
     EXPECT_DOUBLE_EQ(empty.windowWidth(), 400);
     const MinimapGeometry tiny(0.5, 20, 5);
-    EXPECT_DOUBLE_EQ(tiny.startAfterPress(0.5, 0), 7.5);  // the press x itself is the fraction
+    EXPECT_DOUBLE_EQ(tiny.startAfterPress(0.5, 0), 7.5); // the press x itself is the fraction
     EXPECT_DOUBLE_EQ(tiny.startAfterDrag(0, 0.5), 10);
     EXPECT_DOUBLE_EQ(MinimapGeometry(1000, 100, 0.1).windowWidth(), 2);
 }
@@ -311,11 +302,9 @@ TEST(RipplePills, CentresBesideTheSelection)
     struct Case {
         double start, end, gap, before, after;
     } cases[] = {
-        {2, 4, 8, 83, 217},
-        {9, 10, 8, 411, 433},
-        {0, 1, 8, 67, 89},
-        {-5, 20, 8, 482, 482},     // wider than the window: both at W − 18
-        {5, 5, 16, 225, 275},      // a point item: 2 × (gap + 9) apart
+        {2, 4, 8, 83, 217},   {9, 10, 8, 411, 433},
+        {0, 1, 8, 67, 89},    {-5, 20, 8, 482, 482}, // wider than the window: both at W − 18
+        {5, 5, 16, 225, 275},                        // a point item: 2 × (gap + 9) apart
     };
     for (const Case& c : cases) {
         const auto centres = ripplePillCentres(TimeRange{c.start, c.end}, 0, 10, 500, c.gap);
@@ -397,7 +386,7 @@ TEST(RipplePills, SuppressorHidesUntil300msAfterTheLastCall)
     s.suppress();
     const qint64 lastCall = clock.elapsed();
     QTest::qWait(200);
-    if (clock.elapsed() - lastCall < 290) {  // unless the machine overslept
+    if (clock.elapsed() - lastCall < 290) { // unless the machine overslept
         EXPECT_TRUE(s.hidden());
     }
     InlineRipplePills pills;
@@ -405,7 +394,7 @@ TEST(RipplePills, SuppressorHidesUntil300msAfterTheLastCall)
     pills.visDur = 10;
     pills.geoWidth = 500;
     s.suppress();
-    EXPECT_EQ(pills.hitTest({83, 9}), InlineRipplePills::Hit::none);  // hidden pills take no clicks
+    EXPECT_EQ(pills.hitTest({83, 9}), InlineRipplePills::Hit::none); // hidden pills take no clicks
     const qint64 lastSuppress = clock.elapsed();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !s.hidden(); }, 1000));
     EXPECT_GE(clock.elapsed() - lastSuppress, 290);
@@ -415,8 +404,9 @@ namespace {
 class BareRow final : public TimelineRow {
 public:
     using TimelineRow::TimelineRow;
+
 protected:
-    void paintContent(QPainter&, const QSizeF&, const TimeAxis&, const TimelineContext&) override {}
+    void paintContent(QPainter&, const QSizeF&, const TimeAxis&, const TimelineContext&) override { }
 };
 } // namespace
 

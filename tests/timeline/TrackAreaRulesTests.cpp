@@ -36,7 +36,7 @@ TEST(TrackArea, GroupChildAggregateStats)
     s.spans = {TimeSpan(0, 1)};
     Layer p = named(LayerKind::ellipse);
     p.pulses = {Pulse(1)};
-    Layer v = named(LayerKind::video);  // a clip alone counts for nothing
+    Layer v = named(LayerKind::video); // a clip alone counts for nothing
     EXPECT_EQ(groupChildAggregateStats({v, s, p, deep}), (GroupChildAggregateStats{true, true, true}));
     EXPECT_EQ(groupChildAggregateStats({v}), (GroupChildAggregateStats{}));
 }
@@ -76,7 +76,8 @@ TEST(TrackArea, SectionRows)
     const Layer group = named(LayerKind::group, {inner});
     EXPECT_EQ(sectionRows(group, 1), (std::vector<R>{R::spans, R::keyframes, R::aggregateKeyframes}));
     EXPECT_EQ(sectionRows(group, 2), (std::vector<R>{R::spans, R::keyframes}));
-    EXPECT_EQ(sectionRows(named(LayerKind::group, {named(LayerKind::rectangle)}), 1), (std::vector<R>{R::spans, R::keyframes}));
+    EXPECT_EQ(sectionRows(named(LayerKind::group, {named(LayerKind::rectangle)}), 1),
+              (std::vector<R>{R::spans, R::keyframes}));
 
     EXPECT_TRUE(showsSceneSummary(1, false));
     EXPECT_FALSE(showsSceneSummary(1, true));
@@ -86,7 +87,7 @@ TEST(TrackArea, SectionRows)
 TEST(TrackArea, SelectAllAtPlayhead)
 {
     Layer l = named(LayerKind::video);
-    l.keyframes = {keyframeAt(2.125), keyframeAt(2.016), keyframeAt(5)};  // 0.016 s at 30 fps: in
+    l.keyframes = {keyframeAt(2.125), keyframeAt(2.016), keyframeAt(5)}; // 0.016 s at 30 fps: in
     l.pulses = {Pulse(2.01)};
     l.spans = {TimeSpan(1, 2), TimeSpan(2, 3), TimeSpan(0, 1.9998)};
     l.videoClip = VideoClip(0, 2.5);
@@ -99,24 +100,27 @@ TEST(TrackArea, SelectAllAtPlayhead)
     const std::vector<Layer> layers{l, locked};
 
     const auto all = selectAllAtPlayhead(layers, 2, 30, 0, 10, std::nullopt);
-    const OrderedSet<TimelineItemRef> expected{
-        TimelineItemRef::keyframe(l.id, l.keyframes[1].id), TimelineItemRef::pulse(l.id, l.pulses[0].id),
-        TimelineItemRef::span(l.id, l.spans[0].id), TimelineItemRef::span(l.id, l.spans[1].id),
-        TimelineItemRef::videoClip(l.id), TimelineItemRef::keyframe(child.id, child.keyframes[0].id)};
+    const OrderedSet<TimelineItemRef> expected{TimelineItemRef::keyframe(l.id, l.keyframes[1].id),
+                                               TimelineItemRef::pulse(l.id, l.pulses[0].id),
+                                               TimelineItemRef::span(l.id, l.spans[0].id),
+                                               TimelineItemRef::span(l.id, l.spans[1].id),
+                                               TimelineItemRef::videoClip(l.id),
+                                               TimelineItemRef::keyframe(child.id, child.keyframes[0].id)};
     EXPECT_EQ(all.items(), expected.items());
 
     // Playhead outside the zoomed window: point items no, containing spans reaching in yes.
     const auto zoomed = selectAllAtPlayhead(layers, 2, 30, 2.5, 5, std::nullopt);
-    EXPECT_EQ(zoomed.items(), (std::vector<TimelineItemRef>{TimelineItemRef::span(l.id, l.spans[1].id),
-                                                           TimelineItemRef::videoClip(l.id)}));
+    EXPECT_EQ(
+        zoomed.items(),
+        (std::vector<TimelineItemRef>{TimelineItemRef::span(l.id, l.spans[1].id), TimelineItemRef::videoClip(l.id)}));
     // Exactly half a frame away (4 fps: 0.125 s) is out.
-    EXPECT_FALSE(selectAllAtPlayhead(layers, 2, 4, 0, 10, std::nullopt).contains(
-        TimelineItemRef::keyframe(l.id, l.keyframes[0].id)));
+    EXPECT_FALSE(selectAllAtPlayhead(layers, 2, 4, 0, 10, std::nullopt)
+                     .contains(TimelineItemRef::keyframe(l.id, l.keyframes[0].id)));
     // The filter; fps 0 counts as 1 (tolerance 0.5 s).
     const auto filtered = selectAllAtPlayhead(layers, 2, 30, 0, 10, std::set<Uuid>{child.id});
     EXPECT_EQ(filtered.size(), 1u);
-    EXPECT_TRUE(selectAllAtPlayhead(layers, 4.6, 0, 0, 10, std::set<Uuid>{l.id}).contains(
-        TimelineItemRef::keyframe(l.id, l.keyframes[2].id)));
+    EXPECT_TRUE(selectAllAtPlayhead(layers, 4.6, 0, 0, 10, std::set<Uuid>{l.id})
+                    .contains(TimelineItemRef::keyframe(l.id, l.keyframes[2].id)));
 }
 
 namespace {
@@ -127,7 +131,7 @@ const TimeAxis kAxis{138, 500, 0, 10};
 std::vector<Layer> marqueeScene()
 {
     Layer a = named(LayerKind::rectangle);
-    a.spans = {TimeSpan(1, 2)};                       // x 188 … 238
+    a.spans = {TimeSpan(1, 2)}; // x 188 … 238
     a.keyframes = {keyframeAt(4, 0.001), keyframeAt(6, 0.5)};
     a.pulses = {Pulse(8)};
     Layer v = named(LayerKind::video);
@@ -149,9 +153,10 @@ TEST(Marquee, AggregateHitsByBandAndSlop)
               (std::vector<TimelineItemRef>{TimelineItemRef::span(a.id, a.spans[0].id)}));
     // Keyframes band: 6 points of slop, nested layers included; x(4) = 338.
     const auto at6 = aggregateMarqueeHits(layers, MarqueeRect::from(344, 50, 360, 55), kAxis, bands);
-    EXPECT_EQ(at6, (std::vector<TimelineItemRef>{TimelineItemRef::keyframe(a.id, a.keyframes[0].id),
-                                                TimelineItemRef::keyframe(layers[2].children[0].id,
-                                                                          layers[2].children[0].keyframes[0].id)}));
+    EXPECT_EQ(at6,
+              (std::vector<TimelineItemRef>{
+                  TimelineItemRef::keyframe(a.id, a.keyframes[0].id),
+                  TimelineItemRef::keyframe(layers[2].children[0].id, layers[2].children[0].keyframes[0].id)}));
     EXPECT_TRUE(aggregateMarqueeHits(layers, MarqueeRect::from(344.5, 50, 360, 55), kAxis, bands).empty());
     // Wait tails: 0.001 has none (above); 0.5 is tested at time + wait, on its own: x(6.5) = 463.
     EXPECT_EQ(aggregateMarqueeHits(layers, MarqueeRect::from(450, 50, 470, 55), kAxis, bands),
@@ -168,7 +173,8 @@ TEST(Marquee, AggregateHitsByBandAndSlop)
     lowered.pulsesTop = 86;
     EXPECT_TRUE(aggregateMarqueeHits(layers, MarqueeRect::from(238, 5, 300, 10), kAxis, lowered).empty());
     // A scene without duration maps nothing.
-    EXPECT_TRUE(aggregateMarqueeHits(layers, MarqueeRect::from(0, 0, 1000, 100), TimeAxis{138, 500, 0, 0}, bands).empty());
+    EXPECT_TRUE(
+        aggregateMarqueeHits(layers, MarqueeRect::from(0, 0, 1000, 100), TimeAxis{138, 500, 0, 0}, bands).empty());
 }
 
 TEST(Marquee, PerLayerHitsByReportedBands)

@@ -19,8 +19,7 @@ using namespace knt;
 namespace {
 
 struct Fixture {
-    explicit Fixture(std::vector<Layer> layers)
-        : prefs(std::make_unique<MemoryPreferenceStore>())
+    explicit Fixture(std::vector<Layer> layers) : prefs(std::make_unique<MemoryPreferenceStore>())
     {
         previous = Preferences::setShared(&prefs);
         TweenDocument doc;
@@ -95,7 +94,7 @@ TEST(TrackAreaView, PerLayerSectionsKeepRowsAndReportBands)
     Layer b = layer("B");
     b.pulses = {Pulse(2), Pulse(6)};
     b.spans = {TimeSpan(4, 5)};
-    Fixture f({b, a});  // back to front: A is shown first
+    Fixture f({b, a}); // back to front: A is shown first
     const Uuid aId = f.layers()[1].id, bId = f.layers()[0].id;
 
     f.state->setSelectedLayerIDs({aId});
@@ -103,11 +102,11 @@ TEST(TrackAreaView, PerLayerSectionsKeepRowsAndReportBands)
     const auto aSpans = f.tracks().rowFor(aId, SectionRow::spans);
     ASSERT_TRUE(aSpans);
     f.state->setSelectedLayerIDs({aId, bId});
-    EXPECT_EQ(f.tracks().rowFor(aId, SectionRow::spans), aSpans);  // the first section's rows stay
+    EXPECT_EQ(f.tracks().rowFor(aId, SectionRow::spans), aSpans); // the first section's rows stay
 
     using K = PerLayerTrackBand::Kind;
     const auto& bands = f.tracks().perLayerBands();
-    const std::vector<std::pair<Uuid, K>> expected{{aId, K::video}, {aId, K::spans}, {aId, K::keyframes},
+    const std::vector<std::pair<Uuid, K>> expected{{aId, K::video}, {aId, K::spans},  {aId, K::keyframes},
                                                    {bId, K::spans}, {bId, K::pulses}, {bId, K::keyframes}};
     ASSERT_EQ(bands.size(), expected.size());
     for (std::size_t i = 0; i < bands.size(); ++i) {

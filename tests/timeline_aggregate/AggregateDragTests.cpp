@@ -18,8 +18,14 @@ namespace {
 
 constexpr auto kCtrl = Qt::ControlModifier;
 
-std::vector<PointGroup> keyframeGroups(const Doc& d) { return groupPoints(collectKeyframes(d.scene().layers)); }
-std::vector<SpanGroup> spanGroups(const Doc& d) { return groupSpans(collectSpans(d.scene().layers)); }
+std::vector<PointGroup> keyframeGroups(const Doc& d)
+{
+    return groupPoints(collectKeyframes(d.scene().layers));
+}
+std::vector<SpanGroup> spanGroups(const Doc& d)
+{
+    return groupSpans(collectSpans(d.scene().layers));
+}
 
 const PointGroup& groupAt(const std::vector<PointGroup>& gs, double time)
 {
@@ -72,14 +78,15 @@ TEST(AggregatePointDrag, FullySelectedMarkersMoveAlongAndPartlySelectedOnesOnlyT
     l2.keyframes = {keyframe(1.0), keyframe(3.0), keyframe(5.0)};
     Doc d({l1, l2}, 10);
     // B (3 s): all selected. C (5 s): one of two selected. A (1 s): none.
-    d.select({TimelineItemRef::keyframe(l1.id, l1.keyframes[1].id), TimelineItemRef::keyframe(l2.id, l2.keyframes[1].id),
+    d.select({TimelineItemRef::keyframe(l1.id, l1.keyframes[1].id),
+              TimelineItemRef::keyframe(l2.id, l2.keyframes[1].id),
               TimelineItemRef::keyframe(l1.id, l1.keyframes[2].id)});
     const auto selectionBefore = d.state->timelineSelection();
 
     AggregatePointDrag drag(AggregateKind::keyframes);
     const auto gs = keyframeGroups(d);
     drag.press(d.ctx(), groupAt(gs, 1.0).refs, 1.0);
-    drag.move(d.ctx(), gs, 30, kCtrl, 600);  // +0.5 s
+    drag.move(d.ctx(), gs, 30, kCtrl, 600); // +0.5 s
     EXPECT_EQ(drag.movingGroupCount(), 2u);
     EXPECT_TRUE(drag.moves(groupAt(gs, 3.0)));
     EXPECT_FALSE(drag.moves(groupAt(gs, 5.0)));
@@ -139,7 +146,7 @@ TEST(AggregatePointDrag, AClickSelectsAndNamesThePopoverWithoutWriting)
     AggregatePointDrag drag(AggregateKind::keyframes);
     const auto gs = keyframeGroups(d);
     drag.press(d.ctx(), gs[0].refs, gs[0].time);
-    drag.move(d.ctx(), gs, 3, {}, 600);  // exactly 3 points: still a click
+    drag.move(d.ctx(), gs, 3, {}, 600); // exactly 3 points: still a click
     drag.move(d.ctx(), gs, -2, {}, 600);
     const auto item = drag.release(d.ctx(), {});
     ASSERT_TRUE(item);
@@ -163,14 +170,14 @@ TEST(AggregatePointDrag, RipplePushesOthersButNeverTheMovingOrCarriedItems)
     b.pulses = {Pulse(6.0), Pulse(0.5)};
     Doc d({a, b}, 10);
     d.timelinePrefs.pushAfter = true;
-    d.select({TimelineItemRef::pulse(b.id, b.pulses[0].id)});  // carried along, not pushed twice
+    d.select({TimelineItemRef::pulse(b.id, b.pulses[0].id)}); // carried along, not pushed twice
     AggregatePointDrag drag(AggregateKind::keyframes);
     const auto gs = keyframeGroups(d);
     drag.press(d.ctx(), groupAt(gs, 1.0).refs, 1.0);
-    drag.move(d.ctx(), gs, 60, kCtrl, 600);  // +1 s
-    EXPECT_DOUBLE_EQ(d.at(1).keyframes[0].time, 5.0);  // pushed
-    EXPECT_DOUBLE_EQ(d.at(1).pulses[0].time, 7.0);     // carried once
-    EXPECT_DOUBLE_EQ(d.at(1).pulses[1].time, 0.5);     // before the anchor
+    drag.move(d.ctx(), gs, 60, kCtrl, 600);           // +1 s
+    EXPECT_DOUBLE_EQ(d.at(1).keyframes[0].time, 5.0); // pushed
+    EXPECT_DOUBLE_EQ(d.at(1).pulses[0].time, 7.0);    // carried once
+    EXPECT_DOUBLE_EQ(d.at(1).pulses[1].time, 0.5);    // before the anchor
     drag.release(d.ctx(), kCtrl);
     EXPECT_DOUBLE_EQ(d.at(0).keyframes[0].time, 2.0);
     EXPECT_EQ(d.reported, (std::vector<int>{1}));
@@ -195,7 +202,7 @@ std::optional<AggregateLayerPopoverItem> dragSpan(Doc& d, double start, double p
     for (double tx : moves)
         drag.move(d.ctx(), gs, tx, mods, 600);
     auto item = drag.release(d.ctx(), spanGroups(d), mods);
-    QCoreApplication::processEvents();  // steps of one event-loop turn join
+    QCoreApplication::processEvents(); // steps of one event-loop turn join
     return item;
 }
 
@@ -296,7 +303,7 @@ TEST(AggregateSpanDrag, CompanionBarsAndOtherSelectedItemsMoveWithTheBar)
     // The companion at 0.5–1.0 is fully selected; the clip, a keyframe and a pulse are selected too.
     d.select({TimelineItemRef::span(a.id, a.spans[1].id), TimelineItemRef::videoClip(c.id),
               TimelineItemRef::keyframe(b.id, b.keyframes[0].id), TimelineItemRef::pulse(b.id, b.pulses[0].id)});
-    dragSpan(d, 1.0, 30, {4, 4 - 90});  // −1.5 s, held at 0 (delta −1)
+    dragSpan(d, 1.0, 30, {4, 4 - 90}); // −1.5 s, held at 0 (delta −1)
     EXPECT_DOUBLE_EQ(d.at(0).spans[0].start, 0.0);
     EXPECT_DOUBLE_EQ(d.at(0).spans[1].start, 0.0);
     EXPECT_DOUBLE_EQ(d.at(0).spans[1].end, 0.5);
@@ -325,7 +332,7 @@ TEST(AggregateSpanDrag, ABarDraggedInSmallStepsNeverSticksToItsOwnEdges)
     drag.press(d.ctx(), gs[0].refs, 2, 3, 150, 120, 60);
     double last = 2.0;
     drag.move(d.ctx(), gs, 4, {}, 600);
-    for (int i = 1; i <= 100; ++i) {  // 0.01 s steps (0.6 points)
+    for (int i = 1; i <= 100; ++i) { // 0.01 s steps (0.6 points)
         drag.move(d.ctx(), gs, 4 + 0.6 * i, {}, 600);
         const double now = d.at(0).spans[0].start;
         EXPECT_GE(now, last - 1e-9);
@@ -350,7 +357,7 @@ TEST(AggregateSpanDrag, AClickListsTheBarsNearItsRange)
         ranges.emplace_back(g.start, g.end);
     EXPECT_EQ(ranges, (std::vector<std::pair<double, double>>{{1.0, 1.95}, {2.0, 3.0}, {3.05, 4.0}}));
     EXPECT_EQ((*item->overlapGroups)[1].layerIDs, (std::vector<Uuid>{a.id, b.id}));
-    EXPECT_EQ(d.state->timelineSelection().size(), 2u);  // Shift adds the bar's spans
+    EXPECT_EQ(d.state->timelineSelection().size(), 2u); // Shift adds the bar's spans
     EXPECT_EQ(d.undo().count(), 0);
 }
 
@@ -363,7 +370,7 @@ struct ClipSetting {
     Layer l2 = videoLayer("L2", 2, 4, 1, 5);
     Layer other = layer("Other");
     Doc d;
-    ClipSetting() : d(make()) {}
+    ClipSetting() : d(make()) { }
     std::vector<Layer> make()
     {
         other.spans = {TimeSpan(5, 6)};

@@ -48,14 +48,14 @@ TEST(AggregateGrouping, KeyframesFoldByMillisecondInTreeOrder)
 
     const auto groups = groupPoints(collectKeyframes(layers));
     ASSERT_EQ(groups.size(), 4u);
-    EXPECT_DOUBLE_EQ(groups[0].time, -0.001);  // the hidden group's own keyframe
+    EXPECT_DOUBLE_EQ(groups[0].time, -0.001); // the hidden group's own keyframe
     EXPECT_DOUBLE_EQ(groups[1].time, 1.0);
-    ASSERT_EQ(groups[1].refs.size(), 3u);      // 1.0001, 1.0004 and the child's 1.0002
+    ASSERT_EQ(groups[1].refs.size(), 3u); // 1.0001, 1.0004 and the child's 1.0002
     EXPECT_EQ(groups[1].refs[0].layerID, a.id);
     EXPECT_EQ(groups[1].refs[1].layerID, b.id);
     EXPECT_EQ(groups[1].refs[2].layerID, child.id);
-    EXPECT_DOUBLE_EQ(groups[2].time, 1.001);   // 1.0006 stays apart
-    EXPECT_DOUBLE_EQ(groups[3].time, 2.346);   // the key's time, not the item's
+    EXPECT_DOUBLE_EQ(groups[2].time, 1.001); // 1.0006 stays apart
+    EXPECT_DOUBLE_EQ(groups[3].time, 2.346); // the key's time, not the item's
     EXPECT_DOUBLE_EQ(groups[3].refs[0].time, 2.3456);
 
     // A group's section shows its children only; a group without children shows nothing.
@@ -74,7 +74,7 @@ TEST(AggregateGrouping, StableIdentityIsTheSortedIdsWhateverTheLayerOrder)
     ASSERT_EQ(backward.size(), 1u);
     EXPECT_EQ(forward[0].stableID, backward[0].stableID);
     EXPECT_TRUE(std::is_sorted(forward[0].stableID.begin(), forward[0].stableID.end()));
-    EXPECT_EQ(forward[0].refs[0].layerID, a.id);  // refs keep collection order
+    EXPECT_EQ(forward[0].refs[0].layerID, a.id); // refs keep collection order
     EXPECT_EQ(backward[0].refs[0].layerID, b.id);
 }
 
@@ -180,7 +180,7 @@ TEST(AggregateSnap, CandidatesWithinSixPointsNearestFirstInListOrder)
     c.scene.layers = {first};
     EXPECT_DOUBLE_EQ(snapAggTime(2.0, c.in, AggregateKind::spans), 2.9);
     c.scene.layers[0].spans = {TimeSpan(3.0, 10)};
-    EXPECT_DOUBLE_EQ(snapAggTime(2.0, c.in, AggregateKind::spans), 2.0);  // exactly 6 points: the grid
+    EXPECT_DOUBLE_EQ(snapAggTime(2.0, c.in, AggregateKind::spans), 2.0); // exactly 6 points: the grid
 
     // Ties: the playhead before a keyframe; a pulse of the first layer before a span of the second.
     c.in.playhead = 2.5;

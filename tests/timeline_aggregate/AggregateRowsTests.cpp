@@ -223,7 +223,7 @@ TEST(AggregateRows, PickingALayerOfADiamondSelectsItsKeyframesOneTurnLater)
     QTest::mouseClick(&w.rows(), Qt::LeftButton, {}, p);
     ASSERT_TRUE(row->popover());
     QPointer<AggregateLayerPopover> popover = row->popover();
-    ASSERT_EQ(popover->rowButtons().size(), 2u);  // layer A listed once
+    ASSERT_EQ(popover->rowButtons().size(), 2u); // layer A listed once
     QAbstractButton* rowA = popover->rowButtons()[0];
     EXPECT_EQ(rowA->text(), "A");
     const auto selectionBefore = w.state->timelineSelection();
@@ -273,12 +273,13 @@ TEST(AggregatePopover, FlatListSortsNamesOnceAndDropsUnknownLayers)
     const std::vector<Layer> layers{l10, l2, l1, group};
     int picks = 0;
     Uuid picked;
-    AggregateLayerPopover popover({l10.id, l2.id, l10.id, Uuid::random(), l1.id, deep.id}, layers,
-                                  [&](const Uuid& id) {
-                                      ++picks;
-                                      picked = id;
-                                  },
-                                  std::vector<OverlapGroup>{});
+    AggregateLayerPopover popover(
+        {l10.id, l2.id, l10.id, Uuid::random(), l1.id, deep.id}, layers,
+        [&](const Uuid& id) {
+            ++picks;
+            picked = id;
+        },
+        std::vector<OverlapGroup>{});
     EXPECT_EQ(popover.title(), "Contributing Layers");
     EXPECT_FALSE(popover.grouped());
     std::vector<QString> names;
@@ -296,9 +297,11 @@ TEST(AggregatePopover, GroupedFormListsEachRangeWithItsLayers)
 {
     Layer a = layer("A"), b = layer("B");
     const std::vector<OverlapGroup> groups{{0.5, 2.25, {b.id, a.id, b.id}}, {1, 3, {a.id, Uuid::random()}}};
-    AggregateLayerPopover popover({a.id}, {a, b}, [](const Uuid&) {}, groups);
+    AggregateLayerPopover popover(
+        {a.id}, {a, b}, [](const Uuid&) {}, groups);
     EXPECT_EQ(popover.title(), "Spans Near This Time");
-    EXPECT_EQ(popover.headers(), (QStringList{QString::fromUtf8("0.50s \u2013 2.25s"), QString::fromUtf8("1.00s \u2013 3.00s")}));
+    EXPECT_EQ(popover.headers(),
+              (QStringList{QString::fromUtf8("0.50s \u2013 2.25s"), QString::fromUtf8("1.00s \u2013 3.00s")}));
     std::vector<QString> names;
     for (QAbstractButton* button : popover.rowButtons())
         names.push_back(button->text());

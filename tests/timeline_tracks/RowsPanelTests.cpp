@@ -19,8 +19,7 @@ using namespace knt;
 namespace {
 
 struct Fixture {
-    explicit Fixture(std::vector<Layer> layers, int width = 1000)
-        : prefs(std::make_unique<MemoryPreferenceStore>())
+    explicit Fixture(std::vector<Layer> layers, int width = 1000) : prefs(std::make_unique<MemoryPreferenceStore>())
     {
         previous = Preferences::setShared(&prefs);
         TweenDocument doc;
@@ -112,7 +111,7 @@ TEST(RowsInPanel, DragMovesSpanOneStepAndClickSelects)
     const QRectF r = f.rowRect(l.id, SectionRow::spans);
     const double width = row->contentRect(r).width();
     const QPoint from = f.at(l.id, SectionRow::spans, 2.0);
-    const int dx = qRound(width / 10.0);  // 1 s
+    const int dx = qRound(width / 10.0); // 1 s
     QTest::mousePress(&f.rows(), Qt::LeftButton, Qt::ControlModifier, from);
     QTest::mouseMove(&f.rows(), from + QPoint(5, 0));
     QTest::mouseMove(&f.rows(), from + QPoint(dx + 5, 0));
@@ -139,7 +138,8 @@ TEST(RowsInPanel, PlusAddsSpanAndMenuEntries)
     f.state->setPlayhead(5);
     EXPECT_EQ(spans->addButtonHelp(f.panel->context()), "Add visibility span at playhead");
     const QRectF r = f.rowRect(l.id, SectionRow::spans);
-    QTest::mouseClick(&f.rows(), Qt::LeftButton, {}, QPoint(qRound(spans->gutterRect(r).right() - 9), qRound(r.top() + 9)));
+    QTest::mouseClick(&f.rows(), Qt::LeftButton, {},
+                      QPoint(qRound(spans->gutterRect(r).right() - 9), qRound(r.top() + 9)));
     ASSERT_EQ(f.layers()[0].spans.size(), 2u);
     EXPECT_DOUBLE_EQ(f.layers()[0].spans[1].start, 5);
     EXPECT_EQ(f.state->undoStack().undoText(), "Add Span");
@@ -187,8 +187,9 @@ TEST(RowsInPanel, HoverHelpOfMarkersAndButtons)
     f.state->setSelectedLayerIDs({l.id});
     const TimelineContext ctx = f.panel->context();
     auto pulses = std::dynamic_pointer_cast<PulsesTrack>(f.panel->tracks()->rowFor(l.id, SectionRow::pulses));
-    EXPECT_EQ(pulses->trackToolTip(QPointF(f.at(l.id, SectionRow::pulses, 1.5)), f.rowRect(l.id, SectionRow::pulses), ctx),
-              QString::fromUtf8("1.50s \u2014 drag to retime, Delete to remove"));
+    EXPECT_EQ(
+        pulses->trackToolTip(QPointF(f.at(l.id, SectionRow::pulses, 1.5)), f.rowRect(l.id, SectionRow::pulses), ctx),
+        QString::fromUtf8("1.50s \u2014 drag to retime, Delete to remove"));
     auto kf = std::dynamic_pointer_cast<KeyframeTracks>(f.panel->tracks()->rowFor(l.id, SectionRow::keyframes));
     const QRectF r = f.rowRect(l.id, SectionRow::keyframes);
     EXPECT_EQ(kf->trackToolTip(QPointF(kf->gutterRect(r).right() - 9, r.top() + 9), r, ctx),
@@ -209,7 +210,8 @@ TEST(RowsInPanel, HoverCursorsAndOrderEntryWithTwoLayers)
     EXPECT_EQ(f.rows().cursor().shape(), Qt::OpenHandCursor);
 
     auto spans = std::dynamic_pointer_cast<SpansTrack>(f.panel->tracks()->rowFor(a.id, SectionRow::spans));
-    f.state->setTimelineSelection({TimelineItemRef::span(a.id, a.spans[0].id), TimelineItemRef::span(b.id, b.spans[0].id)});
+    f.state->setTimelineSelection(
+        {TimelineItemRef::span(a.id, a.spans[0].id), TimelineItemRef::span(b.id, b.spans[0].id)});
     std::unique_ptr<QMenu> menu(spans->buildMenu(f.panel->context(), a.spans[0].id, nullptr));
     const auto actions = menu->actions();
     ASSERT_EQ(actions.size(), 4);

@@ -1,8 +1,8 @@
 #include "commands/ripple/TimelineRippleState.h"
 #include "editor/EditorState.h"
 #include "support/FakeEditContext.h"
-#include "timeline/tracks/SpanClipboard.h"
 #include "timeline/tracks/LayerTrackRows.h"
+#include "timeline/tracks/SpanClipboard.h"
 #include "timeline/tracks/TrackDrags.h"
 
 #include <gtest/gtest.h>
@@ -76,16 +76,16 @@ TEST(SpanDrag, MoveStartsWithoutJumpClampsAndRecordsOneStep)
     const Uuid L = f.layer(0).id, S = f.layer(0).spans[0].id;
     SpanDragController d;
     ASSERT_TRUE(d.press(f.ctx(), L, S, SpanDragMode::move));
-    d.move(f.ctx(), 3, Qt::ControlModifier, 600);   // starts here, no jump
+    d.move(f.ctx(), 3, Qt::ControlModifier, 600); // starts here, no jump
     EXPECT_DOUBLE_EQ(f.layer(0).spans[0].start, 1);
-    d.move(f.ctx(), 63, Qt::ControlModifier, 600);  // +60 pt = +1 s
+    d.move(f.ctx(), 63, Qt::ControlModifier, 600); // +60 pt = +1 s
     EXPECT_NEAR(f.layer(0).spans[0].start, 2, 1e-12);
     EXPECT_NEAR(f.layer(0).spans[0].end, 4, 1e-12);
-    EXPECT_FALSE(f.snap.time());                     // Ctrl: unsnapped, guide cleared
+    EXPECT_FALSE(f.snap.time()); // Ctrl: unsnapped, guide cleared
     d.move(f.ctx(), -500, Qt::ControlModifier, 600);
     EXPECT_DOUBLE_EQ(f.layer(0).spans[0].start, 0);
     EXPECT_DOUBLE_EQ(f.layer(0).spans[0].end, 2);
-    d.move(f.ctx(), 45, Qt::NoModifier, 600);        // snapped onto the frame grid
+    d.move(f.ctx(), 45, Qt::NoModifier, 600); // snapped onto the frame grid
     EXPECT_TRUE(f.snap.time());
     d.release(f.ctx(), Qt::NoModifier);
     EXPECT_EQ(f.edit.stack.count(), 1);
@@ -130,9 +130,9 @@ TEST(SpanDrag, SelectedItemsFollowAndRippleReportsOnce)
     d.press(f.ctx(), A, SA, SpanDragMode::move);
     d.move(f.ctx(), 3, Qt::ControlModifier, 600);
     d.move(f.ctx(), 63, Qt::ControlModifier, 600);
-    EXPECT_NEAR(f.layer(1).spans[0].start, 5, 1e-12);       // the other selected span
-    EXPECT_DOUBLE_EQ(f.layer(0).keyframes[0].time, 10);      // follower clamped to D
-    EXPECT_NEAR(f.layer(2).spans[0].start, 7, 1e-12);       // pushed by ripple
+    EXPECT_NEAR(f.layer(1).spans[0].start, 5, 1e-12);   // the other selected span
+    EXPECT_DOUBLE_EQ(f.layer(0).keyframes[0].time, 10); // follower clamped to D
+    EXPECT_NEAR(f.layer(2).spans[0].start, 7, 1e-12);   // pushed by ripple
     d.release(f.ctx(), Qt::NoModifier);
     EXPECT_EQ(f.edit.undoTitle(), "Move Spans");
     EXPECT_EQ(f.edit.stack.count(), 1);
@@ -158,7 +158,7 @@ TEST(PointDrag, KeyframeSlopClickAndMove)
     d.move(f.ctx(), 2.0, 0, Qt::NoModifier, 600);
     d.release(f.ctx(), Qt::NoModifier);
     EXPECT_EQ(f.edit.liveWrites, 0);
-    EXPECT_EQ(f.edit.keyframeID, K);  // a click toggles the inspected keyframe
+    EXPECT_EQ(f.edit.keyframeID, K); // a click toggles the inspected keyframe
     EXPECT_EQ(f.edit.timelineItems, (OrderedSet<TimelineItemRef>{TimelineItemRef::keyframe(A, K)}));
 
     // Two layers' keyframes (one nested) move together.
@@ -198,10 +198,10 @@ TEST(ClipDrag, MoveTrimAndGrowth)
     const Uuid V = f.layer(0).id;
     ClipDragController d;
     d.press(f.ctx(), V, SpanDragMode::move);
-    d.move(f.ctx(), 1, Qt::ControlModifier, 600);  // inside the 1-pt slop: nothing
+    d.move(f.ctx(), 1, Qt::ControlModifier, 600); // inside the 1-pt slop: nothing
     EXPECT_EQ(f.edit.liveWrites, 0);
     d.move(f.ctx(), 1.5, Qt::ControlModifier, 600);
-    EXPECT_DOUBLE_EQ(f.edit.scene().duration, 11);  // ceil(end + 0.5)
+    EXPECT_DOUBLE_EQ(f.edit.scene().duration, 11); // ceil(end + 0.5)
     d.release(f.ctx(), Qt::NoModifier);
     EXPECT_EQ(f.edit.undoTitle(), "Move Clip");
 
@@ -268,11 +268,11 @@ TEST(WaitDrag, DeadZoneClampFollowersAndRipple)
     WaitDragController d;
     d.press(f.ctx(), A, K);
     d.move(f.ctx(), 3.5, Qt::ControlModifier, 600);
-    d.move(f.ctx(), 30, Qt::ControlModifier, 600);  // +0.3 s
+    d.move(f.ctx(), 30, Qt::ControlModifier, 600); // +0.3 s
     EXPECT_NEAR(f.layer(0).keyframes[0].wait, 0.8, 1e-12);
     EXPECT_NEAR(f.layer(0).keyframes[1].wait, 0.8, 1e-12);
     EXPECT_NEAR(f.layer(1).spans[0].start, 3.3, 1e-12);
-    d.move(f.ctx(), 1000, Qt::ControlModifier, 600);  // clamped to D − time
+    d.move(f.ctx(), 1000, Qt::ControlModifier, 600); // clamped to D − time
     EXPECT_NEAR(f.layer(0).keyframes[0].wait, 5, 1e-12);
     d.release(f.ctx(), Qt::NoModifier);
     EXPECT_EQ(f.edit.undoTitle(), "Resize Wait");
@@ -304,7 +304,7 @@ TEST(ClipDrag, TrimShowsReadoutUntilReleaseAndNestedClipMoves)
     const Uuid V = f.layer(0).children[0].id;
     ClipDragController d;
     d.press(ctx, V, SpanDragMode::resizeRight);
-    d.move(ctx, -60, Qt::ControlModifier, 600);  // end 3 → 2
+    d.move(ctx, -60, Qt::ControlModifier, 600); // end 3 → 2
     EXPECT_GT(shown, 0);
     EXPECT_NEAR(lastSrc, 1.0, 1e-12);
     d.release(ctx, Qt::NoModifier);
@@ -317,7 +317,7 @@ TEST(ClipDrag, TrimShowsReadoutUntilReleaseAndNestedClipMoves)
     m.press(ctx, V, SpanDragMode::move);
     m.move(ctx, 60, Qt::ControlModifier, 600);
     m.release(ctx, Qt::NoModifier);
-    EXPECT_EQ(shown, before);  // a body drag shows no readout
+    EXPECT_EQ(shown, before); // a body drag shows no readout
     EXPECT_EQ(f.edit.undoTitle(), "Move Clip");
     EXPECT_NEAR(f.layer(0).children[0].videoClip.sceneStart, 2, 1e-12);
 }
@@ -332,10 +332,10 @@ TEST(WaitTailShapes, LineAndHandleOnTheAxis)
     KeyframeTracks rows(f.layer(0).id, nullptr);
     const TimeAxis axis = TimeAxis::make(std::nullopt, 6, 0, 600);
     const auto tails = rows.layoutWaitTails(axis, f.ctx());
-    ASSERT_EQ(tails.size(), 2u);  // 0.005 s is under a point: nothing
+    ASSERT_EQ(tails.size(), 2u); // 0.005 s is under a point: nothing
     EXPECT_DOUBLE_EQ(tails[0].x0, 100);
     EXPECT_DOUBLE_EQ(tails[0].x1, 150);
     ASSERT_TRUE(tails[0].handle);
     EXPECT_EQ(tails[0].handle->center(), QPointF(150, 9));
-    EXPECT_FALSE(tails[1].handle);  // reaches the track's right edge
+    EXPECT_FALSE(tails[1].handle); // reaches the track's right edge
 }

@@ -55,7 +55,7 @@ TEST(TrackClickRule, SpanBarRule)
     auto r = applySpanClick(ref, {other}, std::nullopt, Qt::ShiftModifier);
     EXPECT_EQ(r.selection, (OrderedSet<TimelineItemRef>{other, ref}));
     EXPECT_EQ(r.selectedSpanID, S);
-    r = applySpanClick(ref, {ref, other}, S, Qt::NoModifier);  // selected among others: only it leaves
+    r = applySpanClick(ref, {ref, other}, S, Qt::NoModifier); // selected among others: only it leaves
     EXPECT_EQ(r.selection, (OrderedSet<TimelineItemRef>{other}));
     EXPECT_FALSE(r.selectedSpanID);
     r = applySpanClick(ref, {other}, T, Qt::NoModifier);
@@ -74,12 +74,9 @@ TEST(SpanAdd, AtPlayheadTable)
         std::optional<std::pair<double, double>> expected;
     };
     const std::vector<Case> cases = {
-        {{}, 2, std::pair{2.0, 10.0}},
-        {{{1, 3}, {6, 8}}, 4, std::pair{4.0, 6.0}},
-        {{{1, 3}}, 0.98, std::pair{0.98, 1.03}},
-        {{}, 9.99, std::pair{9.99, 10.04}},
-        {{{1, 3}}, 3, std::pair{0.0, 1.0}},
-        {{{0, 2}, {5, 6}}, 2, std::pair{2.0, 5.0}},
+        {{}, 2, std::pair{2.0, 10.0}},           {{{1, 3}, {6, 8}}, 4, std::pair{4.0, 6.0}},
+        {{{1, 3}}, 0.98, std::pair{0.98, 1.03}}, {{}, 9.99, std::pair{9.99, 10.04}},
+        {{{1, 3}}, 3, std::pair{0.0, 1.0}},      {{{0, 2}, {5, 6}}, 2, std::pair{2.0, 5.0}},
         {{{0, 10}}, 10, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -231,7 +228,7 @@ TEST(CrossTrack, CaptureAndApplyTable)
                                           TimelineItemRef::span(child.id, child.spans[0].id),
                                           TimelineItemRef::videoClip(v.id)};
     const CrossTrackDragSnapshot snap = captureCrossTrackSnapshot(sel, {dragged}, scene);
-    EXPECT_EQ(snap.spans.size(), 1u);  // the child's; the dragged one is left out
+    EXPECT_EQ(snap.spans.size(), 1u); // the child's; the dragged one is left out
     EXPECT_EQ(snap.keyframes.size(), 1u);
     EXPECT_EQ(snap.pulses.size(), 1u);
     EXPECT_EQ(snap.videoClips.size(), 1u);
@@ -316,9 +313,9 @@ TEST(ClipTail, LoopHatchesAfterTheTrimmedFootage)
     EXPECT_DOUBLE_EQ(*clipTailStart(c, 20), 4);
     c.endBehavior = VideoEndBehavior::freezeFrame;
     c.sourceTrimLength.reset();
-    EXPECT_DOUBLE_EQ(*clipTailStart(c, 5), 6);  // the source runs out after 5 s
+    EXPECT_DOUBLE_EQ(*clipTailStart(c, 5), 6); // the source runs out after 5 s
     c.endBehavior = VideoEndBehavior::end;
     EXPECT_FALSE(clipTailStart(c, 5));
     c.endBehavior = VideoEndBehavior::loop;
-    EXPECT_FALSE(clipTailStart(c, 20));  // footage fills the clip
+    EXPECT_FALSE(clipTailStart(c, 20)); // footage fills the clip
 }

@@ -27,13 +27,13 @@ TEST(EditorLayout, SizesFromWindowAndReports)
     EditorLayoutInput emptyScene = window(1500, 900, 0, 80);
     emptyScene.sceneHasLayers = false;
     const LayoutCase cases[] = {
-        {window(1500, 900), 450, 450, 402, 462},             // before any report
-        {window(1500, 900, 300, 80), 450, 300, 472, 392},    // after the reports
-        {window(1500, 900, 100), 450, 160, 692, 172},        // a short timeline still reserves 160
-        {window(1500, 900, 700), 450, 450, 402, 462},        // a tall one is held to the maximum
-        {window(1500, 250), 160, 160, 120, 172},             // side panels never below 120
-        {timelineOff, 450, 0, 784, 92},                      // no reserve and no gap
-        {emptyScene, 450, 450, 322, 92},                     // reserve still subtracted beside
+        {window(1500, 900), 450, 450, 402, 462},          // before any report
+        {window(1500, 900, 300, 80), 450, 300, 472, 392}, // after the reports
+        {window(1500, 900, 100), 450, 160, 692, 172},     // a short timeline still reserves 160
+        {window(1500, 900, 700), 450, 450, 402, 462},     // a tall one is held to the maximum
+        {window(1500, 250), 160, 160, 120, 172},          // side panels never below 120
+        {timelineOff, 450, 0, 784, 92},                   // no reserve and no gap
+        {emptyScene, 450, 450, 322, 92},                  // reserve still subtracted beside
     };
     for (const auto& c : cases) {
         const EditorLayout l = computeEditorLayout(c.in);

@@ -14,9 +14,9 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
-#include <QMimeData>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QTest>
 #include <QTimer>
 #include <QUndoStack>
@@ -34,7 +34,7 @@ TEST_F(WindowTest, PanelsTakeTheirPlaces)
     EXPECT_EQ(w->layersPanel()->bodyGeometry().width(), 240);
     EXPECT_EQ(w->inspectorPanel()->bodyGeometry().right() + 1, root->width() - 12);
     EXPECT_EQ(w->inspectorPanel()->bodyGeometry().width(), 280);
-    EXPECT_FALSE(w->inspectorTabRow()->isVisibleTo(w));  // assistant off
+    EXPECT_FALSE(w->inspectorTabRow()->isVisibleTo(w)); // assistant off
     EXPECT_EQ(w->timelinePanel()->bodyGeometry().bottom() + 1, root->height() - 12);
     EXPECT_LE(w->sceneStrip()->geometry().bottom() + 1, w->timelinePanel()->bodyGeometry().top() - 12);
 
@@ -44,7 +44,7 @@ TEST_F(WindowTest, PanelsTakeTheirPlaces)
     ASSERT_NE(picker, nullptr);
     QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() * 3 / 4, picker->height() / 2));
     EXPECT_EQ(w->state().inspectorTab(), InspectorTab::assistant);
-    EXPECT_EQ(w->inspectorPanel()->bodyGeometry().height(), int(w->currentLayout().sideMaxH));  // fills down
+    EXPECT_EQ(w->inspectorPanel()->bodyGeometry().height(), int(w->currentLayout().sideMaxH)); // fills down
     QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() / 4, picker->height() / 2));
     EXPECT_EQ(w->state().inspectorTab(), InspectorTab::properties);
 
@@ -101,9 +101,9 @@ TEST_F(WindowTest, RippleToastHidesAfterTheLatestPost)
         pending.push_back(std::move(f));
     });
     CommandHub::shared()->post(QStringLiteral("KNTRippleApplied"), cmd::rippleAppliedInfo(1));
-    CommandHub::shared()->post(QStringLiteral("KNTRippleApplied"), cmd::rippleAppliedInfo(12));  // 1 s later
+    CommandHub::shared()->post(QStringLiteral("KNTRippleApplied"), cmd::rippleAppliedInfo(12)); // 1 s later
     EXPECT_EQ(w->rippleToastText(), QStringLiteral("Ripple moved 12 other items"));
-    pending[0]();  // the first timer: a newer toast is showing
+    pending[0](); // the first timer: a newer toast is showing
     EXPECT_EQ(w->rippleToastText(), QStringLiteral("Ripple moved 12 other items"));
     pending[1]();
     EXPECT_TRUE(w->rippleToastText().isEmpty());
@@ -113,7 +113,7 @@ TEST_F(WindowTest, ArrowNudgesInItsOwnWindowAndUndoes)
 {
     EditorWindow* a = open();
     EditorWindow* b = open();
-    QTest::qWait(350);  // the open sequence turns undo recording on
+    QTest::qWait(350); // the open sequence turns undo recording on
     const Uuid id = a->state().activeScene().layers[0].id;
     a->state().setSelectedLayerIDs({id});
     b->state().setSelectedLayerIDs({b->state().activeScene().layers[0].id});
@@ -128,7 +128,7 @@ TEST_F(WindowTest, ArrowNudgesInItsOwnWindowAndUndoes)
     activate(b);
     b->canvas()->setFocus();
     QTest::keyClick(b->canvas(), Qt::Key_Left);
-    EXPECT_EQ(a->state().activeScene().layers[0].transform.x, 99);  // A left alone
+    EXPECT_EQ(a->state().activeScene().layers[0].transform.x, 99); // A left alone
     EXPECT_EQ(b->state().activeScene().layers[0].transform.x, 99);
 
     activate(a);
@@ -160,14 +160,15 @@ TEST_F(WindowTest, ClosingAnnouncesItsOwnEditorOnce)
     EditorWindow* a = open();
     open();
     std::vector<QVariantMap> closing;
-    auto c = QObject::connect(CommandHub::shared(), &CommandHub::posted, [&](const QString& name, const QVariantMap& info) {
-        if (name == QLatin1String("KNTEditorWindowClosing"))
-            closing.push_back(info);
-    });
+    auto c =
+        QObject::connect(CommandHub::shared(), &CommandHub::posted, [&](const QString& name, const QVariantMap& info) {
+            if (name == QLatin1String("KNTEditorWindowClosing"))
+                closing.push_back(info);
+        });
     a->state().setPlaying(true);
     a->close();
     EXPECT_FALSE(a->state().isPlaying());
-    windows.front().reset();  // destroying the window after its close does not announce it again
+    windows.front().reset(); // destroying the window after its close does not announce it again
     QObject::disconnect(c);
     ASSERT_EQ(closing.size(), 1u);
     EXPECT_EQ(cmd::readUuid(closing[0], "editorID"), states.front()->editorId());
@@ -215,7 +216,8 @@ TEST_F(WindowTest, DistributeSpansAsksOnlyForTwoOrMore)
     QTest::qWait(120);
     EXPECT_EQ(sheets, 0);
 
-    w->state().setTimelineSelection({TimelineItemRef::span(a.id, a.spans[0].id), TimelineItemRef::span(b.id, b.spans[0].id)});
+    w->state().setTimelineSelection(
+        {TimelineItemRef::span(a.id, a.spans[0].id), TimelineItemRef::span(b.id, b.spans[0].id)});
     const TweenScene before = w->state().activeScene();
     answer();
     CommandHub::shared()->post(QStringLiteral("KNTDistributeSpans"));

@@ -134,16 +134,19 @@ TEST(EditorCommands, InsertLayerAtSceneCentre)
 {
     RecordingTarget t;
     dispatch(t, "KNTInsertLayerOfKind", cmd::insertLayerInfo(LayerKind::rectangle));
-    dispatch(t, "KNTInsertLayerOfKind", cmd::insertLayerInfo(LayerKind::cursor));  // no variant
+    dispatch(t, "KNTInsertLayerOfKind", cmd::insertLayerInfo(LayerKind::cursor)); // no variant
     dispatch(t, "KNTInsertLayerOfKind", cmd::insertLayerInfo(LayerKind::cursor, CursorVariant::wait));
-    dispatch(t, "KNTInsertLayerOfKind", {{QStringLiteral("kind"), QStringLiteral("rectangle")}});  // text: ignored
+    dispatch(t, "KNTInsertLayerOfKind", {{QStringLiteral("kind"), QStringLiteral("rectangle")}}); // text: ignored
     dispatch(t, "KNTInsertLayerOfKind");
     EXPECT_EQ(t.calls, (Calls{"insertLayer(0,960,540)", "insertLayer(6,960,540)", "insertCursorLayer(6,960,540)"}));
 }
 
 TEST(EditorCommands, DeleteActsOnOneKindOfTarget)
 {
-    struct Case { bool timeline, keyframe, span; const char* expected; };
+    struct Case {
+        bool timeline, keyframe, span;
+        const char* expected;
+    };
     const Case cases[] = {
         {true, true, true, "deleteTimelineSelection"},
         {false, true, true, "deleteSelectedKeyframe"},
@@ -186,7 +189,11 @@ TEST(EditorCommands, MoveToPlayhead)
         return s;
     };
     using K = MoveToPlayheadPlan::Kind;
-    struct Case { std::vector<double> starts; K kind; double value; };
+    struct Case {
+        std::vector<double> starts;
+        K kind;
+        double value;
+    };
     const Case cases[] = {
         {{3.0, 4.5}, K::delta, -1.0},      // moved as a block: 2.0 and 3.5
         {{2.0, 3.5}, K::absolute, 2.0},    // again: both to 2.0
@@ -223,9 +230,9 @@ TEST(EditorCommands, ToggleAllChromeAndAssistant)
 {
     RecordingTarget t;
     t.prefs = {{"kntShowLayers", false}, {"kntShowInspector", false}, {"kntShowSceneStrip", false}};
-    dispatch(t, "KNTToggleAllChrome");  // only the timeline shown: hide it
+    dispatch(t, "KNTToggleAllChrome"); // only the timeline shown: hide it
     EXPECT_FALSE(t.boolPreference("kntShowTimeline", true));
-    dispatch(t, "KNTToggleAllChrome");  // all hidden: show all four
+    dispatch(t, "KNTToggleAllChrome"); // all hidden: show all four
     for (const char* k : {"kntShowLayers", "kntShowInspector", "kntShowTimeline", "kntShowSceneStrip"})
         EXPECT_TRUE(t.boolPreference(k, false)) << k;
 
@@ -247,7 +254,7 @@ TEST(CommandRouting, KeyPrimaryAndPlain)
     PrimaryEditorRegistry reg;
     const Uuid a = Uuid::random(), b = Uuid::random();
     reg.editorShown(a);
-    reg.editorShown(b);  // shown later: does not take the role
+    reg.editorShown(b); // shown later: does not take the role
     EXPECT_EQ(reg.primaryID(), a);
     reg.windowBecameKey(a);
     EXPECT_EQ(reg.primaryID(), a);

@@ -44,9 +44,9 @@ public:
         return std::nullopt;
     }
     int alert(const QString&, const QString&, const QStringList&) override { return -1; }
-    void inform(const QString&, const QString&) override {}
-    void reveal(const QString&) override {}
-    void showVideoLinkedNoticeIfNeeded() override {}
+    void inform(const QString&, const QString&) override { }
+    void reveal(const QString&) override { }
+    void showVideoLinkedNoticeIfNeeded() override { }
 };
 
 media::ImageBytes pngBytes(QColor color, int w = 40, int h = 30)
@@ -75,7 +75,7 @@ TEST_F(WindowMediaTest, InsertLayerImageAndVideoAskForFilesFromEveryRoute)
 {
     EditorWindow* w = open();
     activate(w);
-    QTest::qWait(350);  // the open sequence turns undo recording on
+    QTest::qWait(350); // the open sequence turns undo recording on
     ScriptedPrompts* prompts = scriptPrompts(w);
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("shot.png"));
@@ -86,10 +86,10 @@ TEST_F(WindowMediaTest, InsertLayerImageAndVideoAskForFilesFromEveryRoute)
     }
 
     // Edit ▸ Insert Layer ▸ Image… in the menu bar.
-    QAction* image =
-        AppMenus::shared().actionPosting(QStringLiteral("KNTInsertLayerOfKind"), cmd::insertLayerInfo(LayerKind::image));
-    QAction* video =
-        AppMenus::shared().actionPosting(QStringLiteral("KNTInsertLayerOfKind"), cmd::insertLayerInfo(LayerKind::video));
+    QAction* image = AppMenus::shared().actionPosting(QStringLiteral("KNTInsertLayerOfKind"),
+                                                      cmd::insertLayerInfo(LayerKind::image));
+    QAction* video = AppMenus::shared().actionPosting(QStringLiteral("KNTInsertLayerOfKind"),
+                                                      cmd::insertLayerInfo(LayerKind::video));
     ASSERT_TRUE(image && video);
     prompts->filesToChoose = {png};
     image->trigger();
@@ -218,7 +218,8 @@ TEST_F(WindowMediaTest, ReturnConfirmsAndEscapeCancelsEverySheet)
         return [name, info] { CommandHub::shared()->post(QString::fromLatin1(name), info); };
     };
     const auto spans = [&] {
-        s.setTimelineSelection({TimelineItemRef::span(a.id, a.spans[0].id), TimelineItemRef::span(b.id, b.spans[0].id)});
+        s.setTimelineSelection(
+            {TimelineItemRef::span(a.id, a.spans[0].id), TimelineItemRef::span(b.id, b.spans[0].id)});
     };
     const auto twoLayers = [&] { s.setSelectedLayerIDs({a.id, b.id}); };
     QVariantMap crop;
@@ -228,7 +229,7 @@ TEST_F(WindowMediaTest, ReturnConfirmsAndEscapeCancelsEverySheet)
         const char* name;
         std::function<void()> select;
         std::function<void()> open;
-        std::function<void(QDialog*)> prepare = {};  // what makes its default button able to act
+        std::function<void(QDialog*)> prepare = {}; // what makes its default button able to act
     };
     const auto typeInField = [](const char* text) {
         return [text](QDialog* sheet) { sheet->findChild<QLineEdit*>()->setText(QString::fromLatin1(text)); };

@@ -29,8 +29,11 @@ void AssistantHost::setEndpointForThisProcess(const QUrl& endpoint)
 }
 
 AssistantHost::AssistantHost(EditorState& state, Preferences& prefs, SecretStore& secrets, QWidget* parent)
-    : QWidget(parent), m_state(state), m_prefs(prefs), m_secrets(secrets),
-      m_network(std::make_unique<QNetworkAccessManager>())
+    : QWidget(parent)
+    , m_state(state)
+    , m_prefs(prefs)
+    , m_secrets(secrets)
+    , m_network(std::make_unique<QNetworkAccessManager>())
 {
     AssistantSession::Hooks hooks;
     hooks.editor = &state;
@@ -48,9 +51,12 @@ AssistantHost::AssistantHost(EditorState& state, Preferences& prefs, SecretStore
         c.canRedo = m_state.undoStack().canRedo();
         return c;
     };
-    hooks.apiKey = [this] { return m_secrets.read(QString::fromLatin1(secrets::assistantAPIKey)).value_or(QString()).toStdString(); };
+    hooks.apiKey = [this] {
+        return m_secrets.read(QString::fromLatin1(secrets::assistantAPIKey)).value_or(QString()).toStdString();
+    };
     hooks.model = [this] { return m_prefs.stringValue(QString::fromLatin1(prefkeys::assistantModel)).toStdString(); };
-    const QUrl endpoint = endpointOverride().isEmpty() ? QUrl(QString::fromLatin1(kMessagesEndpoint)) : endpointOverride();
+    const QUrl endpoint =
+        endpointOverride().isEmpty() ? QUrl(QString::fromLatin1(kMessagesEndpoint)) : endpointOverride();
     m_session = std::make_unique<AssistantSession>(hooks, std::make_unique<AssistantClient>(*m_network, endpoint));
     m_panel = new AssistantPanel(
         *m_session, [this] { return isConfigured(); },

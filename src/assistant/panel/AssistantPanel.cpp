@@ -9,8 +9,8 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -46,8 +46,7 @@ class Bubble : public QWidget {
 public:
     Bubble(QColor fill, double radius, QWidget* parent = nullptr, QColor outline = QColor())
         : QWidget(parent), m_fill(fill), m_outline(outline), m_radius(radius)
-    {
-    }
+    { }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -215,8 +214,9 @@ ToolCard::ToolCard(const AssistantBlock& block, QWidget* parent) : QWidget(paren
         }
         detail = prettyInput(block.input);
     } else {
-        icon->setPixmap(QIcon::fromTheme(block.isError ? QStringLiteral("dialog-warning") : QStringLiteral("dialog-ok-apply"))
-                            .pixmap(14, 14));
+        icon->setPixmap(
+            QIcon::fromTheme(block.isError ? QStringLiteral("dialog-warning") : QStringLiteral("dialog-ok-apply"))
+                .pixmap(14, 14));
         m_header = toolResultSummary(block.content, block.isError);
         auto* summary = new QLabel(m_header, bubble);
         summary->setTextFormat(Qt::PlainText);
@@ -271,7 +271,10 @@ QString ToolCard::detailText() const
 
 AssistantPanel::AssistantPanel(AssistantSession& session, std::function<bool()> configured,
                                std::function<bool()> keyringMissing, QWidget* parent)
-    : QWidget(parent), m_session(session), m_configured(std::move(configured)), m_keyringMissing(std::move(keyringMissing))
+    : QWidget(parent)
+    , m_session(session)
+    , m_configured(std::move(configured))
+    , m_keyringMissing(std::move(keyringMissing))
 {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -473,7 +476,8 @@ void AssistantPanel::fitComposer()
 {
     const QFontMetrics fm(m_composer->font());
     const int lines = std::clamp(static_cast<int>(m_composer->document()->size().height()), 1, 5);
-    m_composer->setFixedHeight(lines * fm.lineSpacing() + 2 * static_cast<int>(m_composer->document()->documentMargin()) + 4);
+    m_composer->setFixedHeight(lines * fm.lineSpacing() +
+                               2 * static_cast<int>(m_composer->document()->documentMargin()) + 4);
 }
 
 QWidget* AssistantPanel::makeBlockWidget(const AssistantBlock& block, bool fromUser)
@@ -485,7 +489,8 @@ QWidget* AssistantPanel::makeBlockWidget(const AssistantBlock& block, bool fromU
     auto* row = new QWidget;
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
-    const QColor fill = fromUser ? withAlpha(palette().color(QPalette::Highlight), 0.18) : palette().color(QPalette::Button);
+    const QColor fill =
+        fromUser ? withAlpha(palette().color(QPalette::Highlight), 0.18) : palette().color(QPalette::Button);
     auto* bubble = new Bubble(fill, 8, row);
     auto* inner = new QVBoxLayout(bubble);
     inner->setContentsMargins(10, 6, 10, 6);
@@ -532,7 +537,8 @@ void AssistantPanel::historyChanged()
 
 void AssistantPanel::scrollToEnd()
 {
-    QTimer::singleShot(0, this, [this] { m_scroll->verticalScrollBar()->setValue(m_scroll->verticalScrollBar()->maximum()); });
+    QTimer::singleShot(0, this,
+                       [this] { m_scroll->verticalScrollBar()->setValue(m_scroll->verticalScrollBar()->maximum()); });
 }
 
 void AssistantPanel::updateState()

@@ -111,9 +111,9 @@ bool inlineToHtml(const QString& text, QString& out)
                 const QString label = m.captured(1).toHtmlEscaped();
                 if (url.startsWith(QStringLiteral("http://")) || url.startsWith(QStringLiteral("https://")))
                     out += QStringLiteral("<a href=\"") + url.toHtmlEscaped() + QStringLiteral("\">") + label +
-                           QStringLiteral("</a>");
+                        QStringLiteral("</a>");
                 else
-                    out += label;  // only web links open
+                    out += label; // only web links open
                 i += m.capturedLength();
                 continue;
             }
@@ -161,7 +161,7 @@ ToolCallHeader toolCallHeader(const std::string& name, const AssistantJson& inpu
     ToolCallHeader header{QStringLiteral("Applying changes"), QStringLiteral("tools-wizard"), std::nullopt};
     const auto ops = input["operations"] ? input["operations"]->array() : std::nullopt;
     const std::size_t count = ops ? ops->size() : 0;
-    std::map<std::string, int> tally;  // ordered by the op strings
+    std::map<std::string, int> tally; // ordered by the op strings
     if (ops) {
         for (const AssistantJson& op : *ops) {
             if (const auto name = op["op"] ? op["op"]->string() : std::nullopt)
@@ -169,9 +169,10 @@ ToolCallHeader toolCallHeader(const std::string& name, const AssistantJson& inpu
         }
     }
     static const std::map<std::string, QString> phrases{
-        {"set_scene_property", "edit scene"}, {"set_property", "edit layer"},      {"add_keyframe", "add keyframe"},
-        {"delete_keyframe", "remove keyframe"}, {"add_pulse", "add pulse"},        {"delete_pulse", "remove pulse"},
-        {"add_layer", "add layer"},            {"delete_layer", "remove layer"}};
+        {"set_scene_property", "edit scene"}, {"set_property", "edit layer"},
+        {"add_keyframe", "add keyframe"},     {"delete_keyframe", "remove keyframe"},
+        {"add_pulse", "add pulse"},           {"delete_pulse", "remove pulse"},
+        {"add_layer", "add layer"},           {"delete_layer", "remove layer"}};
     std::optional<QString> summary;
     if (!tally.empty()) {
         QStringList parts;
@@ -185,7 +186,8 @@ ToolCallHeader toolCallHeader(const std::string& name, const AssistantJson& inpu
         summary = parts.join(QStringLiteral(", "));
     }
     if (count >= 2)
-        header.badge = QStringLiteral("%1 changes").arg(count) + (summary ? QStringLiteral(" \u00b7 ") + *summary : QString());
+        header.badge =
+            QStringLiteral("%1 changes").arg(count) + (summary ? QStringLiteral(" \u00b7 ") + *summary : QString());
     else if (count == 1)
         header.badge = summary.value_or(QStringLiteral("1 change"));
     return header;
@@ -220,7 +222,8 @@ QString transcriptText(const std::vector<AssistantMessage>& history)
 {
     QStringList lines;
     for (const AssistantMessage& message : history) {
-        const QString role = message.role == AssistantMessage::Role::user ? QStringLiteral("You") : QStringLiteral("Assistant");
+        const QString role =
+            message.role == AssistantMessage::Role::user ? QStringLiteral("You") : QStringLiteral("Assistant");
         for (const AssistantBlock& block : message.content) {
             switch (block.kind) {
             case AssistantBlock::Kind::text:
@@ -242,7 +245,7 @@ QString transcriptText(const std::vector<AssistantMessage>& history)
             }
             case AssistantBlock::Kind::toolResult:
                 lines << (block.isError ? QStringLiteral("[error] ") : QStringLiteral("[result] ")) +
-                             QString::fromStdString(block.content).left(400);
+                        QString::fromStdString(block.content).left(400);
                 break;
             }
         }

@@ -16,8 +16,8 @@ namespace knt {
 struct MarkdownBlock {
     enum class Kind { heading, bullet, paragraph, blank };
     Kind kind = Kind::paragraph;
-    int level = 0;   // heading 1…6
-    int indent = 0;  // bullet
+    int level = 0;  // heading 1…6
+    int indent = 0; // bullet
     QString text;
     friend bool operator==(const MarkdownBlock&, const MarkdownBlock&) = default;
 };
@@ -35,7 +35,7 @@ QString shortened(const QString& text);
 
 struct ToolCallHeader {
     QString label;
-    QString icon;  // a freedesktop icon name
+    QString icon; // a freedesktop icon name
     std::optional<QString> badge;
 };
 // "Reading the scene", "Applying changes" with "5 changes · add keyframe ×3, edit layer ×2", or

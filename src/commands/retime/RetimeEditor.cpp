@@ -29,7 +29,7 @@ bool contains(const std::vector<RetimeSource>& list, const RetimeSource& s)
 void indexLayers(std::vector<Layer>& layers, std::unordered_map<Uuid, Layer*>& out)
 {
     for (Layer& l : layers) {
-        out.try_emplace(l.id, &l);  // the first in pre-order wins, as the lookup's walk does
+        out.try_emplace(l.id, &l); // the first in pre-order wins, as the lookup's walk does
         indexLayers(l.children, out);
     }
 }
@@ -105,8 +105,7 @@ void writeRetimeDuration(TweenScene& scene, const RetimeSource& source, double v
 
 RetimeEditor::RetimeEditor(EditContext& ctx, std::optional<std::set<Uuid>> scope, Clock clock, Timer timer)
     : m_ctx(ctx), m_scope(std::move(scope)), m_clock(std::move(clock)), m_timer(std::move(timer))
-{
-}
+{ }
 
 TweenScene RetimeEditor::currentScene() const
 {

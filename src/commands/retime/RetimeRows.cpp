@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace knt {
@@ -66,13 +66,12 @@ void walk(const std::vector<Layer>& layers, std::vector<RetimeRow>& out)
 
 std::optional<std::int64_t> millis(double seconds)
 {
-    const double ms = std::round(seconds * 1000.0);  // halves away from zero
+    const double ms = std::round(seconds * 1000.0); // halves away from zero
     // 2^63 is exactly representable; anything at or beyond it leaves int64.
     if (!std::isfinite(ms) || ms >= 9223372036854775808.0 || ms < -9223372036854775808.0)
         return std::nullopt;
     return static_cast<std::int64_t>(ms);
 }
-
 
 std::string groupDetail(const std::vector<RetimeRow>& members)
 {
@@ -131,10 +130,14 @@ std::size_t RetimeSourceHash::operator()(const RetimeSource& s) const
 TimelineRippleMode toTimelineRippleMode(RetimeRipple ripple)
 {
     switch (ripple) {
-    case RetimeRipple::off: return TimelineRippleMode::none;
-    case RetimeRipple::after: return TimelineRippleMode::after;
-    case RetimeRipple::before: return TimelineRippleMode::before;
-    case RetimeRipple::both: return TimelineRippleMode::both;
+    case RetimeRipple::off:
+        return TimelineRippleMode::none;
+    case RetimeRipple::after:
+        return TimelineRippleMode::after;
+    case RetimeRipple::before:
+        return TimelineRippleMode::before;
+    case RetimeRipple::both:
+        return TimelineRippleMode::both;
     }
     return TimelineRippleMode::none;
 }
@@ -153,10 +156,14 @@ RetimeRipple rippleFromPreferences(bool pushBefore, bool pushAfter)
 RipplePreferencePair preferencesForRipple(RetimeRipple ripple)
 {
     switch (ripple) {
-    case RetimeRipple::off: return {false, false};
-    case RetimeRipple::after: return {false, true};
-    case RetimeRipple::before: return {true, false};
-    case RetimeRipple::both: return {true, true};
+    case RetimeRipple::off:
+        return {false, false};
+    case RetimeRipple::after:
+        return {false, true};
+    case RetimeRipple::before:
+        return {true, false};
+    case RetimeRipple::both:
+        return {true, true};
     }
     return {};
 }
@@ -164,11 +171,16 @@ RipplePreferencePair preferencesForRipple(RetimeRipple ripple)
 std::string_view retimeKindLabel(RetimeRow::Kind kind)
 {
     switch (kind) {
-    case RetimeRow::Kind::span: return "Span";
-    case RetimeRow::Kind::pulse: return "Pulse";
-    case RetimeRow::Kind::keyframe: return "Keyframe";
-    case RetimeRow::Kind::wait: return "Wait";
-    case RetimeRow::Kind::videoClip: return "Video Clip";
+    case RetimeRow::Kind::span:
+        return "Span";
+    case RetimeRow::Kind::pulse:
+        return "Pulse";
+    case RetimeRow::Kind::keyframe:
+        return "Keyframe";
+    case RetimeRow::Kind::wait:
+        return "Wait";
+    case RetimeRow::Kind::videoClip:
+        return "Video Clip";
     }
     return "";
 }
@@ -243,7 +255,7 @@ static std::size_t countLeaves(const std::vector<Layer>& layers)
 std::vector<RetimeRow> retimeLeafRows(const TweenScene& scene)
 {
     std::vector<RetimeRow> out;
-    out.reserve(countLeaves(scene.layers));  // an upper bound: every keyframe with a wait
+    out.reserve(countLeaves(scene.layers)); // an upper bound: every keyframe with a wait
     walk(scene.layers, out);
     return out;
 }
@@ -263,7 +275,7 @@ std::vector<RetimeRow> groupRetimeRows(std::vector<RetimeRow> leaves)
             order.push_back(i);
     auto tie = [&keys](std::size_t i) {
         const RetimeGroupKey& k = *keys[i];
-        return std::tie(k.startMs, k.durationMs, k.kind, k.layerID);  // cheap fields first
+        return std::tie(k.startMs, k.durationMs, k.kind, k.layerID); // cheap fields first
     };
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         const auto ka = tie(a), kb = tie(b);
@@ -313,11 +325,16 @@ void sortRetimeRows(std::vector<RetimeRow>& rows)
     // The kinds in the code-unit order of their labels: Keyframe, Pulse, Span, Video Clip, Wait.
     auto rank = [](RetimeRow::Kind k) {
         switch (k) {
-        case RetimeRow::Kind::keyframe: return 0;
-        case RetimeRow::Kind::pulse: return 1;
-        case RetimeRow::Kind::span: return 2;
-        case RetimeRow::Kind::videoClip: return 3;
-        case RetimeRow::Kind::wait: return 4;
+        case RetimeRow::Kind::keyframe:
+            return 0;
+        case RetimeRow::Kind::pulse:
+            return 1;
+        case RetimeRow::Kind::span:
+            return 2;
+        case RetimeRow::Kind::videoClip:
+            return 3;
+        case RetimeRow::Kind::wait:
+            return 4;
         }
         return 5;
     };

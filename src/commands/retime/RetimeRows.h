@@ -24,7 +24,7 @@ struct RetimeSource {
     enum class Case { span, pulse, keyframe, wait, videoClip };
     Case kind = Case::span;
     Uuid layerID;
-    Uuid itemID;  // the span, pulse or keyframe id; unused (nil) for a video clip
+    Uuid itemID; // the span, pulse or keyframe id; unused (nil) for a video clip
 
     static RetimeSource span(Uuid layer, Uuid item) { return {Case::span, layer, item}; }
     static RetimeSource pulse(Uuid layer, Uuid item) { return {Case::pulse, layer, item}; }

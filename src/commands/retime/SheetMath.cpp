@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <cstdio>
+#include <limits>
 
 namespace knt {
 
@@ -130,9 +130,12 @@ std::vector<RetimeRow> moveShiftedRows(const std::vector<RetimeRow>& rows, MoveM
 std::vector<RetimeRipple> allowedRipples(DilateAnchor anchor)
 {
     switch (anchor) {
-    case DilateAnchor::start: return {RetimeRipple::off, RetimeRipple::after};
-    case DilateAnchor::center: return {RetimeRipple::off, RetimeRipple::after, RetimeRipple::before, RetimeRipple::both};
-    case DilateAnchor::end: return {RetimeRipple::off, RetimeRipple::before};
+    case DilateAnchor::start:
+        return {RetimeRipple::off, RetimeRipple::after};
+    case DilateAnchor::center:
+        return {RetimeRipple::off, RetimeRipple::after, RetimeRipple::before, RetimeRipple::both};
+    case DilateAnchor::end:
+        return {RetimeRipple::off, RetimeRipple::before};
     }
     return {RetimeRipple::off};
 }
@@ -140,9 +143,12 @@ std::vector<RetimeRipple> allowedRipples(DilateAnchor anchor)
 std::string_view dilateAnchorLabel(DilateAnchor anchor)
 {
     switch (anchor) {
-    case DilateAnchor::start: return "From Start";
-    case DilateAnchor::center: return "From Center";
-    case DilateAnchor::end: return "From End";
+    case DilateAnchor::start:
+        return "From Start";
+    case DilateAnchor::center:
+        return "From Center";
+    case DilateAnchor::end:
+        return "From End";
     }
     return "";
 }
@@ -154,9 +160,12 @@ double dilateAnchorTime(DilateAnchor anchor, const SelectionMoveTargets& targets
     if (!std::isfinite(s) || !std::isfinite(e))
         return 0;
     switch (anchor) {
-    case DilateAnchor::start: return s;
-    case DilateAnchor::center: return (s + e) * 0.5;
-    case DilateAnchor::end: return e;
+    case DilateAnchor::start:
+        return s;
+    case DilateAnchor::center:
+        return (s + e) * 0.5;
+    case DilateAnchor::end:
+        return e;
     }
     return s;
 }

@@ -34,10 +34,10 @@ struct MiniRect {
 };
 struct MiniItemGeometry {
     RetimeRow::Kind kind = RetimeRow::Kind::span;
-    bool bar = false;  // a range bar; otherwise a dot with a stem
-    MiniRect bar_;     // the bar (bar == true)
-    MiniRect dot;      // the 6 × 6 circle's bounds
-    MiniRect stem;     // the 1 × 16 stem
+    bool bar = false; // a range bar; otherwise a dot with a stem
+    MiniRect bar_;    // the bar (bar == true)
+    MiniRect dot;     // the 6 × 6 circle's bounds
+    MiniRect stem;    // the 1 × 16 stem
 };
 inline constexpr double kMiniTimelineHeight = 36;
 // x of every whole-second tick (1 … floor(duration)) on a strip `width` wide.
@@ -67,7 +67,7 @@ std::vector<RetimeRow> moveShiftedRows(const std::vector<RetimeRow>& rows, MoveM
 // ---- Dilate sheet ----
 // The ripple choices each anchor offers.
 std::vector<RetimeRipple> allowedRipples(DilateAnchor anchor);
-std::string_view dilateAnchorLabel(DilateAnchor anchor);  // "From Start", "From Center", "From End"
+std::string_view dilateAnchorLabel(DilateAnchor anchor); // "From Start", "From Center", "From End"
 double dilateAnchorTime(DilateAnchor anchor, const SelectionMoveTargets& targets);
 // The largest scale that keeps the selection inside the scene, within [0.05, 20].
 double dilateMaxScale(DilateAnchor anchor, const SelectionMoveTargets& targets, double sceneDuration);

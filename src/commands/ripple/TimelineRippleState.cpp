@@ -129,7 +129,7 @@ void TimelineRippleState::apply(double dt, TweenScene& scene)
     for (const RecordedVideoClip& c : snap.videoClips)
         furthest = std::max(furthest, shifted(c.sceneStart, dt) + (c.sceneEnd - c.sceneStart));
     if (!std::isfinite(furthest))
-        return;  // a shift so large that times overflow: nothing is written
+        return; // a shift so large that times overflow: nothing is written
     if (std::abs(furthest - scene.duration) > kShiftEpsilon)
         scene.duration = furthest;
     const double D = scene.duration;

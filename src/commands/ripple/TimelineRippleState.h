@@ -62,7 +62,7 @@ public:
     using Report = std::function<void(int count)>;
 
     TimelineRippleState() = default;
-    explicit TimelineRippleState(Report report) : m_report(std::move(report)) {}
+    explicit TimelineRippleState(Report report) : m_report(std::move(report)) { }
 
     void setReport(Report report) { m_report = std::move(report); }
 

@@ -18,7 +18,7 @@ struct RetimeSource;
 struct RetimeRow {
     enum class Kind { span, pulse, keyframe, wait, videoClip };
 
-    std::string id;  // "span:<UUID>", "pulse:<UUID>", "kf:<UUID>", "wait:<UUID>", "video:<UUID>"
+    std::string id; // "span:<UUID>", "pulse:<UUID>", "kf:<UUID>", "wait:<UUID>", "video:<UUID>"
     std::shared_ptr<const RetimeSource> source;
     Kind kind = Kind::span;
     std::string layerName;

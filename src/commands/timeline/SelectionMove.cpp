@@ -154,7 +154,8 @@ void applyDeltaToTargets(TweenScene& scene, const SelectionMoveTargets& targets,
 {
     if (!std::isfinite(delta))
         return;
-    writeTargets(scene, targets, total, [&](double s) { return s + delta; }, [&](double t) { return t + delta; });
+    writeTargets(
+        scene, targets, total, [&](double s) { return s + delta; }, [&](double t) { return t + delta; });
 }
 
 void applyMoveDelta(EditContext& ctx, double dt, TimelineRippleMode ripple, const std::string& actionName)
@@ -172,7 +173,7 @@ void applyMoveDelta(EditContext& ctx, double dt, TimelineRippleMode ripple, cons
         if (engine.snapshot())
             engine.apply(dt, scene);
     });
-    engine.clear();  // after the undo step: the report follows it
+    engine.clear(); // after the undo step: the report follows it
 }
 
 void applyMoveAbsolute(EditContext& ctx, double time, const std::string& actionName)
@@ -183,7 +184,8 @@ void applyMoveAbsolute(EditContext& ctx, double time, const std::string& actionN
     const double total = activeScene(ctx).duration;
     const double T = clampTo(time, total);
     ctx.mutateScene(actionName, [&](TweenScene& scene) {
-        writeTargets(scene, targets, total, [&](double) { return T; }, [&](double) { return T; });
+        writeTargets(
+            scene, targets, total, [&](double) { return T; }, [&](double) { return T; });
     });
 }
 
@@ -193,8 +195,8 @@ void moveSelectionToPlayhead(EditContext& ctx)
     if (targets.empty())
         return;
     const double P = ctx.playhead();
-    const bool oneIsThere =
-        std::any_of(targets.allStarts.begin(), targets.allStarts.end(), [&](double s) { return std::abs(s - P) < 0.0005; });
+    const bool oneIsThere = std::any_of(targets.allStarts.begin(), targets.allStarts.end(),
+                                        [&](double s) { return std::abs(s - P) < 0.0005; });
     if (oneIsThere)
         applyMoveAbsolute(ctx, P, "Move to Playhead");
     else
@@ -205,12 +207,12 @@ void applyDilate(EditContext& ctx, double scale, DilateAnchor anchor, TimelineRi
                  const std::string& actionName)
 {
     const SelectionMoveTargets targets = collectSelectionMoveTargets(ctx);
-    if (targets.empty() || !std::isfinite(targets.minStart) || !std::isfinite(targets.maxEnd) || !std::isfinite(scale) ||
-        std::abs(scale - 1) <= kNoShift)
+    if (targets.empty() || !std::isfinite(targets.minStart) || !std::isfinite(targets.maxEnd) ||
+        !std::isfinite(scale) || std::abs(scale - 1) <= kNoShift)
         return;
-    const double a = anchor == DilateAnchor::start  ? targets.minStart
-                     : anchor == DilateAnchor::end  ? targets.maxEnd
-                                                    : (targets.minStart + targets.maxEnd) * 0.5;
+    const double a = anchor == DilateAnchor::start ? targets.minStart
+        : anchor == DilateAnchor::end              ? targets.maxEnd
+                                                   : (targets.minStart + targets.maxEnd) * 0.5;
     const double total = activeScene(ctx).duration;
     const double shiftBefore = (scale - 1) * (targets.minStart - a);
     const double shiftAfter = (scale - 1) * (targets.maxEnd - a);

@@ -3,10 +3,10 @@
 // The timeline selection resolved into move targets, and the commands that move or dilate it.
 
 #include "commands/timeline/RetimeTypes.h"
+#include "model/OrderedSet.h"
 #include "model/Scene.h"
 #include "model/TimedItems.h"
 #include "model/TimelineModes.h"
-#include "model/OrderedSet.h"
 
 #include <limits>
 #include <string>
@@ -27,9 +27,9 @@ struct SelectionMoveTargets {
     double maxEnd = -std::numeric_limits<double>::infinity();
     std::vector<Uuid> spanIDs;
     std::vector<LayerItem> pulseTargets;
-    std::vector<LayerItem> keyframeTargets;  // selected keyframes and keyframes whose wait is selected
+    std::vector<LayerItem> keyframeTargets; // selected keyframes and keyframes whose wait is selected
     std::vector<Uuid> videoClipLayerIDs;
-    std::vector<double> allStarts;           // one per resolved item, same order as retimeRows
+    std::vector<double> allStarts; // one per resolved item, same order as retimeRows
     std::vector<RetimeRow> retimeRows;
 
     bool empty() const

@@ -35,7 +35,8 @@ SpanPlanEntry entry(const Uuid& layerID, const TimeSpan& span, double start, dou
     return {layerID, span.id, start, end};
 }
 
-void resolveWalk(const std::vector<Layer>& layers, const std::unordered_set<Uuid>& ids, std::vector<ResolvedSpanRef>& out)
+void resolveWalk(const std::vector<Layer>& layers, const std::unordered_set<Uuid>& ids,
+                 std::vector<ResolvedSpanRef>& out)
 {
     for (const Layer& layer : layers) {
         for (const TimeSpan& s : layer.spans)
@@ -113,7 +114,8 @@ SpanPlan previewDistributeSpans(double gap, const std::vector<ResolvedSpanRef>& 
     return plan;
 }
 
-SpanPlan previewStaggerSpans(double amount, double curve, StaggerOrder order, const std::vector<ResolvedSpanRef>& resolved,
+SpanPlan previewStaggerSpans(double amount, double curve, StaggerOrder order,
+                             const std::vector<ResolvedSpanRef>& resolved,
                              const std::unordered_map<Uuid, int>& layerOrder, std::mt19937_64& rng)
 {
     SpanPlan plan;
@@ -140,8 +142,9 @@ SpanPlan previewStaggerSpans(double amount, double curve, StaggerOrder order, co
         break;
     }
     case StaggerOrder::earliestFirst:
-        std::stable_sort(cascade.begin(), cascade.end(),
-                         [](const ResolvedSpanRef* a, const ResolvedSpanRef* b) { return a->span.start < b->span.start; });
+        std::stable_sort(cascade.begin(), cascade.end(), [](const ResolvedSpanRef* a, const ResolvedSpanRef* b) {
+            return a->span.start < b->span.start;
+        });
         break;
     case StaggerOrder::random:
         std::shuffle(cascade.begin(), cascade.end(), rng);

@@ -4,9 +4,9 @@
 // (lengths kept, nothing written), and the commands that write a plan as one undo step.
 
 #include "model/Enums.h"
+#include "model/OrderedSet.h"
 #include "model/Scene.h"
 #include "model/TimedItems.h"
-#include "model/OrderedSet.h"
 
 #include <random>
 #include <unordered_map>
@@ -49,7 +49,8 @@ struct EnumTraits<StaggerOrder> {
 
 // The spans named by span items of the selection, in pre-order over the tree (a layer's own spans,
 // then its children), then stably sorted by start.
-std::vector<ResolvedSpanRef> resolveSelectedSpans(const TweenScene& scene, const OrderedSet<TimelineItemRef>& selection);
+std::vector<ResolvedSpanRef> resolveSelectedSpans(const TweenScene& scene,
+                                                  const OrderedSet<TimelineItemRef>& selection);
 std::vector<ResolvedSpanRef> resolveSelectedSpans(const EditContext& ctx);
 
 // Each layer's row in the layer list with every group expanded (0 at the top, front-most first).
@@ -62,7 +63,8 @@ SpanPlan previewDistributeSpans(double gap, const std::vector<ResolvedSpanRef>& 
 // Cascades the spans in `order` from the first one's start: the first step is `amount`, each
 // later step the previous one × (1 + curve) (ratio at least 0.05). Non-finite amount or curve
 // count as 0. `random` draws a new order from `rng` on every call.
-SpanPlan previewStaggerSpans(double amount, double curve, StaggerOrder order, const std::vector<ResolvedSpanRef>& resolved,
+SpanPlan previewStaggerSpans(double amount, double curve, StaggerOrder order,
+                             const std::vector<ResolvedSpanRef>& resolved,
                              const std::unordered_map<Uuid, int>& layerOrder, std::mt19937_64& rng);
 // The same, with the layer order of the context's scene and its random engine.
 SpanPlan previewStaggerSpans(EditContext& ctx, double amount, double curve, StaggerOrder order,

@@ -23,7 +23,8 @@ TimelineRippleMode editorRippleMode(EditContext& ctx)
 TimelineRippleState makeCommandRipple(EditContext& ctx)
 {
     TimelineRippleState engine([&ctx](int count) {
-        ctx.post(QString::fromLatin1(cmd::rippleApplied), {{QStringLiteral("count"), QVariant::fromValue<qint64>(count)}});
+        ctx.post(QString::fromLatin1(cmd::rippleApplied),
+                 {{QStringLiteral("count"), QVariant::fromValue<qint64>(count)}});
     });
     engine.setScopeLayerIDs(ctx.rippleScopeLayerIDs());
     return engine;
@@ -306,7 +307,8 @@ void applySpanInOut(EditContext& ctx, bool setStart)
     const TweenScene& current = activeScene(ctx);
     const double D = current.duration;
     const std::size_t n = spanIDs.size() + clipLayerIDs.size();
-    const std::string name = setStart ? (n < 2 ? "Set In" : "Set In (Multiple)") : (n < 2 ? "Set Out" : "Set Out (Multiple)");
+    const std::string name =
+        setStart ? (n < 2 ? "Set In" : "Set In (Multiple)") : (n < 2 ? "Set Out" : "Set Out (Multiple)");
 
     // The primary item drives the ripple; the targets themselves are excluded from it.
     std::optional<double> anchor, newEdge;
@@ -359,7 +361,8 @@ void applySpanInOut(EditContext& ctx, bool setStart)
             InOutEdges e = spanInOutEdges(setStart, c.sceneStart, c.sceneEnd, P, D);
             finalClamp(e.start, e.end, D);
             if (inTrim)
-                c.sourceStart = std::max(c.sourceStart + (e.start - c.sceneStart), std::max(0.0, c.sourceStart - c.sceneStart));
+                c.sourceStart =
+                    std::max(c.sourceStart + (e.start - c.sceneStart), std::max(0.0, c.sourceStart - c.sceneStart));
             c.sceneStart = e.start;
             c.sceneEnd = e.end;
         }

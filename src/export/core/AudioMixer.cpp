@@ -49,8 +49,8 @@ AudioMixer::AudioMixer(const std::optional<ExportAudio>& soundtrack, const std::
         auto source = std::make_unique<Source>();
         if (source->open(soundtrack->path)) {
             double offset = finiteOr(soundtrack->startOffset, 0.0);
-            double length = std::min({std::max(source->duration() - offset, 0.0),
-                                      finiteOr(soundtrack->duration, 0.0), v});
+            double length =
+                std::min({std::max(source->duration() - offset, 0.0), finiteOr(soundtrack->duration, 0.0), v});
             if (length > 0.01) {
                 source->start(offset);
                 Placement& p = source->placement;
@@ -71,8 +71,8 @@ AudioMixer::AudioMixer(const std::optional<ExportAudio>& soundtrack, const std::
             continue;
         double sourceStart = finiteOr(clip.sourceStart, 0.0);
         double outputStart = finiteOr(clip.outputStart, 0.0);
-        double length = std::min({std::max(source->duration() - sourceStart, 0.0), finiteOr(clip.duration, 0.0),
-                                  v - outputStart});
+        double length =
+            std::min({std::max(source->duration() - sourceStart, 0.0), finiteOr(clip.duration, 0.0), v - outputStart});
         if (!(length >= 0.01))
             continue;
         // Audio before the movie's start is cut off; the file position moves along with it.

@@ -46,7 +46,7 @@ public:
     struct Placement {
         std::int64_t start = 0;
         std::int64_t length = 0;
-        std::int64_t fadeStart = -1;  // first sample of the fade-out, -1 for none
+        std::int64_t fadeStart = -1; // first sample of the fade-out, -1 for none
         float volume = 1.0f;
     };
     std::vector<Placement> placements() const;

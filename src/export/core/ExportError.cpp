@@ -25,8 +25,7 @@ ExportError::ExportError(Kind kind, std::string message)
     : std::runtime_error(describeExportError(kind, message))
     , m_kind(kind)
     , m_message(kind == Kind::writeFailed ? std::move(message) : std::string())
-{
-}
+{ }
 
 std::string describeAvError(int code)
 {

@@ -15,10 +15,10 @@ struct ExportSegment {
     enum class Kind { scene, transition };
 
     Kind kind = Kind::scene;
-    int index = 0;  // scene: the scene shown; transition: the outgoing scene (the incoming is index + 1)
+    int index = 0; // scene: the scene shown; transition: the outgoing scene (the incoming is index + 1)
     double start = 0;
     double end = 0;
-    SceneTransitionKind transition = SceneTransitionKind::fade;  // transition segments only
+    SceneTransitionKind transition = SceneTransitionKind::fade; // transition segments only
 
     static ExportSegment scene(int index, double start, double end) { return {Kind::scene, index, start, end, {}}; }
     static ExportSegment transitionFrom(int outIndex, double start, double end, SceneTransitionKind kind)

@@ -12,19 +12,19 @@ namespace knt::exporter {
 
 // The soundtrack of one export (the document's music bed).
 struct ExportAudio {
-    std::string path;          // audio file (a local path or a "file://" URL)
-    double startOffset = 0.0;  // position in the file that plays at output time 0
-    double duration = 0.0;     // longest stretch of the file to use
-    double fadeOutLast = 0.0;  // fade to silence over the end of the used stretch; <= 0 for none
-    float volume = 1.0f;       // gain (1 = unchanged)
+    std::string path;         // audio file (a local path or a "file://" URL)
+    double startOffset = 0.0; // position in the file that plays at output time 0
+    double duration = 0.0;    // longest stretch of the file to use
+    double fadeOutLast = 0.0; // fade to silence over the end of the used stretch; <= 0 for none
+    float volume = 1.0f;      // gain (1 = unchanged)
 };
 
 // The audio of one video clip placed on the output time line.
 struct VideoAudioClip {
-    std::string path;          // movie file whose audio track is used
-    double outputStart = 0.0;  // output time at which the clip's audio begins
-    double sourceStart = 0.0;  // position in the file that plays at outputStart
-    double duration = 0.0;     // length of the clip's audio
+    std::string path;         // movie file whose audio track is used
+    double outputStart = 0.0; // output time at which the clip's audio begins
+    double sourceStart = 0.0; // position in the file that plays at outputStart
+    double duration = 0.0;    // length of the clip's audio
     float volume = 1.0f;
 };
 
@@ -47,7 +47,7 @@ struct ExportCallbacks {
 
 // What a frame renderer is asked to draw into.
 struct FrameSpec {
-    QSize size;                // output pixels (W × H)
+    QSize size; // output pixels (W × H)
     // Output pixels per scene unit of the export's reference scene (the first of a list); a renderer
     // fitting a scene of another size into the frame works out its own scale.
     double outputScale = 1.0;

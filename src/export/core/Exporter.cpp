@@ -27,8 +27,7 @@ FrameSpec specFor(const TweenScene& reference, QSize size)
     return spec;
 }
 
-QImage renderPlain(FrameRenderer& renderer, const TweenScene& scene, double t, QSize size,
-                   const TweenScene& reference)
+QImage renderPlain(FrameRenderer& renderer, const TweenScene& scene, double t, QSize size, const TweenScene& reference)
 {
     return renderer.renderFrame(scene, t, specFor(reference, size));
 }
@@ -47,9 +46,9 @@ void exportFrames(const std::string& destination, QSize size, int fps, std::int6
 {
     // Refuse absurd sizes before anything is allocated.
     if (size.width() > kMaxOutputSide || size.height() > kMaxOutputSide)
-        throw ExportError::writeFailed("Output size " + std::to_string(size.width()) + " × "
-                                       + std::to_string(size.height()) + " is larger than "
-                                       + std::to_string(kMaxOutputSide) + " pixels on a side");
+        throw ExportError::writeFailed("Output size " + std::to_string(size.width()) + " × " +
+                                       std::to_string(size.height()) + " is larger than " +
+                                       std::to_string(kMaxOutputSide) + " pixels on a side");
 
     MovieSettings settings;
     settings.size = size;
@@ -58,7 +57,7 @@ void exportFrames(const std::string& destination, QSize size, int fps, std::int6
     settings.audio = options.audio;
     settings.videoAudioClips = options.videoAudioClips;
 
-    MovieWriter writer;  // an unfinished movie is discarded when the writer goes
+    MovieWriter writer; // an unfinished movie is discarded when the writer goes
     writer.open(destination, settings);
 
     int workers = pipelineWorkerCount(maxConcurrency);
@@ -143,7 +142,7 @@ void exportMP4(const TweenScene& scene, const std::string& destination, const Ex
 {
     const SceneFrameTiming timing = sceneFrameTiming(scene, options.startTime);
     const QSize size = outputPixelSize(scene.width, scene.height, options.outputScale);
-    const TweenScene copy = scene;  // the export works on its own copy
+    const TweenScene copy = scene; // the export works on its own copy
     exportFrames(
         destination, size, timing.fps, timing.frameCount, options, renderer.maxConcurrency(),
         [&](std::int64_t i) {

@@ -12,7 +12,7 @@
 
 namespace knt {
 struct TweenScene;
-}
+} // namespace knt
 
 namespace knt::exporter {
 
@@ -22,13 +22,13 @@ namespace knt::exporter {
 enum class GpuFrameSource { automatic, openGL, cpuRenderer };
 
 struct ExportOptions {
-    double startTime = 0;                 // one-scene export: scene time of the first frame
-    std::optional<ExportAudio> audio;     // music bed
+    double startTime = 0;             // one-scene export: scene time of the first frame
+    std::optional<ExportAudio> audio; // music bed
     std::vector<VideoAudioClip> videoAudioClips;
-    int motionBlurSamples = 1;            // |m| sub-frames (< 2: off); negative: half resolution
-    double outputScale = 1;               // at most 1 (raised to 0.1 when smaller)
-    int maxWorkers = 0;                   // rendering threads; 0: one per core (limited by the renderer)
-    GpuFrameSource gpuFrames = GpuFrameSource::automatic;  // GPU entries only
+    int motionBlurSamples = 1; // |m| sub-frames (< 2: off); negative: half resolution
+    double outputScale = 1;    // at most 1 (raised to 0.1 when smaller)
+    int maxWorkers = 0;        // rendering threads; 0: one per core (limited by the renderer)
+    GpuFrameSource gpuFrames = GpuFrameSource::automatic; // GPU entries only
     // The drawing workers yield the processor to the encoder (see FramePipelineOptions::idleWorkers):
     // faster on a machine without a GPU, for a process that only exports (the headless run).
     bool yieldToEncoder = false;
@@ -63,7 +63,7 @@ void exportFrames(const std::string& destination, QSize size, int fps, std::int6
 
 // The frame timing of a one-scene export.
 struct SceneFrameTiming {
-    double startTime = 0;       // clamped start
+    double startTime = 0; // clamped start
     std::int64_t frameCount = 1;
     int fps = 1;
 };

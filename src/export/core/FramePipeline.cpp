@@ -47,8 +47,8 @@ std::int64_t FramePipelineCore::run(std::int64_t count, const FramePipelineOptio
     using Clock = std::chrono::steady_clock;
 
     std::mutex mutex;
-    std::condition_variable workCv;  // workers wait for room in the window (or a stuck frame)
-    std::condition_variable doneCv;  // the consumer waits for its next frame
+    std::condition_variable workCv; // workers wait for room in the window (or a stuck frame)
+    std::condition_variable doneCv; // the consumer waits for its next frame
     std::int64_t nextToProduce = 0;
     std::int64_t nextToConsume = 0;
     // Per ring slot (each in-flight index has its own): the index whose frame is in it (−1: none
@@ -58,7 +58,7 @@ std::int64_t FramePipelineCore::run(std::int64_t count, const FramePipelineOptio
     std::vector<char> heldByIdle(std::size_t(ringSize), 0);
     std::vector<char> secondCopy(std::size_t(ringSize), 0);
     bool stop = false;
-    int running = 0;  // workers that have not yet returned
+    int running = 0; // workers that have not yet returned
     std::condition_variable exitedCv;
     std::exception_ptr error;
     const bool idleWorkers = options.idleWorkers && options.workers > 1;

@@ -28,8 +28,8 @@ struct FramePipelineFunctions {
 };
 
 struct FramePipelineOptions {
-    int workers = 1;      // at least 1
-    int maxInFlight = 0;  // 0: twice the workers
+    int workers = 1;     // at least 1
+    int maxInFlight = 0; // 0: twice the workers
     // Every worker but the first runs at idle priority (Linux SCHED_IDLE), so that a consumer backed
     // by threads of its own (the encoder) keeps the processor and the workers draw with what it
     // leaves. The first worker keeps normal priority, and when the consumer has waited longer than
@@ -72,7 +72,9 @@ std::int64_t runFramePipeline(std::int64_t count, const FramePipelineOptions& op
     std::vector<Frame> made(static_cast<std::size_t>(o.workers));
     return FramePipelineCore::run(
         count, o, o.maxInFlight,
-        [&](std::int64_t index, int worker) { made[static_cast<std::size_t>(worker)] = functions.produce(index, worker); },
+        [&](std::int64_t index, int worker) {
+            made[static_cast<std::size_t>(worker)] = functions.produce(index, worker);
+        },
         [&](int worker, int slot) {
             Frame& frame = made[static_cast<std::size_t>(worker)];
             if (slot >= 0)

@@ -8,7 +8,7 @@
 
 namespace knt {
 struct TweenScene;
-}
+} // namespace knt
 
 namespace knt::exporter {
 

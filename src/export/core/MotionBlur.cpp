@@ -14,7 +14,7 @@ MotionBlurMode MotionBlurMode::fromSampleCount(int motionBlurSamples)
 {
     MotionBlurMode mode;
     mode.samples = motionBlurSamples == INT_MIN ? INT_MAX : std::abs(motionBlurSamples);
-    mode.samples = std::min(mode.samples, 64);  // sub-frames beyond this add nothing visible
+    mode.samples = std::min(mode.samples, 64); // sub-frames beyond this add nothing visible
     mode.halfRes = motionBlurSamples < 0;
     return mode;
 }
@@ -41,7 +41,8 @@ bool layerHasMotion(const Layer& layer, double lo, double hi)
     for (const Keyframe& k : layer.keyframes)
         byProperty[k.property].push_back(&k);
     for (auto& [property, group] : byProperty) {
-        std::stable_sort(group.begin(), group.end(), [](const Keyframe* a, const Keyframe* b) { return a->time < b->time; });
+        std::stable_sort(group.begin(), group.end(),
+                         [](const Keyframe* a, const Keyframe* b) { return a->time < b->time; });
         for (const Keyframe* k : group)
             if (lo <= k->time && k->time <= hi)
                 return true;

@@ -9,7 +9,7 @@
 namespace knt {
 struct TweenScene;
 struct Layer;
-}
+} // namespace knt
 
 namespace knt::exporter {
 

@@ -46,10 +46,8 @@ PreparedFrame& PreparedFrame::operator=(PreparedFrame&& other) noexcept
 
 // ---- FrameConverter --------------------------------------------------------------------------
 
-FrameConverter::FrameConverter(QSize size)
-    : m_size(size)
-{
-}
+FrameConverter::FrameConverter(QSize size) : m_size(size)
+{ }
 
 FrameConverter::~FrameConverter()
 {
@@ -65,11 +63,12 @@ namespace {
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
-inline void bgraToYuv420Body(const std::uint8_t* src, int stride, int width, int height, AVFrame* frame, int x0 = 0)
+inline void
+bgraToYuv420Body(const std::uint8_t* src, int stride, int width, int height, AVFrame* frame, int x0 = 0)
 {
-    constexpr int yr = 11966, yg = 40254, yb = 4064;     // 219/255 · (0.2126, 0.7152, 0.0722)
-    constexpr int ur = -6596, ug = -22189, ub = 28784;   // 224/255 · (B − Y) / 1.8556
-    constexpr int vr = 28784, vg = -26145, vb = -2639;   // 224/255 · (R − Y) / 1.5748
+    constexpr int yr = 11966, yg = 40254, yb = 4064;   // 219/255 · (0.2126, 0.7152, 0.0722)
+    constexpr int ur = -6596, ug = -22189, ub = 28784; // 224/255 · (B − Y) / 1.8556
+    constexpr int vr = 28784, vg = -26145, vb = -2639; // 224/255 · (R − Y) / 1.5748
     for (int y = 0; y < height; y += 2) {
         const std::uint8_t* r0 = src + std::ptrdiff_t(y) * stride;
         const std::uint8_t* r1 = r0 + stride;
@@ -142,8 +141,8 @@ __attribute__((target("avx2"), always_inline)) inline void chromaOf8(__m256i r0,
     __m256i br = _mm256_add_epi16(_mm256_and_si256(r0, mask), _mm256_and_si256(r1, mask));
     __m256i ga = _mm256_add_epi16(_mm256_and_si256(_mm256_srli_epi32(r0, 8), mask),
                                   _mm256_and_si256(_mm256_srli_epi32(r1, 8), mask));
-    br = _mm256_add_epi16(br, _mm256_srli_epi64(br, 32));  // sums of B and R over the block
-    ga = _mm256_add_epi16(ga, _mm256_srli_epi64(ga, 32));  // sums of G (and A)
+    br = _mm256_add_epi16(br, _mm256_srli_epi64(br, 32)); // sums of B and R over the block
+    ga = _mm256_add_epi16(ga, _mm256_srli_epi64(ga, 32)); // sums of G (and A)
     const __m256i bias = _mm256_set1_epi32((512 << 16) + (1 << 17));
     u = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(br, _mm256_set1_epi32(wordPair(28784, -6596))),
                                           _mm256_madd_epi16(ga, _mm256_set1_epi32(wordPair(-22189, 0)))),
@@ -165,7 +164,7 @@ __attribute__((target("avx2"), always_inline)) inline void packChroma16(const __
     const __m256i cd = _mm256_permute2x128_si256(_mm256_permutevar8x32_epi32(w[2], gather),
                                                  _mm256_permutevar8x32_epi32(w[3], gather), 0x20);
     // ab = a0..3 b0..3, cd = c0..3 d0..3 (32-bit, 0…255).
-    const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(ab, cd), 0xD8);  // 16 × u16 in order
+    const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(ab, cd), 0xD8); // 16 × u16 in order
     const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), bytes);
 }
@@ -183,7 +182,7 @@ __attribute__((target("avx2"), always_inline)) inline void chroma32(const std::u
 }
 
 __attribute__((target("avx2"), optimize("O3"))) void bgraToYuv420Avx2(const std::uint8_t* src, int stride, int width,
-                                                                       int height, AVFrame* frame)
+                                                                      int height, AVFrame* frame)
 {
     const int whole = width / 32 * 32;
     for (int y = 0; y < height; y += 2) {
@@ -401,10 +400,8 @@ struct MovieWriter::State {
     }
 };
 
-MovieWriter::MovieWriter()
-    : m(std::make_unique<State>())
-{
-}
+MovieWriter::MovieWriter() : m(std::make_unique<State>())
+{ }
 
 MovieWriter::~MovieWriter()
 {
@@ -424,12 +421,11 @@ void checkSettings(const MovieSettings& s)
     const int w = s.size.width();
     const int h = s.size.height();
     if (w > kMaxOutputSide || h > kMaxOutputSide)
-        throw ExportError::writeFailed("Output size " + std::to_string(w) + " × " + std::to_string(h)
-                                       + " is larger than " + std::to_string(kMaxOutputSide)
-                                       + " pixels on a side");
+        throw ExportError::writeFailed("Output size " + std::to_string(w) + " × " + std::to_string(h) +
+                                       " is larger than " + std::to_string(kMaxOutputSide) + " pixels on a side");
     if (w < 2 || h < 2 || (w % 2) || (h % 2))
-        throw ExportError::writeFailed("Output size " + std::to_string(w) + " × " + std::to_string(h)
-                                       + " is not even and at least 2 × 2");
+        throw ExportError::writeFailed("Output size " + std::to_string(w) + " × " + std::to_string(h) +
+                                       " is not even and at least 2 × 2");
 }
 
 } // namespace
@@ -460,7 +456,8 @@ void MovieWriter::open(const std::string& destination, const MovieSettings& sett
         throw ExportError(ExportError::Kind::cannotCreateWriter);
     }
     std::string name = makeTempName();
-    std::vector<std::string> candidates = {(dir / name).string(), (fs::path(QDir::tempPath().toStdString()) / name).string()};
+    std::vector<std::string> candidates = {(dir / name).string(),
+                                           (fs::path(QDir::tempPath().toStdString()) / name).string()};
     for (const std::string& candidate : candidates) {
         if (avio_open(&s.format->pb, candidate.c_str(), AVIO_FLAG_WRITE) >= 0) {
             s.tempPath = candidate;
@@ -582,9 +579,10 @@ void MovieWriter::append(PreparedFrame frame)
     if (!s.open)
         throw ExportError::writeFailed("append failed at frame " + std::to_string(index) + ": writer not open");
     AVFrame* f = frame.get();
-    if (!f || f->width != s.settings.size.width() || f->height != s.settings.size.height()
-        || f->format != AV_PIX_FMT_YUV420P)
-        throw ExportError::writeFailed("append failed at frame " + std::to_string(index) + ": frame does not fit the movie");
+    if (!f || f->width != s.settings.size.width() || f->height != s.settings.size.height() ||
+        f->format != AV_PIX_FMT_YUV420P)
+        throw ExportError::writeFailed("append failed at frame " + std::to_string(index) +
+                                       ": frame does not fit the movie");
     f->pts = index;
     f->pict_type = AV_PICTURE_TYPE_NONE;
     int err = s.encode(s.video, s.videoStream, f);

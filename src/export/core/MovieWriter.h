@@ -18,10 +18,10 @@ namespace knt::exporter {
 
 // What a movie is made of.
 struct MovieSettings {
-    QSize size;                    // output pixels; both sides even, 2 … kMaxOutputSide
-    int fps = 30;                  // frames per second (values below 1 are taken as 1)
-    std::int64_t frameCount = 0;   // frames the caller means to append; the audio is cut to this length
-    std::optional<ExportAudio> audio;         // music bed
+    QSize size;                       // output pixels; both sides even, 2 … kMaxOutputSide
+    int fps = 30;                     // frames per second (values below 1 are taken as 1)
+    std::int64_t frameCount = 0;      // frames the caller means to append; the audio is cut to this length
+    std::optional<ExportAudio> audio; // music bed
     std::vector<VideoAudioClip> videoAudioClips;
     // H.264 settings (libx264). Flat UI graphics: CRF 18 keeps edges and text clean, the animation
     // tune favours large flat areas, the medium preset balances speed and size.
@@ -34,7 +34,7 @@ struct MovieSettings {
 class PreparedFrame {
 public:
     PreparedFrame() = default;
-    explicit PreparedFrame(AVFrame* frame) : m_frame(frame) {}
+    explicit PreparedFrame(AVFrame* frame) : m_frame(frame) { }
     ~PreparedFrame();
     PreparedFrame(PreparedFrame&& other) noexcept : m_frame(other.m_frame) { other.m_frame = nullptr; }
     PreparedFrame& operator=(PreparedFrame&& other) noexcept;
@@ -63,7 +63,7 @@ public:
 
 private:
     QSize m_size;
-    AVBufferPool* m_pool = nullptr;  // frame memory, reused once the encoder lets go of a frame
+    AVBufferPool* m_pool = nullptr; // frame memory, reused once the encoder lets go of a frame
     int m_bufferSize = 0;
 };
 

@@ -36,12 +36,8 @@ bool shows(const media::VideoFrame& f, double t)
 // ---- SequentialFrameReader ---------------------------------------------------------------------
 
 SequentialFrameReader::SequentialFrameReader(std::string path, double tolerance, std::int64_t keptBytes)
-    : m_path(std::move(path))
-    , m_tolerance(tolerance)
-    , m_keptLimit(keptBytes)
-    , m_decoder(m_path)
-{
-}
+    : m_path(std::move(path)), m_tolerance(tolerance), m_keptLimit(keptBytes), m_decoder(m_path)
+{ }
 
 std::optional<media::VideoFrame> SequentialFrameReader::fromKept(double t) const
 {
@@ -78,12 +74,12 @@ std::optional<media::VideoFrame> SequentialFrameReader::frameAt(double seconds)
             const media::VideoFrame& last = m_kept.back();
             const auto next = m_decoder.frameAt(frameEnd(last) + kStepNudge, 0, 0);
             if (!next || next->time <= last.time + kTimeEpsilon || !(next->duration > 0))
-                break;  // the end of the movie, or frames that do not follow on: ask directly
+                break; // the end of the movie, or frames that do not follow on: ask directly
             keep(*next);
             if (auto kept = fromKept(t))
                 return kept;
             if (t + kTimeEpsilon < next->time)
-                break;  // a gap in the stream: the tolerance decides
+                break; // a gap in the stream: the tolerance decides
         }
     }
 
@@ -115,10 +111,8 @@ std::int64_t SequentialFrameReader::decodedFrameCount() const
 
 // ---- ExportFrameReader -------------------------------------------------------------------------
 
-ExportFrameReader::ExportFrameReader(double tolerance)
-    : m_tolerance(tolerance)
-{
-}
+ExportFrameReader::ExportFrameReader(double tolerance) : m_tolerance(tolerance)
+{ }
 
 ExportFrameReader::~ExportFrameReader() = default;
 

@@ -53,7 +53,7 @@ private:
     std::int64_t m_keptLimit;
     mutable std::mutex m_mutex;
     media::VideoDecoder m_decoder;
-    std::deque<media::VideoFrame> m_kept;  // consecutive frames, oldest first
+    std::deque<media::VideoFrame> m_kept; // consecutive frames, oldest first
     std::int64_t m_keptBytes = 0;
 };
 
@@ -72,9 +72,9 @@ public:
     QImage frameFor(const Layer& layer, double sourceTime) override;
 
     struct Stats {
-        int readers = 0;            // readers open now
-        int seeks = 0;              // summed over the open readers
-        std::int64_t decoded = 0;   // frames decoded, summed over the open readers
+        int readers = 0;          // readers open now
+        int seeks = 0;            // summed over the open readers
+        std::int64_t decoded = 0; // frames decoded, summed over the open readers
     };
     Stats stats() const;
 
@@ -85,7 +85,7 @@ private:
     // One stream: its reader and the last frame it keyed (a frozen or slow clip, and several frames
     // within one source frame, key it once).
     struct Stream {
-        explicit Stream(const std::string& path, double tolerance) : reader(path, tolerance) {}
+        explicit Stream(const std::string& path, double tolerance) : reader(path, tolerance) { }
         SequentialFrameReader reader;
         std::mutex keyedMutex;
         double keyedTime = -1;
@@ -100,7 +100,7 @@ private:
 
     double m_tolerance;
     mutable std::mutex m_mutex;
-    std::list<Entry> m_readers;  // most recently used first
+    std::list<Entry> m_readers; // most recently used first
 };
 
 } // namespace knt::cpu

@@ -2,8 +2,8 @@
 
 #include "render/eval/SceneEvaluator.h"
 #include "render/paint/PaintUtil.h"
-#include "render/paint/ScratchImage.h"
 #include "render/paint/ScenePainter.h"
+#include "render/paint/ScratchImage.h"
 
 #include <QPainter>
 
@@ -64,10 +64,9 @@ void drawSceneFrame(QPainter& painter, const TweenScene& scene, double t, const 
     // skip that full-frame fill when an opaque background covers exactly the same whole pixels.
     const QTransform device = painter.deviceTransform();
     const bool wholePixels = device.type() <= QTransform::TxTranslate && device.dx() == std::floor(device.dx()) &&
-                             device.dy() == std::floor(device.dy()) && view.toRect() == view;
+        device.dy() == std::floor(device.dy()) && view.toRect() == view;
     const bool backgroundHidesBlack = fit.scale > 0 && sceneArea == view && wholePixels && scene.background.a >= 1 &&
-                                      painter.opacity() >= 1 &&
-                                      painter.compositionMode() == QPainter::CompositionMode_SourceOver;
+        painter.opacity() >= 1 && painter.compositionMode() == QPainter::CompositionMode_SourceOver;
     if (!(fit.scale > 0)) {
         painter.fillRect(view, Qt::black);
         painter.restore();
@@ -87,7 +86,7 @@ void drawSceneFrame(QPainter& painter, const TweenScene& scene, double t, const 
     // Nor is the background worth filling when the first layer replaces every pixel of the frame
     // (a full-frame gradient field, say).
     const bool firstLayerCovers = backgroundHidesBlack && framing.fade >= 1 && !passes.layers.empty() &&
-                                  nodeCoversOpaquely(passes.layers.front(), sceneToView, device, device.mapRect(view));
+        nodeCoversOpaquely(passes.layers.front(), sceneToView, device, device.mapRect(view));
     if (!backgroundHidesBlack)
         painter.fillRect(view, Qt::black);
     if (!firstLayerCovers)

@@ -17,7 +17,7 @@ class QPainter;
 
 namespace knt::media {
 class VideoFrameSource;
-}
+} // namespace knt::media
 
 namespace knt::cpu {
 

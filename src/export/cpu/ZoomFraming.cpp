@@ -12,7 +12,7 @@ namespace {
 
 double clamp01(double v)
 {
-    return v > 0 ? (v < 1 ? v : 1) : 0;  // not-a-number counts as 0
+    return v > 0 ? (v < 1 ? v : 1) : 0; // not-a-number counts as 0
 }
 
 } // namespace
@@ -72,7 +72,7 @@ ZoomFraming fullScreenZoomFraming(const TweenScene& scene, double t)
     framing.transform = QTransform::fromTranslate(-r.transform.x * z, -r.transform.y * z) * QTransform::fromScale(k, k);
     framing.fade = std::min(alphaFactor(span.zoomStart, pIn), alphaFactor(span.zoomEnd, pOut));
     if (!framing.transform.isInvertible() || !std::isfinite(k))
-        framing.transform = QTransform();  // a degenerate zoom rectangle leaves the picture unframed
+        framing.transform = QTransform(); // a degenerate zoom rectangle leaves the picture unframed
     return framing;
 }
 

@@ -84,8 +84,8 @@ GLuint compile(GLenum type, const char* source, std::string* why)
 
 struct Program {
     GLuint id = 0;
-    GLint matrix = -1, target = -1, uv = -1, tex = -1, alpha = -1, color = -1, useMask = -1, step = -1,
-          sigma = -1, radius = -1;
+    GLint matrix = -1, target = -1, uv = -1, tex = -1, alpha = -1, color = -1, useMask = -1, step = -1, sigma = -1,
+          radius = -1;
 
     bool build(const char* fragment, std::string* why)
     {
@@ -146,7 +146,7 @@ struct CachedTexture {
 struct Compositor::Impl {
     Program texture, color, blur;
     GLuint vao = 0, vbo = 0;
-    std::deque<Surface> surfaces;   // a deque keeps pointers to its surfaces valid as it grows
+    std::deque<Surface> surfaces; // a deque keeps pointers to its surfaces valid as it grows
     std::unordered_map<qint64, CachedTexture> textures;
     // Textures no picture uses any more, kept for new pictures of the same size (refilling a
     // texture is much cheaper than making one).
@@ -240,9 +240,7 @@ struct Compositor::Impl {
     {
         const QTransform& m = unitToTarget;
         const float matrix[9] = {
-            float(m.m11()), float(m.m12()), 0.f,
-            float(m.m21()), float(m.m22()), 0.f,
-            float(m.dx()), float(m.dy()), 1.f,
+            float(m.m11()), float(m.m12()), 0.f, float(m.m21()), float(m.m22()), 0.f, float(m.dx()), float(m.dy()), 1.f,
         };
         glUniformMatrix3fv(p.matrix, 1, GL_FALSE, matrix);
         glUniform2f(p.target, float(t.width), float(t.height));
@@ -260,8 +258,8 @@ struct Compositor::Impl {
     static bool pixelAligned(const QTransform& m, int w, int h)
     {
         auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-4; };
-        return m.type() <= QTransform::TxScale && std::abs(m.m11() - w) < 1e-4 && std::abs(m.m22() - h) < 1e-4
-               && whole(m.dx()) && whole(m.dy());
+        return m.type() <= QTransform::TxScale && std::abs(m.m11() - w) < 1e-4 && std::abs(m.m22() - h) < 1e-4 &&
+            whole(m.dx()) && whole(m.dy());
     }
 
     // Draws a texture of w × h texels; pixel-aligned drawings sample without filtering (exact and
@@ -311,8 +309,8 @@ struct Compositor::Impl {
             return it->second.tex;
         }
         QImage image = source.format() == QImage::Format_ARGB32_Premultiplied
-                           ? source
-                           : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            ? source
+            : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         GLuint tex = 0;
         auto spare = std::find_if(spareTextures.begin(), spareTextures.end(), [&](const CachedTexture& t) {
             return t.width == image.width() && t.height == image.height();
@@ -324,8 +322,8 @@ struct Compositor::Impl {
             tex = spare->tex;
             spareTextures.erase(spare);
             glBindTexture(GL_TEXTURE_2D, tex);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width(), image.height(), GL_BGRA,
-                            GL_UNSIGNED_INT_8_8_8_8_REV, image.constBits());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width(), image.height(), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                            image.constBits());
         } else {
             glGenTextures(1, &tex);
             glBindTexture(GL_TEXTURE_2D, tex);
@@ -369,8 +367,8 @@ struct Compositor::Impl {
     {
         if (n.fill.alpha() > 0 && !n.fillRect.isEmpty()) {
             const QTransform q = unitTo(n.fillRect, m);
-            if (n.fill.alpha() == 255 && alpha >= 1.f && q.type() <= QTransform::TxScale && q.dx() <= 0 && q.dy() <= 0
-                && q.dx() + q.m11() >= t.width && q.dy() + q.m22() >= t.height) {
+            if (n.fill.alpha() == 255 && alpha >= 1.f && q.type() <= QTransform::TxScale && q.dx() <= 0 &&
+                q.dy() <= 0 && q.dx() + q.m11() >= t.width && q.dy() + q.m22() >= t.height) {
                 // An opaque fill over the whole target replaces it: a clear is far cheaper.
                 glClearColor(float(n.fill.redF()), float(n.fill.greenF()), float(n.fill.blueF()), 1.f);
                 glClear(GL_COLOR_BUFFER_BIT);
@@ -426,8 +424,8 @@ struct Compositor::Impl {
         }
         bind(t);
         if (hasShadow && shadowMask)
-            drawColor(n.shadow.color, a, t, layerToTarget * QTransform::fromTranslate(n.shadow.offset.x(), n.shadow.offset.y()),
-                      shadowMask);
+            drawColor(n.shadow.color, a, t,
+                      layerToTarget * QTransform::fromTranslate(n.shadow.offset.x(), n.shadow.offset.y()), shadowMask);
         if (!n.shadowOnly)
             drawTexture(layerSurface->tex, r.width(), r.height(), t, layerToTarget, a);
         if (shadowFbo)
@@ -480,7 +478,8 @@ struct Compositor::Impl {
     }
 };
 
-Compositor::Compositor() : d(std::make_unique<Impl>()) {}
+Compositor::Compositor() : d(std::make_unique<Impl>())
+{ }
 Compositor::~Compositor() = default;
 
 std::unique_ptr<Compositor> Compositor::create(std::string* why)

@@ -16,8 +16,8 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
-#include <map>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -169,8 +169,8 @@ int treeThreadCount()
 void applyPlacement(GpuNode& scene, const ScenePlacement& placement, QSize size)
 {
     const double cx = size.width() / 2.0, cy = size.height() / 2.0;
-    const QTransform about = QTransform::fromTranslate(-cx, -cy) * QTransform::fromScale(placement.scale, placement.scale)
-                             * QTransform::fromTranslate(cx + placement.shiftX, cy);
+    const QTransform about = QTransform::fromTranslate(-cx, -cy) *
+        QTransform::fromScale(placement.scale, placement.scale) * QTransform::fromTranslate(cx + placement.shiftX, cy);
     scene.transform = scene.transform * about;
     scene.opacity *= std::clamp(placement.opacity, 0.0, 1.0);
     scene.isolate = true;
@@ -204,14 +204,16 @@ GpuNode frameLayer(const FramePlanItem& item, int j, int n, int fps, QSize size,
         black.fillRect = QRectF(0, 0, size.width(), size.height());
         return black;
     }
-    GpuNode outgoing = builder.buildSceneLayer(scenes[std::size_t(item.outScene)], times.outTime, size.width(), size.height());
+    GpuNode outgoing =
+        builder.buildSceneLayer(scenes[std::size_t(item.outScene)], times.outTime, size.width(), size.height());
     if (!(item.inScene && times.inTime && item.transition && valid(*item.inScene)))
         return outgoing;
 
     GpuNode container;
     container.fill = Qt::black;
     container.fillRect = QRectF(0, 0, size.width(), size.height());
-    GpuNode incoming = builder.buildSceneLayer(scenes[std::size_t(*item.inScene)], *times.inTime, size.width(), size.height());
+    GpuNode incoming =
+        builder.buildSceneLayer(scenes[std::size_t(*item.inScene)], *times.inTime, size.width(), size.height());
     const TransitionPlacement placement =
         transitionPlacement(item.transition->kind, item.transitionProgress, size.width());
     applyPlacement(outgoing, placement.outgoing, size);
@@ -239,13 +241,13 @@ double ExporterGPU::renderVideo(const std::vector<TweenScene>& scenes, const std
         throw GPUExportError::noOpenGLDevice();
     gl.context->doneCurrent();
 
-    const std::vector<TweenScene> copy = scenes;  // the export works on its own copy
+    const std::vector<TweenScene> copy = scenes; // the export works on its own copy
     const TweenScene& first = copy.front();
     const int fps = exporter::effectiveFps(int(std::clamp<std::int64_t>(first.fps, 1, INT_MAX)));
     const QSize size = exporter::outputPixelSize(first.width, first.height, options.outputScale);
     if (size.width() > exporter::kMaxOutputSide || size.height() > exporter::kMaxOutputSide)
-        throw GPUExportError::writerSetupFailed("output size " + std::to_string(size.width()) + " × "
-                                                + std::to_string(size.height()) + " is too large");
+        throw GPUExportError::writerSetupFailed("output size " + std::to_string(size.width()) + " × " +
+                                                std::to_string(size.height()) + " is too large");
     const std::vector<PlanScene> planned = planScenes(copy);
     std::vector<FramePlanItem> plan;
     try {
@@ -263,7 +265,7 @@ double ExporterGPU::renderVideo(const std::vector<TweenScene>& scenes, const std
     settings.audio = options.audio;
     settings.videoAudioClips = options.videoAudioClips;
 
-    exporter::MovieWriter writer;  // an unfinished movie is discarded when the writer goes
+    exporter::MovieWriter writer; // an unfinished movie is discarded when the writer goes
     try {
         writer.open(destination, settings);
     } catch (const ExportError& e) {
@@ -316,8 +318,8 @@ double ExporterGPU::renderVideo(const std::vector<TweenScene>& scenes, const std
     };
 
     exporter::FramePipelineOptions pipelineOptions;
-    pipelineOptions.workers = 1;      // one GL context, one rendering thread
-    pipelineOptions.maxInFlight = 3;  // render ahead of the encoder by a couple of frames
+    pipelineOptions.workers = 1;     // one GL context, one rendering thread
+    pipelineOptions.maxInFlight = 3; // render ahead of the encoder by a couple of frames
 
     std::int64_t written = 0;
     try {

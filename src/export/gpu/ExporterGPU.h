@@ -15,7 +15,7 @@
 
 namespace knt {
 struct TweenScene;
-}
+} // namespace knt
 
 namespace knt::gpu {
 
@@ -40,8 +40,9 @@ class ExporterGPU {
 public:
     // One scene from options.startTime (clamped to the scene) to its end, end pause and transition
     // unused; the size and rate are the scene's.
-    static void exportMP4(const TweenScene& scene, const std::string& destination, const exporter::ExportOptions& options,
-                          const exporter::ExportCallbacks& callbacks = {}, const exporter::CancelToken* cancel = nullptr);
+    static void exportMP4(const TweenScene& scene, const std::string& destination,
+                          const exporter::ExportOptions& options, const exporter::ExportCallbacks& callbacks = {},
+                          const exporter::CancelToken* cancel = nullptr);
 
     // Several scenes with their end pauses and transitions, at the first scene's size and rate.
     static void exportMP4(const std::vector<TweenScene>& scenes, const std::string& destination,

@@ -9,12 +9,12 @@ namespace knt::gpu {
 class GPUExportError : public std::runtime_error {
 public:
     enum class Kind {
-        pixelBufferPoolFailed,  // "Frame buffer pool: <status>"
-        writerSetupFailed,      // "Video writer setup: <message>"
-        appendFailed,           // "Append failed at frame <i>: <message>"
-        noOpenGLDevice,         // "No OpenGL device available."
-        textureAllocFailed,     // "Couldn't make a texture for the frame."
-        cancelled,              // "GPU export cancelled."
+        pixelBufferPoolFailed, // "Frame buffer pool: <status>"
+        writerSetupFailed,     // "Video writer setup: <message>"
+        appendFailed,          // "Append failed at frame <i>: <message>"
+        noOpenGLDevice,        // "No OpenGL device available."
+        textureAllocFailed,    // "Couldn't make a texture for the frame."
+        cancelled,             // "GPU export cancelled."
     };
 
     static GPUExportError pixelBufferPoolFailed(int status);
@@ -28,7 +28,7 @@ public:
     std::string description() const { return what(); }
 
 private:
-    GPUExportError(Kind kind, const std::string& description) : std::runtime_error(description), m_kind(kind) {}
+    GPUExportError(Kind kind, const std::string& description) : std::runtime_error(description), m_kind(kind) { }
     Kind m_kind;
 };
 

@@ -107,18 +107,16 @@ std::unique_ptr<GlContext> GlContext::create(std::string* why)
         return fail("EGL offers no desktop OpenGL");
 
     EGLConfig config = nullptr;
-    if (!hasExtension(extensions, "EGL_KHR_no_config_context")
-        && !hasExtension(extensions, "EGL_MESA_configless_context")) {
+    if (!hasExtension(extensions, "EGL_KHR_no_config_context") &&
+        !hasExtension(extensions, "EGL_MESA_configless_context")) {
         const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE, 0, EGL_NONE};
         EGLint count = 0;
         if (!eglChooseConfig(display, configAttributes, &config, 1, &count) || count < 1)
             return fail("no EGL configuration for OpenGL");
     }
     const EGLint contextAttributes[] = {
-        EGL_CONTEXT_MAJOR_VERSION, 3,
-        EGL_CONTEXT_MINOR_VERSION, 3,
-        EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-        EGL_NONE,
+        EGL_CONTEXT_MAJOR_VERSION,           3,        EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE,
     };
     EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
     if (context == EGL_NO_CONTEXT)

@@ -21,8 +21,8 @@ std::int64_t frameCount(double seconds, int fps, std::int64_t limit)
 
 } // namespace
 
-std::vector<FramePlanItem> makeFramePlan(std::span<const PlanScene> scenes, std::span<const double> startTimes,
-                                         int fps, std::int64_t maxFrames)
+std::vector<FramePlanItem> makeFramePlan(std::span<const PlanScene> scenes, std::span<const double> startTimes, int fps,
+                                         std::int64_t maxFrames)
 {
     std::vector<FramePlanItem> plan;
     if (scenes.empty())

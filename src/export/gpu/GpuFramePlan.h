@@ -29,7 +29,7 @@ struct FramePlanItem {
     std::optional<int> inScene;
     std::optional<double> inTime;
     std::optional<PlanTransition> transition;
-    double transitionProgress = 0.0;   // k / m on the k-th of m transition frames, else 0
+    double transitionProgress = 0.0; // k / m on the k-th of m transition frames, else 0
 };
 
 // The plan for a list of scenes at fps (the first scene's rate; values below 1 count as 1).
@@ -40,8 +40,8 @@ struct FramePlanItem {
 // transition lasts more than 0.0001 s. An empty list gives an empty plan.
 // A plan longer than maxFrames entries (a corrupt duration or rate) throws std::length_error.
 inline constexpr std::int64_t kMaxPlanFrames = 10'000'000;
-std::vector<FramePlanItem> makeFramePlan(std::span<const PlanScene> scenes, std::span<const double> startTimes,
-                                         int fps, std::int64_t maxFrames = kMaxPlanFrames);
+std::vector<FramePlanItem> makeFramePlan(std::span<const PlanScene> scenes, std::span<const double> startTimes, int fps,
+                                         std::int64_t maxFrames = kMaxPlanFrames);
 
 // Sub-frames per output frame for a motion-blur sample count: the count when it is at least 2, else 1.
 int subFrameCount(int motionBlurSamples);

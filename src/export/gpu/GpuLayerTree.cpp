@@ -23,14 +23,14 @@ namespace knt::gpu {
 namespace {
 
 constexpr std::size_t kMaxCacheBytes = std::size_t(256) << 20;
-constexpr std::uint64_t kCacheGenerations = 8;  // builds a bitmap may go unused before it is dropped
-constexpr double kMaxShadowSigma = 256;           // the painter's limit for halos
+constexpr std::uint64_t kCacheGenerations = 8; // builds a bitmap may go unused before it is dropped
+constexpr double kMaxShadowSigma = 256;        // the painter's limit for halos
 
 // Whether the painter casts the layer's preset drop shadow (groups, zoom and hotspot layers cast none).
 bool castsOwnShadow(const Layer& layer)
 {
-    return layer.shadow != ShadowPreset::none && layer.kind != LayerKind::group && layer.kind != LayerKind::zoom
-           && layer.kind != LayerKind::hotspot;
+    return layer.shadow != ShadowPreset::none && layer.kind != LayerKind::group && layer.kind != LayerKind::zoom &&
+        layer.kind != LayerKind::hotspot;
 }
 
 // How far the scene painter's drop shadow of a preset reaches beyond the body in a movie, in
@@ -85,7 +85,8 @@ struct GpuLayerTree::Build {
     std::unordered_set<std::string> usedKeys;
 };
 
-GpuLayerTree::GpuLayerTree() : m_videoFrames(std::make_unique<media::ExportVideoFrames>()) {}
+GpuLayerTree::GpuLayerTree() : m_videoFrames(std::make_unique<media::ExportVideoFrames>())
+{ }
 GpuLayerTree::~GpuLayerTree() = default;
 
 namespace {
@@ -148,15 +149,16 @@ void GpuLayerTree::buildNodes(Build& build, const std::vector<DrawNode>& nodes, 
             bounds.adjust(-pad, -pad, pad, pad);
             reach = std::max(reach, pad);
         }
-        const QRect rect = bounds.adjusted(-2, -2, 2, 2).toAlignedRect().intersected(
-            build.frame.adjusted(-int(reach), -int(reach), int(reach), int(reach)));
+        const QRect rect = bounds.adjusted(-2, -2, 2, 2)
+                               .toAlignedRect()
+                               .intersected(build.frame.adjusted(-int(reach), -int(reach), int(reach), int(reach)));
         if (rect.isEmpty())
             return std::nullopt;
         const bool cacheable = !bodyFollowsTime(layer);
         if (cacheable) {
             auto it = m_cache.find(key);
-            if (it != m_cache.end() && it->second.rect == rect && it->second.sceneToView == build.sceneToView
-                && it->second.layer == layer) {
+            if (it != m_cache.end() && it->second.rect == rect && it->second.sceneToView == build.sceneToView &&
+                it->second.layer == layer) {
                 it->second.lastUsed = m_generation;
                 return pictureNode(it->second.image, rect);
             }
@@ -185,7 +187,7 @@ void GpuLayerTree::buildNodes(Build& build, const std::vector<DrawNode>& nodes, 
     for (const DrawNode& node : nodes) {
         std::string key = keyPrefix + node.layer.id.toString();
         while (!build.usedKeys.insert(key).second)
-            key += "+";  // a duplicated id keeps a bitmap of its own
+            key += "+"; // a duplicated id keeps a bitmap of its own
 
         if (node.rings) {
             out.push_back(frameRaster([&](QPainter& p, const QTransform& sceneToRaster) {
@@ -227,7 +229,7 @@ void GpuLayerTree::buildNodes(Build& build, const std::vector<DrawNode>& nodes, 
         case Composition::PipZoom:
         case Composition::PipRendition: {
             DrawNode whole = node;
-            whole.rings.reset();  // already drawn above
+            whole.rings.reset(); // already drawn above
             out.push_back(frameRaster([&](QPainter& p, const QTransform& sceneToRaster) {
                 paintNode(p, whole, sceneToRaster, build.options);
             }));
@@ -259,7 +261,7 @@ GpuNode GpuLayerTree::buildSceneLayer(const TweenScene& scene, double time, int 
     root.fill = Qt::black;
     root.fillRect = QRectF(0, 0, pixelWidth, pixelHeight);
     if (!(fit.scale > 0))
-        return root;  // a scene of no size shows only the black frame
+        return root; // a scene of no size shows only the black frame
 
     GpuNode background;
     background.fill = qColor(scene.background);

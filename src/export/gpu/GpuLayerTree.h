@@ -10,12 +10,12 @@
 
 namespace knt::media {
 class ExportVideoFrames;
-}
+} // namespace knt::media
 
 namespace knt {
 struct TweenScene;
 struct DrawNode;
-}
+} // namespace knt
 
 namespace knt::gpu {
 
@@ -48,10 +48,11 @@ private:
     struct CachedRaster;
     struct Build;
 
-    void buildNodes(Build& build, const std::vector<DrawNode>& nodes, std::vector<GpuNode>& out, const std::string& keyPrefix);
+    void buildNodes(Build& build, const std::vector<DrawNode>& nodes, std::vector<GpuNode>& out,
+                    const std::string& keyPrefix);
     void evict();
 
-    std::unique_ptr<media::ExportVideoFrames> m_videoFrames;  // this export's own video decoders
+    std::unique_ptr<media::ExportVideoFrames> m_videoFrames; // this export's own video decoders
     std::unordered_map<std::string, CachedRaster> m_cache;
     std::uint64_t m_generation = 0;
     std::uint64_t m_rasterised = 0;

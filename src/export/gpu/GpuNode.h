@@ -12,9 +12,9 @@ namespace knt::gpu {
 // A shadow cast by a node's whole picture (its own content and all its children together), as a
 // drop shadow or a glow: the picture's alpha, blurred, tinted and offset, drawn behind it.
 struct GpuShadow {
-    QColor color = QColor(0, 0, 0, 0);   // straight sRGB; its alpha is the shadow's opacity
-    QPointF offset;                      // output pixels, y downwards
-    double blurRadius = 0.0;             // output pixels; the Gaussian's sigma is half of it
+    QColor color = QColor(0, 0, 0, 0); // straight sRGB; its alpha is the shadow's opacity
+    QPointF offset;                    // output pixels, y downwards
+    double blurRadius = 0.0;           // output pixels; the Gaussian's sigma is half of it
 
     bool isVisible() const { return color.alpha() > 0; }
 };

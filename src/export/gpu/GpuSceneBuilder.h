@@ -4,7 +4,7 @@
 
 namespace knt {
 struct TweenScene;
-}
+} // namespace knt
 
 namespace knt::gpu {
 

@@ -31,7 +31,7 @@ std::vector<std::uint8_t> readWholeFile(const std::string& path)
 {
     QFile file(QString::fromStdString(path));
     // Only a regular file of bounded size is read: a FIFO or a device would be read forever.
-    struct stat st {};
+    struct stat st { };
     if (!path.empty() && ::stat(path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             throw std::runtime_error("Couldn't open \"" + path + "\": it is a folder");
@@ -72,7 +72,7 @@ public:
     {
         g_interrupted.store(false);
         g_interruptToken.store(&token);
-        struct sigaction action {};
+        struct sigaction action { };
         action.sa_handler = onInterrupt;
         sigemptyset(&action.sa_mask);
         sigaction(SIGINT, &action, &m_oldInt);
@@ -87,13 +87,14 @@ public:
     bool interrupted() const { return g_interrupted.load(); }
 
 private:
-    struct sigaction m_oldInt {};
-    struct sigaction m_oldTerm {};
+    struct sigaction m_oldInt { };
+    struct sigaction m_oldTerm { };
 };
 
 } // namespace
 
-int runHeadlessExport(const std::string& inPath, const std::string& outPath, std::ostream& out, std::ostream& diagnostics)
+int runHeadlessExport(const std::string& inPath, const std::string& outPath, std::ostream& out,
+                      std::ostream& diagnostics)
 {
     auto fail = [&](const std::string& description) {
         out << "[headless] export failed: " << description << std::endl;
@@ -120,9 +121,9 @@ int runHeadlessExport(const std::string& inPath, const std::string& outPath, std
     // A document none of whose scenes could be read would export a new blank scene: a failure
     // reported as success for a script.
     if (decoded.defaultSceneOnly) {
-        const std::string why = decoded.report.issues.empty() ? std::string("it holds no scenes")
-                                                              : decoded.report.issues.front().path + ": " +
-                                                                    decoded.report.issues.front().reason;
+        const std::string why = decoded.report.issues.empty()
+            ? std::string("it holds no scenes")
+            : decoded.report.issues.front().path + ": " + decoded.report.issues.front().reason;
         return fail("None of the document's scenes could be read (" + why + ").");
     }
     out << "[headless] loaded " << scenes.size() << " scene(s) from " << inPath << std::endl;
@@ -141,16 +142,18 @@ int runHeadlessExport(const std::string& inPath, const std::string& outPath, std
     // place only when complete, so an interrupted run leaves an existing destination untouched and
     // no movie of its own behind.
     const QString privatePath =
-        QDir(output.absolutePath()).filePath(QStringLiteral(".kinetrope-headless-%1.mp4").arg(QString::number(::getpid())));
+        QDir(output.absolutePath())
+            .filePath(QStringLiteral(".kinetrope-headless-%1.mp4").arg(QString::number(::getpid())));
     try {
         exporter::ExportOptions options;
         options.startTime = 0;
         options.motionBlurSamples = 1;
         options.outputScale = 1.0;
-        options.yieldToEncoder = true;  // this process only exports
+        options.yieldToEncoder = true; // this process only exports
         const auto choice = gpu::ExporterGPU::chooseFrameSource(options.gpuFrames);
         diagnostics << "[headless] frames drawn by " << choice.description() << std::endl;
-        options.gpuFrames = choice.cpuRenderer ? exporter::GpuFrameSource::cpuRenderer : exporter::GpuFrameSource::openGL;
+        options.gpuFrames =
+            choice.cpuRenderer ? exporter::GpuFrameSource::cpuRenderer : exporter::GpuFrameSource::openGL;
         if (scenes.size() == 1)
             gpu::ExporterGPU::exportMP4(scenes.front(), privatePath.toStdString(), options, {}, &cancel);
         else
@@ -163,7 +166,8 @@ int runHeadlessExport(const std::string& inPath, const std::string& outPath, std
         QFile::remove(privatePath);
         return fail("Export cancelled.");
     }
-    if (std::rename(privatePath.toLocal8Bit().constData(), QFileInfo(QString::fromStdString(outPath)).absoluteFilePath().toLocal8Bit().constData()) != 0) {
+    if (std::rename(privatePath.toLocal8Bit().constData(),
+                    QFileInfo(QString::fromStdString(outPath)).absoluteFilePath().toLocal8Bit().constData()) != 0) {
         QFile::remove(privatePath);
         return fail("Couldn't move the movie into place at \"" + outPath + "\".");
     }

@@ -14,6 +14,7 @@ namespace knt {
 // Parts of the document that could not be read (and were dropped) are listed on `diagnostics`.
 // Returns the process exit status: 0 after a written movie, 1 after a failure (nothing is written
 // to outPath then). Needs a QGuiApplication for fonts; creates no window.
-int runHeadlessExport(const std::string& inPath, const std::string& outPath, std::ostream& out, std::ostream& diagnostics);
+int runHeadlessExport(const std::string& inPath, const std::string& outPath, std::ostream& out,
+                      std::ostream& diagnostics);
 
 } // namespace knt

@@ -20,7 +20,7 @@ class QWidget;
 
 namespace knt {
 class EditorState;
-}
+} // namespace knt
 
 namespace knt::inspector {
 
@@ -40,12 +40,19 @@ ScrubLabel* smallScrubLabel(const QString& text);
 QWidget* hbox(std::initializer_list<QWidget*> widgets, int stretchIndex = -1);
 void restoreLayers(TweenScene& scene, const TweenScene* snapshot);
 // One undoable edit `name` of layer `layerID` in the active scene.
-void editLayer(EditorState& state, const std::string& name, const Uuid& layerID, const std::function<void(Layer&)>& change);
+void editLayer(EditorState& state, const std::string& name, const Uuid& layerID,
+               const std::function<void(Layer&)>& change);
 // A number field without placeholders whose text is taken when committed (Return, focus loss, an
 // arrow step); a drag is named `scrubName` (`editName` when empty).
 NumberFieldSpec committedFieldSpec(const std::string& editName, const std::string& scrubName = {});
-inline bool shift(Qt::KeyboardModifiers m) { return m & Qt::ShiftModifier; }
-inline bool alt(Qt::KeyboardModifiers m) { return m & Qt::AltModifier; }
+inline bool shift(Qt::KeyboardModifiers m)
+{
+    return m & Qt::ShiftModifier;
+}
+inline bool alt(Qt::KeyboardModifiers m)
+{
+    return m & Qt::AltModifier;
+}
 
 } // namespace itemparts
 } // namespace knt::inspector

@@ -10,6 +10,7 @@
 #include "model/Enums.h"
 #include "model/LayerLookup.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -18,7 +19,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStyle>
-#include <QApplication>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -108,9 +108,12 @@ void restoreLayers(TweenScene& scene, const TweenScene* snapshot)
         scene.layers = snapshot->layers;
 }
 
-void editLayer(EditorState& state, const std::string& name, const Uuid& layerID, const std::function<void(Layer&)>& change)
+void editLayer(EditorState& state, const std::string& name, const Uuid& layerID,
+               const std::function<void(Layer&)>& change)
 {
-    state.mutate(name, [&](TweenDocument& doc) { doc.modifyScene([&](TweenScene& s) { mutateLayer(s.layers, layerID, change); }); });
+    state.mutate(name, [&](TweenDocument& doc) {
+        doc.modifyScene([&](TweenScene& s) { mutateLayer(s.layers, layerID, change); });
+    });
 }
 
 NumberFieldSpec committedFieldSpec(const std::string& editName, const std::string& scrubName)
@@ -151,8 +154,10 @@ QWidget* makeItemEditor(const InspectorTarget& t, EditorState& state, InspectorE
         if (t.index < l->pulses.size())
             return new PulseEditor(state, engine, t.layerID, t.index, parent);
         return nullptr;
-    case InspectorTarget::Kind::videoClip: return new VideoClipEditor(state, engine, t.layerID, parent);
-    default: return nullptr;
+    case InspectorTarget::Kind::videoClip:
+        return new VideoClipEditor(state, engine, t.layerID, parent);
+    default:
+        return nullptr;
     }
 }
 
@@ -193,8 +198,8 @@ ItemEditorHeader::ItemEditorHeader(bool diamond, QWidget* parent) : QWidget(pare
     m_banner->setForegroundRole(QPalette::PlaceholderText);
     // The symbol sits in the banner's left padding, 6 points before the text (a theme icon: the
     // fonts may lack a glyph for it).
-    m_banner->setStyleSheet(QStringLiteral(
-        "QLabel { background: rgba(10,132,255,31); border-radius: 6px; padding: 6px 10px 6px 30px; }"));
+    m_banner->setStyleSheet(
+        QStringLiteral("QLabel { background: rgba(10,132,255,31); border-radius: 6px; padding: 6px 10px 6px 30px; }"));
     auto* symbol = new QLabel(m_banner);
     symbol->setPixmap(QIcon::fromTheme(QStringLiteral("edit-duplicate")).pixmap(14, 14));
     symbol->setStyleSheet(QStringLiteral("QLabel { background: transparent; padding: 0; }"));

@@ -27,7 +27,7 @@ class QPushButton;
 
 namespace knt {
 class EditorState;
-}
+} // namespace knt
 
 namespace knt::inspector {
 
@@ -179,12 +179,14 @@ public:
     QToolButton* addButton(bool intro) const { return intro ? m_addIntro : m_addOutro; }
     QPushButton* addBlinkButton() const { return m_addBlink; }
     InspectorPopUp* zoomPopUp(bool start) const { return start ? m_zoomStart : m_zoomEnd; }
-    QLabel* emptyNote(int list) const { return m_empty[list]; }  // 0 intro, 1 outro, 2 blink
+    QLabel* emptyNote(int list) const { return m_empty[list]; } // 0 intro, 1 outro, 2 blink
 
     // Runs an edit over every selected span (one undo step under `name`).
-    void editSpans(const std::string& name, const std::function<void(std::vector<Layer>&, const std::set<Uuid>&)>& edit);
+    void editSpans(const std::string& name,
+                   const std::function<void(std::vector<Layer>&, const std::set<Uuid>&)>& edit);
     // A drag move: the scene as it was at the drag's start, then the edit.
-    void scrubSpans(const std::string& name, const std::function<void(std::vector<Layer>&, const std::set<Uuid>&)>& edit);
+    void scrubSpans(const std::string& name,
+                    const std::function<void(std::vector<Layer>&, const std::set<Uuid>&)>& edit);
     const TimeSpan* span() const;
     const Layer* layer() const;
 
@@ -244,7 +246,7 @@ public:
     void refresh(const TimeSpan& span);
     NumberEdit* startField() const { return m_start; }
     NumberEdit* endField() const { return m_end; }
-    ScrubLabel* scrubLabel(int i) const { return m_labels[i]; }  // 0 "From", 1 "→", 2 "s"
+    ScrubLabel* scrubLabel(int i) const { return m_labels[i]; } // 0 "From", 1 "→", 2 "s"
     QToolButton* removeButton() const { return m_remove; }
 
 private:

@@ -31,10 +31,14 @@ void rippleLayers(std::vector<Layer>& layers, TimelineRippleMode mode, double de
 {
     auto qualifies = [&](double x) {
         switch (mode) {
-        case TimelineRippleMode::both: return true;
-        case TimelineRippleMode::before: return x < a;
-        case TimelineRippleMode::after: return x >= a;
-        case TimelineRippleMode::none: return false;
+        case TimelineRippleMode::both:
+            return true;
+        case TimelineRippleMode::before:
+            return x < a;
+        case TimelineRippleMode::after:
+            return x >= a;
+        case TimelineRippleMode::none:
+            return false;
         }
         return false;
     };
@@ -144,10 +148,14 @@ const std::vector<std::pair<EasingPreset, std::string>>& easingPresetItems()
 EasingPreset presetOf(const Easing& easing)
 {
     switch (easing.kind) {
-    case Easing::Kind::linear: return EasingPreset::linear;
-    case Easing::Kind::easeIn: return EasingPreset::easeIn;
-    case Easing::Kind::easeOut: return EasingPreset::easeOut;
-    default: return EasingPreset::easeInOut;
+    case Easing::Kind::linear:
+        return EasingPreset::linear;
+    case Easing::Kind::easeIn:
+        return EasingPreset::easeIn;
+    case Easing::Kind::easeOut:
+        return EasingPreset::easeOut;
+    default:
+        return EasingPreset::easeInOut;
     }
 }
 
@@ -191,11 +199,20 @@ void writeEasing(TweenScene& scene, const std::vector<KeyRef>& targets, EasingPr
 {
     Easing e;
     switch (preset) {
-    case EasingPreset::linear: e = Easing::linear(); break;
-    case EasingPreset::easeIn: e = Easing::easeIn(); break;
-    case EasingPreset::easeOut: e = Easing::easeOut(); break;
-    case EasingPreset::easeInOut: e = Easing::easeInOut(); break;
-    case EasingPreset::mixed: return;
+    case EasingPreset::linear:
+        e = Easing::linear();
+        break;
+    case EasingPreset::easeIn:
+        e = Easing::easeIn();
+        break;
+    case EasingPreset::easeOut:
+        e = Easing::easeOut();
+        break;
+    case EasingPreset::easeInOut:
+        e = Easing::easeInOut();
+        break;
+    case EasingPreset::mixed:
+        return;
     }
     for (const auto& [l, k] : targets)
         if (Keyframe* key = findKey(scene.layers, l, k))
@@ -415,8 +432,10 @@ bool isSlide(SpanEffectKind k)
     case SpanEffectKind::slideOutLeft:
     case SpanEffectKind::slideOutRight:
     case SpanEffectKind::slideOutTop:
-    case SpanEffectKind::slideOutBottom: return true;
-    default: return false;
+    case SpanEffectKind::slideOutBottom:
+        return true;
+    default:
+        return false;
     }
 }
 } // namespace

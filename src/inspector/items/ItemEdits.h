@@ -48,7 +48,7 @@ enum class EasingPreset { linear, easeIn, easeOut, easeInOut, mixed };
 const std::vector<std::pair<EasingPreset, std::string>>& easingPresetItems();
 EasingPreset presetOf(const Easing& easing);
 
-using KeyRef = std::pair<Uuid, Uuid>;  // layer id, keyframe id
+using KeyRef = std::pair<Uuid, Uuid>; // layer id, keyframe id
 // Every selected keyframe when the primary is among them and the selection holds two or more
 // items (sorted by layer id then key id text), else the primary alone; empty without a primary.
 std::vector<KeyRef> easingTargets(const TweenScene& scene, const OrderedSet<TimelineItemRef>& selection,
@@ -102,8 +102,8 @@ bool selectedSpansShareEffectValue(const TweenScene& scene, const OrderedSet<Tim
 
 // The add menu: kinds of the bucket that apply to the layer kind, the slide kinds grouped.
 struct EffectMenuEntry {
-    std::optional<SpanEffectKind> kind;  // a plain item
-    std::string submenu;                 // "Slide In" / "Slide Out" when a group
+    std::optional<SpanEffectKind> kind; // a plain item
+    std::string submenu;                // "Slide In" / "Slide Out" when a group
     std::vector<SpanEffectKind> group;
 };
 std::vector<EffectMenuEntry> effectMenu(bool intro, LayerKind layerKind);

@@ -11,6 +11,7 @@
 #include "model/Enums.h"
 #include "model/LayerLookup.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -19,7 +20,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStyle>
-#include <QApplication>
 #include <QToolButton>
 #include <QVBoxLayout>
 

@@ -11,6 +11,7 @@
 #include "model/Enums.h"
 #include "model/LayerLookup.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -19,7 +20,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStyle>
-#include <QApplication>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -73,7 +73,8 @@ SpanEditor::SpanEditor(EditorState& state, InspectorEngine& engine, const Uuid& 
         for (int list = 0; list < 2; ++list) {
             const bool intro = list == 0;
             auto* section = new InspectorSection(intro ? QStringLiteral("Start") : QStringLiteral("End"));
-            m_empty[list] = secondaryLabel(intro ? QStringLiteral("No intro effects.") : QStringLiteral("No outro effects."));
+            m_empty[list] =
+                secondaryLabel(intro ? QStringLiteral("No intro effects.") : QStringLiteral("No outro effects."));
             section->addRow(m_empty[list]);
             auto* rows = new QWidget;
             m_lists[list] = new QVBoxLayout(rows);
@@ -93,7 +94,8 @@ SpanEditor::SpanEditor(EditorState& state, InspectorEngine& engine, const Uuid& 
             m_lists[2]->setContentsMargins(0, 0, 0, 0);
             m_lists[2]->setSpacing(6);
             section->addRow(rows);
-            m_addBlink = new QPushButton(QIcon::fromTheme(QStringLiteral("list-add")), QStringLiteral("Add Blink Range"));
+            m_addBlink =
+                new QPushButton(QIcon::fromTheme(QStringLiteral("list-add")), QStringLiteral("Add Blink Range"));
             m_addBlink->setFlat(true);
             connect(m_addBlink, &QPushButton::clicked, this, [this] {
                 editSpans("Add Cursor Blink Range", [&](std::vector<Layer>& layers, const std::set<Uuid>& ids) {

@@ -11,6 +11,7 @@
 #include "model/Enums.h"
 #include "model/LayerLookup.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -19,7 +20,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStyle>
-#include <QApplication>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -62,10 +62,11 @@ SpanEffectRow::SpanEffectRow(SpanEditor& editor, EditorState& state, InspectorEn
         const bool intro = m_intro;
         const std::size_t bucket = m_bucket;
         m_editor.editSpans("Edit Effect", [&](std::vector<Layer>& layers, const std::set<Uuid>& ids) {
-            applyToSelectedSpanEffects(layers, ids, intro, bucket, true, k, [&](Layer& l, std::size_t si, std::size_t ei) {
-                l.spans[si].effects[ei].kind = k;
-                normalizeSpanEffects(l);
-            });
+            applyToSelectedSpanEffects(layers, ids, intro, bucket, true, k,
+                                       [&](Layer& l, std::size_t si, std::size_t ei) {
+                                           l.spans[si].effects[ei].kind = k;
+                                           normalizeSpanEffects(l);
+                                       });
         });
     });
     NumberFieldSpec spec = committedFieldSpec("Edit Effect Duration", "Scrub Effect Duration");
@@ -118,8 +119,9 @@ SpanEffectRow::SpanEffectRow(SpanEditor& editor, EditorState& state, InspectorEn
         const bool intro = m_intro;
         const std::size_t bucket = m_bucket;
         m_editor.editSpans("Edit Effect Direction", [&](std::vector<Layer>& layers, const std::set<Uuid>& ids) {
-            applyToSelectedSpanEffects(layers, ids, intro, bucket, false, SpanEffectKind::fadeIn,
-                                       [&](Layer& l, std::size_t si, std::size_t ei) { l.spans[si].effects[ei].reversed = r; });
+            applyToSelectedSpanEffects(
+                layers, ids, intro, bucket, false, SpanEffectKind::fadeIn,
+                [&](Layer& l, std::size_t si, std::size_t ei) { l.spans[si].effects[ei].reversed = r; });
         });
     });
     connect(m_remove, &QToolButton::clicked, this, [this] {
@@ -155,19 +157,22 @@ void SpanEffectRow::refresh(const TimeSpan& span, LayerKind layerKind)
     QStringList options;
     for (SpanEffectKind k : m_options)
         options << qs(label(k));
-    const bool kindShared = selectedSpansShareEffectValue(scene, sel, m_intro, m_bucket, span.id, *e,
-                                                          [](const SpanEffect& a, const SpanEffect& b) { return a.kind == b.kind; });
+    const bool kindShared =
+        selectedSpansShareEffectValue(scene, sel, m_intro, m_bucket, span.id, *e,
+                                      [](const SpanEffect& a, const SpanEffect& b) { return a.kind == b.kind; });
     m_kind->setOptions(options, kindShared ? qs(label(e->kind)) : QString());
     m_durationBinding->refresh();
     const bool line = e->kind == SpanEffectKind::drawOn || e->kind == SpanEffectKind::eraseOff;
     m_direction->setVisible(line);
     if (line) {
         const QString help = e->reversed
-                                 ? QStringLiteral("Reversed direction \u2014 animation trims from the line's end. Click to switch to default.")
-                                 : QStringLiteral("Default direction \u2014 animation trims from the line's start. Click to reverse.");
+            ? QStringLiteral(
+                  "Reversed direction \u2014 animation trims from the line's end. Click to switch to default.")
+            : QStringLiteral("Default direction \u2014 animation trims from the line's start. Click to reverse.");
         m_direction->setToolTip(help);
         m_direction->setAccessibleName(help);
-        m_direction->setIcon(e->reversed ? themeIcon("go-previous", QStyle::SP_ArrowLeft) : themeIcon("go-next", QStyle::SP_ArrowRight));
+        m_direction->setIcon(e->reversed ? themeIcon("go-previous", QStyle::SP_ArrowLeft)
+                                         : themeIcon("go-next", QStyle::SP_ArrowRight));
         m_direction->setCheckable(true);
         m_direction->setChecked(e->reversed);
     }

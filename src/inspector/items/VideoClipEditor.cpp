@@ -11,6 +11,7 @@
 #include "model/Enums.h"
 #include "model/LayerLookup.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -19,7 +20,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStyle>
-#include <QApplication>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -50,7 +50,8 @@ VideoClipEditor::VideoClipEditor(EditorState& state, InspectorEngine& engine, co
             return;
         editLayer(m_state, "Edit End Behavior", m_layerID, [&](Layer& l) { setEndBehavior(l, i); });
     });
-    section->addRow(helpText(QStringLiteral("Drag the clip's right edge past the source's natural length to extend the tail.")));
+    section->addRow(
+        helpText(QStringLiteral("Drag the clip's right edge past the source's natural length to extend the tail.")));
 
     m_trimRow = new QWidget;
     auto* trimBox = new QVBoxLayout(m_trimRow);

@@ -176,7 +176,7 @@ void FontChooser::report()
     const QString ps = currentPostScriptName();
     if (ps.isEmpty() || !m_owner || !m_handler)
         return;
-    Handler h = m_handler;  // the handler may rebind the chooser
+    Handler h = m_handler; // the handler may rebind the chooser
     h(ps, m_size->value());
 }
 

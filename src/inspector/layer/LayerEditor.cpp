@@ -93,10 +93,14 @@ namespace {
 bool fieldFor(const std::string& id, NumberField& out)
 {
     static const std::map<std::string, NumberField> table = {
-        {"x", NumberField::x},           {"y", NumberField::y},
-        {"rotation", NumberField::rotation}, {"corner", NumberField::cornerRadius},
-        {"fontSize", NumberField::fontSize}, {"groupGap", NumberField::groupGap},
-        {"groupWidth", NumberField::width},  {"groupHeight", NumberField::height},
+        {"x", NumberField::x},
+        {"y", NumberField::y},
+        {"rotation", NumberField::rotation},
+        {"corner", NumberField::cornerRadius},
+        {"fontSize", NumberField::fontSize},
+        {"groupGap", NumberField::groupGap},
+        {"groupWidth", NumberField::width},
+        {"groupHeight", NumberField::height},
     };
     auto it = table.find(id);
     if (it == table.end())
@@ -268,12 +272,12 @@ void LayerEditor::rebuild()
             shown += section->rows()->count() - before;
         }
         if (shown == 0) {
-            delete section;  // none of its rows is built yet
+            delete section; // none of its rows is built yet
             continue;
         }
         box->addWidget(section);
     }
-    m_body->show();  // now, not on the next turn: the panel's height counts it at once
+    m_body->show(); // now, not on the next turn: the panel's height counts it at once
     refresh();
 }
 
@@ -294,7 +298,8 @@ void LayerEditor::addNameRow()
     key->setText(QStringLiteral("\u25C6"));
     key->setToolTip(QStringLiteral("Add Keyframes at Playhead (Ctrl+K)"));
     key->setAccessibleName(key->toolTip());
-    connect(key, &QToolButton::clicked, this, [] { CommandHub::shared()->post(QString::fromLatin1(cmd::addKeyframe)); });
+    connect(key, &QToolButton::clicked, this,
+            [] { CommandHub::shared()->post(QString::fromLatin1(cmd::addKeyframe)); });
     h->addWidget(key);
     static_cast<QVBoxLayout*>(m_body->layout())->addWidget(row);
 
@@ -308,10 +313,10 @@ void LayerEditor::addNameRow()
         if (text == current)
             return;
         if (!shared && text.empty())
-            return;  // an untouched "Multiple" field never wipes the names
+            return; // an untouched "Multiple" field never wipes the names
         const bool several = selected.size() > 1;
-        std::vector<Uuid> targets = several ? std::vector<Uuid>(selected.begin(), selected.end())
-                                            : std::vector<Uuid>{m_layerID};
+        std::vector<Uuid> targets =
+            several ? std::vector<Uuid>(selected.begin(), selected.end()) : std::vector<Uuid>{m_layerID};
         m_state.mutate(several ? "Rename Layers" : "Rename Layer", [&](TweenDocument& doc) {
             doc.modifyScene([&](TweenScene& s) {
                 for (const Uuid& id : targets)
@@ -427,7 +432,8 @@ void LayerEditor::batchSelected(const std::string& name,
 
 void LayerEditor::writeSelected(const std::string& name, const std::function<void(Layer&)>& change)
 {
-    editSelected(name, [&](TweenScene& s, const OrderedSet<Uuid>& selected) { writeToSelected(s.layers, selected, change); });
+    editSelected(name,
+                 [&](TweenScene& s, const OrderedSet<Uuid>& selected) { writeToSelected(s.layers, selected, change); });
 }
 
 NumberRow* LayerEditor::makeNumberRow(const std::string& id, const QString& label, bool keyed)
@@ -478,14 +484,17 @@ void LayerEditor::addNumberRow(QWidget* sectionWidget, const std::string& id, co
         const TweenScene& scene = m_state.activeScene();
         const Layer* stored = findLayerPtr(scene.layers, m_layerID);
         const double playhead = m_state.playhead();
-        const bool autoLock = (field == NumberField::x || field == NumberField::y) && isInAutoLayout(scene.layers, m_layerID);
-        const bool pathLock = prop && !m_state.keyframeAtPlayhead() && stored &&
-                              keyframeExistsAtPlayhead(*stored, *prop, playhead);
+        const bool autoLock =
+            (field == NumberField::x || field == NumberField::y) && isInAutoLayout(scene.layers, m_layerID);
+        const bool pathLock =
+            prop && !m_state.keyframeAtPlayhead() && stored && keyframeExistsAtPlayhead(*stored, *prop, playhead);
         if (!row->busy())
-            row->setLocked(autoLock || pathLock,
-                           autoLock ? label + QStringLiteral(" is controlled by the parent group's layout")
-                           : pathLock ? QStringLiteral("Move-path mode is on. Switch to keyframe-at-playhead to edit this property.")
-                                      : QString());
+            row->setLocked(
+                autoLock || pathLock,
+                autoLock ? label + QStringLiteral(" is controlled by the parent group's layout")
+                    : pathLock
+                    ? QStringLiteral("Move-path mode is on. Switch to keyframe-at-playhead to edit this property.")
+                    : QString());
     });
 }
 
@@ -529,7 +538,7 @@ void LayerEditor::addChoiceRow(QWidget* sectionWidget, const std::string& id, co
     m_popUps.emplace_back(id, popUp);
     connect(popUp, &InspectorPopUp::chosen, this, [this, options, choose](int index) {
         if (index < 0 || index >= options().size())
-            return;  // an index outside the list changes nothing
+            return; // an index outside the list changes nothing
         m_engine.flush();
         choose(index);
     });

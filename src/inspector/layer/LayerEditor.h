@@ -26,7 +26,7 @@ class QToolButton;
 namespace knt {
 class EditorState;
 struct Layer;
-}
+} // namespace knt
 
 namespace knt::inspector {
 

@@ -133,7 +133,8 @@ void LayerEditor::addOpacityRow(QWidget* sectionWidget)
             write(s, percentClamp(100 * (now ? now->opacity : 1.0) + in.direction * (in.shift ? 10 : 1)));
             break;
         case NumberInput::Kind::scrub:
-            write(s, percentClamp(100 * gestureLayer(in, s, m_layerID).opacity + scrubDelta(1, in.dx, in.shift, in.alt)));
+            write(s,
+                  percentClamp(100 * gestureLayer(in, s, m_layerID).opacity + scrubDelta(1, in.dx, in.shift, in.alt)));
             break;
         }
     };
@@ -318,7 +319,7 @@ void LayerEditor::addStrokeRow(QWidget* sectionWidget)
     auto position = [this](bool toOutside) {
         const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
         if ((l ? l->strokeOutside : false) == toOutside)
-            return;  // the selected picture ignores clicks
+            return; // the selected picture ignores clicks
         writeSelected("Edit Stroke Position", [&](Layer& x) { x.strokeOutside = toOutside; });
     };
     if (inside) {
@@ -332,7 +333,8 @@ void LayerEditor::addStrokeRow(QWidget* sectionWidget)
         sw->setColor(l.stroke);
         widthBinding->refresh();
         if (diamond)
-            diamond->setStatus(diamondStatus(stored, AnimatableProperty::strokeWidth, m_state.playhead()), m_state.playhead());
+            diamond->setStatus(diamondStatus(stored, AnimatableProperty::strokeWidth, m_state.playhead()),
+                               m_state.playhead());
         if (inside) {
             inside->selected = !l.strokeOutside;
             outside->selected = l.strokeOutside;
@@ -371,12 +373,14 @@ void LayerEditor::addShadowRow(QWidget* sectionWidget)
     m_updaters.push_back([this, popUp, diamond, presets] {
         const TweenScene& scene = m_state.activeScene();
         const Layer* stored = findLayerPtr(scene.layers, m_layerID);
-        const bool mixed = isMixedAcrossSelection(scene.layers, m_state.selectedLayerIDs(), [](const Layer& x) { return double(x.shadow); });
+        const bool mixed = isMixedAcrossSelection(scene.layers, m_state.selectedLayerIDs(),
+                                                  [](const Layer& x) { return double(x.shadow); });
         QStringList options;
         for (ShadowPreset p : presets)
             options << QString::fromUtf8(label(p).data(), int(label(p).size()));
         const ShadowPreset current = stored ? stored->shadow : ShadowPreset::none;
-        popUp->setOptions(options, mixed ? QString() : QString::fromUtf8(label(current).data(), int(label(current).size())));
+        popUp->setOptions(options,
+                          mixed ? QString() : QString::fromUtf8(label(current).data(), int(label(current).size())));
         const double playhead = m_state.playhead();
         diamond->setStatus(diamondStatus(stored, AnimatableProperty::shadow, playhead), playhead);
         diamond->setToolTip(QStringLiteral("Set keyframe at ") + QString::asprintf("%.2fs", playhead));

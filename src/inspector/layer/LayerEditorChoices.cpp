@@ -61,13 +61,14 @@ void LayerEditor::addChoiceRows(QWidget* section, const std::string& id, const Q
     // edit of every selected layer, `write(scene, selected, value, playhead)`.
     auto enumRow = [&](auto field, const char* name, auto write) {
         using E = std::decay_t<decltype(Layer().*field)>;
-        addChoiceRow(section, id, label, [] { return enumLabels<E>(); },
-                     [=] { return sharedLabel([=](const Layer& l) { return enumLabel(l.*field); }); },
-                     [=, this](int i) {
-                         const E v = allCases<E>()[std::size_t(i)];
-                         const double playhead = m_state.playhead();
-                         editSelected(name, [=](TweenScene& s, const OrderedSet<Uuid>& sel) { write(s, sel, v, playhead); });
-                     });
+        addChoiceRow(
+            section, id, label, [] { return enumLabels<E>(); },
+            [=] { return sharedLabel([=](const Layer& l) { return enumLabel(l.*field); }); },
+            [=, this](int i) {
+                const E v = allCases<E>()[std::size_t(i)];
+                const double playhead = m_state.playhead();
+                editSelected(name, [=](TweenScene& s, const OrderedSet<Uuid>& sel) { write(s, sel, v, playhead); });
+            });
     };
 
     if (id == "groupLayout") {
@@ -80,27 +81,28 @@ void LayerEditor::addChoiceRows(QWidget* section, const std::string& id, const Q
             const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
             return l ? l->groupLayout : GroupLayout::freeform;
         };
-        addChoiceRow(section, id, label,
-                     [=, this] {
-                         QStringList out;
-                         for (GroupAlignment a : allCases<GroupAlignment>()) {
-                             const auto t = knt::label(a, layoutOf());
-                             out << QString::fromUtf8(t.data(), int(t.size()));
-                         }
-                         return out;
-                     },
-                     [=, this] {
-                         return sharedLabel([=, this](const Layer& l) {
-                             const auto t = knt::label(l.groupAlignment, layoutOf());
-                             return QString::fromUtf8(t.data(), int(t.size()));
-                         });
-                     },
-                     [=, this](int i) {
-                         const GroupAlignment v = allCases<GroupAlignment>()[std::size_t(i)];
-                         editSelected("Edit Group Alignment", [v](TweenScene& s, const OrderedSet<Uuid>& sel) {
-                             writeToSelected(s.layers, sel, [v](Layer& l) { l.groupAlignment = v; });
-                         });
-                     });
+        addChoiceRow(
+            section, id, label,
+            [=, this] {
+                QStringList out;
+                for (GroupAlignment a : allCases<GroupAlignment>()) {
+                    const auto t = knt::label(a, layoutOf());
+                    out << QString::fromUtf8(t.data(), int(t.size()));
+                }
+                return out;
+            },
+            [=, this] {
+                return sharedLabel([=, this](const Layer& l) {
+                    const auto t = knt::label(l.groupAlignment, layoutOf());
+                    return QString::fromUtf8(t.data(), int(t.size()));
+                });
+            },
+            [=, this](int i) {
+                const GroupAlignment v = allCases<GroupAlignment>()[std::size_t(i)];
+                editSelected("Edit Group Alignment", [v](TweenScene& s, const OrderedSet<Uuid>& sel) {
+                    writeToSelected(s.layers, sel, [v](Layer& l) { l.groupAlignment = v; });
+                });
+            });
     } else if (id == "groupSizeMode") {
         enumRow(&Layer::groupSizeMode, "Edit Group Size Mode",
                 [](TweenScene& s, const OrderedSet<Uuid>& sel, GroupSizeMode v, double playhead) {
@@ -109,21 +111,21 @@ void LayerEditor::addChoiceRows(QWidget* section, const std::string& id, const Q
                         seedFixedGroupBounds(s, sel, playhead);
                 });
     } else if (id == "cursorOverride") {
-        addChoiceRow(section, id, label,
-                     [] { return QStringList{QStringLiteral("None")} + enumLabels<CursorVariant>(); },
-                     [=, this] {
-                         return sharedLabel([](const Layer& l) {
-                             return l.cursorHoverOverride ? enumLabel(*l.cursorHoverOverride) : QStringLiteral("None");
-                         });
-                     },
-                     [=, this](int i) {
-                         std::optional<CursorVariant> v;
-                         if (i >= 1)
-                             v = allCases<CursorVariant>()[std::size_t(i - 1)];
-                         editSelected("Edit Hover Cursor", [v](TweenScene& s, const OrderedSet<Uuid>& sel) {
-                             writeToSelected(s.layers, sel, [v](Layer& l) { l.cursorHoverOverride = v; });
-                         });
-                     });
+        addChoiceRow(
+            section, id, label, [] { return QStringList{QStringLiteral("None")} + enumLabels<CursorVariant>(); },
+            [=, this] {
+                return sharedLabel([](const Layer& l) {
+                    return l.cursorHoverOverride ? enumLabel(*l.cursorHoverOverride) : QStringLiteral("None");
+                });
+            },
+            [=, this](int i) {
+                std::optional<CursorVariant> v;
+                if (i >= 1)
+                    v = allCases<CursorVariant>()[std::size_t(i - 1)];
+                editSelected("Edit Hover Cursor", [v](TweenScene& s, const OrderedSet<Uuid>& sel) {
+                    writeToSelected(s.layers, sel, [v](Layer& l) { l.cursorHoverOverride = v; });
+                });
+            });
         static_cast<QHBoxLayout*>(popUp(id)->parentWidget()->layout())
             ->addWidget(
                 new InfoTip(QStringLiteral("When a cursor layer enters this layer's bounds, the cursor's variant is "
@@ -149,20 +151,20 @@ void LayerEditor::addChoiceRows(QWidget* section, const std::string& id, const Q
             diamond->setAccessibleName(help);
         });
     } else if (id == "zoomType") {
-        addChoiceRow(section, id, label, [] { return enumLabels<ZoomType>(); },
-                     [=, this] {
-                         const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
-                         return enumLabel(l ? l->zoomType : ZoomType::fullScreen);
-                     },
-                     [=, this](int i) {
-                         const ZoomType v = allCases<ZoomType>()[std::size_t(i)];
-                         const Uuid target = m_layerID;
-                         m_state.mutate("Edit Zoom Type", [&](TweenDocument& doc) {
-                             doc.modifyScene([&](TweenScene& s) {
-                                 mutateLayer(s.layers, target, [v](Layer& l) { applyZoomType(l, v); });
-                             });
-                         });
-                     });
+        addChoiceRow(
+            section, id, label, [] { return enumLabels<ZoomType>(); },
+            [=, this] {
+                const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+                return enumLabel(l ? l->zoomType : ZoomType::fullScreen);
+            },
+            [=, this](int i) {
+                const ZoomType v = allCases<ZoomType>()[std::size_t(i)];
+                const Uuid target = m_layerID;
+                m_state.mutate("Edit Zoom Type", [&](TweenDocument& doc) {
+                    doc.modifyScene(
+                        [&](TweenScene& s) { mutateLayer(s.layers, target, [v](Layer& l) { applyZoomType(l, v); }); });
+                });
+            });
     }
 }
 

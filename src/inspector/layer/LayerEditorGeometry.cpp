@@ -158,7 +158,8 @@ void LayerEditor::addSizeBlock(QWidget* sectionWidget)
         if (lock->forced)
             return;
         auto& prefs = Preferences::shared();
-        prefs.setValue(QString::fromLatin1(kSizeAspectLocked), !prefs.boolValue(QString::fromLatin1(kSizeAspectLocked)));
+        prefs.setValue(QString::fromLatin1(kSizeAspectLocked),
+                       !prefs.boolValue(QString::fromLatin1(kSizeAspectLocked)));
         for (auto& u : m_updaters)
             u();
     });
@@ -315,8 +316,8 @@ void LayerEditor::addOriginRow(QWidget* sectionWidget)
             auto* cell = new OriginCell;
             cell->setFixedSize(16, 16);
             const QString help = c == 1 ? QString::fromLatin1(rows[r])
-                                 : r == 1 ? QString::fromLatin1(cols[c])
-                                          : QString::fromLatin1(rows[r]) + QLatin1Char(' ') + QString::fromLatin1(cols[c]);
+                : r == 1                ? QString::fromLatin1(cols[c])
+                         : QString::fromLatin1(rows[r]) + QLatin1Char(' ') + QString::fromLatin1(cols[c]);
             cell->setToolTip(help);
             cell->setAccessibleName(help);
             g->addWidget(cell, r, c);
@@ -348,7 +349,8 @@ void LayerEditor::addOriginRow(QWidget* sectionWidget)
         for (int i = 0; i < int(m_originCells.size()); ++i) {
             auto* cell = static_cast<OriginCell*>(m_originCells[std::size_t(i)]);
             const auto [ax, ay] = originCellAnchor(layer, i % 3, i / 3);
-            const bool current = std::abs(ax - layer.transform.anchorX) < 0.01 && std::abs(ay - layer.transform.anchorY) < 0.01;
+            const bool current =
+                std::abs(ax - layer.transform.anchorX) < 0.01 && std::abs(ay - layer.transform.anchorY) < 0.01;
             if (current != cell->current) {
                 cell->current = current;
                 cell->update();

@@ -84,30 +84,32 @@ void LayerEditor::addLineRows(QWidget* sectionWidget, const std::string& id)
     };
     auto stored = [this]() -> const Layer* { return findLayerPtr(m_state.activeScene().layers, m_layerID); };
     if (id == "lineShape") {
-        addChoiceRow(section, id, QStringLiteral("Shape"),
-                     [] {
-                         QStringList out;
-                         for (LineShape sh : lineShapePickerCases())
-                             out << enumLabel(sh);
-                         return out;
-                     },
-                     [stored] { return enumLabel(stored() ? stored()->lineShape : LineShape::freeform); },
-                     [editPrimary](int i) {
-                         const LineShape sh = lineShapePickerCases()[std::size_t(i)];
-                         editPrimary("Edit Line Shape", [sh](Layer& l) { applyLineShape(l, sh); });
-                     });
+        addChoiceRow(
+            section, id, QStringLiteral("Shape"),
+            [] {
+                QStringList out;
+                for (LineShape sh : lineShapePickerCases())
+                    out << enumLabel(sh);
+                return out;
+            },
+            [stored] { return enumLabel(stored() ? stored()->lineShape : LineShape::freeform); },
+            [editPrimary](int i) {
+                const LineShape sh = lineShapePickerCases()[std::size_t(i)];
+                editPrimary("Edit Line Shape", [sh](Layer& l) { applyLineShape(l, sh); });
+            });
     } else if (id == "linePointCount") {
-        addChoiceRow(section, id, QStringLiteral("Points"),
-                     [] {
-                         QStringList out;
-                         for (int n = 2; n <= 10; ++n)
-                             out << QString::number(n);
-                         return out;
-                     },
-                     [stored] { return QString::number(stored() ? qsizetype(stored()->linePoints.size()) : 0); },
-                     [editPrimary](int i) {
-                         editPrimary("Edit Line Points", [n = i + 2](Layer& l) { setLinePointCount(l, n); });
-                     });
+        addChoiceRow(
+            section, id, QStringLiteral("Points"),
+            [] {
+                QStringList out;
+                for (int n = 2; n <= 10; ++n)
+                    out << QString::number(n);
+                return out;
+            },
+            [stored] { return QString::number(stored() ? qsizetype(stored()->linePoints.size()) : 0); },
+            [editPrimary](int i) {
+                editPrimary("Edit Line Points", [n = i + 2](Layer& l) { setLinePointCount(l, n); });
+            });
     } else if (id == "lineReverse") {
         QWidget* row = labelledRow(QStringLiteral("Direction"));
         m_reverse = new QToolButton;
@@ -152,9 +154,9 @@ void LayerEditor::addLineArrowsRow(QWidget* sectionWidget)
             if (themed)
                 cell->setIcon(QIcon::fromTheme(icon));
             // Without the theme's arrow the cell shows an arrow character.
-            cell->setText(icon.isEmpty() || themed ? text
-                          : text == QStringLiteral("Start Arrow") ? QStringLiteral("\u2190")
-                                                                 : QStringLiteral("\u2192"));
+            cell->setText(icon.isEmpty() || themed                    ? text
+                              : text == QStringLiteral("Start Arrow") ? QStringLiteral("\u2190")
+                                                                      : QStringLiteral("\u2192"));
             cell->setAccessibleName(text);
             cell->setToolTip(text);
             cell->setToolButtonStyle(themed ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextOnly);
@@ -217,15 +219,14 @@ void LayerEditor::addLineSliderRow(QWidget* sectionWidget, const std::string& id
         const char* undo;
     };
     const Spec spec = id == "lineArcBend"
-                          ? Spec{LineSlider::arcBend, QStringLiteral("Bend"), AnimatableProperty::lineArcBend, "Edit Arc Bend"}
-                      : id == "lineWaveFrequency"
-                          ? Spec{LineSlider::waveFrequency, QStringLiteral("Frequency"),
-                                 AnimatableProperty::lineWaveFrequency, "Edit Wave Frequency"}
-                          : Spec{LineSlider::waveAmplitude, QStringLiteral("Amplitude"),
-                                 AnimatableProperty::lineWaveAmplitude, "Edit Wave Amplitude"};
-    const NumberField field = spec.slider == LineSlider::arcBend         ? NumberField::lineArcBend
-                              : spec.slider == LineSlider::waveFrequency ? NumberField::lineWaveFrequency
-                                                                         : NumberField::lineWaveAmplitude;
+        ? Spec{LineSlider::arcBend, QStringLiteral("Bend"), AnimatableProperty::lineArcBend, "Edit Arc Bend"}
+        : id == "lineWaveFrequency" ? Spec{LineSlider::waveFrequency, QStringLiteral("Frequency"),
+                                           AnimatableProperty::lineWaveFrequency, "Edit Wave Frequency"}
+                                    : Spec{LineSlider::waveAmplitude, QStringLiteral("Amplitude"),
+                                           AnimatableProperty::lineWaveAmplitude, "Edit Wave Amplitude"};
+    const NumberField field = spec.slider == LineSlider::arcBend ? NumberField::lineArcBend
+        : spec.slider == LineSlider::waveFrequency               ? NumberField::lineWaveFrequency
+                                                                 : NumberField::lineWaveAmplitude;
     constexpr int kSteps = 1000;
     const auto [lo, hi] = lineSliderRange(spec.slider);
     QWidget* row = labelledRow(spec.label);

@@ -152,10 +152,10 @@ void LayerEditor::addResetImageSizeRow(QWidget* sectionWidget)
         const QSize px = pixelSize();
         m_resetSize->setEnabled(!px.isEmpty());
         const QString help = px.isEmpty()
-                                 ? QStringLiteral("Original size unavailable \u2014 source image couldn't be decoded")
-                                 : QStringLiteral("Reset width & height to the original %1 \u00D7 %2 pixels")
-                                       .arg(px.width())
-                                       .arg(px.height());
+            ? QStringLiteral("Original size unavailable \u2014 source image couldn't be decoded")
+            : QStringLiteral("Reset width & height to the original %1 \u00D7 %2 pixels")
+                  .arg(px.width())
+                  .arg(px.height());
         m_resetSize->setToolTip(help);
         m_resetSize->setAccessibleName(help);
     });

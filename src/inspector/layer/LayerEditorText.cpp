@@ -92,7 +92,7 @@ void LayerEditor::addTextRow(QWidget* sectionWidget)
     connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
         fitTextBox(m_text);
         if (!m_text->hasFocus())
-            return;  // a refresh setting the text
+            return; // a refresh setting the text
         const std::string text = m_text->toPlainText().toStdString();
         const Uuid id = m_layerID;
         m_state.mutate("Edit Text", [&](TweenDocument& doc) {
@@ -306,8 +306,9 @@ void LayerEditor::addTrimRow(QWidget* sectionWidget)
     m_trim->setAccessibleName(QStringLiteral("Trim"));
     auto* h = static_cast<QHBoxLayout*>(trimLine->layout());
     h->addWidget(m_trim);
-    h->addWidget(new InfoTip(QStringLiteral("When on, the text layer's size is locked to its rendered text size plus the "
-                                            "padding values below. Resizing snaps back to the trim size.")));
+    h->addWidget(
+        new InfoTip(QStringLiteral("When on, the text layer's size is locked to its rendered text size plus the "
+                                   "padding values below. Resizing snaps back to the trim size.")));
     h->addStretch(1);
     v->addWidget(trimLine);
 
@@ -325,7 +326,7 @@ void LayerEditor::addTrimRow(QWidget* sectionWidget)
     p->addWidget(m_padV, 1);
     p->addWidget(m_padHLabel);
     p->addWidget(m_padH, 1);
-    p->addSpacing(20);  // where a keyframe diamond would stand
+    p->addSpacing(20); // where a keyframe diamond would stand
     v->addWidget(m_padLine);
     section->addRow(block);
 

@@ -90,9 +90,12 @@ double limitLineValue(LineSlider slider, double value)
 std::pair<double, double> lineSliderRange(LineSlider slider)
 {
     switch (slider) {
-    case LineSlider::arcBend: return {-10, 10};
-    case LineSlider::waveFrequency: return {0.5, 12};
-    case LineSlider::waveAmplitude: return {0, 3};
+    case LineSlider::arcBend:
+        return {-10, 10};
+    case LineSlider::waveFrequency:
+        return {0.5, 12};
+    case LineSlider::waveAmplitude:
+        return {0, 3};
     }
     return {0, 1};
 }

@@ -24,8 +24,8 @@ enum class Composition {
 
 // The expanding rings of a radiate pulse, drawn behind the layer's content.
 struct RadiateRingsDraw {
-    Point center;         // scene coordinates
-    double progress = 0;  // seconds since the pulse's time, 0…1
+    Point center;        // scene coordinates
+    double progress = 0; // seconds since the pulse's time, 0…1
     ColorRGBA color;
 };
 
@@ -39,10 +39,10 @@ struct PipViewportDraw {
     double originX = 0;
     double originY = 0;
     double scale = 1;
-    Size size;                      // the viewport's size in the rendition's box units (≥ 1 × 1)
-    double cornerRadius = 0;        // clip radius, box units
-    ColorRGBA background;           // the scene's background
-    std::vector<DrawNode> content;  // the scene's layers without picture-in-picture zoom layers
+    Size size;                     // the viewport's size in the rendition's box units (≥ 1 × 1)
+    double cornerRadius = 0;       // clip radius, box units
+    ColorRGBA background;          // the scene's background
+    std::vector<DrawNode> content; // the scene's layers without picture-in-picture zoom layers
     // The picture-in-picture zoom layer's rectangle at the time (position and size as resolved,
     // scene coordinates): the part of the scene the rendition stands for.
     Rect source;
@@ -82,10 +82,10 @@ struct DrawNode {
 };
 
 struct DrawList {
-    double width = 0;   // scene size
+    double width = 0; // scene size
     double height = 0;
     ColorRGBA background;
-    std::vector<DrawNode> nodes;  // back to front
+    std::vector<DrawNode> nodes; // back to front
 };
 
 struct EvaluateOptions {

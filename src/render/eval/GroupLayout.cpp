@@ -109,11 +109,10 @@ NullableRect groupVisualAABB(const Layer& group, double t, const LayerResolver& 
     if (r.groupSizeMode == GroupSizeMode::fixed)
         return standardized(Rect{tf.x, tf.y, r.size.width, r.size.height});
 
-    const NullableRect box =
-        r.groupLayout == GroupLayout::freeform
-            ? laidOutDescendantsAABBFree(group.children, t, resolve)
-            : laidOutDescendantsAABBFree(
-                  layoutChildren(group.children, r.groupLayout, r.groupGap, r.groupAlignment, t, resolve), t, resolve);
+    const NullableRect box = r.groupLayout == GroupLayout::freeform
+        ? laidOutDescendantsAABBFree(group.children, t, resolve)
+        : laidOutDescendantsAABBFree(
+              layoutChildren(group.children, r.groupLayout, r.groupGap, r.groupAlignment, t, resolve), t, resolve);
     if (!box)
         return std::nullopt;
     const double w = tf.scaleX * box->width;

@@ -17,8 +17,8 @@ namespace knt {
 struct GroupContext {
     Size scale{1, 1};
     double rotation = 0;
-    Point anchor;  // pivot of scale and rotation, in the coordinates of the layer's own transform
-    Point offset;  // added to the layer's own position
+    Point anchor; // pivot of scale and rotation, in the coordinates of the layer's own transform
+    Point offset; // added to the layer's own position
 
     static GroupContext identity() { return {}; }
     friend bool operator==(const GroupContext&, const GroupContext&) = default;
@@ -31,8 +31,7 @@ double alignmentFactor(GroupAlignment alignment);
 // column starts at the first child's resolved position; each returned child is a copy of the stored
 // one with x and y set and its x and y keyframes removed.
 std::vector<Layer> layoutChildren(const std::vector<Layer>& children, GroupLayout layout, double gap,
-                                  GroupAlignment alignment, double t,
-                                  const LayerResolver& resolve = pureResolver());
+                                  GroupAlignment alignment, double t, const LayerResolver& resolve = pureResolver());
 
 // Union of the frames of all visible descendants of laid-out children, in their parent's
 // coordinates; null when nothing counts.

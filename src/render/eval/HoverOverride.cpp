@@ -16,10 +16,10 @@ void walk(const std::vector<Layer>& layers, Point origin, const Rect& cursorFram
     for (const Layer& layer : layers) {
         const bool shown = !layer.isHidden && isVisible(layer, t);
         const bool isGroup = layer.kind == LayerKind::group;
-        const bool target = shown && layer.cursorHoverOverride && layer.kind != LayerKind::cursor &&
-                            layer.kind != LayerKind::zoom;
+        const bool target =
+            shown && layer.cursorHoverOverride && layer.kind != LayerKind::cursor && layer.kind != LayerKind::zoom;
         if (!target && !(isGroup && shown))
-            continue;  // nothing to test and nothing to search: skip the resolution
+            continue; // nothing to test and nothing to search: skip the resolution
 
         const Layer r = resolve(layer, t);
         const Point position{origin.x + r.transform.x, origin.y + r.transform.y};

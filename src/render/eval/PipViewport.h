@@ -26,7 +26,7 @@ struct PipInnerFit {
     double originX = 0;
     double originY = 0;
     double scale = 1;
-    Size size;  // the viewport, at least 1 × 1 box units times outerScale
+    Size size; // the viewport, at least 1 × 1 box units times outerScale
 };
 
 // `parent`: the zoom layer resolved at the time (its position and width count); `childSize`: the

@@ -43,7 +43,7 @@ std::optional<ColorRGBA> ownGlowColor(const Layer& layer)
         return std::nullopt;
     }
     case LayerKind::group:
-        return std::nullopt;  // handled by the group walk
+        return std::nullopt; // handled by the group walk
     }
 }
 

@@ -18,8 +18,8 @@ inline constexpr ColorRGBA kDefaultGlowColor{0, 0.48, 1, 1};
 inline constexpr double kPulseDuration = 1.0;
 
 struct PulseEnvelope {
-    double scale = 1;  // multiplies scaleX and scaleY; 1 = no change
-    double glow = 0;   // halo strength, 0 = none, at most 1.4
+    double scale = 1; // multiplies scaleX and scaleY; 1 = no change
+    double glow = 0;  // halo strength, 0 = none, at most 1.4
 };
 
 // The pulse of `pulses` that plays `effect` at t and started last (ties: the earlier in the list),

@@ -19,8 +19,7 @@ Point radiateCenterFactors(LayerKind kind)
     return kind == LayerKind::cursor ? Point{0.22, 0.06} : Point{0.5, 0.5};
 }
 
-Point radiateCenter(const Layer& stored, const Layer& placed, Point groupOffset, double t,
-                    const LayerResolver& resolve)
+Point radiateCenter(const Layer& stored, const Layer& placed, Point groupOffset, double t, const LayerResolver& resolve)
 {
     const Point f = radiateCenterFactors(stored.kind);
     if (stored.kind == LayerKind::group) {

@@ -13,10 +13,10 @@
 namespace knt {
 
 inline constexpr int kRadiateRingCount = 3;
-inline constexpr double kRadiateRingDelay = 0.18;   // seconds between two rings
-inline constexpr double kRadiateFullRadius = 220;   // at scale 1
-inline constexpr double kRadiateLineWidth = 3;      // at scale 1, thinning to 0.4 of it
-inline constexpr double kRadiateMinLineWidth = 1;   // device units
+inline constexpr double kRadiateRingDelay = 0.18; // seconds between two rings
+inline constexpr double kRadiateFullRadius = 220; // at scale 1
+inline constexpr double kRadiateLineWidth = 3;    // at scale 1, thinning to 0.4 of it
+inline constexpr double kRadiateMinLineWidth = 1; // device units
 inline constexpr double kRadiateStartOpacity = 0.7;
 
 // Seconds since the latest radiating pulse's time (ties: the earlier in the list), 0…1; none when
@@ -35,9 +35,9 @@ Point radiateCenter(const Layer& stored, const Layer& placed, Point groupOffset,
 
 // One ring as drawn at `scale` device units per scene unit.
 struct RadiateRing {
-    double radius = 0;     // device units
-    double lineWidth = 0;  // device units, at least 1
-    double opacity = 0;    // multiplies the ring colour's alpha
+    double radius = 0;    // device units
+    double lineWidth = 0; // device units, at least 1
+    double opacity = 0;   // multiplies the ring colour's alpha
 };
 
 // Ring `index` (0, 1, 2) at `progress`; none when that ring has not started (progress − 0.18·index ≤ 0).

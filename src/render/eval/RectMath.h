@@ -26,12 +26,30 @@ inline Rect standardized(Rect r)
     return r;
 }
 
-inline double minX(const Rect& r) { return std::min(r.x, r.x + r.width); }
-inline double maxX(const Rect& r) { return std::max(r.x, r.x + r.width); }
-inline double minY(const Rect& r) { return std::min(r.y, r.y + r.height); }
-inline double maxY(const Rect& r) { return std::max(r.y, r.y + r.height); }
-inline double midX(const Rect& r) { return r.x + r.width / 2; }
-inline double midY(const Rect& r) { return r.y + r.height / 2; }
+inline double minX(const Rect& r)
+{
+    return std::min(r.x, r.x + r.width);
+}
+inline double maxX(const Rect& r)
+{
+    return std::max(r.x, r.x + r.width);
+}
+inline double minY(const Rect& r)
+{
+    return std::min(r.y, r.y + r.height);
+}
+inline double maxY(const Rect& r)
+{
+    return std::max(r.y, r.y + r.height);
+}
+inline double midX(const Rect& r)
+{
+    return r.x + r.width / 2;
+}
+inline double midY(const Rect& r)
+{
+    return r.y + r.height / 2;
+}
 
 // Union of two rectangles; a null side gives the other (standardized).
 inline NullableRect unite(const NullableRect& a, const NullableRect& b)

@@ -19,8 +19,7 @@ class Evaluator {
 public:
     Evaluator(const TweenScene& scene, double t, const EvaluateOptions& options, const LayerResolver& resolve)
         : scene_(scene), t_(t), options_(options), resolve_(resolve)
-    {
-    }
+    { }
 
     void evaluateList(const std::vector<Layer>& layers, const GroupContext& context, bool inViewport,
                       std::vector<DrawNode>& out)
@@ -62,12 +61,12 @@ public:
             node.glowColor = pulseGlowColorRGBA(isGroup || pipZoom ? stored : placed);
         node.glow = envelope.glow > 0 ? envelope.glow : 0;
         if (radiate)
-            node.rings = RadiateRingsDraw{radiateCenter(stored, placed, context.offset, t_, resolve_), *radiate,
-                                          node.glowColor};
+            node.rings =
+                RadiateRingsDraw{radiateCenter(stored, placed, context.offset, t_, resolve_), *radiate, node.glowColor};
 
         if (pipZoom) {
             node.composition = Composition::PipZoom;
-            node.glow = 0;  // the zoom layer's own body does not glow
+            node.glow = 0; // the zoom layer's own body does not glow
             evaluateList(stored.children, GroupContext::identity(), inViewport, node.children);
             return node;
         }
@@ -85,8 +84,8 @@ public:
             inner.rotation = context.rotation + groupTransform.rotation;
             inner.offset = {context.offset.x + groupTransform.x, context.offset.y + groupTransform.y};
             const bool unscaled = std::abs(groupTransform.scaleX - 1) <= kUnscaledTolerance &&
-                                  std::abs(groupTransform.scaleY - 1) <= kUnscaledTolerance &&
-                                  std::abs(groupTransform.rotation) <= kUnscaledTolerance;
+                std::abs(groupTransform.scaleY - 1) <= kUnscaledTolerance &&
+                std::abs(groupTransform.rotation) <= kUnscaledTolerance;
             if (unscaled) {
                 // Keeps the pivot of the enclosing groups.
                 inner.anchor = {context.anchor.x - groupTransform.x, context.anchor.y - groupTransform.y};
@@ -113,8 +112,8 @@ public:
 
         // Inside a viewport a rendition draws as a plain layer: a viewport never nests another
         // (which, with duplicated layer ids, could otherwise recurse without end).
-        const Layer* parentZoom = placed.pipRendition && !inViewport ? findPIPParentZoom(placed.id, scene_.layers)
-                                                                     : nullptr;
+        const Layer* parentZoom =
+            placed.pipRendition && !inViewport ? findPIPParentZoom(placed.id, scene_.layers) : nullptr;
         if (!parentZoom) {
             node.composition = Composition::Plain;
             return node;

@@ -41,7 +41,7 @@ double spanEffectProgress(const SpanEffect& effect, const TimeSpan& span, double
     const double p = elapsed / std::max(effect.duration, kMinEffectDuration);
     if (p >= 0)
         return std::min(p, 1.0);
-    return 0;  // negative, or not a number
+    return 0; // negative, or not a number
 }
 
 double easeOutQuad(double p)
@@ -143,7 +143,7 @@ Layer applySpanEffects(Layer layer, const Layer& original, double t)
         }
         case SpanEffectKind::blinkingCursorStart:
         case SpanEffectKind::blinkingCursorEnd:
-            break;  // the caret follows the blink ranges below
+            break; // the caret follows the blink ranges below
         case SpanEffectKind::drawOn:
         case SpanEffectKind::eraseOff:
             if (layer.kind == LayerKind::line && e < layer.lineDrawProgress) {

@@ -9,9 +9,15 @@ namespace knt::lines {
 
 namespace {
 
-double finiteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
+double finiteOr(double v, double fallback)
+{
+    return std::isfinite(v) ? v : fallback;
+}
 
-Point towards(Point from, Point to, double k) { return {from.x + (to.x - from.x) * k, from.y + (to.y - from.y) * k}; }
+Point towards(Point from, Point to, double k)
+{
+    return {from.x + (to.x - from.x) * k, from.y + (to.y - from.y) * k};
+}
 
 void planFreeform(const Layer& layer, double ds, double lineWidthDevice, LineBodyPlan& plan)
 {
@@ -49,15 +55,16 @@ void planPreset(const Layer& layer, double ds, double lineWidthDevice, double st
     const double w = layer.size.width, h = layer.size.height;
     const Rect box{0, 0, w, h};
     const LineShape shape = layer.lineShape;
-    if (shape == LineShape::wave && (!std::isfinite(layer.lineWaveFrequency) || !std::isfinite(layer.lineWaveAmplitude)))
-        return;  // a wave without a defined shape draws nothing
+    if (shape == LineShape::wave &&
+        (!std::isfinite(layer.lineWaveFrequency) || !std::isfinite(layer.lineWaveAmplitude)))
+        return; // a wave without a defined shape draws nothing
 
     LinePresetParams params;
     params.arcBend = finiteOr(layer.lineArcBend, 0.0);
     params.arcReversed = layer.lineArcReversed;
     params.waveFrequency = layer.lineWaveFrequency;
     params.waveAmplitude = layer.lineWaveAmplitude;
-    params.waveReversed = layer.lineArcReversed;  // one reversing switch serves arcs and waves
+    params.waveReversed = layer.lineArcReversed; // one reversing switch serves arcs and waves
     params.sceneWidth = w;
     PlainPath outline = linePresetPath(shape, box, params);
     if (outline.empty())

@@ -24,9 +24,18 @@ Box standardBox(Rect r)
     return {s.x, s.y, s.width, s.height};
 }
 
-Point add(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
-Point sub(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
-Point mul(Point a, double k) { return {a.x * k, a.y * k}; }
+Point add(Point a, Point b)
+{
+    return {a.x + b.x, a.y + b.y};
+}
+Point sub(Point a, Point b)
+{
+    return {a.x - b.x, a.y - b.y};
+}
+Point mul(Point a, double k)
+{
+    return {a.x * k, a.y * k};
+}
 
 } // namespace
 

@@ -21,7 +21,7 @@ namespace knt::lines {
 struct ArcGeometry {
     Point start;
     Point end;
-    Point control;  // of the quadratic curve from start to end
+    Point control; // of the quadratic curve from start to end
     friend bool operator==(const ArcGeometry&, const ArcGeometry&) = default;
 };
 
@@ -50,8 +50,8 @@ std::vector<Point> waveSamples(Rect rect, double frequency, double amplitude, bo
 double polylineLength(const std::vector<Point>& points);
 
 struct PolylineSample {
-    Point point;  // the point at the fraction of the length
-    Point ahead;  // the far end of the segment holding it (may equal `point`)
+    Point point; // the point at the fraction of the length
+    Point ahead; // the far end of the segment holding it (may equal `point`)
     friend bool operator==(const PolylineSample&, const PolylineSample&) = default;
 };
 

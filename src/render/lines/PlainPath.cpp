@@ -7,8 +7,14 @@ namespace knt::lines {
 
 namespace {
 
-Point lerp(Point a, Point b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
-double dist(Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); }
+Point lerp(Point a, Point b, double t)
+{
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+}
+double dist(Point a, Point b)
+{
+    return std::hypot(b.x - a.x, b.y - a.y);
+}
 
 struct Cubic {
     Point p0, c1, c2, p3;
@@ -38,11 +44,11 @@ Cubic subCubic(const Cubic& c, double t0, double t1)
 // and, for cubics, a table of cumulative lengths at evenly spaced parameters.
 struct Run {
     bool cubic = false;
-    Cubic c;  // line: p0 and p3 only
+    Cubic c; // line: p0 and p3 only
     int subpath = 0;
-    double start = 0;  // distance from the path's start
+    double start = 0; // distance from the path's start
     double length = 0;
-    std::vector<double> table;  // cubic: cumulative length at t = k / (table.size() - 1)
+    std::vector<double> table; // cubic: cumulative length at t = k / (table.size() - 1)
 
     Point pointAt(double t) const { return cubic ? cubicPoint(c.p0, c.c1, c.c2, c.p3, t) : lerp(c.p0, c.p3, t); }
 
@@ -82,7 +88,7 @@ std::vector<Run> runs(const PlainPath& path)
             break;
         case PathSegment::Kind::line:
         case PathSegment::Kind::close: {
-            if (!open) {  // a segment without a move starts at the current point
+            if (!open) { // a segment without a move starts at the current point
                 ++subpath;
                 subStart = current;
                 open = true;
@@ -200,7 +206,7 @@ PlainPath trimmedPath(const PlainPath& path, double from, double to)
     if (!std::isfinite(total))
         return out;
     if (total <= 0.0)
-        return path;  // every point coincides: the part is the whole (a dot under round caps)
+        return path; // every point coincides: the part is the whole (a dot under round caps)
 
     double a = from * total, b = to * total;
     int lastEmitted = -2;
@@ -217,7 +223,7 @@ PlainPath trimmedPath(const PlainPath& path, double from, double to)
             t1 = 1;
         }
         bool continues = lastEmitted == static_cast<int>(i) - 1 && lastReachedEnd && i > 0 &&
-                         all[i - 1].subpath == p.subpath && t0 <= 0.0;
+            all[i - 1].subpath == p.subpath && t0 <= 0.0;
         if (!continues)
             out.moveTo(p.pointAt(t0));
         if (p.cubic) {

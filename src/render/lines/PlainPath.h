@@ -14,9 +14,9 @@ struct PathSegment {
     enum class Kind { move, line, cubic, close };
 
     Kind kind = Kind::move;
-    Point to;      // move, line, cubic: the end point; close: unused
-    Point c1;      // cubic only
-    Point c2;      // cubic only
+    Point to; // move, line, cubic: the end point; close: unused
+    Point c1; // cubic only
+    Point c2; // cubic only
 
     friend bool operator==(const PathSegment&, const PathSegment&) = default;
 };

@@ -61,12 +61,12 @@ struct AudioFileReader::Impl {
         if (decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
             av_channel_layout_default(&decoder->ch_layout, std::max(decoder->ch_layout.nb_channels, 1));
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        if (swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_FLT, kSampleRate, &decoder->ch_layout,
-                                decoder->sample_fmt, decoder->sample_rate, 0, nullptr) < 0)
+        if (swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_FLT, kSampleRate, &decoder->ch_layout, decoder->sample_fmt,
+                                decoder->sample_rate, 0, nullptr) < 0)
             return false;
         // A mono source plays at full level on both sides (not 3 dB down).
         if (decoder->ch_layout.nb_channels == 1) {
-            const double both[2] = {1.0, 1.0};  // [output channel][input channel]
+            const double both[2] = {1.0, 1.0}; // [output channel][input channel]
             swr_set_matrix(swr, both, 1);
         }
         if (swr_init(swr) < 0)
@@ -97,7 +97,7 @@ struct AudioFileReader::Impl {
                 avcodec_flush_buffers(decoder);
         }
         if (used)
-            swr_init(swr);  // drops samples the resampler still held
+            swr_init(swr); // drops samples the resampler still held
         positioned = false;
         inputEnded = false;
         finished = false;
@@ -157,7 +157,7 @@ struct AudioFileReader::Impl {
                 continue;
             }
             if (packet->stream_index == stream)
-                avcodec_send_packet(decoder, packet);  // a bad packet is skipped
+                avcodec_send_packet(decoder, packet); // a bad packet is skipped
             av_packet_unref(packet);
         }
         return true;
@@ -216,7 +216,7 @@ struct AudioFileReader::Impl {
     AVPacket* packet = nullptr;
     int stream = -1;
     bool opened = false;
-    bool used = false;  // something was read since opening
+    bool used = false; // something was read since opening
     double duration = 0.0;
     double startSeconds = 0.0;
     bool positioned = false;
@@ -227,7 +227,8 @@ struct AudioFileReader::Impl {
     std::size_t readIndex = 0;
 };
 
-AudioFileReader::AudioFileReader() : m(std::make_unique<Impl>()) {}
+AudioFileReader::AudioFileReader() : m(std::make_unique<Impl>())
+{ }
 AudioFileReader::~AudioFileReader() = default;
 
 bool AudioFileReader::open(const std::string& path)

@@ -51,11 +51,11 @@ std::size_t contentHash(const ImageBytes& bytes)
 
 std::string fileVersionKey(const std::string& path)
 {
-    struct stat info {};
+    struct stat info { };
     if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return {};
     return path + "|" + std::to_string(info.st_size) + "|" + std::to_string(info.st_mtim.tv_sec) + "." +
-           std::to_string(info.st_mtim.tv_nsec);
+        std::to_string(info.st_mtim.tv_nsec);
 }
 
 } // namespace
@@ -83,8 +83,8 @@ std::optional<QRectF> detectWindowBBox(const QImage& image, int threshold)
 
     auto pixel = [&](int x, int y) { return reinterpret_cast<const QRgb*>(sample.constScanLine(y))[x]; };
     auto level = [](QRgb p) { return std::max({qRed(p), qGreen(p), qBlue(p)}); };
-    const int cornerSum = level(pixel(0, 0)) + level(pixel(sw - 1, 0)) + level(pixel(0, sh - 1)) +
-                          level(pixel(sw - 1, sh - 1));
+    const int cornerSum =
+        level(pixel(0, 0)) + level(pixel(sw - 1, 0)) + level(pixel(0, sh - 1)) + level(pixel(sw - 1, sh - 1));
     const bool darkSurround = cornerSum < 512;
 
     int minX = sw, minY = sh, maxX = -1, maxY = -1;
@@ -92,8 +92,8 @@ std::optional<QRectF> detectWindowBBox(const QImage& image, int threshold)
         const auto* row = reinterpret_cast<const QRgb*>(sample.constScanLine(y));
         for (int x = 0; x < sw; ++x) {
             const QRgb p = row[x];
-            const bool window = darkSurround ? level(p) > threshold
-                                             : std::min({qRed(p), qGreen(p), qBlue(p)}) < 255 - threshold;
+            const bool window =
+                darkSurround ? level(p) > threshold : std::min({qRed(p), qGreen(p), qBlue(p)}) < 255 - threshold;
             if (window) {
                 minX = std::min(minX, x);
                 maxX = std::max(maxX, x);
@@ -121,8 +121,7 @@ QImage blackKeyMasked(const QImage& image, std::optional<QRectF> bbox, double in
     QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (!bbox || source.isNull())
         return source;
-    const QRectF inner(bbox->x() + insetX, bbox->y() + insetY, bbox->width() - 2 * insetX,
-                       bbox->height() - 2 * insetY);
+    const QRectF inner(bbox->x() + insetX, bbox->y() + insetY, bbox->width() - 2 * insetX, bbox->height() - 2 * insetY);
     if (!(inner.width() > 0) || !(inner.height() > 0))
         return source;
 
@@ -158,7 +157,7 @@ std::string cropKeyText(const std::optional<QRectF>& crop)
     if (!crop)
         return "auto";
     return "m:" + keyNumber(crop->x()) + ":" + keyNumber(crop->y()) + ":" + keyNumber(crop->width()) + ":" +
-           keyNumber(crop->height());
+        keyNumber(crop->height());
 }
 
 QImage keyPicture(const QImage& image, const KeySettings& settings, std::optional<std::optional<QRectF>> detectedBox)
@@ -177,8 +176,8 @@ QImage decodeImageBytes(const std::vector<std::uint8_t>& bytes)
 {
     if (bytes.empty())
         return {};
-    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<qsizetype>(bytes.size()));
+    QByteArray data =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
     if (!buffer.open(QIODevice::ReadOnly))
         return {};
@@ -191,9 +190,9 @@ QImage decodeImageBytes(const std::vector<std::uint8_t>& bytes)
 
 std::string keyedImageCacheKey(const std::vector<std::uint8_t>& bytes, const KeySettings& settings)
 {
-    return "bk:" + std::to_string(bytes.size()) + ":" + std::to_string(qHashBits(bytes.data(), bytes.size(), 0)) +
-           ":" + keyNumber(settings.insetX) + ":" + keyNumber(settings.insetY) + ":" +
-           keyNumber(settings.cornerRadius) + ":" + cropKeyText(settings.manualCrop);
+    return "bk:" + std::to_string(bytes.size()) + ":" + std::to_string(qHashBits(bytes.data(), bytes.size(), 0)) + ":" +
+        keyNumber(settings.insetX) + ":" + keyNumber(settings.insetY) + ":" + keyNumber(settings.cornerRadius) + ":" +
+        cropKeyText(settings.manualCrop);
 }
 
 // ---- BlackKeyedImageCache ---------------------------------------------------------------------
@@ -202,14 +201,12 @@ struct BlackKeyedImageCache::Impl {
     LruCache<std::string, QImage> table{kDefaultCapacityBytes};
 };
 
-BlackKeyedImageCache::BlackKeyedImageCache()
-    : m_impl(std::make_unique<Impl>())
-{
-}
+BlackKeyedImageCache::BlackKeyedImageCache() : m_impl(std::make_unique<Impl>())
+{ }
 
 BlackKeyedImageCache& BlackKeyedImageCache::shared()
 {
-    static BlackKeyedImageCache* instance = new BlackKeyedImageCache;  // lives until exit
+    static BlackKeyedImageCache* instance = new BlackKeyedImageCache; // lives until exit
     return *instance;
 }
 
@@ -253,8 +250,8 @@ QImage bakeKeyedImage(const ImageBytes& bytes, const KeySettings& settings)
     std::string key;
     if (settings.active())
         key = "bk:" + std::to_string(bytes->size()) + ":" + std::to_string(hash) + ":" + keyNumber(settings.insetX) +
-              ":" + keyNumber(settings.insetY) + ":" + keyNumber(settings.cornerRadius) + ":" +
-              cropKeyText(settings.manualCrop);
+            ":" + keyNumber(settings.insetY) + ":" + keyNumber(settings.cornerRadius) + ":" +
+            cropKeyText(settings.manualCrop);
     else
         key = "plain:" + std::to_string(bytes->size()) + ":" + std::to_string(hash);
     auto& cache = BlackKeyedImageCache::shared();
@@ -277,10 +274,8 @@ struct VideoBBoxCache::Impl {
     LruCache<std::string, std::optional<QRectF>> table{static_cast<std::int64_t>(kCapacity)};
 };
 
-VideoBBoxCache::VideoBBoxCache()
-    : m_impl(std::make_unique<Impl>())
-{
-}
+VideoBBoxCache::VideoBBoxCache() : m_impl(std::make_unique<Impl>())
+{ }
 
 VideoBBoxCache& VideoBBoxCache::shared()
 {
@@ -313,10 +308,10 @@ std::optional<QRectF> detectVideoBBox(const std::string& path)
         return *known;
     VideoDecoder decoder(path);
     if (!decoder.open(nullptr))
-        return std::nullopt;  // unreadable: not remembered, tried again next time
+        return std::nullopt; // unreadable: not remembered, tried again next time
     auto frame = decoder.frameAt(0.5, 1.0 / 30.0, 1.0 / 30.0);
     if (!frame)
-        frame = decoder.frameAt(0.0, 0.0, 1.0 / 30.0);  // a movie shorter than half a second
+        frame = decoder.frameAt(0.0, 0.0, 1.0 / 30.0); // a movie shorter than half a second
     if (!frame)
         return std::nullopt;
     std::optional<QRectF> box = detectWindowBBox(frame->image, 80);

@@ -38,11 +38,11 @@ QImage blackKeyMasked(const QImage& image, std::optional<QRectF> bbox, double in
 
 // What keys an image or a video frame.
 struct KeySettings {
-    bool enabled = false;      // black key on
-    double insetX = 0.0;       // pixels off the left and right of the detected box
-    double insetY = 0.0;       // pixels off the top and bottom
-    double cornerRadius = 0.0; // pixels of the picture
-    std::optional<QRectF> manualCrop;  // unit rectangle replacing detection (insets then 0)
+    bool enabled = false;             // black key on
+    double insetX = 0.0;              // pixels off the left and right of the detected box
+    double insetY = 0.0;              // pixels off the top and bottom
+    double cornerRadius = 0.0;        // pixels of the picture
+    std::optional<QRectF> manualCrop; // unit rectangle replacing detection (insets then 0)
 
     // Whether keying changes anything at all.
     bool active() const { return enabled || manualCrop.has_value(); }

@@ -59,10 +59,8 @@ std::optional<QSizeF> readSvgIntrinsicSize(const QByteArray& data)
     return QSizeF(*width, *height);
 }
 
-CursorImageCache::CursorImageCache(QString resourceRoot)
-    : m_root(std::move(resourceRoot))
-{
-}
+CursorImageCache::CursorImageCache(QString resourceRoot) : m_root(std::move(resourceRoot))
+{ }
 
 CursorImageCache& CursorImageCache::shared()
 {

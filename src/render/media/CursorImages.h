@@ -18,7 +18,7 @@ namespace knt::media {
 // A cursor picture: the bitmap and the size it stands for. The longer side of `size` is 512; the
 // bitmap's pixel size is `size` rounded to whole pixels.
 struct CursorPicture {
-    QImage image;  // Format_ARGB32_Premultiplied; text "name" is "KinetropeCursor.<raw value>"
+    QImage image; // Format_ARGB32_Premultiplied; text "name" is "KinetropeCursor.<raw value>"
     QSizeF size;
 };
 

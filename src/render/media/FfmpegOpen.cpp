@@ -122,7 +122,7 @@ AVFormatContext* openLocalInput(const std::string& reference, std::string* error
     if (path.empty())
         return fail("Not a local file: " + reference);
 
-    struct stat info {};
+    struct stat info { };
     if (::stat(path.c_str(), &info) != 0)
         return fail("File not found: " + path);
     if (!S_ISREG(info.st_mode))

@@ -15,10 +15,7 @@ namespace knt::media {
 template <class Key, class Value, class Hash = std::hash<Key>>
 class LruCache {
 public:
-    explicit LruCache(std::int64_t capacity)
-        : m_capacity(capacity)
-    {
-    }
+    explicit LruCache(std::int64_t capacity) : m_capacity(capacity) { }
 
     std::optional<Value> find(const Key& key)
     {

@@ -94,8 +94,8 @@ void paintImageBody(QPainter& p, const Layer& layer, const BodyContext& context)
         return;
     const KeySettings settings = layerKeySettings(layer);
     const QImage picture = context.exporting
-                               ? bakeKeyedImage(layer.imageData, settings)
-                               : KeyedImageBaker::shared().imageFor(layer.id.toString(), layer.imageData, settings);
+        ? bakeKeyedImage(layer.imageData, settings)
+        : KeyedImageBaker::shared().imageFor(layer.id.toString(), layer.imageData, settings);
     const QRectF visible = visibleRect(layer);
     drawMaskedPicture(p, picture, layerBox(layer), visible, layer.cornerRadius);
     paintMediaStroke(p, layer, visible);
@@ -119,8 +119,9 @@ QImage halvedCursorBitmap(CursorVariant variant, const QImage& full, int halving
     for (int i = 1; i <= halvings; ++i) {
         QImage& halved = kept[{int(variant), i}];
         if (halved.isNull())
-            halved = image.scaled(std::max(1, image.width() / 2), std::max(1, image.height() / 2), Qt::IgnoreAspectRatio,
-                                  Qt::SmoothTransformation)
+            halved = image
+                         .scaled(std::max(1, image.width() / 2), std::max(1, image.height() / 2), Qt::IgnoreAspectRatio,
+                                 Qt::SmoothTransformation)
                          .convertToFormat(QImage::Format_ARGB32_Premultiplied);
         image = halved;
     }
@@ -135,8 +136,8 @@ void paintCursorBody(QPainter& p, const Layer& layer, const BodyContext& context
     if (layer.cursorVariant == CursorVariant::wait) {
         // The canvas spinner turns with the wall clock (it spins while paused); a movie frame turns
         // with the scene time.
-        const double t = context.exporting ? context.time
-                                           : double(QDateTime::currentMSecsSinceEpoch() % 86'400'000) / 1000.0;
+        const double t =
+            context.exporting ? context.time : double(QDateTime::currentMSecsSinceEpoch() % 86'400'000) / 1000.0;
         drawThrobber(p, box.size(), throbberLeadIndex(t), 8, canvas_colors::primary());
         return;
     }
@@ -160,7 +161,8 @@ void paintCursorBody(QPainter& p, const Layer& layer, const BodyContext& context
         ++halvings;
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRectF((w - dw) * 0.5, (h - dh) * 0.5, dw, dh), halvedCursorBitmap(layer.cursorVariant, picture->image, halvings));
+    p.drawImage(QRectF((w - dw) * 0.5, (h - dh) * 0.5, dw, dh),
+                halvedCursorBitmap(layer.cursorVariant, picture->image, halvings));
     p.restore();
 }
 
@@ -208,7 +210,7 @@ struct KeyedImageBaker::Impl {
     // Asked from the canvas's painting threads at once: the table and its order under `mutex`.
     std::mutex mutex;
     std::unordered_map<std::string, Slot> slotTable;
-    std::list<std::string> order;  // most recently used first
+    std::list<std::string> order; // most recently used first
     std::function<void()> onReady;
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> listeners;
     QThreadPool pool;
@@ -218,7 +220,7 @@ struct KeyedImageBaker::Impl {
         if (onReady)
             onReady();
         std::erase_if(listeners, [](const auto& l) { return l.first.isNull(); });
-        const auto current = listeners;  // a listener may add another
+        const auto current = listeners; // a listener may add another
         for (const auto& [receiver, callback] : current)
             if (receiver && callback)
                 callback();
@@ -240,8 +242,7 @@ struct KeyedImageBaker::Impl {
     }
 };
 
-KeyedImageBaker::KeyedImageBaker()
-    : m_impl(std::make_shared<Impl>())
+KeyedImageBaker::KeyedImageBaker() : m_impl(std::make_shared<Impl>())
 {
     m_impl->pool.setMaxThreadCount(2);
 }
@@ -273,7 +274,7 @@ QImage KeyedImageBaker::imageFor(const std::string& layerId, const ImageBytes& b
     std::lock_guard lock(m_impl->mutex);
     Impl::Slot& slot = m_impl->slot(layerId);
     const bool sameInputs = slot.generation > 0 && slot.settings == settings &&
-                            (slot.bytes == bytes || (slot.bytes && bytes && *slot.bytes == *bytes));
+        (slot.bytes == bytes || (slot.bytes && bytes && *slot.bytes == *bytes));
     if (sameInputs)
         return slot.shown;
     slot.bytes = bytes;
@@ -295,7 +296,7 @@ QImage KeyedImageBaker::imageFor(const std::string& layerId, const ImageBytes& b
                     std::lock_guard lock(impl->mutex);
                     auto it = impl->slotTable.find(layerId);
                     if (it == impl->slotTable.end() || it->second.generation != generation)
-                        return;  // overtaken by a newer bake
+                        return; // overtaken by a newer bake
                     it->second.shown = result;
                 }
                 impl->announce();
@@ -344,14 +345,11 @@ void CanvasVideoFrames::dropUnused()
 // ---- ExportVideoFrames ------------------------------------------------------------------------
 
 struct ExportVideoFrames::Impl {
-    std::list<std::pair<std::string, std::unique_ptr<VideoDecoder>>> decoders;  // most recent first
+    std::list<std::pair<std::string, std::unique_ptr<VideoDecoder>>> decoders; // most recent first
 };
 
-ExportVideoFrames::ExportVideoFrames(double tolerance)
-    : m_impl(std::make_unique<Impl>())
-    , m_tolerance(tolerance)
-{
-}
+ExportVideoFrames::ExportVideoFrames(double tolerance) : m_impl(std::make_unique<Impl>()), m_tolerance(tolerance)
+{ }
 
 ExportVideoFrames::~ExportVideoFrames() = default;
 

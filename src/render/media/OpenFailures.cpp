@@ -13,7 +13,7 @@ namespace {
 struct Failure {
     FileStamp stamp;
     std::string error;
-    unsigned long long order = 0;  // when it was remembered, for trimming the oldest first
+    unsigned long long order = 0; // when it was remembered, for trimming the oldest first
 };
 
 struct Memory {
@@ -24,7 +24,7 @@ struct Memory {
 
 Memory& memory()
 {
-    static Memory* instance = new Memory;  // outlives every decoder
+    static Memory* instance = new Memory; // outlives every decoder
     return *instance;
 }
 
@@ -32,7 +32,7 @@ Memory& memory()
 
 std::optional<FileStamp> fileStamp(const std::string& path)
 {
-    struct stat info {};
+    struct stat info { };
     if (path.empty() || ::stat(path.c_str(), &info) != 0)
         return std::nullopt;
     return FileStamp{static_cast<long long>(info.st_size), static_cast<long long>(info.st_mtim.tv_sec),
@@ -53,7 +53,7 @@ std::optional<std::string> rememberedOpenFailure(const std::string& path, OpenSt
     if (it == m.failures.end())
         return std::nullopt;
     if (!stamp || !(it->second.stamp == *stamp)) {
-        m.failures.erase(it);  // changed (or gone): tried afresh
+        m.failures.erase(it); // changed (or gone): tried afresh
         return std::nullopt;
     }
     return it->second.error;

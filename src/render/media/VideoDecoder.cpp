@@ -35,7 +35,7 @@ struct Slot {
     double pts = 0.0;
     double duration = 0.0;
     bool valid = false;
-    QImage image;  // converted picture; null until first asked for
+    QImage image; // converted picture; null until first asked for
 
     double end() const { return pts + duration; }
     void clear()
@@ -62,10 +62,10 @@ struct VideoDecoder::Impl {
     // decoding cursor.
     Slot earlier;
     Slot later;
-    bool flushed = false;  // end of input reached and the decoder told so
-    bool ended = false;    // the decoder has given its last frame
+    bool flushed = false; // end of input reached and the decoder told so
+    bool ended = false;   // the decoder has given its last frame
 
-    double origin = 0.0;  // container start time, seconds
+    double origin = 0.0; // container start time, seconds
     double timeBase = 0.0;
     double frameRate = 0.0;
     double durationSeconds = 0.0;
@@ -181,8 +181,8 @@ struct VideoDecoder::Impl {
                 space = h >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG;
             const int fullRange = frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
             const int* coefficients = sws_getCoefficients(space);
-            sws_setColorspaceDetails(sws, coefficients, fullRange, sws_getCoefficients(AVCOL_SPC_BT709), 1, 0,
-                                     1 << 16, 1 << 16);
+            sws_setColorspaceDetails(sws, coefficients, fullRange, sws_getCoefficients(AVCOL_SPC_BT709), 1, 0, 1 << 16,
+                                     1 << 16);
         }
         QImage image(w, h, hasAlpha ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied);
         if (image.isNull())
@@ -205,10 +205,8 @@ struct VideoDecoder::Impl {
     }
 };
 
-VideoDecoder::VideoDecoder(std::string path)
-    : m_path(std::move(path))
-{
-}
+VideoDecoder::VideoDecoder(std::string path) : m_path(std::move(path))
+{ }
 
 VideoDecoder::~VideoDecoder() = default;
 
@@ -282,9 +280,8 @@ bool VideoDecoder::open(std::string* error)
         return fail("Out of memory opening " + m_path);
 
     impl->timeBase = av_q2d(impl->stream->time_base);
-    impl->origin = impl->format->start_time != AV_NOPTS_VALUE
-                       ? static_cast<double>(impl->format->start_time) / AV_TIME_BASE
-                       : 0.0;
+    impl->origin =
+        impl->format->start_time != AV_NOPTS_VALUE ? static_cast<double>(impl->format->start_time) / AV_TIME_BASE : 0.0;
     AVRational rate = impl->stream->avg_frame_rate.num > 0 ? impl->stream->avg_frame_rate : impl->stream->r_frame_rate;
     impl->frameRate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
     if (impl->stream->duration != AV_NOPTS_VALUE && impl->stream->duration > 0)
@@ -303,7 +300,7 @@ bool VideoDecoder::open(std::string* error)
         }
     }
     impl->displaySize = impl->rotation % 180 == 0 ? QSize(parameters->width, parameters->height)
-                                                   : QSize(parameters->height, parameters->width);
+                                                  : QSize(parameters->height, parameters->width);
     m_impl = std::move(impl);
     m_openFailed = false;
     forgetOpenFailure(local, OpenStage::video);

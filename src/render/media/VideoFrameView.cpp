@@ -23,7 +23,7 @@ constexpr double kRepeatWindow = 1.0 / 60.0;
 QThreadPool& videoFrameDecodeQueue()
 {
     static QThreadPool* queue = [] {
-        auto* pool = new QThreadPool;  // lives until exit, like the frame cache its jobs use
+        auto* pool = new QThreadPool; // lives until exit, like the frame cache its jobs use
         pool->setObjectName(QStringLiteral("Kinetrope.VideoFrame.decode"));
         pool->setMaxThreadCount(1);
         return pool;
@@ -36,23 +36,21 @@ bool videoFileExists(const std::string& reference)
     if (reference.empty())
         return false;
     const std::string path = localPathFromReference(reference);
-    struct stat info {};
+    struct stat info { };
     return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 std::string videoFrameGeneratorKey(const std::string& path, const KeySettings& settings)
 {
     return path + "|" + (settings.enabled ? "true" : "false") + "|" + keyNumber(settings.insetX) + "|" +
-           keyNumber(settings.insetY) + "|" + keyNumber(settings.cornerRadius) + "|" + cropKeyText(settings.manualCrop);
+        keyNumber(settings.insetY) + "|" + keyNumber(settings.cornerRadius) + "|" + cropKeyText(settings.manualCrop);
 }
 
 // ---- VideoFrameGenerator ----------------------------------------------------------------------
 
 VideoFrameGenerator::VideoFrameGenerator(std::string path, KeySettings settings)
-    : m_decoder(std::make_unique<VideoDecoder>(localPathFromReference(path)))
-    , m_settings(std::move(settings))
-{
-}
+    : m_decoder(std::make_unique<VideoDecoder>(localPathFromReference(path))), m_settings(std::move(settings))
+{ }
 
 VideoFrameGenerator::~VideoFrameGenerator() = default;
 
@@ -82,14 +80,12 @@ QImage VideoFrameGenerator::frameAt(double time)
 // ---- VideoFrameCache --------------------------------------------------------------------------
 
 struct VideoFrameCache::Impl {
-    std::mutex mutex;  // held while a missing generator is made, so one key makes one generator
+    std::mutex mutex; // held while a missing generator is made, so one key makes one generator
     LruCache<std::string, std::shared_ptr<VideoFrameGenerator>> table{static_cast<std::int64_t>(kCapacity)};
 };
 
-VideoFrameCache::VideoFrameCache()
-    : m_impl(std::make_unique<Impl>())
-{
-}
+VideoFrameCache::VideoFrameCache() : m_impl(std::make_unique<Impl>())
+{ }
 
 VideoFrameCache& VideoFrameCache::shared()
 {
@@ -129,11 +125,10 @@ struct VideoFrameView::Shared {
     std::atomic<std::uint64_t> requestToken{0};
     std::atomic<int> decodes{0};
     std::atomic<int> skipped{0};
-    VideoFrameView* view = nullptr;  // main thread only; null once the view is gone
+    VideoFrameView* view = nullptr; // main thread only; null once the view is gone
 };
 
-VideoFrameView::VideoFrameView()
-    : m_shared(std::make_shared<Shared>())
+VideoFrameView::VideoFrameView() : m_shared(std::make_shared<Shared>())
 {
     m_shared->view = this;
 }

@@ -12,18 +12,28 @@ namespace knt {
 BadgeSymbol badgeSymbol(CursorVariant variant)
 {
     switch (variant) {
-    case CursorVariant::arrow: return BadgeSymbol::cursorArrow;
-    case CursorVariant::pointer: return BadgeSymbol::pointer;
-    case CursorVariant::grab: return BadgeSymbol::grab;
-    case CursorVariant::grabbing: return BadgeSymbol::grabbing;
-    case CursorVariant::ibeam: return BadgeSymbol::ibeam;
-    case CursorVariant::duplicate: return BadgeSymbol::duplicate;
-    case CursorVariant::wait: return BadgeSymbol::wait;
+    case CursorVariant::arrow:
+        return BadgeSymbol::cursorArrow;
+    case CursorVariant::pointer:
+        return BadgeSymbol::pointer;
+    case CursorVariant::grab:
+        return BadgeSymbol::grab;
+    case CursorVariant::grabbing:
+        return BadgeSymbol::grabbing;
+    case CursorVariant::ibeam:
+        return BadgeSymbol::ibeam;
+    case CursorVariant::duplicate:
+        return BadgeSymbol::duplicate;
+    case CursorVariant::wait:
+        return BadgeSymbol::wait;
     }
     return BadgeSymbol::cursorArrow;
 }
 
-const char* waitBadgeHelp() { return "Waiting at this keyframe"; }
+const char* waitBadgeHelp()
+{
+    return "Waiting at this keyframe";
+}
 
 namespace {
 

@@ -132,8 +132,8 @@ QImage blurredAlpha(const QImage& alphaMask, double sigma)
     if (alphaMask.isNull())
         return {};
     const QImage src = alphaMask.format() == QImage::Format_ARGB32_Premultiplied
-                           ? alphaMask
-                           : alphaMask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ? alphaMask
+        : alphaMask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int w = src.width(), h = src.height();
     QImage alpha(w, h, QImage::Format_Alpha8);
     if (alpha.isNull())
@@ -160,7 +160,8 @@ QImage tintAlpha(const QImage& alpha, const QColor& color)
                         cb = std::uint32_t(color.blue());
     for (std::uint32_t v = 0; v < 256; ++v) {
         const std::uint32_t av = (v * ca + 127) / 255;
-        lut[v] = (av << 24) | (((cr * av + 127) / 255) << 16) | (((cg * av + 127) / 255) << 8) | ((cb * av + 127) / 255);
+        lut[v] =
+            (av << 24) | (((cr * av + 127) / 255) << 16) | (((cg * av + 127) / 255) << 8) | ((cb * av + 127) / 255);
     }
     const int w = alpha.width(), h = alpha.height();
     QImage out = scratchImage(w, h, false);

@@ -11,7 +11,10 @@ namespace knt {
 
 // The one rule from a blur radius (as shadow presets and glow strengths give it) to the standard
 // deviation of the Gaussian: sigma = radius / 2.
-inline double blurSigmaForRadius(double radius) { return radius > 0 ? radius * 0.5 : 0.0; }
+inline double blurSigmaForRadius(double radius)
+{
+    return radius > 0 ? radius * 0.5 : 0.0;
+}
 
 // Blurs a single 8-bit channel in place (row stride in bytes). Outside the buffer counts as 0, so
 // the blurred shape fades towards the edges like a shadow on a transparent ground. Sigma ≤ 0.2

@@ -37,8 +37,7 @@ GradientFieldGeometry gradientFieldGeometry(const Layer& layer, double t, double
         b.r = R * (1 + 0.2 * q * std::sin(2 * kPi * (0.18 * t + phi)));
         const double m = 0.5 + 0.5 * std::sin(2 * kPi * (0.5 * p + 0.5 * phi));
         b.color = blend(layer.fill, layer.stroke, m);
-        const double a =
-            (1 - 0.45 * q + 0.45 * q * (0.5 + 0.5 * std::sin(2 * kPi * (0.135 * t + 0.7 * phi)))) * 0.495;
+        const double a = (1 - 0.45 * q + 0.45 * q * (0.5 + 0.5 * std::sin(2 * kPi * (0.135 * t + 0.7 * phi)))) * 0.495;
         b.peakAlpha = std::clamp(a, 0.05, 0.675);
     }
     return g;
@@ -74,7 +73,6 @@ void drawField(QPainter& p, const Layer& layer, const GradientFieldGeometry& g)
     }
     p.restore();
 }
-
 
 // Grid levels `src` (a point every Step pixels, one past the end) widened to `width` pixels.
 template <int Step>
@@ -140,7 +138,8 @@ bool paintOpaqueFieldOnGrid(QPainter& p, const Layer& layer, const GradientField
     box.setRight(int(std::lround(devRect.right())) - 1);
     box.setBottom(int(std::lround(devRect.bottom())) - 1);
     QRect pixels = box;
-    const QRect deviceArea(0, 0, int(std::lround(p.device()->width() * dpr)), int(std::lround(p.device()->height() * dpr)));
+    const QRect deviceArea(0, 0, int(std::lround(p.device()->width() * dpr)),
+                           int(std::lround(p.device()->height() * dpr)));
     pixels &= deviceArea;
     if (p.hasClipping())
         pixels &= m.mapRect(p.clipBoundingRect()).toAlignedRect();
@@ -215,10 +214,18 @@ bool paintOpaqueFieldOnGrid(QPainter& p, const Layer& layer, const GradientField
             const float* src = planes[k] + std::size_t(j) * std::size_t(nx);
             float* dst = to + std::size_t(k) * std::size_t(wideWidth);
             switch (step) {
-            case 1: widenRow<1>(src, wideWidth, dst); break;
-            case 2: widenRow<2>(src, wideWidth, dst); break;
-            case 4: widenRow<4>(src, wideWidth, dst); break;
-            default: widenRow<8>(src, wideWidth, dst); break;
+            case 1:
+                widenRow<1>(src, wideWidth, dst);
+                break;
+            case 2:
+                widenRow<2>(src, wideWidth, dst);
+                break;
+            case 4:
+                widenRow<4>(src, wideWidth, dst);
+                break;
+            default:
+                widenRow<8>(src, wideWidth, dst);
+                break;
             }
         }
     };
@@ -230,8 +237,9 @@ bool paintOpaqueFieldOnGrid(QPainter& p, const Layer& layer, const GradientField
     QImage* target = nullptr;
     if (p.device()->devType() == QInternal::Image && !p.hasClipping()) {
         auto* image = static_cast<QImage*>(p.device());
-        if (image->isDetached() && (image->format() == QImage::Format_ARGB32_Premultiplied ||
-                                    image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32))
+        if (image->isDetached() &&
+            (image->format() == QImage::Format_ARGB32_Premultiplied || image->format() == QImage::Format_RGB32 ||
+             image->format() == QImage::Format_ARGB32))
             target = image;
     }
     QImage img;
@@ -251,8 +259,9 @@ bool paintOpaqueFieldOnGrid(QPainter& p, const Layer& layer, const GradientField
             widened = j;
         }
         // (The painter's own image is written through its bits as they are: no detach.)
-        auto* out = target ? reinterpret_cast<quint32*>(const_cast<uchar*>(target->constScanLine(pixels.top() + y))) + pixels.left()
-                           : reinterpret_cast<quint32*>(img.scanLine(y));
+        auto* out = target
+            ? reinterpret_cast<quint32*>(const_cast<uchar*>(target->constScanLine(pixels.top() + y))) + pixels.left()
+            : reinterpret_cast<quint32*>(img.scanLine(y));
         mixRows(above + lead, below + lead, float(fromGrid % step) * inv, width, wideWidth, out);
     }
 

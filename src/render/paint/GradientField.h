@@ -13,9 +13,9 @@ class QPainter;
 namespace knt {
 
 struct GradientBlob {
-    double x = 0;  // centre, box units from the top-left corner
+    double x = 0; // centre, box units from the top-left corner
     double y = 0;
-    double r = 0;  // radius, box units
+    double r = 0; // radius, box units
     ColorRGBA color;
     double peakAlpha = 0;
 };
@@ -23,7 +23,7 @@ struct GradientBlob {
 struct GradientFieldGeometry {
     double width = 1;
     double height = 1;
-    double theta = 0;                    // direction of the base gradient, radians (0 = left to right)
+    double theta = 0; // direction of the base gradient, radians (0 = left to right)
     std::array<GradientBlob, 3> blobs;
 };
 

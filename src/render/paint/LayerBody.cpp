@@ -20,9 +20,15 @@ namespace knt {
 
 namespace {
 
-double positive(double v) { return v > 0 && std::isfinite(v) ? v : 0; }
+double positive(double v)
+{
+    return v > 0 && std::isfinite(v) ? v : 0;
+}
 
-QRectF box(const Layer& layer) { return {0, 0, positive(layer.size.width), positive(layer.size.height)}; }
+QRectF box(const Layer& layer)
+{
+    return {0, 0, positive(layer.size.width), positive(layer.size.height)};
+}
 
 bool onMainThread()
 {
@@ -38,10 +44,18 @@ void paintLayerBody(QPainter& p, const Layer& layer, const BodyContext& context,
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::NoBrush);
     switch (layer.kind) {
-    case LayerKind::rectangle: paintRectangleBody(p, layer); break;
-    case LayerKind::ellipse: paintEllipseBody(p, layer); break;
-    case LayerKind::path: paintPathBody(p, layer); break;
-    case LayerKind::text: paintTextBody(p, layer, context); break;
+    case LayerKind::rectangle:
+        paintRectangleBody(p, layer);
+        break;
+    case LayerKind::ellipse:
+        paintEllipseBody(p, layer);
+        break;
+    case LayerKind::path:
+        paintPathBody(p, layer);
+        break;
+    case LayerKind::text:
+        paintTextBody(p, layer, context);
+        break;
     case LayerKind::image: {
         // The canvas's background baker belongs to the main thread. A canvas picture painted on a
         // worker takes the keyed picture from the shared, locked cache of baked pictures instead
@@ -52,9 +66,14 @@ void paintLayerBody(QPainter& p, const Layer& layer, const BodyContext& context,
         media::paintImageBody(p, layer, imageContext);
         break;
     }
-    case LayerKind::group: break;
-    case LayerKind::cursor: media::paintCursorBody(p, layer, context); break;
-    case LayerKind::line: paintLineBody(p, layer, context); break;
+    case LayerKind::group:
+        break;
+    case LayerKind::cursor:
+        media::paintCursorBody(p, layer, context);
+        break;
+    case LayerKind::line:
+        paintLineBody(p, layer, context);
+        break;
     case LayerKind::gradientField:
         paintGradientField(p, layer, context.time, context.deviceScale > 0 ? 1 / context.deviceScale : 1);
         break;
@@ -62,7 +81,9 @@ void paintLayerBody(QPainter& p, const Layer& layer, const BodyContext& context,
         if (!context.exporting)
             paintHotspotBody(p, layer);
         break;
-    case LayerKind::video: media::paintVideoBody(p, layer, videoFrames, context); break;
+    case LayerKind::video:
+        media::paintVideoBody(p, layer, videoFrames, context);
+        break;
     case LayerKind::zoom:
         if (!context.exporting)
             paintZoomBody(p, layer);
@@ -101,7 +122,8 @@ QRectF layerBodyBounds(const Layer& layer)
     case LayerKind::text:
         grow = std::max(grow, positive(layer.fontSize) * 0.75 + sw);
         break;
-    default: break;
+    default:
+        break;
     }
     return r.adjusted(-grow - 1, -grow - 1, grow + 1, grow + 1);
 }
@@ -111,12 +133,16 @@ bool bodyOverlapsItself(const Layer& layer)
     switch (layer.kind) {
     case LayerKind::rectangle:
         return layer.perSideStroke || (layer.strokeWidth > 0 && !layer.strokeOutside && layer.fill.a >= 0.999);
-    case LayerKind::ellipse: return layer.strokeWidth > 0 && !layer.strokeOutside && layer.fill.a >= 0.999;
-    case LayerKind::path: return layer.strokeWidth > 0;
+    case LayerKind::ellipse:
+        return layer.strokeWidth > 0 && !layer.strokeOutside && layer.fill.a >= 0.999;
+    case LayerKind::path:
+        return layer.strokeWidth > 0;
     case LayerKind::group:
     case LayerKind::hotspot:
-    case LayerKind::zoom: return false;
-    default: return true;
+    case LayerKind::zoom:
+        return false;
+    default:
+        return true;
     }
 }
 

@@ -14,7 +14,7 @@ namespace knt {
 
 namespace media {
 class VideoFrameSource;
-}
+} // namespace media
 
 // Draws the body of an evaluated layer in its box (0, 0)-(w, h), scene units. The caller has set
 // the transform and opacity (and draws shadows, glow and badges). Groups draw nothing of their own;

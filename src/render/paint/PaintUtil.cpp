@@ -30,10 +30,22 @@ QColor qColor(const ColorRGBA& c, double opacity)
 }
 
 namespace canvas_colors {
-QColor accent(double opacity) { return QColor::fromRgbF(0.0f, 0.478f, 1.0f, float(unit(opacity))); }
-QColor yellow(double opacity) { return QColor::fromRgbF(1.0f, 0.8f, 0.0f, float(unit(opacity))); }
-QColor purple(double opacity) { return QColor::fromRgbF(0.686f, 0.322f, 0.871f, float(unit(opacity))); }
-QColor primary(double opacity) { return QColor::fromRgbF(0.0f, 0.0f, 0.0f, float(unit(opacity))); }
+QColor accent(double opacity)
+{
+    return QColor::fromRgbF(0.0f, 0.478f, 1.0f, float(unit(opacity)));
+}
+QColor yellow(double opacity)
+{
+    return QColor::fromRgbF(1.0f, 0.8f, 0.0f, float(unit(opacity)));
+}
+QColor purple(double opacity)
+{
+    return QColor::fromRgbF(0.686f, 0.322f, 0.871f, float(unit(opacity)));
+}
+QColor primary(double opacity)
+{
+    return QColor::fromRgbF(0.0f, 0.0f, 0.0f, float(unit(opacity)));
+}
 } // namespace canvas_colors
 
 namespace {

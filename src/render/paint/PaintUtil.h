@@ -24,10 +24,10 @@ QColor qColor(const ColorRGBA& c, double opacity);
 
 // Fixed colours of the editing canvas.
 namespace canvas_colors {
-QColor accent(double opacity = 1);   // the accent blue
-QColor yellow(double opacity = 1);   // hotspots
-QColor purple(double opacity = 1);   // fixed-size group frames
-QColor primary(double opacity = 1);  // primary label colour (black on the light canvas)
+QColor accent(double opacity = 1);  // the accent blue
+QColor yellow(double opacity = 1);  // hotspots
+QColor purple(double opacity = 1);  // fixed-size group frames
+QColor primary(double opacity = 1); // primary label colour (black on the light canvas)
 } // namespace canvas_colors
 
 // A rectangle with continuous-curvature ("squircle-like") corners of `radius`, clamped to
@@ -53,8 +53,14 @@ QPen shapePen(const QColor& color, double width);
 QPen dashedPen(const QColor& color, double width, double dash, double gap);
 
 // Converts between model and Qt values.
-inline QRectF qRect(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
-inline QPointF qPoint(const Point& p) { return {p.x, p.y}; }
+inline QRectF qRect(const Rect& r)
+{
+    return {r.x, r.y, r.width, r.height};
+}
+inline QPointF qPoint(const Point& p)
+{
+    return {p.x, p.y};
+}
 
 // The model's affine matrix as a QTransform.
 QTransform qTransform(const Affine& m);

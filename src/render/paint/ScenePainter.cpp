@@ -79,12 +79,15 @@ double linearScale(const QTransform& t)
     return det > 0 && std::isfinite(det) ? std::sqrt(det) : 0.0;
 }
 
-double clamp01(double v) { return v > 0 ? (v < 1 ? v : 1) : 0; }
+double clamp01(double v)
+{
+    return v > 0 ? (v < 1 ? v : 1) : 0;
+}
 
 bool finiteTransform(const QTransform& t)
 {
     return std::isfinite(t.m11()) && std::isfinite(t.m12()) && std::isfinite(t.m21()) && std::isfinite(t.m22()) &&
-           std::isfinite(t.dx()) && std::isfinite(t.dy()) && t.isInvertible();
+        std::isfinite(t.dx()) && std::isfinite(t.dy()) && t.isInvertible();
 }
 
 // Blurs wider than this (device pixels) look alike; the cap keeps masks of absurdly scaled layers
@@ -106,7 +109,7 @@ struct Effects {
     std::vector<Halo> glow;     // drawn first, outermost
     std::optional<Halo> shadow; // under the content, inside its opacity
     double opacity = 1;
-    bool group = false;         // the opacity must apply to the finished content at once
+    bool group = false; // the opacity must apply to the finished content at once
     // Device pixels the content covers opaquely: halos drawn under it need not be drawn there.
     QRectF opaqueCore;
 
@@ -253,8 +256,14 @@ private:
     std::uint64_t clock_ = 0;
 };
 
-inline void hashIn(std::size_t& h, std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); }
-inline void hashIn(std::size_t& h, double v) { hashIn(h, std::hash<double>{}(v)); }
+inline void hashIn(std::size_t& h, std::size_t v)
+{
+    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+}
+inline void hashIn(std::size_t& h, double v)
+{
+    hashIn(h, std::hash<double>{}(v));
+}
 inline void hashIn(std::size_t& h, const QRectF& r)
 {
     hashIn(h, r.x());
@@ -352,8 +361,7 @@ public:
     NodePainter(QPainter& painter, const QTransform& base, const QTransform& hidpi, const QRectF& deviceArea,
                 const QRect& paintedPixels, const PaintOptions& options)
         : p_(painter), base_(base), hidpi_(hidpi), area_(deviceArea), paint_(paintedPixels), o_(options)
-    {
-    }
+    { }
 
     // `visible`: the painter's clip (painter coordinates), when it is a rectangle besides the
     // painted pixels' (options.paintedPixels); otherwise the painter's clip is read.
@@ -445,7 +453,8 @@ public:
                 continue;
             double width = ring->lineWidth;
             if (o_.ringMinWidthInScene)
-                width = std::max(kRadiateLineWidth * s * (1 - 0.6 * std::min(r.progress - kRadiateRingDelay * i, 1.0)), s);
+                width =
+                    std::max(kRadiateLineWidth * s * (1 - 0.6 * std::min(r.progress - kRadiateRingDelay * i, 1.0)), s);
             p_.setPen(shapePen(qColor(r.color, ring->opacity * inherited), width));
             p_.drawEllipse(centre, ring->radius, ring->radius);
         }
@@ -541,10 +550,17 @@ private:
     {
         double alpha = 0, radius = 0, offset = 0;
         switch (preset) {
-        case ShadowPreset::none: break;
-        case ShadowPreset::low: alpha = 0.3, radius = 8, offset = 4; break;
-        case ShadowPreset::medium: alpha = 0.4, radius = 18, offset = 12; break;
-        case ShadowPreset::high: alpha = 0.55, radius = 40, offset = 30; break;
+        case ShadowPreset::none:
+            break;
+        case ShadowPreset::low:
+            alpha = 0.3, radius = 8, offset = 4;
+            break;
+        case ShadowPreset::medium:
+            alpha = 0.4, radius = 18, offset = 12;
+            break;
+        case ShadowPreset::high:
+            alpha = 0.55, radius = 40, offset = 30;
+            break;
         }
         Halo h;
         h.color = QColor::fromRgbF(0, 0, 0, float(alpha));
@@ -559,7 +575,8 @@ private:
         h.sigma = std::min(h.sigma, kMaxSigma);
         if (!std::isfinite(h.offset.x()) || !std::isfinite(h.offset.y()))
             h.offset = {};
-        h.offset = QPointF(std::clamp(h.offset.x(), -kMaxOffset, kMaxOffset), std::clamp(h.offset.y(), -kMaxOffset, kMaxOffset));
+        h.offset = QPointF(std::clamp(h.offset.x(), -kMaxOffset, kMaxOffset),
+                           std::clamp(h.offset.y(), -kMaxOffset, kMaxOffset));
         return h;
     }
 
@@ -776,7 +793,8 @@ private:
             return blurCache().get(key, false, [&](bool) { return blurredAlpha(mask, sigma); });
         };
         // Under opaque content drawn at full strength the halo is hidden: it is left out there.
-        auto paintHalo = [&](NodePainter& target, const Halo& h, double alphaFactor, const QPointF& shift, bool covered) {
+        auto paintHalo = [&](NodePainter& target, const Halo& h, double alphaFactor, const QPointF& shift,
+                             bool covered) {
             if (mask.isNull())
                 return;
             QColor c = h.color;
@@ -864,8 +882,8 @@ private:
     // pixels.
     NodePainter child(QPainter& q, const QRect& pixels, int k, const QRectF& area) const
     {
-        const QTransform toImage =
-            base_ * hidpi_ * QTransform::fromTranslate(-pixels.left(), -pixels.top()) * QTransform::fromScale(1.0 / k, 1.0 / k);
+        const QTransform toImage = base_ * hidpi_ * QTransform::fromTranslate(-pixels.left(), -pixels.top()) *
+            QTransform::fromScale(1.0 / k, 1.0 / k);
         const QRect image(0, 0, (pixels.width() + k - 1) / k, (pixels.height() + k - 1) / k);
         return NodePainter(q, toImage, QTransform(), area, image, o_);
     }
@@ -891,7 +909,8 @@ private:
         p_.setOpacity(opacity);
         p_.setRenderHint(QPainter::SmoothPixmapTransform, true);
         auto draw = [&] {
-            if (std::abs(deviceRect.width() - img.width()) < 0.01 && std::abs(deviceRect.height() - img.height()) < 0.01)
+            if (std::abs(deviceRect.width() - img.width()) < 0.01 &&
+                std::abs(deviceRect.height() - img.height()) < 0.01)
                 p_.drawImage(deviceRect.topLeft(), img);
             else
                 p_.drawImage(deviceRect, img);
@@ -900,8 +919,8 @@ private:
         const QRect hole(QPoint(int(std::ceil(hidden.left())), int(std::ceil(hidden.top()))),
                          QPoint(int(std::floor(hidden.right())) - 1, int(std::floor(hidden.bottom())) - 1));
         const QRect outer = deviceRect.toAlignedRect();
-        if (hidden.isEmpty() || hole.isEmpty() || 4.0 * hole.width() * hole.height() < double(outer.width()) * outer.height() ||
-            !outer.contains(hole)) {
+        if (hidden.isEmpty() || hole.isEmpty() ||
+            4.0 * hole.width() * hole.height() < double(outer.width()) * outer.height() || !outer.contains(hole)) {
             draw();
             p_.restore();
             return;
@@ -924,10 +943,10 @@ private:
     }
 
     QPainter& p_;
-    QTransform base_;   // view coordinates to this painter's world coordinates
-    QTransform hidpi_;  // world coordinates to device pixels
-    QRectF area_;       // device pixels that can be seen, as the whole picture has them
-    QRect paint_;       // device pixels painted here (the device's; a band of the picture's)
+    QTransform base_;  // view coordinates to this painter's world coordinates
+    QTransform hidpi_; // world coordinates to device pixels
+    QRectF area_;      // device pixels that can be seen, as the whole picture has them
+    QRect paint_;      // device pixels painted here (the device's; a band of the picture's)
     const PaintOptions& o_;
 };
 
@@ -1019,8 +1038,7 @@ void paintScene(QPainter& painter, const DrawList& list, const PaintOptions& opt
         painter.setClipRect(*visible, Qt::IntersectClip);
     // With painted pixels (their clip set by the caller) the visible area is what the whole picture
     // shows.
-    NodePainter np = NodePainter::onPainter(painter, options,
-                                            options.paintedPixels.isEmpty() ? std::nullopt : visible);
+    NodePainter np = NodePainter::onPainter(painter, options, options.paintedPixels.isEmpty() ? std::nullopt : visible);
     np.nodesAsOneLayer(list.nodes, options.fit.transform(), clamp01(options.layersOpacity));
     painter.restore();
 

@@ -21,7 +21,7 @@ namespace knt {
 
 namespace media {
 class VideoFrameSource;
-}
+} // namespace media
 
 // Where drop shadows live.
 enum class ShadowSpace {
@@ -57,13 +57,13 @@ struct PaintOptions {
     bool exporting = false;
 
     // Scene-level pieces of paintScene.
-    bool background = true;      // the scene's background over the scene rectangle
-    bool offCanvasShade = true;  // black at 0.35 outside the scene rectangle (not with hideOffCanvas)
-    bool hideOffCanvas = false;  // clip the layers to the scene rectangle
-    bool border = true;          // a thin outline around the scene rectangle
+    bool background = true;     // the scene's background over the scene rectangle
+    bool offCanvasShade = true; // black at 0.35 outside the scene rectangle (not with hideOffCanvas)
+    bool hideOffCanvas = false; // clip the layers to the scene rectangle
+    bool border = true;         // a thin outline around the scene rectangle
 
     ShadowSpace shadowSpace = ShadowSpace::layer;
-    double deviceShadowScale = 1;  // painter units per preset point, ShadowSpace::device only
+    double deviceShadowScale = 1; // painter units per preset point, ShadowSpace::device only
     GlowStyle glowStyle = GlowStyle::halos;
     // Radiate rings never thinner than 1 scene unit (the movie) instead of 1 painter unit (canvas).
     bool ringMinWidthInScene = false;

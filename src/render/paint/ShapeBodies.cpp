@@ -13,7 +13,10 @@ namespace {
 
 constexpr double kVisibleAlpha = 0.001;
 
-double nonNegative(double v) { return v > 0 ? v : 0; }
+double nonNegative(double v)
+{
+    return v > 0 ? v : 0;
+}
 
 QRectF boxOf(const Layer& layer)
 {
@@ -25,7 +28,10 @@ QRectF insetRect(const QRectF& r, double d)
     return r.adjusted(d, d, -d, -d);
 }
 
-bool hasArea(const QRectF& r) { return r.width() > 0 && r.height() > 0; }
+bool hasArea(const QRectF& r)
+{
+    return r.width() > 0 && r.height() > 0;
+}
 
 void fillPath(QPainter& p, const QPainterPath& path, const QColor& color)
 {

@@ -75,9 +75,8 @@ std::vector<Face> listFaces(const char* object, const std::string& value)
         FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
     // fontconfig's list order follows its cache; sort so the answer never depends on it.
-    std::sort(out.begin(), out.end(), [](const Face& a, const Face& b) {
-        return std::tie(a.family, a.style) < std::tie(b.family, b.style);
-    });
+    std::sort(out.begin(), out.end(),
+              [](const Face& a, const Face& b) { return std::tie(a.family, a.style) < std::tie(b.family, b.style); });
     return out;
 }
 
@@ -132,7 +131,7 @@ StyleHint styleHintFromName(const std::string& fontName)
         }
     }
     static constexpr std::pair<std::string_view, int> kWeights[] = {
-        {"extralight", 200}, {"ultralight", 200}, {"semibold", 600}, {"demibold", 600}, {"extrabold", 800},
+        {"extralight", 200}, {"ultralight", 200}, {"semibold", 600},   {"demibold", 600}, {"extrabold", 800},
         {"ultrabold", 800},  {"extrablack", 900}, {"ultrablack", 900}, {"hairline", 100}, {"thin", 100},
         {"light", 300},      {"medium", 500},     {"demi", 600},       {"bold", 700},     {"heavy", 800},
         {"black", 900},      {"book", 400},       {"regular", 400},    {"roman", 400},
@@ -196,7 +195,7 @@ ResolvedFont FontResolver::lookUp(const std::string& fontName) const
             out.family = *family;
             out.source = FontSource::family;
             if (name == fontName && fontName.find('-') == std::string::npos) {
-                out.weight = 400;  // a plain family name asks for its regular face
+                out.weight = 400; // a plain family name asks for its regular face
                 out.italic = false;
             }
             return out;

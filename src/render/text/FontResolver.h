@@ -22,16 +22,16 @@
 namespace knt {
 
 enum class FontSource {
-    postScriptName,  // a face of that PostScript (or full) name
-    family,          // a face of the named family
-    inter,           // the Inter fallback
-    defaultSans,     // fontconfig's default sans-serif
+    postScriptName, // a face of that PostScript (or full) name
+    family,         // a face of the named family
+    inter,          // the Inter fallback
+    defaultSans,    // fontconfig's default sans-serif
 };
 
 struct ResolvedFont {
     QString family;
-    QString styleName;    // the face's own style name when a face was found by name; else empty
-    int weight = 400;     // OpenType weight, 100…900 (the values of QFont::Weight)
+    QString styleName; // the face's own style name when a face was found by name; else empty
+    int weight = 400;  // OpenType weight, 100…900 (the values of QFont::Weight)
     bool italic = false;
     FontSource source = FontSource::defaultSans;
 

@@ -31,7 +31,10 @@ QTextLayout::FormatRange colourRange(int start, int length, const QColor& color)
     return range;
 }
 
-double finiteOrZero(double v) { return std::isfinite(v) ? v : 0.0; }
+double finiteOrZero(double v)
+{
+    return std::isfinite(v) ? v : 0.0;
+}
 
 } // namespace
 
@@ -117,8 +120,7 @@ PlacedText placeText(const Layer& layer)
     // A single line centred vertically is centred on its capitals rather than on its line box.
     const std::string& raw = layer.text;
     if (layer.textVerticalAlignment == TextVerticalAlignment::center &&
-        raw.find_first_of("\n\r") == std::string::npos &&
-        (w <= 0 || measureText(raw, font, 0).width() <= w)) {
+        raw.find_first_of("\n\r") == std::string::npos && (w <= 0 || measureText(raw, font, 0).width() <= w)) {
         const QFontMetricsF m = sceneMetrics(font);
         out.opticalOffset = (m.capHeight() + std::abs(m.descent()) - m.ascent()) / 2;
         y += out.opticalOffset;
@@ -135,7 +137,8 @@ QRectF textBodyBounds(const Layer& layer)
     const PlacedText placed = placeText(layer);
     for (int i = 0; i < placed.layout->lineCount(); ++i)
         bounds = bounds.united(placed.layout->lineRect(i).translated(placed.origin));
-    double margin = std::clamp(finiteOrZero(layer.fontSize), FontResolver::kMinFontSize, FontResolver::kMaxFontSize) / 4;
+    double margin =
+        std::clamp(finiteOrZero(layer.fontSize), FontResolver::kMinFontSize, FontResolver::kMaxFontSize) / 4;
     if (textHasBackground(layer)) {
         double stroke = std::max(finiteOrZero(layer.strokeWidth), 0.0);
         if (layer.perSideStroke)
@@ -166,7 +169,10 @@ bool textHasBackground(const Layer& layer)
     return fillVisible || strokeVisible;
 }
 
-bool textShadowOnBox(const Layer& layer) { return layer.fill.a > 0; }
+bool textShadowOnBox(const Layer& layer)
+{
+    return layer.fill.a > 0;
+}
 
 void paintTextBackground(QPainter& painter, const Layer& layer)
 {

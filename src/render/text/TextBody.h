@@ -32,11 +32,11 @@ namespace text {
 // characters still to type, which keep their place but are transparent. Counts are in
 // user-perceived characters (an emoji or a composed accent is one).
 struct CaretAwareText {
-    QString display;                          // the laid-out string (line breaks as separators)
-    QList<QTextLayout::FormatRange> formats;  // the colour of every run
+    QString display;                         // the laid-out string (line breaks as separators)
+    QList<QTextLayout::FormatRange> formats; // the colour of every run
     bool hasCaret = false;
-    int caretIndex = -1;   // UTF-16 index of the caret in `display`
-    int shownLength = 0;   // UTF-16 length of the leading part drawn in the text colour
+    int caretIndex = -1; // UTF-16 index of the caret in `display`
+    int shownLength = 0; // UTF-16 length of the leading part drawn in the text colour
 };
 CaretAwareText caretAwareText(const Layer& layer);
 
@@ -44,8 +44,8 @@ CaretAwareText caretAwareText(const Layer& layer);
 struct PlacedText {
     CaretAwareText text;
     std::unique_ptr<SceneTextLayout> layout;
-    QPointF origin;        // top-left corner of the laid-out block
-    double opticalOffset = 0;  // the vertical shift that centres a single line on its capitals
+    QPointF origin;           // top-left corner of the laid-out block
+    double opticalOffset = 0; // the vertical shift that centres a single line on its capitals
 };
 
 // Lays the text out at the box's width (wrapping, aligned by textAlignment), places the block by

@@ -124,7 +124,10 @@ void SceneTextLayout::layOut(double width, bool wrap)
     m_layout->endLayout();
 }
 
-int SceneTextLayout::lineCount() const { return m_layout->lineCount(); }
+int SceneTextLayout::lineCount() const
+{
+    return m_layout->lineCount();
+}
 
 double SceneTextLayout::naturalWidth() const
 {
@@ -147,9 +150,15 @@ QRectF SceneTextLayout::lineRect(int line) const
     return m_layout->lineAt(line).naturalTextRect();
 }
 
-int SceneTextLayout::lineStart(int line) const { return m_layout->lineAt(line).textStart(); }
+int SceneTextLayout::lineStart(int line) const
+{
+    return m_layout->lineAt(line).textStart();
+}
 
-int SceneTextLayout::lineLength(int line) const { return m_layout->lineAt(line).textLength(); }
+int SceneTextLayout::lineLength(int line) const
+{
+    return m_layout->lineAt(line).textLength();
+}
 
 QPointF SceneTextLayout::cursorPoint(int index) const
 {

@@ -42,8 +42,8 @@ public:
     // wrapWidth > 0: lines wrap at word boundaries (inside a word when one word is wider) to that
     // width, and are aligned inside it. wrapWidth ≤ 0 or not finite: lines break only at line
     // separators and are aligned inside the widest line.
-    SceneTextLayout(const QString& text, const QFont& font, double wrapWidth,
-                    Qt::Alignment alignment = Qt::AlignLeft, const QList<QTextLayout::FormatRange>& formats = {});
+    SceneTextLayout(const QString& text, const QFont& font, double wrapWidth, Qt::Alignment alignment = Qt::AlignLeft,
+                    const QList<QTextLayout::FormatRange>& formats = {});
     ~SceneTextLayout();
     SceneTextLayout(const SceneTextLayout&) = delete;
     SceneTextLayout& operator=(const SceneTextLayout&) = delete;

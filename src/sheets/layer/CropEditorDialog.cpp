@@ -76,8 +76,9 @@ CropEditorDialog::CropEditorDialog(EditorState& state, CropEditorSession session
 
     auto* buttons = new QHBoxLayout;
     m_auto = new QPushButton(QIcon::fromTheme(QStringLiteral("tools-wizard")), tr("Auto"), this);
-    setHelp(m_auto, tr("Detect the source's non-black bounding box (e.g. a screen-recorded window on a black "
-                       "background) and set the crop to it."));
+    setHelp(m_auto,
+            tr("Detect the source's non-black bounding box (e.g. a screen-recorded window on a black "
+               "background) and set the crop to it."));
     m_reset = new QPushButton(tr("Reset"), this);
     m_cancel = new QPushButton(tr("Cancel"), this);
     m_done = new QPushButton(tr("Done"), this);
@@ -112,7 +113,8 @@ bool CropEditorDialog::eventFilter(QObject* watched, QEvent* event)
         case Qt::Key_Down:
             keyPressEvent(key);
             return true;
-        default: break;
+        default:
+            break;
         }
     }
     return QDialog::eventFilter(watched, event);
@@ -198,11 +200,20 @@ void CropEditorDialog::keyPressEvent(QKeyEvent* event)
 {
     int dx = 0, dy = 0;
     switch (event->key()) {
-    case Qt::Key_Left: dx = -1; break;
-    case Qt::Key_Right: dx = 1; break;
-    case Qt::Key_Up: dy = -1; break;
-    case Qt::Key_Down: dy = 1; break;
-    default: return QDialog::keyPressEvent(event);
+    case Qt::Key_Left:
+        dx = -1;
+        break;
+    case Qt::Key_Right:
+        dx = 1;
+        break;
+    case Qt::Key_Up:
+        dy = -1;
+        break;
+    case Qt::Key_Down:
+        dy = 1;
+        break;
+    default:
+        return QDialog::keyPressEvent(event);
     }
     // An arrow is always taken, whether or not anything moves.
     event->accept();
@@ -211,7 +222,8 @@ void CropEditorDialog::keyPressEvent(QKeyEvent* event)
         return;
     const bool shift = ((event->modifiers() | QGuiApplication::queryKeyboardModifiers()) & Qt::ShiftModifier) != 0;
     const QImage& preview = m_overlay->preview();
-    m_overlay->setCrop(nudgeCrop(m_overlay->crop(), *handle, dx, dy, shift ? 10 : 1, preview.width(), preview.height()));
+    m_overlay->setCrop(
+        nudgeCrop(m_overlay->crop(), *handle, dx, dy, shift ? 10 : 1, preview.width(), preview.height()));
 }
 
 void CropEditorDialog::done(int result)

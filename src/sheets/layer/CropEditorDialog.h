@@ -82,7 +82,6 @@ private:
 // the active window, when no crop editor is open and the layer is found; else nullptr, no change.
 // The dialog deletes itself when it closes.
 CropEditorDialog* presentCropEditor(EditorState& state, const QVariantMap& userInfo, QWidget* window);
-CropEditorDialog* presentCropEditor(EditorState& state, const Uuid& layerID, QWidget* window,
-                                    bool freshToggle = false);
+CropEditorDialog* presentCropEditor(EditorState& state, const Uuid& layerID, QWidget* window, bool freshToggle = false);
 
 } // namespace knt

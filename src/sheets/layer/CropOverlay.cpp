@@ -17,7 +17,10 @@ constexpr std::array<CropHandle, 8> kHandles{CropHandle::nw, CropHandle::n, Crop
                                              CropHandle::se, CropHandle::s, CropHandle::sw, CropHandle::w};
 constexpr double kHandleHitRadius = 9;
 
-QRectF qrect(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
+QRectF qrect(const Rect& r)
+{
+    return {r.x, r.y, r.width, r.height};
+}
 
 } // namespace
 
@@ -339,13 +342,17 @@ void CropOverlay::paintLoupe(QPainter& painter, Point at)
                 if (x0 < x1 && y0 < y1) {
                     std::vector<double> xs, ys;
                     for (double x = lw / 2; x >= 0; x -= q)
-                        if (x >= x0 && x <= x1) xs.push_back(x);
+                        if (x >= x0 && x <= x1)
+                            xs.push_back(x);
                     for (double x = lw / 2 + q; x <= lw; x += q)
-                        if (x >= x0 && x <= x1) xs.push_back(x);
+                        if (x >= x0 && x <= x1)
+                            xs.push_back(x);
                     for (double y = lh / 2; y >= 0; y -= q)
-                        if (y >= y0 && y <= y1) ys.push_back(y);
+                        if (y >= y0 && y <= y1)
+                            ys.push_back(y);
                     for (double y = lh / 2 + q; y <= lh; y += q)
-                        if (y >= y0 && y <= y1) ys.push_back(y);
+                        if (y >= y0 && y <= y1)
+                            ys.push_back(y);
                     const QColor dark(0, 0, 0, 178), light(255, 255, 255, 178);
                     for (const auto& [colour, width] : {std::pair{dark, 1.0}, std::pair{light, 0.5}}) {
                         for (double x : xs)

@@ -66,10 +66,10 @@ private:
     static constexpr int kLoupeMargin = 10;
 
     QImage m_preview;
-    QImage m_scaled;  // the preview at its shown size, made once per size
+    QImage m_scaled; // the preview at its shown size, made once per size
     QImage m_loupeBase, m_loupeMask, m_loupeShadow, m_loupeOutline;
     qreal m_loupeDpr = 0;
-    QImage m_hint;  // the hint capsule, drawn once
+    QImage m_hint; // the hint capsule, drawn once
     Rect m_crop{0, 0, 1, 1};
     std::optional<CropHandle> m_selected;
     std::optional<CropHandle> m_active;

@@ -35,21 +35,36 @@ struct CategoryText {
 CategoryText textOf(MixMatchCategory c)
 {
     switch (c) {
-    case MixMatchCategory::fill: return {"Color & Stroke", "Fill Color", "Layer fill colors."};
-    case MixMatchCategory::strokeColor: return {"Color & Stroke", "Stroke Color", "Stroke colors."};
-    case MixMatchCategory::strokeWidth: return {"Color & Stroke", "Stroke Width", "Uniform + per-side widths."};
-    case MixMatchCategory::strokeOutside: return {"Color & Stroke", "Stroke Position", "Inside vs outside stroke flag."};
-    case MixMatchCategory::shadow: return {"Surface", "Shadow", "Shadow presets."};
-    case MixMatchCategory::cornerRadius: return {"Surface", "Corner Radius", "Corner radius."};
-    case MixMatchCategory::width: return {"Size", "Width", "Layer widths."};
-    case MixMatchCategory::height: return {"Size", "Height", "Layer heights."};
-    case MixMatchCategory::x: return {"Position", "X", "Horizontal position."};
-    case MixMatchCategory::y: return {"Position", "Y", "Vertical position."};
-    case MixMatchCategory::rotation: return {"Position", "Rotation", "Rotation angles."};
-    case MixMatchCategory::fontName: return {"Text", "Font", "Typeface (text layers)."};
-    case MixMatchCategory::fontSize: return {"Text", "Font Size", "Font sizes (text layers)."};
-    case MixMatchCategory::textColor: return {"Text", "Text Color", "Text colors (text layers)."};
-    case MixMatchCategory::textContent: return {"Text", "Text Content", "Strings written into text layers."};
+    case MixMatchCategory::fill:
+        return {"Color & Stroke", "Fill Color", "Layer fill colors."};
+    case MixMatchCategory::strokeColor:
+        return {"Color & Stroke", "Stroke Color", "Stroke colors."};
+    case MixMatchCategory::strokeWidth:
+        return {"Color & Stroke", "Stroke Width", "Uniform + per-side widths."};
+    case MixMatchCategory::strokeOutside:
+        return {"Color & Stroke", "Stroke Position", "Inside vs outside stroke flag."};
+    case MixMatchCategory::shadow:
+        return {"Surface", "Shadow", "Shadow presets."};
+    case MixMatchCategory::cornerRadius:
+        return {"Surface", "Corner Radius", "Corner radius."};
+    case MixMatchCategory::width:
+        return {"Size", "Width", "Layer widths."};
+    case MixMatchCategory::height:
+        return {"Size", "Height", "Layer heights."};
+    case MixMatchCategory::x:
+        return {"Position", "X", "Horizontal position."};
+    case MixMatchCategory::y:
+        return {"Position", "Y", "Vertical position."};
+    case MixMatchCategory::rotation:
+        return {"Position", "Rotation", "Rotation angles."};
+    case MixMatchCategory::fontName:
+        return {"Text", "Font", "Typeface (text layers)."};
+    case MixMatchCategory::fontSize:
+        return {"Text", "Font Size", "Font sizes (text layers)."};
+    case MixMatchCategory::textColor:
+        return {"Text", "Text Color", "Text colors (text layers)."};
+    case MixMatchCategory::textContent:
+        return {"Text", "Text Content", "Strings written into text layers."};
     }
     return {"", "", ""};
 }
@@ -60,16 +75,29 @@ constexpr int kSliderSteps = 1000;
 
 QString mixMatchBiasCaption(double b)
 {
-    if (b < 0.05) return QStringLiteral("Existing values");
-    if (b < 0.35) return QStringLiteral("Mostly existing");
-    if (b < 0.65) return QStringLiteral("Mixed");
-    if (b < 0.95) return QStringLiteral("Mostly in between");
+    if (b < 0.05)
+        return QStringLiteral("Existing values");
+    if (b < 0.35)
+        return QStringLiteral("Mostly existing");
+    if (b < 0.65)
+        return QStringLiteral("Mixed");
+    if (b < 0.95)
+        return QStringLiteral("Mostly in between");
     return QStringLiteral("Anywhere in between");
 }
 
-QString mixMatchSectionTitle(MixMatchCategory c) { return QString::fromUtf8(textOf(c).section); }
-QString mixMatchLabel(MixMatchCategory c) { return QString::fromUtf8(textOf(c).label); }
-QString mixMatchHelp(MixMatchCategory c) { return QString::fromUtf8(textOf(c).help); }
+QString mixMatchSectionTitle(MixMatchCategory c)
+{
+    return QString::fromUtf8(textOf(c).section);
+}
+QString mixMatchLabel(MixMatchCategory c)
+{
+    return QString::fromUtf8(textOf(c).label);
+}
+QString mixMatchHelp(MixMatchCategory c)
+{
+    return QString::fromUtf8(textOf(c).help);
+}
 
 MixMatchColumns mixMatchBalancedColumns()
 {
@@ -173,8 +201,9 @@ MixMatchSheet::MixMatchSheet(int selectionCount, PreferenceStore& prefs, std::st
     column->addWidget(m_divider);
 
     m_asSet = new QCheckBox(tr("Distribute as set"), this);
-    setHelp(m_asSet, tr("Every selected property uses the same source layer per destination, so layer A's whole look "
-                        "transfers to layer B in one move. Off: each property is permuted independently."));
+    setHelp(m_asSet,
+            tr("Every selected property uses the same source layer per destination, so layer A's whole look "
+               "transfers to layer B in one move. Off: each property is permuted independently."));
     m_asSet->setChecked(prefs.boolValue(mixmatchprefs::asSet, false));
     column->addWidget(m_asSet);
 
@@ -188,7 +217,8 @@ MixMatchSheet::MixMatchSheet(int selectionCount, PreferenceStore& prefs, std::st
     m_pool->setPlainText(QString::fromStdString(m_textPool));
     pool->addWidget(m_pool);
     QLabel* note = smallSecondary(
-        QStringLiteral("Comma-separated. Pre-filled from the selection \u2014 add more to grow the pool."), m_poolBlock);
+        QStringLiteral("Comma-separated. Pre-filled from the selection \u2014 add more to grow the pool."),
+        m_poolBlock);
     note->setWordWrap(true);
     pool->addWidget(note);
     column->addWidget(m_poolBlock);
@@ -309,17 +339,17 @@ MixMatchSheet* presentMixMatchSheet(EditorState& state, QWidget* window)
         return nullptr;
     std::string& pool = state.sheetInputs().mixMatchTextPool;
     pool = currentTextPoolFromSelection(state);
-    auto* sheet = new MixMatchSheet(static_cast<int>(state.selectedLayerIDs().size()), state.preferences(), pool,
-                                    window);
+    auto* sheet =
+        new MixMatchSheet(static_cast<int>(state.selectedLayerIDs().size()), state.preferences(), pool, window);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     QPointer<EditorState> target(&state);
-    QObject::connect(sheet, &MixMatchSheet::mixRequested, &state,
-                     [target](const std::set<MixMatchCategory>& categories, double bias, const std::string& textPool,
-                              bool asSet) {
-                         if (target)
-                             applyMixAndMatch(*target, categories, bias, textPool, asSet);
-                     });
+    QObject::connect(
+        sheet, &MixMatchSheet::mixRequested, &state,
+        [target](const std::set<MixMatchCategory>& categories, double bias, const std::string& textPool, bool asSet) {
+            if (target)
+                applyMixAndMatch(*target, categories, bias, textPool, asSet);
+        });
     sheet->open();
     return sheet;
 }

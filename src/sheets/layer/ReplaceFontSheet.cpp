@@ -65,8 +65,8 @@ ReplaceFontSheet::ReplaceFontSheet(std::vector<FontInUse> fontsInUse, QWidget* p
     column->addWidget(headline(tr("Replace Font"), this));
 
     if (m_fonts.empty()) {
-        m_message = explanation(
-            QStringLiteral("This document has no text layers yet \u2014 nothing to replace."), this);
+        m_message =
+            explanation(QStringLiteral("This document has no text layers yet \u2014 nothing to replace."), this);
         column->addWidget(m_message);
     } else {
         column->addWidget(explanation(tr("Pick a font currently used in the document, then choose its replacement. "
@@ -77,8 +77,9 @@ ReplaceFontSheet::ReplaceFontSheet(std::vector<FontInUse> fontsInUse, QWidget* p
         source->addWidget(sectionCaption(tr("Replace").toUpper(), this));
         m_picker = new QComboBox(this);
         for (const FontInUse& font : m_fonts)
-            m_picker->addItem(QString::fromStdString(fontInUseItemText(font, fontDisplayName(font.fontName).toStdString())),
-                              QString::fromStdString(font.fontName));
+            m_picker->addItem(
+                QString::fromStdString(fontInUseItemText(font, fontDisplayName(font.fontName).toStdString())),
+                QString::fromStdString(font.fontName));
         source->addWidget(m_picker);
         column->addLayout(source);
 
@@ -151,10 +152,13 @@ void ReplaceFontSheet::chooseFont()
     const double size = m_targetSize > 0 ? m_targetSize : 13;
     const std::string name = m_target.empty() ? std::string("Helvetica") : m_target;
     QPointer<ReplaceFontSheet> self(this);
-    m_chooser = new FaceChooser(name, size, [self](const std::string& face, double pt) {
-        if (self)
-            self->setTarget(face, pt);
-    }, this);
+    m_chooser = new FaceChooser(
+        name, size,
+        [self](const std::string& face, double pt) {
+            if (self)
+                self->setTarget(face, pt);
+        },
+        this);
     m_chooser->show();
 }
 

@@ -9,11 +9,11 @@
 #include "timeline/TimelineHost.h"
 #include "timeline/TimelinePaint.h"
 #include "timeline/TimelinePanel.h"
-#include "timeline/tracks/LayerTrackPaint.h"
 #include "timeline/TimelineRowsView.h"
+#include "timeline/tracks/LayerTrackPaint.h"
 #include "timeline/tracks/SceneSummaryRow.h"
-#include "timeline/tracks/aggregate/AggregateRows.h"
 #include "timeline/tracks/SpanClipboard.h"
+#include "timeline/tracks/aggregate/AggregateRows.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -43,8 +43,7 @@ using namespace trackpaint;
 
 KeyframeTracks::KeyframeTracks(const Uuid& layerID, TimelinePanel* panel)
     : LayerTrackRow(layerID, kRowHeight, 10), m_panel(panel)
-{
-}
+{ }
 
 std::vector<AnimatableProperty> KeyframeTracks::properties(const TimelineContext& ctx) const
 {
@@ -65,9 +64,8 @@ double KeyframeTracks::rowHeight() const
     // timeline context (which reads the preferences) or a sorted map.
     if (m_panel) {
         const EditContext& edit = m_panel->host().edit();
-        const TweenScene* s = edit.document().scenes.empty()
-                                  ? nullptr
-                                  : &edit.document().scenes[edit.document().clampedActiveIndex()];
+        const TweenScene* s =
+            edit.document().scenes.empty() ? nullptr : &edit.document().scenes[edit.document().clampedActiveIndex()];
         const Layer* l = s ? findLayerPtr(s->layers, m_layerID) : nullptr;
         std::vector<AnimatableProperty> seen;
         if (l)
@@ -100,7 +98,7 @@ std::vector<TrackItemRect> KeyframeTracks::layoutDiamonds(const TimeAxis& axis, 
 }
 
 std::vector<KeyframeTracks::WaitTailShape> KeyframeTracks::layoutWaitTails(const TimeAxis& axis,
-                                                                          const TimelineContext& ctx) const
+                                                                           const TimelineContext& ctx) const
 {
     std::vector<WaitTailShape> out;
     const Layer* l = layer(ctx);
@@ -293,7 +291,8 @@ QString KeyframeTracks::trackToolTip(const QPointF& pos, const QRectF& row, cons
     const auto props = properties(ctx);
     for (std::size_t i = 0; i < props.size(); ++i)
         if (plusRect(g.width(), static_cast<double>(i) * (kRowHeight + kSpacing)).translated(g.topLeft()).contains(pos))
-            return trText("Add ") + trText(std::string(displayName(props[i])).c_str()) + trText(" keyframe at playhead");
+            return trText("Add ") + trText(std::string(displayName(props[i])).c_str()) +
+                trText(" keyframe at playhead");
     return {};
 }
 

@@ -9,8 +9,8 @@
 #include "timeline/TimelinePanel.h"
 #include "timeline/TimelineRowsView.h"
 #include "timeline/tracks/SceneSummaryRow.h"
-#include "timeline/tracks/aggregate/AggregateRows.h"
 #include "timeline/tracks/SpanClipboard.h"
+#include "timeline/tracks/aggregate/AggregateRows.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -34,7 +34,10 @@
 
 namespace knt::trackpaint {
 
-QString trText(const char* s) { return QCoreApplication::translate("LayerTracks", s); }
+QString trText(const char* s)
+{
+    return QCoreApplication::translate("LayerTracks", s);
+}
 
 QColor accent()
 {
@@ -54,10 +57,16 @@ const TweenScene* sceneOf(const TimelineContext& ctx)
     return &ctx.edit->document().scenes[ctx.edit->document().clampedActiveIndex()];
 }
 
-double px(double x) { return paintableX(x).value_or(0); }
+double px(double x)
+{
+    return paintableX(x).value_or(0);
+}
 
 // The "+" button at the gutter's right end.
-QRectF plusRect(double gutterWidth, double rowTop) { return QRectF(gutterWidth - 18, rowTop, 18, 18); }
+QRectF plusRect(double gutterWidth, double rowTop)
+{
+    return QRectF(gutterWidth - 18, rowTop, 18, 18);
+}
 
 namespace {
 
@@ -159,7 +168,7 @@ void paintLabel(QPainter& p, const QRectF& r, const QString& text)
 {
     QFont f = p.font();
     f.setPointSizeF(10);
-    f.setWeight(QFont::Normal);  // the callout style; the info icon is placed by its metrics
+    f.setWeight(QFont::Normal); // the callout style; the info icon is placed by its metrics
     p.setFont(f);
     p.setPen(timelinePalette().color(QPalette::WindowText));
     static QHash<QString, QStaticText> cache;

@@ -8,11 +8,11 @@
 #include "timeline/AddAtPlayhead.h"
 #include "timeline/TimelinePaint.h"
 #include "timeline/TimelinePanel.h"
-#include "timeline/tracks/LayerTrackPaint.h"
 #include "timeline/TimelineRowsView.h"
+#include "timeline/tracks/LayerTrackPaint.h"
 #include "timeline/tracks/SceneSummaryRow.h"
-#include "timeline/tracks/aggregate/AggregateRows.h"
 #include "timeline/tracks/SpanClipboard.h"
+#include "timeline/tracks/aggregate/AggregateRows.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -42,8 +42,7 @@ using namespace trackpaint;
 
 LayerTrackRow::LayerTrackRow(const Uuid& layerID, double rowHeight, double bleed)
     : TimelineRow(TimelinePanel::kLeftGutter, 0, rowHeight, bleed), m_layerID(layerID)
-{
-}
+{ }
 
 const Layer* LayerTrackRow::layer(const TimelineContext& ctx) const
 {
@@ -55,7 +54,7 @@ namespace {
 
 class GrabWatch final : public QObject {
 public:
-    explicit GrabWatch(std::function<void()> lost) : m_lost(std::move(lost)) {}
+    explicit GrabWatch(std::function<void()> lost) : m_lost(std::move(lost)) { }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
@@ -125,7 +124,7 @@ namespace {
 
 class TrackToolTips final : public QObject {
 public:
-    TrackToolTips(TimelineRowsView& view, TimelinePanel& panel) : QObject(&view), m_view(view), m_panel(panel) {}
+    TrackToolTips(TimelineRowsView& view, TimelinePanel& panel) : QObject(&view), m_view(view), m_panel(panel) { }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
@@ -185,7 +184,8 @@ void installTrackToolTips(TimelinePanel& panel)
     view->installEventFilter(new TrackToolTips(*view, panel));
 }
 
-std::shared_ptr<TimelineRow> LayerTrackRowFactory::makeLayerRow(SectionRow kind, const Uuid& layerID, TimelinePanel& panel)
+std::shared_ptr<TimelineRow> LayerTrackRowFactory::makeLayerRow(SectionRow kind, const Uuid& layerID,
+                                                                TimelinePanel& panel)
 {
     installTrackToolTips(panel);
     switch (kind) {

@@ -28,7 +28,7 @@ class TimelinePanel;
 struct TrackItemRect {
     QRectF rect;
     Uuid itemID;
-    int subRow = 0;  // keyframe block: the property row
+    int subRow = 0; // keyframe block: the property row
 };
 
 class LayerTrackRow : public TimelineRow {
@@ -53,7 +53,8 @@ public:
     bool watchingGrab() const { return m_watch != nullptr; }
 
 protected:
-    static void paintSnapGuide(QPainter& p, const TimeAxis& axis, const TimelineContext& ctx, double top, double height);
+    static void paintSnapGuide(QPainter& p, const TimeAxis& axis, const TimelineContext& ctx, double top,
+                               double height);
     // Called by a press that started a drag, by every move and by the release.
     bool startWatch(bool took, const TimelineContext& ctx);
     void keepContext(const TimelineContext& ctx) { m_ctx = ctx; }
@@ -85,7 +86,8 @@ public:
     QMenu* buildMenu(const TimelineContext& ctx, const Uuid& spanID, QWidget* parent);
     const SpanDragController& drag() const { return m_drag; }
     QString trackToolTip(const QPointF& pos, const QRectF& row, const TimelineContext& ctx) const override;
-    std::optional<Qt::CursorShape> trackCursor(const QPointF& pos, const QRectF& row, const TimelineContext& ctx) const override;
+    std::optional<Qt::CursorShape> trackCursor(const QPointF& pos, const QRectF& row,
+                                               const TimelineContext& ctx) const override;
 
 protected:
     void paintGutter(QPainter& p, const QRectF& gutter, const TimelineContext& ctx) override;
@@ -167,7 +169,7 @@ private:
     TimelinePanel* m_panel;
     PointDragController m_drag;
     WaitDragController m_wait;
-    mutable std::size_t m_rowCount = 0;  // rows at the last read of the document
+    mutable std::size_t m_rowCount = 0; // rows at the last read of the document
 };
 
 class VideoClipTrack final : public LayerTrackRow {
@@ -177,7 +179,8 @@ public:
     QString title() const override;
     QString infoTipText() const override;
     std::optional<QRectF> clipRect(const TimeAxis& axis, const TimelineContext& ctx) const;
-    std::optional<Qt::CursorShape> trackCursor(const QPointF& pos, const QRectF& row, const TimelineContext& ctx) const override;
+    std::optional<Qt::CursorShape> trackCursor(const QPointF& pos, const QRectF& row,
+                                               const TimelineContext& ctx) const override;
 
 protected:
     void paintContent(QPainter& p, const QSizeF& size, const TimeAxis& axis, const TimelineContext& ctx) override;

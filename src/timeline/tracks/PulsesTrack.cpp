@@ -8,11 +8,11 @@
 #include "timeline/AddAtPlayhead.h"
 #include "timeline/TimelinePaint.h"
 #include "timeline/TimelinePanel.h"
-#include "timeline/tracks/LayerTrackPaint.h"
 #include "timeline/TimelineRowsView.h"
+#include "timeline/tracks/LayerTrackPaint.h"
 #include "timeline/tracks/SceneSummaryRow.h"
-#include "timeline/tracks/aggregate/AggregateRows.h"
 #include "timeline/tracks/SpanClipboard.h"
+#include "timeline/tracks/aggregate/AggregateRows.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -40,9 +40,13 @@ using namespace trackpaint;
 
 // ---- pulses ----
 
-PulsesTrack::PulsesTrack(const Uuid& layerID) : LayerTrackRow(layerID, 18, 10) {}
+PulsesTrack::PulsesTrack(const Uuid& layerID) : LayerTrackRow(layerID, 18, 10)
+{ }
 
-QString PulsesTrack::title() const { return trText("Pulses"); }
+QString PulsesTrack::title() const
+{
+    return trText("Pulses");
+}
 
 QString PulsesTrack::infoTipText() const
 {
@@ -102,7 +106,8 @@ void PulsesTrack::paintContent(QPainter& p, const QSizeF& size, const TimeAxis& 
 
 bool PulsesTrack::pressGutter(const TimelineRowEvent& e, const TimelineContext& ctx)
 {
-    if (e.button != Qt::LeftButton || !plusRect(leftGutter()).contains(QPointF(gutterX(*this, e), e.pos.y())) || !ctx.edit)
+    if (e.button != Qt::LeftButton || !plusRect(leftGutter()).contains(QPointF(gutterX(*this, e), e.pos.y())) ||
+        !ctx.edit)
         return false;
     addPulseAtPlayhead(*ctx.edit, m_layerID);
     return true;

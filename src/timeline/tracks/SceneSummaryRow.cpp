@@ -50,7 +50,8 @@ std::vector<double> allTickTimes(const TweenScene& scene)
     return out;
 }
 
-SceneSummaryRow::SceneSummaryRow() : TimelineRow(TimelinePanel::kLeftGutter, 0, kRowHeight, 0) {}
+SceneSummaryRow::SceneSummaryRow() : TimelineRow(TimelinePanel::kLeftGutter, 0, kRowHeight, 0)
+{ }
 
 void SceneSummaryRow::paintContent(QPainter& p, const QSizeF& size, const TimeAxis& axis, const TimelineContext& ctx)
 {

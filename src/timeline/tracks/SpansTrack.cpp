@@ -8,11 +8,11 @@
 #include "timeline/AddAtPlayhead.h"
 #include "timeline/TimelinePaint.h"
 #include "timeline/TimelinePanel.h"
-#include "timeline/tracks/LayerTrackPaint.h"
 #include "timeline/TimelineRowsView.h"
+#include "timeline/tracks/LayerTrackPaint.h"
 #include "timeline/tracks/SceneSummaryRow.h"
-#include "timeline/tracks/aggregate/AggregateRows.h"
 #include "timeline/tracks/SpanClipboard.h"
+#include "timeline/tracks/aggregate/AggregateRows.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -42,19 +42,22 @@ using namespace trackpaint;
 
 SpansTrack::SpansTrack(const Uuid& layerID, TimelinePanel* panel)
     : LayerTrackRow(layerID, kRowHeight, 10), m_panel(panel)
-{
-}
+{ }
 
-QString SpansTrack::title() const { return trText("Visibility"); }
+QString SpansTrack::title() const
+{
+    return trText("Visibility");
+}
 
 QString SpansTrack::infoTipText() const
 {
     const Layer* l = m_panel ? layer(m_panel->context()) : nullptr;
     if (l && l->kind == LayerKind::zoom)
-        return trText("Visibility spans are an easy way to transition this zoom on and off the canvas \u2014 without any "
-                      "spans, the zoom is active for the whole scene. Add one with the + button at the playhead, then "
-                      "drag it to move, drag an edge to resize, or click to select and edit the zoom-in / zoom-out "
-                      "transition.");
+        return trText(
+            "Visibility spans are an easy way to transition this zoom on and off the canvas \u2014 without any "
+            "spans, the zoom is active for the whole scene. Add one with the + button at the playhead, then "
+            "drag it to move, drag an edge to resize, or click to select and edit the zoom-in / zoom-out "
+            "transition.");
     return trText("Visibility spans are an easy way to transition this layer on and off the canvas \u2014 without any "
                   "spans, it shows for the whole scene. Add one with the + button at the playhead, then drag it to "
                   "move, drag an edge to resize, or click to select and pick how it fades in and out.");
@@ -190,7 +193,7 @@ bool SpansTrack::pressGutter(const TimelineRowEvent& e, const TimelineContext& c
 
 bool SpansTrack::pressContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx)
 {
-    m_drag.release(ctx, e.modifiers, false);  // a drag whose release never came (lost grab) ends here
+    m_drag.release(ctx, e.modifiers, false); // a drag whose release never came (lost grab) ends here
     const std::vector<TrackItemRect> bars = layoutBars(axis, ctx);
     for (auto it = bars.rbegin(); it != bars.rend(); ++it) {
         if (!it->rect.contains(e.pos))
@@ -221,13 +224,14 @@ void SpansTrack::releaseContent(const TimelineRowEvent& e, const TimeAxis& axis,
 {
     stopWatch();
     if (m_drag.active())
-        m_drag.move(ctx, e.sectionPos.x() - m_pressX, e.modifiers, axis.width);  // where the pointer was let go
+        m_drag.move(ctx, e.sectionPos.x() - m_pressX, e.modifiers, axis.width); // where the pointer was let go
     m_drag.release(ctx, e.modifiers);
 }
 
 std::optional<TimeRange> SpansTrack::selectedBounds(const TimelineContext& ctx) const
 {
-    const auto b = localSpanSelectionBounds(layer(ctx), ctx.selection(), ctx.edit ? ctx.edit->selectedSpanID() : std::nullopt);
+    const auto b =
+        localSpanSelectionBounds(layer(ctx), ctx.selection(), ctx.edit ? ctx.edit->selectedSpanID() : std::nullopt);
     if (!b)
         return std::nullopt;
     return TimeRange{b->first, b->second};
@@ -279,8 +283,8 @@ std::optional<Qt::CursorShape> SpansTrack::trackCursor(const QPointF& pos, const
     for (auto it = bars.rbegin(); it != bars.rend(); ++it)
         if (it->rect.contains(local))
             return dragModeAt(local.x() - it->rect.left(), it->rect.width(), kEdgeHandleWidth) == SpanDragMode::move
-                       ? Qt::OpenHandCursor
-                       : Qt::SizeHorCursor;
+                ? Qt::OpenHandCursor
+                : Qt::SizeHorCursor;
     return std::nullopt;
 }
 

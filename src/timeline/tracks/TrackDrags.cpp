@@ -417,7 +417,8 @@ void WaitDragController::move(const TimelineContext& ctx, double dx, Qt::Keyboar
     if (!(trackWidth > 0) || !(L > 0))
         return;
     const double raw = std::max(0.0, m_initial + dx / trackWidth * L);
-    const auto [s, snapped] = snapKeyframeTime(m_time + raw, snapInputsFor(ctx, m_layerID, trackWidth, modifiers), *m_kfID);
+    const auto [s, snapped] =
+        snapKeyframeTime(m_time + raw, snapInputsFor(ctx, m_layerID, trackWidth, modifiers), *m_kfID);
     const double D = scene->duration;
     const double w = std::min(std::max(0.0, s - m_time), std::max(0.0, D - m_time));
     const double delta = w - m_initial;
@@ -515,8 +516,8 @@ bool ClipDragController::press(const TimelineContext& ctx, const Uuid& layerID, 
     return true;
 }
 
-void ClipDragController::move(const TimelineContext& ctx, double tx, Qt::KeyboardModifiers modifiers,
-                              double trackWidth, QPointF cursor)
+void ClipDragController::move(const TimelineContext& ctx, double tx, Qt::KeyboardModifiers modifiers, double trackWidth,
+                              QPointF cursor)
 {
     if (!m_layerID || !std::isfinite(tx))
         return;
@@ -535,10 +536,10 @@ void ClipDragController::move(const TimelineContext& ctx, double tx, Qt::Keyboar
         return;
     const double srcLen = layer->videoDuration;
     const TrackSnapInputs in = snapInputsFor(ctx, *m_layerID, trackWidth, modifiers);
-    const double raw = m_mode == SpanDragMode::move         ? m_initial.sceneStart + dt
-                       : m_mode == SpanDragMode::resizeLeft ? std::max(m_initial.sceneStart + dt,
-                                                                       m_initial.sceneStart - m_initial.sourceStart)
-                                                            : m_initial.sceneEnd + dt;
+    const double raw = m_mode == SpanDragMode::move ? m_initial.sceneStart + dt
+        : m_mode == SpanDragMode::resizeLeft
+        ? std::max(m_initial.sceneStart + dt, m_initial.sceneStart - m_initial.sourceStart)
+        : m_initial.sceneEnd + dt;
     const std::optional<double> snapped = snapTrackTime(raw, in);
     setSnapGuide(ctx, snapped);
     const VideoClip c = draggedClip(m_initial, m_mode, dt, snapped, srcLen, ctx.sceneFps());
@@ -555,7 +556,8 @@ void ClipDragController::move(const TimelineContext& ctx, double tx, Qt::Keyboar
         VideoTrimOverlayState st;
         st.x = cursor.x();
         st.y = cursor.y();
-        st.srcSeconds = m_mode == SpanDragMode::resizeLeft ? c.sourceStart : c.sourceStart + (c.sceneEnd - c.sceneStart);
+        st.srcSeconds =
+            m_mode == SpanDragMode::resizeLeft ? c.sourceStart : c.sourceStart + (c.sceneEnd - c.sceneStart);
         st.totalSrc = srcLen;
         st.videoPath = layer->videoURL;
         ctx.setTrimOverlay(&st);

@@ -22,7 +22,8 @@ OrderedSet<TimelineItemRef> applyTimelineTap(const std::vector<TimelineItemRef>&
         for (const auto& m : s)
             out.insert(m);
     } else if (modifiers & Qt::ControlModifier) {
-        const bool all = std::all_of(s.begin(), s.end(), [&](const TimelineItemRef& m) { return selection.contains(m); });
+        const bool all =
+            std::all_of(s.begin(), s.end(), [&](const TimelineItemRef& m) { return selection.contains(m); });
         for (const auto& m : s) {
             if (all)
                 out.erase(m);
@@ -94,7 +95,8 @@ std::optional<SpanRange> spanToAddAtPlayhead(const std::vector<TimeSpan>& spans,
     std::vector<const TimeSpan*> sorted;
     for (const TimeSpan& s : spans)
         sorted.push_back(&s);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const TimeSpan* a, const TimeSpan* b) { return a->start < b->start; });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const TimeSpan* a, const TimeSpan* b) { return a->start < b->start; });
     const bool contained = std::any_of(sorted.begin(), sorted.end(), [&](const TimeSpan* s) { return s->contains(p); });
     if (!contained) {
         double end = d;
@@ -119,10 +121,14 @@ std::optional<SpanRange> spanToAddAtPlayhead(const std::vector<TimeSpan>& spans,
 
 bool playheadInsideSpan(const std::vector<TimeSpan>& spans, double playhead)
 {
-    return std::any_of(spans.begin(), spans.end(), [&](const TimeSpan& s) { return s.start <= playhead && playhead < s.end; });
+    return std::any_of(spans.begin(), spans.end(),
+                       [&](const TimeSpan& s) { return s.start <= playhead && playhead < s.end; });
 }
 
-static double roundMs(double v) { return std::round(v * 1000.0) / 1000.0; }
+static double roundMs(double v)
+{
+    return std::round(v * 1000.0) / 1000.0;
+}
 
 EffectMarks effectIndicatorDurations(const TimeSpan& span, bool zoomLayer)
 {
@@ -148,7 +154,10 @@ EffectMarks effectIndicatorDurations(const TimeSpan& span, bool zoomLayer)
     return {std::vector<double>(intro.begin(), intro.end()), std::vector<double>(outro.begin(), outro.end())};
 }
 
-double edgeZoneWidth(double barWidth, double edgeHandleWidth) { return std::min(barWidth / 3.0, edgeHandleWidth + 2); }
+double edgeZoneWidth(double barWidth, double edgeHandleWidth)
+{
+    return std::min(barWidth / 3.0, edgeHandleWidth + 2);
+}
 
 SpanDragMode dragModeAt(double x, double barWidth, double edgeHandleWidth)
 {
@@ -172,7 +181,7 @@ static double gridTime(double time, const TrackSnapInputs& in)
     const double step = interval(in.prefs.playheadSnap(), in.scene ? in.scene->fps : 1);
     if (!(step > 0))
         return time;
-    return step * std::round(time / step);  // std::round: halves away from zero
+    return step * std::round(time / step); // std::round: halves away from zero
 }
 
 std::optional<double> snapTrackTime(double time, const TrackSnapInputs& in, std::optional<Uuid> excludeSpan,
@@ -248,8 +257,8 @@ std::pair<double, bool> snapKeyframeTime(double time, const TrackSnapInputs& in,
 // ---- cross-track drags ----
 
 static void captureWalk(const std::vector<Layer>& layers, const OrderedSet<TimelineItemRef>& sel,
-                        const std::unordered_set<TimelineItemRef>& selSet, const std::unordered_set<TimelineItemRef>& ex,
-                        CrossTrackDragSnapshot& out)
+                        const std::unordered_set<TimelineItemRef>& selSet,
+                        const std::unordered_set<TimelineItemRef>& ex, CrossTrackDragSnapshot& out)
 {
     auto wanted = [&](const TimelineItemRef& r) { return selSet.count(r) && !ex.count(r); };
     for (const Layer& l : layers) {

@@ -87,11 +87,11 @@ struct TrackSnapInputs {
     Uuid layerID;
     double duration = 0;
     double playhead = 0;
-    double visibleDuration = 0;   // the viewport's length, else the duration
+    double visibleDuration = 0; // the viewport's length, else the duration
     double trackWidth = 0;
     TimelinePrefs prefs;
     Qt::KeyboardModifiers modifiers;
-    bool topLevelOnly = false;    // the clip row's lookup (unused: the tree walk is used throughout)
+    bool topLevelOnly = false; // the clip row's lookup (unused: the tree walk is used throughout)
 };
 // The rule of the span, clip and pulse rows: nullopt with Ctrl held or a zero duration or width;
 // else the grid time, or a candidate (playhead, the layer's keyframes, pulses, span edges) strictly

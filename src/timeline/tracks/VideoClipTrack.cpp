@@ -8,11 +8,11 @@
 #include "timeline/AddAtPlayhead.h"
 #include "timeline/TimelinePaint.h"
 #include "timeline/TimelinePanel.h"
-#include "timeline/tracks/LayerTrackPaint.h"
 #include "timeline/TimelineRowsView.h"
+#include "timeline/tracks/LayerTrackPaint.h"
 #include "timeline/tracks/SceneSummaryRow.h"
-#include "timeline/tracks/aggregate/AggregateRows.h"
 #include "timeline/tracks/SpanClipboard.h"
+#include "timeline/tracks/aggregate/AggregateRows.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -107,9 +107,13 @@ static void paintClipTailSymbol(QPainter& p, const QRectF& box, VideoEndBehavior
     p.restore();
 }
 
-VideoClipTrack::VideoClipTrack(const Uuid& layerID) : LayerTrackRow(layerID, 18, 0) {}
+VideoClipTrack::VideoClipTrack(const Uuid& layerID) : LayerTrackRow(layerID, 18, 0)
+{ }
 
-QString VideoClipTrack::title() const { return trText("Video"); }
+QString VideoClipTrack::title() const
+{
+    return trText("Video");
+}
 
 QString VideoClipTrack::infoTipText() const
 {
@@ -179,7 +183,8 @@ bool VideoClipTrack::pressContent(const TimelineRowEvent& e, const TimeAxis& axi
     if (!r || !r->contains(e.pos))
         return false;
     m_pressX = e.sectionPos.x();
-    return startWatch(m_drag.press(ctx, m_layerID, dragModeAt(e.pos.x() - r->left(), r->width(), kEdgeHandleWidth)), ctx);
+    return startWatch(m_drag.press(ctx, m_layerID, dragModeAt(e.pos.x() - r->left(), r->width(), kEdgeHandleWidth)),
+                      ctx);
 }
 
 void VideoClipTrack::moveContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx)

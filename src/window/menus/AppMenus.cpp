@@ -76,20 +76,38 @@ bool forwardToTextWidget(MenuSpecial action)
         return false;
     if (QLineEdit* le = lineEditOf(focus)) {
         switch (action) {
-        case MenuSpecial::cut: le->cut(); return true;
-        case MenuSpecial::copy: le->copy(); return true;
-        case MenuSpecial::paste: le->paste(); return true;
-        case MenuSpecial::selectAll: le->selectAll(); return true;
-        default: return false;
+        case MenuSpecial::cut:
+            le->cut();
+            return true;
+        case MenuSpecial::copy:
+            le->copy();
+            return true;
+        case MenuSpecial::paste:
+            le->paste();
+            return true;
+        case MenuSpecial::selectAll:
+            le->selectAll();
+            return true;
+        default:
+            return false;
         }
     }
     auto apply = [action](auto* edit) {
         switch (action) {
-        case MenuSpecial::cut: edit->cut(); return true;
-        case MenuSpecial::copy: edit->copy(); return true;
-        case MenuSpecial::paste: edit->paste(); return true;
-        case MenuSpecial::selectAll: edit->selectAll(); return true;
-        default: return false;
+        case MenuSpecial::cut:
+            edit->cut();
+            return true;
+        case MenuSpecial::copy:
+            edit->copy();
+            return true;
+        case MenuSpecial::paste:
+            edit->paste();
+            return true;
+        case MenuSpecial::selectAll:
+            edit->selectAll();
+            return true;
+        default:
+            return false;
         }
     };
     if (auto* te = qobject_cast<QTextEdit*>(focus); te && !te->isReadOnly())
@@ -101,7 +119,7 @@ bool forwardToTextWidget(MenuSpecial action)
 
 AppMenus& AppMenus::shared()
 {
-    static AppMenus* menus = new AppMenus;  // lives as long as the process
+    static AppMenus* menus = new AppMenus; // lives as long as the process
     return *menus;
 }
 
@@ -252,21 +270,43 @@ void AppMenus::runShellAction(MenuSpecial special)
     if (!app)
         return;
     switch (special) {
-    case MenuSpecial::newDocument: app->newDocument(); break;
-    case MenuSpecial::open: app->openDocument(); break;
-    case MenuSpecial::close: app->closeWindow(); break;
-    case MenuSpecial::save: if (app->hasActiveDocument()) app->saveDocument(); break;
-    case MenuSpecial::saveAs: if (app->hasActiveDocument()) app->saveDocumentAs(); break;
-    case MenuSpecial::revert: if (app->hasActiveDocument()) app->revertDocument(); break;
-    case MenuSpecial::quit: app->quit(); break;
-    case MenuSpecial::preferences: app->showPreferences(); break;
-    case MenuSpecial::showWelcome: app->showWelcome(); break;
+    case MenuSpecial::newDocument:
+        app->newDocument();
+        break;
+    case MenuSpecial::open:
+        app->openDocument();
+        break;
+    case MenuSpecial::close:
+        app->closeWindow();
+        break;
+    case MenuSpecial::save:
+        if (app->hasActiveDocument())
+            app->saveDocument();
+        break;
+    case MenuSpecial::saveAs:
+        if (app->hasActiveDocument())
+            app->saveDocumentAs();
+        break;
+    case MenuSpecial::revert:
+        if (app->hasActiveDocument())
+            app->revertDocument();
+        break;
+    case MenuSpecial::quit:
+        app->quit();
+        break;
+    case MenuSpecial::preferences:
+        app->showPreferences();
+        break;
+    case MenuSpecial::showWelcome:
+        app->showWelcome();
+        break;
     case MenuSpecial::about:
         QMessageBox::about(QApplication::activeWindow(), QStringLiteral("About Kinetrope"),
                            QStringLiteral("Kinetrope %1\nMotion graphics for product interfaces.")
                                .arg(QCoreApplication::applicationVersion()));
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

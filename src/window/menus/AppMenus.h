@@ -51,7 +51,7 @@ private:
     // Follows the shared preferences (tests install their own).
     void followPreferences();
 
-    std::vector<QAction*> m_byRow;  // one per table row (nullptr for structure rows)
+    std::vector<QAction*> m_byRow; // one per table row (nullptr for structure rows)
     std::vector<QAction*> m_all;
     std::map<MenuSpecial, std::function<void()>> m_handlers;
     std::function<void(QMenu*)> m_recentFiller;

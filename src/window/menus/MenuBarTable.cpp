@@ -65,7 +65,10 @@ struct Builder {
     }
 };
 
-QKeySequence k(const char* s) { return QKeySequence(QString::fromLatin1(s)); }
+QKeySequence k(const char* s)
+{
+    return QKeySequence(QString::fromLatin1(s));
+}
 
 std::vector<MenuEntry> makeTable()
 {
@@ -114,10 +117,11 @@ std::vector<MenuEntry> makeTable()
     b.separator();
     b.submenu(QStringLiteral("Insert Layer"), QStringLiteral("plus"));
     const std::pair<const char*, LayerKind> kinds[] = {
-        {"Rectangle", LayerKind::rectangle}, {"Ellipse", LayerKind::ellipse}, {"Line", LayerKind::line},
-        {nullptr, LayerKind::cursor},        {"Text", LayerKind::text},       {"Image\u2026", LayerKind::image},
-        {"Video\u2026", LayerKind::video},   {"Zoom", LayerKind::zoom},       {"Hot Spot", LayerKind::hotspot},
-        {"Gradient Field", LayerKind::gradientField},
+        {"Rectangle", LayerKind::rectangle}, {"Ellipse", LayerKind::ellipse},
+        {"Line", LayerKind::line},           {nullptr, LayerKind::cursor},
+        {"Text", LayerKind::text},           {"Image\u2026", LayerKind::image},
+        {"Video\u2026", LayerKind::video},   {"Zoom", LayerKind::zoom},
+        {"Hot Spot", LayerKind::hotspot},    {"Gradient Field", LayerKind::gradientField},
     };
     for (const auto& [label, kind] : kinds) {
         if (!label) {
@@ -218,7 +222,8 @@ std::vector<MenuEntry> makeTable()
     b.item(MenuItemId::alignVCenter, {}, cmd::alignVCenter);
     b.item(MenuItemId::alignBottom, {}, cmd::alignBottom);
     b.separator();
-    b.add(QStringLiteral("Distribute Horizontally"), QStringLiteral("distribute.horizontal.fill"), {}, cmd::distributeH);
+    b.add(QStringLiteral("Distribute Horizontally"), QStringLiteral("distribute.horizontal.fill"), {},
+          cmd::distributeH);
     b.add(QStringLiteral("Distribute Vertically"), QStringLiteral("distribute.vertical.fill"), {}, cmd::distributeV);
 
     b.menu = QStringLiteral("Help");

@@ -19,22 +19,39 @@ namespace knt {
 // Entries the menus carry out themselves or hand to the shell, instead of posting a command.
 enum class MenuSpecial {
     none,
-    newDocument, open, openRecent, close, save, saveAs, revert, quit,
-    undo, redo, preferences,
-    cut, copy, paste, selectAll,  // the focused text widget first, else post
-    exportMP4, quickRender, quickRenderFromPlayhead,  // the key editor's actions
-    hideOffCanvas,                                    // checkable preference
-    showWelcome, help, about, checkForUpdates,
+    newDocument,
+    open,
+    openRecent,
+    close,
+    save,
+    saveAs,
+    revert,
+    quit,
+    undo,
+    redo,
+    preferences,
+    cut,
+    copy,
+    paste,
+    selectAll, // the focused text widget first, else post
+    exportMP4,
+    quickRender,
+    quickRenderFromPlayhead, // the key editor's actions
+    hideOffCanvas,           // checkable preference
+    showWelcome,
+    help,
+    about,
+    checkForUpdates,
 };
 
 struct MenuEntry {
     enum class Type { action, separator, submenu, endSubmenu };
-    QString menu;  // "File", "Edit", "View", "Timeline", "Arrange", "Help"
+    QString menu; // "File", "Edit", "View", "Timeline", "Arrange", "Help"
     Type type = Type::action;
-    QString title;   // base title; entries with an item id take theirs from evaluate()
-    QString symbol;  // symbol name (mapped to a theme icon)
+    QString title;  // base title; entries with an item id take theirs from evaluate()
+    QString symbol; // symbol name (mapped to a theme icon)
     QList<QKeySequence> shortcuts;
-    QString postName;  // command posted when chosen (empty for specials)
+    QString postName; // command posted when chosen (empty for specials)
     QVariantMap userInfo;
     std::optional<MenuItemId> item;
     MenuSpecial special = MenuSpecial::none;

@@ -19,8 +19,8 @@ bool anySelectedGroup(const OrderedSet<Uuid>& ids, const std::vector<Layer>& lay
 
 bool nameResettable(LayerKind k)
 {
-    return k == LayerKind::rectangle || k == LayerKind::ellipse || k == LayerKind::text || k == LayerKind::cursor
-           || k == LayerKind::line;
+    return k == LayerKind::rectangle || k == LayerKind::ellipse || k == LayerKind::text || k == LayerKind::cursor ||
+        k == LayerKind::line;
 }
 
 // A few selected ids are looked up; many are matched in one walk of the tree, as a lookup per id
@@ -86,7 +86,8 @@ MenuState computeMenuState(const MenuStateInput& in)
     s.selectedLayerCount = int(ids.size());
     s.canGroupSelection = canGroupLayers(ids, scene.layers);
     s.canUngroupSelection = canUngroupLayers(ids, scene.layers);
-    s.zOrderAvailability = zOrderAvailability(ids.empty() ? std::nullopt : std::optional<Uuid>(ids.first()), scene.layers);
+    s.zOrderAvailability =
+        zOrderAvailability(ids.empty() ? std::nullopt : std::optional<Uuid>(ids.first()), scene.layers);
     s.contextActionAvailability = contextActionAvailability(ids, scene, in.hasPropertiesClipboard);
     return s;
 }

@@ -30,7 +30,7 @@ struct ContextActionAvailability {
 };
 
 struct MenuState {
-    std::function<void()> exportAction;  // empty: absent
+    std::function<void()> exportAction; // empty: absent
     std::optional<int> selectedSpanCount;
     std::optional<int> timelineSelectionCount;
     std::optional<int> selectedLayerCount;

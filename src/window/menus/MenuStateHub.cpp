@@ -10,7 +10,7 @@ namespace knt {
 
 MenuStateHub& MenuStateHub::shared()
 {
-    static MenuStateHub* hub = new MenuStateHub;  // lives as long as the process
+    static MenuStateHub* hub = new MenuStateHub; // lives as long as the process
     return *hub;
 }
 

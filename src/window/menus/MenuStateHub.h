@@ -26,7 +26,7 @@ public:
         QPointer<QWidget> window;
         std::function<MenuState()> compute;
         QUndoStack* undoStack = nullptr;
-        std::function<bool()> undoHeldBack;  // the numeric-field gate is open
+        std::function<bool()> undoHeldBack; // the numeric-field gate is open
     };
 
     void registerWindow(Source source);

@@ -20,6 +20,6 @@ int main(int argc, char** argv)
     knt::EditorWindow window(state);
     window.resize(1500, 900 + window.menuBar()->sizeHint().height());
     window.show();
-    window.activateWindow();  // no window manager under Xvfb hands out the focus
+    window.activateWindow(); // no window manager under Xvfb hands out the focus
     return app.exec();
 }

@@ -36,7 +36,8 @@ int main(int argc, char** argv)
             return 1;
         }
         const QByteArray bytes = file.readAll();
-        doc = TweenDocument::decode(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))).document;
+        doc =
+            TweenDocument::decode(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))).document;
     }
     MemoryPreferenceStore prefs;
     EditorState state(doc, prefs);

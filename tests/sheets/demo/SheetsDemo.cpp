@@ -45,11 +45,21 @@ int main(int argc, char** argv)
             continue;
         const RetimeSource& s = *r.source;
         switch (s.kind) {
-        case RetimeSource::Case::span: selection.insert(TimelineItemRef::span(s.layerID, s.itemID)); break;
-        case RetimeSource::Case::pulse: selection.insert(TimelineItemRef::pulse(s.layerID, s.itemID)); break;
-        case RetimeSource::Case::keyframe: selection.insert(TimelineItemRef::keyframe(s.layerID, s.itemID)); break;
-        case RetimeSource::Case::wait: selection.insert(TimelineItemRef::waitTail(s.layerID, s.itemID)); break;
-        case RetimeSource::Case::videoClip: selection.insert(TimelineItemRef::videoClip(s.layerID)); break;
+        case RetimeSource::Case::span:
+            selection.insert(TimelineItemRef::span(s.layerID, s.itemID));
+            break;
+        case RetimeSource::Case::pulse:
+            selection.insert(TimelineItemRef::pulse(s.layerID, s.itemID));
+            break;
+        case RetimeSource::Case::keyframe:
+            selection.insert(TimelineItemRef::keyframe(s.layerID, s.itemID));
+            break;
+        case RetimeSource::Case::wait:
+            selection.insert(TimelineItemRef::waitTail(s.layerID, s.itemID));
+            break;
+        case RetimeSource::Case::videoClip:
+            selection.insert(TimelineItemRef::videoClip(s.layerID));
+            break;
         }
     }
     state.setTimelineSelection(selection);

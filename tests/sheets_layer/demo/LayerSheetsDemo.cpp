@@ -86,7 +86,8 @@ int main(int argc, char** argv)
     MemoryPreferenceStore prefs;
     EditorState state(std::move(decoded.document), prefs);
     if (!firstPicture(state.activeScene().layers))
-        state.liveWrite([](TweenDocument& doc) { doc.modifyScene([](TweenScene& s) { s.layers.push_back(windowPicture()); }); });
+        state.liveWrite(
+            [](TweenDocument& doc) { doc.modifyScene([](TweenScene& s) { s.layers.push_back(windowPicture()); }); });
 
     OrderedSet<Uuid> selection;
     for (const Layer& l : state.activeScene().layers)
@@ -144,9 +145,12 @@ int main(int argc, char** argv)
 
     const QString which = argc > 2 ? QString::fromLatin1(argv[2]) : QString();
     QTimer::singleShot(300, &window, [&] {
-        if (which == QStringLiteral("mix")) mix();
-        else if (which == QStringLiteral("font")) font();
-        else if (which == QStringLiteral("crop")) crop();
+        if (which == QStringLiteral("mix"))
+            mix();
+        else if (which == QStringLiteral("font"))
+            font();
+        else if (which == QStringLiteral("crop"))
+            crop();
     });
     return app.exec();
 }

@@ -50,8 +50,14 @@ int main(int argc, char** argv)
     panel.setWindowTitle(QStringLiteral("Timeline"));
     panel.resize(1400, 420);
 
-    QObject::connect(&state, &EditorState::playheadChanged, [](double t) { std::printf("playhead %.4f\n", t); std::fflush(stdout); });
-    QObject::connect(&state, &EditorState::playStateChanged, [](bool p) { std::printf("playing %d\n", p ? 1 : 0); std::fflush(stdout); });
+    QObject::connect(&state, &EditorState::playheadChanged, [](double t) {
+        std::printf("playhead %.4f\n", t);
+        std::fflush(stdout);
+    });
+    QObject::connect(&state, &EditorState::playStateChanged, [](bool p) {
+        std::printf("playing %d\n", p ? 1 : 0);
+        std::fflush(stdout);
+    });
     QObject::connect(&panel, &TimelinePanel::viewportChanged, [&panel] {
         std::printf("zoomed %d start %.4f\n", panel.zoomedIn() ? 1 : 0, panel.viewportStart());
         std::fflush(stdout);

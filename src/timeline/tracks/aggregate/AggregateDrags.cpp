@@ -43,7 +43,10 @@ std::vector<TimelineItemRef> rippleExcluded(const OrderedSet<TimelineItemRef>& e
     return out;
 }
 
-double clampTime(double t, double duration) { return std::max(0.0, std::min(t, duration)); }
+double clampTime(double t, double duration)
+{
+    return std::max(0.0, std::min(t, duration));
+}
 
 } // namespace
 
@@ -88,9 +91,11 @@ const TweenScene* AggregateDragCore::startCore(const TimelineContext& ctx)
     return scene;
 }
 
-std::optional<AggregateLayerPopoverItem> AggregateDragCore::releaseCore(
-    const TimelineContext& ctx, Qt::KeyboardModifiers modifiers, bool click, const std::vector<TimelineItemRef>& items,
-    const std::function<AggregateLayerPopoverItem()>& item, const std::string& name, const std::function<void()>& finish)
+std::optional<AggregateLayerPopoverItem>
+AggregateDragCore::releaseCore(const TimelineContext& ctx, Qt::KeyboardModifiers modifiers, bool click,
+                               const std::vector<TimelineItemRef>& items,
+                               const std::function<AggregateLayerPopoverItem()>& item, const std::string& name,
+                               const std::function<void()>& finish)
 {
     if (!m_didDrag) {
         if (!click)
@@ -269,7 +274,9 @@ std::optional<AggregateLayerPopoverItem> AggregatePointDrag::release(const Timel
     };
     auto popover = releaseCore(
         ctx, modifiers, click, itemRefs(m_refs, m_kind),
-        [&] { return AggregateLayerPopoverItem{sortedItemIDs(m_refs), layerIDsOf(m_refs), std::nullopt}; },
+        [&] {
+            return AggregateLayerPopoverItem{sortedItemIDs(m_refs), layerIDsOf(m_refs), std::nullopt};
+        },
         keyframes ? "Move Keyframes" : "Move Pulses", land);
     reset(ctx);
     return popover;
@@ -497,7 +504,9 @@ std::optional<AggregateLayerPopoverItem> AggregateClipDrag::release(const Timeli
         return std::nullopt;
     auto popover = releaseCore(
         ctx, modifiers, click, itemRefs(m_refs),
-        [&] { return AggregateLayerPopoverItem{sortedItemIDs(m_refs), layerIDsOf(m_refs), std::nullopt}; },
+        [&] {
+            return AggregateLayerPopoverItem{sortedItemIDs(m_refs), layerIDsOf(m_refs), std::nullopt};
+        },
         m_mode == SpanDragMode::move ? "Move Clips" : "Trim Clips");
     reset(ctx);
     return popover;

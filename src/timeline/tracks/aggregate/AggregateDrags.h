@@ -95,7 +95,7 @@ protected:
 
 class AggregatePointDrag : public AggregateDragCore {
 public:
-    explicit AggregatePointDrag(AggregateKind kind) : m_kind(kind) {}
+    explicit AggregatePointDrag(AggregateKind kind) : m_kind(kind) { }
 
     AggregateKind kind() const { return m_kind; }
     double deltaT() const { return m_deltaT; }
@@ -146,8 +146,8 @@ public:
     std::size_t companionCount() const { return m_multi.size(); }
 
     // pressX and barX in the row's content coordinates; barWidth as drawn (≥ 2).
-    void press(const TimelineContext& ctx, std::vector<aggregate::SpanRef> refs, double start, double end, double pressX,
-               double barX, double barWidth);
+    void press(const TimelineContext& ctx, std::vector<aggregate::SpanRef> refs, double start, double end,
+               double pressX, double barX, double barWidth);
     void move(const TimelineContext& ctx, const std::vector<aggregate::SpanGroup>& groups, double tx,
               Qt::KeyboardModifiers modifiers, double trackWidth);
     std::optional<AggregateLayerPopoverItem> release(const TimelineContext& ctx,

@@ -178,9 +178,15 @@ TimelineItemRef itemRef(const PointRef& ref, AggregateKind kind)
                                          : TimelineItemRef::keyframe(ref.layerID, ref.itemID);
 }
 
-TimelineItemRef itemRef(const SpanRef& ref) { return TimelineItemRef::span(ref.layerID, ref.spanID); }
+TimelineItemRef itemRef(const SpanRef& ref)
+{
+    return TimelineItemRef::span(ref.layerID, ref.spanID);
+}
 
-TimelineItemRef itemRef(const ClipRef& ref) { return TimelineItemRef::videoClip(ref.layerID); }
+TimelineItemRef itemRef(const ClipRef& ref)
+{
+    return TimelineItemRef::videoClip(ref.layerID);
+}
 
 SelectionSet selectionSet(const OrderedSet<TimelineItemRef>& selection)
 {

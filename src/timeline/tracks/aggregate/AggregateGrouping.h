@@ -36,7 +36,7 @@ struct SpanRef {
 struct ClipRef {
     Uuid layerID;
     VideoClip clip;
-    double srcDuration = 0;  // the linked movie's length; ≤ 0 when unknown
+    double srcDuration = 0; // the linked movie's length; ≤ 0 when unknown
 };
 // A keyframe (itemID = the keyframe's id) or a pulse (the pulse's id).
 struct PointRef {

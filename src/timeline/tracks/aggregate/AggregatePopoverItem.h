@@ -20,9 +20,9 @@ struct OverlapGroup {
 };
 
 struct AggregateLayerPopoverItem {
-    std::vector<Uuid> id;        // the clicked group's stableID
-    std::vector<Uuid> layerIDs;  // the layer of each contributing item, in group order
-    std::optional<std::vector<OverlapGroup>> overlapGroups;  // span bars only
+    std::vector<Uuid> id;                                   // the clicked group's stableID
+    std::vector<Uuid> layerIDs;                             // the layer of each contributing item, in group order
+    std::optional<std::vector<OverlapGroup>> overlapGroups; // span bars only
     friend bool operator==(const AggregateLayerPopoverItem&, const AggregateLayerPopoverItem&) = default;
 };
 

@@ -34,7 +34,10 @@ QColor withAlpha(QColor c, double a)
     return c;
 }
 
-QColor accent() { return timelinePalette().color(QPalette::Highlight); }
+QColor accent()
+{
+    return timelinePalette().color(QPalette::Highlight);
+}
 
 // 45° white stripes (6 points apart, 2 thick) from upper left to lower right, as a brush whose
 // pattern starts at `origin`. The pattern repeats every 6 points across and down, so one 6 × 6
@@ -171,7 +174,7 @@ std::shared_ptr<TimelineRow> makeAggregateRow(AggregateKind kind, std::optional<
         return std::make_shared<AggregateSpansRow>(groupID, panel);
     case AggregateKind::video:
         if (groupID)
-            return nullptr;  // a group's section has no video row
+            return nullptr; // a group's section has no video row
         return std::make_shared<AggregateVideoRow>(panel);
     case AggregateKind::keyframes:
     case AggregateKind::pulses:
@@ -183,11 +186,14 @@ std::shared_ptr<TimelineRow> makeAggregateRow(AggregateKind kind, std::optional<
 std::shared_ptr<TimelineRow> makeAllLayersAggregateRow(TimelineRowFactory::AllLayersRow kind, TimelinePanel& panel)
 {
     switch (kind) {
-    case TimelineRowFactory::AllLayersRow::spans: return makeAggregateRow(AggregateKind::spans, std::nullopt, panel);
-    case TimelineRowFactory::AllLayersRow::video: return makeAggregateRow(AggregateKind::video, std::nullopt, panel);
+    case TimelineRowFactory::AllLayersRow::spans:
+        return makeAggregateRow(AggregateKind::spans, std::nullopt, panel);
+    case TimelineRowFactory::AllLayersRow::video:
+        return makeAggregateRow(AggregateKind::video, std::nullopt, panel);
     case TimelineRowFactory::AllLayersRow::keyframes:
         return makeAggregateRow(AggregateKind::keyframes, std::nullopt, panel);
-    case TimelineRowFactory::AllLayersRow::pulses: return makeAggregateRow(AggregateKind::pulses, std::nullopt, panel);
+    case TimelineRowFactory::AllLayersRow::pulses:
+        return makeAggregateRow(AggregateKind::pulses, std::nullopt, panel);
     }
     return nullptr;
 }
@@ -195,10 +201,14 @@ std::shared_ptr<TimelineRow> makeAllLayersAggregateRow(TimelineRowFactory::AllLa
 std::shared_ptr<TimelineRow> makeGroupAggregateRow(SectionRow kind, const Uuid& groupID, TimelinePanel& panel)
 {
     switch (kind) {
-    case SectionRow::aggregateSpans: return makeAggregateRow(AggregateKind::spans, groupID, panel);
-    case SectionRow::aggregatePulses: return makeAggregateRow(AggregateKind::pulses, groupID, panel);
-    case SectionRow::aggregateKeyframes: return makeAggregateRow(AggregateKind::keyframes, groupID, panel);
-    default: return nullptr;
+    case SectionRow::aggregateSpans:
+        return makeAggregateRow(AggregateKind::spans, groupID, panel);
+    case SectionRow::aggregatePulses:
+        return makeAggregateRow(AggregateKind::pulses, groupID, panel);
+    case SectionRow::aggregateKeyframes:
+        return makeAggregateRow(AggregateKind::keyframes, groupID, panel);
+    default:
+        return nullptr;
     }
 }
 
@@ -215,8 +225,10 @@ AggregateBarPlacement placeAggregateBar(double start, double end, const TimeAxis
 // ---- the shared frame ----
 
 AggregateRow::AggregateRow(AggregateKind kind, std::optional<Uuid> groupID, TimelinePanel& panel, double bleed)
-    : TimelineRow(TimelinePanel::kLeftGutter, 0, kRowHeight, bleed), m_kind(kind), m_groupID(std::move(groupID)),
-      m_panel(panel)
+    : TimelineRow(TimelinePanel::kLeftGutter, 0, kRowHeight, bleed)
+    , m_kind(kind)
+    , m_groupID(std::move(groupID))
+    , m_panel(panel)
 {
     QObject::connect(&panel.host(), &TimelineHost::documentChanged, &m_watch, [this] { ++m_revision; });
     if ((kind == AggregateKind::spans || kind == AggregateKind::video) && panel.rowsView())
@@ -228,8 +240,8 @@ std::optional<Qt::CursorShape> AggregateRow::hoverCursor(const QPointF& pos, con
 {
     if (m_kind != AggregateKind::spans && m_kind != AggregateKind::video)
         return std::nullopt;
-    const double handle = m_kind == AggregateKind::spans ? AggregateSpanDrag::kEdgeHandleWidth
-                                                         : AggregateClipDrag::kEdgeHandleWidth;
+    const double handle =
+        m_kind == AggregateKind::spans ? AggregateSpanDrag::kEdgeHandleWidth : AggregateClipDrag::kEdgeHandleWidth;
     const auto drawn = layout(axis, ctx);
     for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
         if (!it->rect.contains(pos))
@@ -272,7 +284,7 @@ bool AggregateRow::Watch::eventFilter(QObject* watched, QEvent* event)
         return false;
     auto* move = static_cast<QMouseEvent*>(event);
     if (move->buttons() != Qt::NoButton)
-        return false;  // a drag keeps the pointer it started with
+        return false; // a drag keeps the pointer it started with
     m_lastPos = move->position();
     const std::optional<Qt::CursorShape> shape = shapeAt(*view, m_lastPos);
     if (shape) {
@@ -312,10 +324,14 @@ AggregateRow::~AggregateRow()
 QString AggregateRow::title() const
 {
     switch (m_kind) {
-    case AggregateKind::spans: return QObject::tr("Visibility");
-    case AggregateKind::video: return QObject::tr("Video");
-    case AggregateKind::keyframes: return QObject::tr("Keyframes");
-    case AggregateKind::pulses: return QObject::tr("Pulses");
+    case AggregateKind::spans:
+        return QObject::tr("Visibility");
+    case AggregateKind::video:
+        return QObject::tr("Video");
+    case AggregateKind::keyframes:
+        return QObject::tr("Keyframes");
+    case AggregateKind::pulses:
+        return QObject::tr("Pulses");
     }
     return {};
 }
@@ -357,7 +373,8 @@ bool AggregateRow::needsFold(const TimelineContext& ctx) const
 
 void AggregateRow::paintBackground(QPainter& p, const QSizeF& size)
 {
-    p.fillRect(QRectF(0, 0, size.width(), kRowHeight), withAlpha(timelinePalette().color(QPalette::PlaceholderText), 0.08));
+    p.fillRect(QRectF(0, 0, size.width(), kRowHeight),
+               withAlpha(timelinePalette().color(QPalette::PlaceholderText), 0.08));
 }
 
 aggregate::SelectionSet AggregateRow::beginPaint(QPainter& p, const QSizeF& size, const TimelineContext& ctx)
@@ -461,8 +478,7 @@ void AggregateRow::closeStalePopover(const TimelineContext& ctx)
 
 AggregatePointRow::AggregatePointRow(AggregateKind kind, std::optional<Uuid> groupID, TimelinePanel& panel)
     : AggregateRow(kind, std::move(groupID), panel, 10), m_drag(kind)
-{
-}
+{ }
 
 const std::vector<PointGroup>& AggregatePointRow::groups(const TimelineContext& ctx) const
 {
@@ -616,8 +632,7 @@ std::vector<QRectF> AggregatePointRow::pillCoveredItems(const TimeAxis& axis, co
 
 AggregateSpansRow::AggregateSpansRow(std::optional<Uuid> groupID, TimelinePanel& panel)
     : AggregateRow(AggregateKind::spans, std::move(groupID), panel, 0)
-{
-}
+{ }
 
 const std::vector<SpanGroup>& AggregateSpansRow::groups(const TimelineContext& ctx) const
 {
@@ -686,7 +701,8 @@ std::optional<TimeRange> AggregateSpansRow::selectedBounds(const TimelineContext
 
 // ---- video ----
 
-AggregateVideoRow::AggregateVideoRow(TimelinePanel& panel) : AggregateRow(AggregateKind::video, std::nullopt, panel, 0) {}
+AggregateVideoRow::AggregateVideoRow(TimelinePanel& panel) : AggregateRow(AggregateKind::video, std::nullopt, panel, 0)
+{ }
 
 const std::vector<ClipGroup>& AggregateVideoRow::groups(const TimelineContext& ctx) const
 {

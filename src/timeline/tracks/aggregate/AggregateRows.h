@@ -113,7 +113,7 @@ private:
     // rows view, which sets the pointer over the bars' edge zones and bodies.
     class Watch : public QObject {
     public:
-        explicit Watch(AggregateRow& row) : m_row(row) {}
+        explicit Watch(AggregateRow& row) : m_row(row) { }
         bool eventFilter(QObject* watched, QEvent* event) override;
 
     private:

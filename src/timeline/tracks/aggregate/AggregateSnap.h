@@ -18,12 +18,12 @@ namespace knt {
 
 struct AggregateSnapInputs {
     const TweenScene* scene = nullptr;
-    double duration = 0;         // the row's time length
+    double duration = 0; // the row's time length
     double playhead = 0;
-    double visibleDuration = 0;  // the viewport's length, else the duration
-    double trackWidth = 0;       // the row's time area, points
+    double visibleDuration = 0; // the viewport's length, else the duration
+    double trackWidth = 0;      // the row's time area, points
     TimelinePrefs prefs;
-    bool off = false;            // Ctrl held
+    bool off = false; // Ctrl held
 };
 
 // `excluded`: ids that never attract — keyframe ids on the keyframes row, pulse ids on the pulses
