@@ -1,3 +1,6 @@
+// The canvas widget in one file: painting (scene picture and chrome), the viewport, keys, drops and
+// pointer routing share the widget's state; the gestures, pills, overlay and pictures live apart.
+
 #include "canvas/SceneCanvas.h"
 
 #include "canvas/CanvasContextMenu.h"

@@ -1,3 +1,6 @@
+// The editor state in one file: the document, selection, undo with its numeric gate, the playback
+// clock and the music all change through the same few edit paths, which are kept side by side.
+
 #include "editor/EditorState.h"
 
 #include "commands/TextFit.h"

@@ -1,3 +1,6 @@
+// The scene strip in one file: its chips, their drag to reorder, rename field, transition chip and
+// the music bed control share the strip's one row layout and its undo steps, so they stay together.
+
 #include "panels/SceneStrip.h"
 
 #include "core/CommandNames.h"

@@ -1,3 +1,6 @@
+// The one scene painter that the canvas, the CPU export and the OpenGL export all draw through. It is
+// kept in one file so every output takes the same path for each node kind, halo and group layer.
+
 #include "render/paint/ScenePainter.h"
 
 #include "model/LayerQueries.h"
