@@ -6,6 +6,7 @@
 //   knt_canvas_bench [document.knt]      KNT_BENCH_ONE_CORE=1 holds the process to one core;
 //   KNT_BENCH_CANVAS_ONLY=1 leaves the single-threaded comparison out (for a profile of the canvas)
 
+#include "ProcessMemory.h"
 #include "canvas/EditorCanvasModel.h"
 #include "canvas/SceneCanvas.h"
 #include "commands/LayerTree.h"
@@ -24,7 +25,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <sched.h>
-#include <sys/resource.h>
 #include <vector>
 
 using namespace knt;
@@ -117,8 +117,6 @@ int main(int argc, char** argv)
                 "(goal p95 <= 12 ms)\n",
                 state.activeScene().layers.size(), ms.size(), ScenePictures::usableCores(), pct(0.5), pct(0.95),
                 ms.back());
-    struct rusage usage { };
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("  peak resident memory %.0f MB\n", double(usage.ru_maxrss) / 1024.0);
+    std::printf("  peak resident memory %.0f MB\n", bench::statusMB("VmHWM:"));
     return pct(0.95) <= 12 ? 0 : 2;
 }

@@ -11,6 +11,7 @@
 // knt_make_large_document writes).
 
 #include "LargeDocument.h"
+#include "ProcessMemory.h"
 
 #include "app/DocumentController.h"
 #include "app/DocumentPrompts.h"
@@ -30,7 +31,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -57,19 +57,6 @@ struct SilentPrompts final : DocumentPrompts {
         std::fprintf(stderr, "error: %s %s\n", qPrintable(message), qPrintable(reason));
     }
 };
-
-// Peak and current resident memory of this process, in MB.
-double statusMB(const char* key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::size_t n = std::strlen(key);
-    while (std::getline(in, line)) {
-        if (line.compare(0, n, key) == 0)
-            return std::atof(line.c_str() + n + 1) / 1024.0;
-    }
-    return 0;
-}
 
 double nowMs()
 {
@@ -149,7 +136,7 @@ Sizes measure(DocumentController& controller, const QString& folder, int layers)
     out.ms["undo"] = timed([&] { state.undo(); }, "undo");
     out.ms["select one"] = timed([&] { state.setSelectedLayerIDs(OrderedSet<Uuid>{all.first()}); }, "select one");
     out.ms["save"] = timed([&] { controller.save(*handle); }, "save");
-    out.peakMB = statusMB("VmHWM:");
+    out.peakMB = bench::statusMB("VmHWM:");
     controller.close(*handle);
     settle();
     QFile::remove(path);
@@ -162,8 +149,8 @@ int openOne(DocumentController& controller, const QString& path)
     const double openMs = timed([&] { handle = controller.openDocument(path); }, "open");
     if (!handle)
         return 1;
-    std::printf("open %s: %.0f ms, peak %.0f MB, now %.0f MB\n", qPrintable(path), openMs, statusMB("VmHWM:"),
-                statusMB("VmRSS:"));
+    std::printf("open %s: %.0f ms, peak %.0f MB, now %.0f MB\n", qPrintable(path), openMs, bench::statusMB("VmHWM:"),
+                bench::residentMB());
     EditorState& state = handle->state();
     const double settleUntil = nowMs() + 400;
     while (nowMs() < settleUntil)
@@ -173,7 +160,7 @@ int openOne(DocumentController& controller, const QString& path)
     const double nudgeMs = timed([&] { nudgeSelected(state, 1, 0); }, "nudge");
     const double undoMs = timed([&] { state.undo(); }, "undo");
     std::printf("then: select one %.0f ms, nudge %.0f ms, undo %.0f ms; peak %.0f MB, now %.0f MB\n", clickMs, nudgeMs,
-                undoMs, statusMB("VmHWM:"), statusMB("VmRSS:"));
+                undoMs, bench::statusMB("VmHWM:"), bench::residentMB());
     return 0;
 }
 
@@ -187,7 +174,7 @@ int readOne(const char* path)
     for (const TweenScene& scene : decoded.document.scenes)
         layers += scene.layers.size();
     std::printf("read %s: %zu layers in %.0f ms, peak %.0f MB (the file's bytes included)\n", path, layers,
-                nowMs() - t0, statusMB("VmHWM:"));
+                nowMs() - t0, bench::statusMB("VmHWM:"));
     return 0;
 }
 
