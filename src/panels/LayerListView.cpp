@@ -28,7 +28,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace knt {
 
@@ -117,16 +118,102 @@ LayerListView::LayerListView(LayerPanel& panel) : QWidget(nullptr), m_panel(pane
     setAcceptDrops(true);
     setMouseTracking(false);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    m_bar = new QScrollBar(Qt::Vertical);
+    m_bar->setSingleStep(20);
+    m_bar->setRange(0, 0);
+    m_bar->hide();
+    connect(m_bar, &QScrollBar::valueChanged, this, &LayerListView::setScrollOffset);
+}
+
+const std::vector<Row>& LayerListView::rows() const
+{
+    // The key guards against a layer array replaced without a word to the panel.
+    const auto& layers = sceneLayers(m_panel.m_state);
+    if (!m_rowsValid || m_rowsOf != &layers || m_rowsData != layers.data() || m_rowsSize != layers.size()) {
+        const auto& groups = m_panel.m_state.expandedLayerGroups();
+        m_rows = flattenedLayers(layers, OrderedSet<Uuid>(groups.begin(), groups.end()));
+        m_rowsValid = true;
+        m_rowsOf = &layers;
+        m_rowsData = layers.data();
+        m_rowsSize = layers.size();
+    }
+    return m_rows;
+}
+
+int LayerListView::rowIndexOf(const Uuid& id) const
+{
+    const auto& list = rows();
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].layer->id == id)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void LayerListView::invalidateRows()
+{
+    m_rowsValid = false;
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+}
+
+void LayerListView::setScrollOffset(int offset)
+{
+    offset = std::clamp(offset, 0, std::max(0, contentHeight() - height()));
+    if (m_bar->value() != offset)
+        m_bar->setValue(offset); // calls back with the same value
+    if (offset == m_offset)
+        return;
+    m_offset = offset;
+    m_panel.positionRenameField(false);
+    update();
+}
+
+void LayerListView::ensureRowVisible(int index)
+{
+    // The row's centre with a row's height above and below it.
+    const int centre = kPad + kRowHeight * (index + 1) + kRowHeight / 2;
+    const int top = centre - kRowHeight;
+    const int bottom = centre + kRowHeight;
+    int offset = m_offset;
+    if (top < offset)
+        offset = top;
+    else if (bottom > offset + height())
+        offset = bottom - height();
+    setScrollOffset(offset);
+}
+
+void LayerListView::updateScrollRange()
+{
+    const int maximum = std::max(0, contentHeight() - height());
+    m_bar->setPageStep(std::max(1, height()));
+    m_bar->setRange(0, maximum);
+    if (m_bar->isHidden() == (maximum > 0))
+        m_bar->setVisible(maximum > 0);
+    setScrollOffset(m_offset);
+}
+
+void LayerListView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateScrollRange();
+}
+
+void LayerListView::wheelEvent(QWheelEvent* event)
+{
+    if (m_bar->maximum() > 0)
+        QCoreApplication::sendEvent(m_bar, event);
+    else
+        event->ignore();
 }
 
 QRect LayerListView::sceneRowRect() const
 {
-    return QRect(kPad, kPad, width() - 2 * kPad, kRowHeight);
+    return QRect(kPad, kPad - m_offset, width() - 2 * kPad, kRowHeight);
 }
 
 QRect LayerListView::rowRect(int index) const
 {
-    return QRect(kPad, kPad + kRowHeight * (index + 1), width() - 2 * kPad, kRowHeight);
+    return QRect(kPad, kPad + kRowHeight * (index + 1) - m_offset, width() - 2 * kPad, kRowHeight);
 }
 
 QRect LayerListView::chevronRect(int index, int depth) const
@@ -156,38 +243,37 @@ QRect LayerListView::nameRect(int index, int depth) const
 
 int LayerListView::contentHeight() const
 {
-    // The expanded groups only: the navigation state would copy the whole selection.
-    const auto& groups = m_panel.m_state.expandedLayerGroups();
-    const auto rows = flattenedLayers(sceneLayers(m_panel.m_state), OrderedSet<Uuid>(groups.begin(), groups.end()));
-    return 2 * kPad + kRowHeight * static_cast<int>(rows.size() + 1);
+    const auto count = static_cast<long long>(rows().size()) + 1;
+    return static_cast<int>(std::min<long long>(2 * kPad + kRowHeight * count, std::numeric_limits<int>::max() / 2));
 }
 
 QSize LayerListView::sizeHint() const
 {
-    return QSize(240, contentHeight());
+    return QSize(240, std::min(contentHeight(), LayerPanel::kLargestPanelHeight));
 }
 
 int LayerListView::rowIndexAt(QPoint pos) const
 {
-    if (pos.y() < kPad + kRowHeight)
+    const int y = pos.y() + m_offset;
+    if (y < kPad + kRowHeight)
         return -1;
-    return (pos.y() - kPad - kRowHeight) / kRowHeight;
+    return (y - kPad - kRowHeight) / kRowHeight;
 }
 
 std::optional<Uuid> LayerListView::dropTargetAt(QPoint pos) const
 {
-    const auto ids = rowIDs(sceneLayers(m_panel.m_state), m_panel.navigationState().expanded);
-    if (ids.empty())
+    const auto& list = rows();
+    if (list.empty())
         return std::nullopt;
     // The top zone covers the scene row; the bottom zone the lower edge of the last row and below.
-    if (pos.y() < kPad + kRowHeight)
+    if (pos.y() + m_offset < kPad + kRowHeight)
         return edgeTopSentinel();
     const int index = rowIndexAt(pos);
-    if (index >= static_cast<int>(ids.size()))
+    if (index >= static_cast<int>(list.size()))
         return edgeBottomSentinel();
-    if (index == static_cast<int>(ids.size()) - 1 && pos.y() > rowRect(index).bottom() - 7)
+    if (index == static_cast<int>(list.size()) - 1 && pos.y() > rowRect(index).bottom() - 7)
         return edgeBottomSentinel();
-    return ids[static_cast<std::size_t>(index)];
+    return list[static_cast<std::size_t>(index)].layer->id;
 }
 
 void LayerListView::paintEvent(QPaintEvent* event)
@@ -195,9 +281,9 @@ void LayerListView::paintEvent(QPaintEvent* event)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const EditorState& state = m_panel.m_state;
-    const auto& layers = sceneLayers(state);
-    const auto nav = m_panel.navigationState();
-    const auto rows = flattenedLayers(layers, nav.expanded);
+    const auto& rows = this->rows();
+    const auto& expanded = state.expandedLayerGroups();
+    const QRect exposed = event->rect().isEmpty() ? rect() : event->rect();
     const QColor accent = accentColor(this);
     const QColor secondary = secondaryColor(this);
     QColor selectedFill = accent;
@@ -205,7 +291,7 @@ void LayerListView::paintEvent(QPaintEvent* event)
     const QColor text = palette().color(QPalette::WindowText);
 
     // Scene row.
-    {
+    if (sceneRowRect().intersects(exposed)) {
         const QRect r = sceneRowRect();
         const bool selected = state.selectedLayerIDs().empty();
         if (selected) {
@@ -238,18 +324,14 @@ void LayerListView::paintEvent(QPaintEvent* event)
     // Only the rows inside the exposed area are painted (a long list is mostly scrolled away).
     // (The event's rectangle, not the painter's clip: a widget painter has no clip of its own, so
     // its clip rectangle is empty and every row would be painted.)
-    const QRect exposed = event->rect();
-    int firstRow = 0;
-    int endRow = static_cast<int>(rows.size());
-    if (!exposed.isEmpty()) {
-        firstRow = std::clamp((exposed.top() - kPad) / kRowHeight - 2, 0, endRow);
-        endRow = std::clamp((exposed.bottom() - kPad) / kRowHeight + 1, firstRow, endRow);
-    }
+    const int rowCount = static_cast<int>(rows.size());
+    const int firstRow = std::clamp((exposed.top() + m_offset - kPad) / kRowHeight - 2, 0, rowCount);
+    const int endRow = std::clamp((exposed.bottom() + m_offset - kPad) / kRowHeight + 1, firstRow, rowCount);
     for (int i = firstRow; i < endRow; ++i) {
         const Layer& layer = *rows[static_cast<std::size_t>(i)].layer;
         const int depth = rows[static_cast<std::size_t>(i)].depth;
         const QRect r = rowRect(i);
-        if (!r.intersects(exposed) && !exposed.isEmpty())
+        if (!r.intersects(exposed))
             continue;
         if (state.selectedLayerIDs().contains(layer.id)) {
             p.setPen(Qt::NoPen);
@@ -262,7 +344,7 @@ void LayerListView::paintEvent(QPaintEvent* event)
             p.setBrush(Qt::NoBrush);
             const QPointF m = QRectF(c).center();
             QPainterPath path;
-            if (nav.expanded.contains(layer.id)) {
+            if (expanded.contains(layer.id)) {
                 path.moveTo(m.x() - 3.5, m.y() - 1.5);
                 path.lineTo(m.x(), m.y() + 2);
                 path.lineTo(m.x() + 3.5, m.y() - 1.5);
@@ -353,7 +435,7 @@ void LayerListView::mousePressEvent(QMouseEvent* event)
         m_panel.clickSceneRow();
         return;
     }
-    const auto rows = flattenedLayers(sceneLayers(m_panel.m_state), m_panel.navigationState().expanded);
+    const auto& rows = this->rows();
     const int index = rowIndexAt(pos);
     if (index < 0 || index >= static_cast<int>(rows.size()))
         return;
@@ -407,11 +489,11 @@ void LayerListView::startDrag(const Uuid& rowID)
 
 void LayerListView::contextMenuEvent(QContextMenuEvent* event)
 {
-    const auto ids = rowIDs(sceneLayers(m_panel.m_state), m_panel.navigationState().expanded);
+    const auto& rows = this->rows();
     const int index = rowIndexAt(event->pos());
-    if (index < 0 || index >= static_cast<int>(ids.size()))
+    if (index < 0 || index >= static_cast<int>(rows.size()))
         return;
-    QMenu* menu = m_panel.buildRowMenu(ids[static_cast<std::size_t>(index)], this);
+    QMenu* menu = m_panel.buildRowMenu(rows[static_cast<std::size_t>(index)].layer->id, this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }
@@ -425,7 +507,7 @@ QString LayerListView::helpTextAt(QPoint pos) const
                                                           : tr("Unpin every layer's timeline rows");
         return tr("Show scene-level properties in the inspector");
     }
-    const auto rows = flattenedLayers(sceneLayers(state), m_panel.navigationState().expanded);
+    const auto& rows = this->rows();
     const int index = rowIndexAt(pos);
     if (index < 0 || index >= static_cast<int>(rows.size()) || !pinRect(index).contains(pos))
         return {};

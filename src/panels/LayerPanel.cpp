@@ -26,7 +26,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -78,12 +78,15 @@ LayerPanel::LayerPanel(EditorState& state, QWidget* parent) : QWidget(parent), m
 
     m_stack = new QStackedWidget(this);
     m_list = new LayerListView(*this);
-    m_scroll = new QScrollArea(m_stack);
-    m_scroll->setWidget(m_list);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    m_listBox = new QWidget(m_stack);
+    {
+        // The list is as tall as the box and scrolls its rows itself; its bar shows when needed.
+        auto* row = new QHBoxLayout(m_listBox);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        row->addWidget(m_list, 1);
+        row->addWidget(m_list->scrollBar());
+    }
     m_list->setAutoFillBackground(false);
 
     m_empty = new QWidget(m_stack);
@@ -111,7 +114,7 @@ LayerPanel::LayerPanel(EditorState& state, QWidget* parent) : QWidget(parent), m
         v->addWidget(hint);
         v->addStretch();
     }
-    m_stack->addWidget(m_scroll);
+    m_stack->addWidget(m_listBox);
     m_stack->addWidget(m_empty);
     column->addWidget(m_stack, 1);
 
@@ -130,11 +133,16 @@ LayerPanel::LayerPanel(EditorState& state, QWidget* parent) : QWidget(parent), m
     connect(m_renameField, &LayerRenameField::commitRequested, this, &LayerPanel::commitRename);
     connect(m_renameField, &LayerRenameField::cancelRequested, this, &LayerPanel::cancelRename);
 
-    connect(&m_state, &EditorState::documentChanged, this, &LayerPanel::refresh);
+    // The rows are built again after a change of the layers or the open groups only.
+    const auto rowsChanged = [this] {
+        m_list->invalidateRows();
+        refresh();
+    };
+    connect(&m_state, &EditorState::documentChanged, this, rowsChanged);
     connect(&m_state, &EditorState::selectionChanged, this, &LayerPanel::refresh);
     connect(&m_state, &EditorState::pinnedLayersChanged, this, &LayerPanel::refresh);
-    connect(&m_state, &EditorState::expandedLayerGroupsChanged, this, &LayerPanel::refresh);
-    connect(&m_state, &EditorState::activeSceneChanged, this, &LayerPanel::refresh);
+    connect(&m_state, &EditorState::expandedLayerGroupsChanged, this, rowsChanged);
+    connect(&m_state, &EditorState::activeSceneChanged, this, rowsChanged);
 
     for (const char* name :
          {cmd::drillIntoGroup, cmd::renameLayer, cmd::resetLayerName, cmd::replaceImage, cmd::replaceVideo}) {
@@ -244,7 +252,11 @@ void LayerPanel::applyNavigationState(const layerlist::NavigationState& nav)
 {
     m_anchor = nav.rangeAnchor;
     m_cursor = nav.rangeCursor;
-    m_state.setExpandedLayerGroups(std::set<Uuid>(nav.expanded.begin(), nav.expanded.end()));
+    std::set<Uuid> expanded(nav.expanded.begin(), nav.expanded.end());
+    if (expanded != m_state.expandedLayerGroups()) {
+        m_state.setExpandedLayerGroups(std::move(expanded));
+        m_list->invalidateRows();
+    }
     m_state.setSelectedLayerIDs(nav.selection);
     refresh();
 }
@@ -260,11 +272,10 @@ void LayerPanel::setDropTargetID(std::optional<Uuid> id)
 void LayerPanel::refresh()
 {
     const bool empty = sceneLayers(m_state).empty();
-    m_stack->setCurrentWidget(empty ? m_empty : static_cast<QWidget*>(m_scroll));
+    m_stack->setCurrentWidget(empty ? m_empty : m_listBox);
     if (m_renamingID && !findLayerPtr(sceneLayers(m_state), *m_renamingID))
         cancelRename();
-    m_list->setMinimumHeight(m_list->contentHeight());
-    m_list->updateGeometry();
+    m_list->updateScrollRange();
     positionRenameField();
     m_list->update();
     updateToolbar();
@@ -310,6 +321,7 @@ void LayerPanel::toggleExpanded(const Uuid& rowID)
     if (!expanded.erase(rowID))
         expanded.insert(rowID);
     m_state.setExpandedLayerGroups(expanded);
+    m_list->invalidateRows();
     refresh();
 }
 
@@ -341,12 +353,8 @@ bool LayerPanel::handleKey(layerlist::NavKey key, bool shift)
     if (m_cursor || m_anchor) {
         const Uuid target = key == NavKey::up || key == NavKey::down ? *(m_cursor ? m_cursor : m_anchor)
                                                                      : *(m_anchor ? m_anchor : m_cursor);
-        const auto rows = rowIDs(sceneLayers(m_state), navigationState().expanded);
-        const auto it = std::find(rows.begin(), rows.end(), target);
-        if (it != rows.end()) {
-            const QRect r = m_list->rowRect(static_cast<int>(it - rows.begin()));
-            m_scroll->ensureVisible(r.center().x(), r.center().y(), 0, r.height());
-        }
+        if (const int index = m_list->rowIndexOf(target); index >= 0)
+            m_list->ensureRowVisible(index);
     }
     return true;
 }
@@ -360,11 +368,12 @@ void LayerPanel::startRename(const Uuid& layerID)
         return;
     // A layer without a listed row (inside a closed group) gets no field: a rename with nothing
     // on screen would hold back every key of the list.
-    const auto rows = rowIDs(sceneLayers(m_state), navigationState().expanded);
-    if (std::find(rows.begin(), rows.end(), layerID) == rows.end())
+    const int index = m_list->rowIndexOf(layerID);
+    if (index < 0)
         return;
     m_renamingID = layerID;
     m_renameField->setText(qs(layer->name));
+    m_list->ensureRowVisible(index);
     positionRenameField();
     m_renameField->show();
     m_renameField->selectAll();
@@ -372,19 +381,20 @@ void LayerPanel::startRename(const Uuid& layerID)
     m_list->update();
 }
 
-void LayerPanel::positionRenameField()
+void LayerPanel::positionRenameField(bool relocate)
 {
     if (!m_renamingID) {
+        m_renameRow = -1;
         m_renameField->hide();
         return;
     }
-    const auto rows = flattenedLayers(sceneLayers(m_state), navigationState().expanded);
-    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-        if (rows[static_cast<std::size_t>(i)].layer->id == *m_renamingID) {
-            m_renameField->setGeometry(
-                m_list->nameRect(i, rows[static_cast<std::size_t>(i)].depth).adjusted(-3, 0, 0, 0));
-            return;
-        }
+    if (relocate)
+        m_renameRow = m_list->rowIndexOf(*m_renamingID);
+    const auto& rows = m_list->rows();
+    if (m_renameRow >= 0 && m_renameRow < static_cast<int>(rows.size())) {
+        m_renameField->setGeometry(
+            m_list->nameRect(m_renameRow, rows[static_cast<std::size_t>(m_renameRow)].depth).adjusted(-3, 0, 0, 0));
+        return;
     }
     // The row is not listed (its group closed): the field waits hidden until it is listed again.
     m_renameField->hide();

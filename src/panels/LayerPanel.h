@@ -11,6 +11,7 @@
 #include "panels/LayerMenu.h"
 #include "panels/LayerNavigation.h"
 #include "panels/LayerPalette.h"
+#include "panels/LayerTree.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -21,7 +22,7 @@
 #include <optional>
 
 class QMenu;
-class QScrollArea;
+class QScrollBar;
 class QStackedWidget;
 class QToolButton;
 
@@ -45,7 +46,10 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 };
 
-// The painted rows: drop zone, scene row, one row per listed layer, drop zone.
+// The painted rows: drop zone, scene row, one row per listed layer, drop zone. The view is only as
+// tall as the visible part of the list and keeps its own scroll position (its scroll bar sits beside
+// it): rows are laid out in content coordinates and painted from the visible range alone, so any
+// number of rows scrolls.
 class LayerListView : public QWidget {
     Q_OBJECT
 public:
@@ -55,24 +59,44 @@ public:
     static constexpr int kRowHeight = 24;
     static constexpr int kIndent = 14;
 
-    // Geometry, in the view's coordinates.
+    // Geometry, in the view's coordinates (the scroll position applied).
     QRect sceneRowRect() const;
     QRect rowRect(int index) const;
     QRect chevronRect(int index, int depth) const;
     QRect pinRect(int index) const;
     QRect unpinAllRect() const;
     QRect nameRect(int index, int depth) const;
+    // The height of every row with the scene row and the padding (the scrolled content).
     int contentHeight() const;
     // The drop target under a point: a row's layer id or an edge sentinel.
     std::optional<Uuid> dropTargetAt(QPoint pos) const;
     // The hover help under a point: the pin controls and the scene row; empty elsewhere.
     QString helpTextAt(QPoint pos) const;
 
+    // The listed rows, front first; built again only after the layers or the open groups changed.
+    const std::vector<layerlist::Row>& rows() const;
+    // The row of a layer id, or -1 when it is not listed.
+    int rowIndexOf(const Uuid& id) const;
+    // The layers or the open groups changed: the rows are built again when next needed.
+    void invalidateRows();
+
+    // ---- scrolling ----
+    QScrollBar* scrollBar() const { return m_bar; }
+    // The content's y at the view's top edge.
+    int scrollOffset() const { return m_offset; }
+    void setScrollOffset(int offset);
+    // Scrolls as little as needed to show the row with a row's margin above and below.
+    void ensureRowVisible(int index);
+    // The scroll range follows the content and the view's height.
+    void updateScrollRange();
+
     QSize sizeHint() const override;
 
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -86,13 +110,23 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    friend class LayerPanel;
     int rowIndexAt(QPoint pos) const;
     void startDrag(const Uuid& rowID);
 
     LayerPanel& m_panel;
+    QScrollBar* m_bar = nullptr;
+    int m_offset = 0;
     std::optional<Uuid> m_pressRow;
     QPoint m_pressPos;
     bool m_dragging = false;
+
+    // The row cache and what it was built from.
+    mutable std::vector<layerlist::Row> m_rows;
+    mutable bool m_rowsValid = false;
+    mutable const std::vector<Layer>* m_rowsOf = nullptr;
+    mutable const Layer* m_rowsData = nullptr;
+    mutable std::size_t m_rowsSize = 0;
 };
 
 class LayerPanel : public QWidget {
@@ -201,11 +235,13 @@ private:
     QPointF placementCentre() const;
     void updateToolbar();
     void buildToolbar(QWidget* bar);
-    void positionRenameField();
+    // Places the rename field over its row's name; `relocate` finds the row again (after the rows
+    // changed), else the row found last is kept (a scroll).
+    void positionRenameField(bool relocate = true);
 
     EditorState& m_state;
     LayerListView* m_list = nullptr;
-    QScrollArea* m_scroll = nullptr;
+    QWidget* m_listBox = nullptr; // the list and its scroll bar
     QWidget* m_empty = nullptr;
     QStackedWidget* m_stack = nullptr;
     LayerRenameField* m_renameField = nullptr;
@@ -224,6 +260,7 @@ private:
     std::unique_ptr<MediaPrompts> m_ownPrompts;
     MediaPrompts* m_prompts = nullptr;
     int m_lastPreferredHeight = -1;
+    int m_renameRow = -1; // the renamed layer's row while one is renamed
 };
 
 } // namespace knt

@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 #include <QToolButton>
 #include <QUndoStack>
@@ -367,4 +369,67 @@ TEST(LayerPanelWidget, RenameOfAnUnlistedLayerLeavesTheKeysToTheList)
     CommandHub::shared()->post(QStringLiteral("KNTRenameLayer"));
     EXPECT_FALSE(h.panel->renamingLayerID());
     EXPECT_TRUE(h.panel->handleKey(layerlist::NavKey::down, false));
+}
+
+// A list far taller than its panel: the view stays the panel's size and scrolls its rows itself;
+// what shows, what a click hits, where the keys and the rename field go all follow the scroll.
+TEST(LayerPanelWidget, LongListScrollsItsRows)
+{
+    constexpr int kCount = 5000;
+    std::vector<Layer> layers;
+    for (int i = 0; i < kCount; ++i)
+        layers.push_back(named("L" + std::to_string(i))); // rows front first: L4999 … L0
+    Harness h(std::move(layers));
+    LayerListView* list = h.panel->listView();
+    QScrollBar* bar = list->scrollBar();
+    const int last = kCount - 1;
+    EXPECT_LE(list->height(), 400);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->maximum(), list->contentHeight() - list->height());
+
+    // The end: the last rows show, the scene row is gone, a click selects the row under it.
+    bar->setValue(bar->maximum());
+    EXPECT_TRUE(list->rect().contains(list->rowRect(last)));
+    EXPECT_FALSE(list->rect().intersects(list->sceneRowRect()));
+    EXPECT_EQ(list->dropTargetAt(list->rowRect(last - 1).center()), h.id("L1"));
+    h.click("L0");
+    EXPECT_EQ(h.state->selectedLayerIDs(), h.sel({"L0"}));
+    h.click("L2", Qt::ShiftModifier);
+    EXPECT_EQ(h.state->selectedLayerIDs().size(), 3u);
+    // Only the selected rows are filled.
+    const QImage shot = list->grab().toImage();
+    const int x = list->rowRect(last).left() + 3;
+    EXPECT_NE(shot.pixelColor(x, list->rowRect(last).center().y()),
+              shot.pixelColor(x, list->rowRect(last - 3).center().y()));
+    EXPECT_EQ(shot.pixelColor(x, list->rowRect(last).center().y()),
+              shot.pixelColor(x, list->rowRect(last - 1).center().y()));
+
+    // The wheel scrolls; the keys keep the row they reach in view.
+    const int before = list->scrollOffset();
+    QWheelEvent wheel(QPointF(50, 50), list->mapToGlobal(QPointF(50, 50)), {}, QPoint(0, 120), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list, &wheel);
+    EXPECT_LT(list->scrollOffset(), before);
+    bar->setValue(0);
+    h.click("L4999");
+    for (int i = 0; i < 40; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(h.state->selectedLayerIDs(), h.sel({"L4959"}));
+    EXPECT_GT(list->scrollOffset(), 0);
+    EXPECT_TRUE(list->rect().contains(list->rowRect(40)));
+
+    // A rename of a row scrolled away brings it into view, with its field over it.
+    h.state->setSelectedLayerIDs(h.sel({"L0"}));
+    CommandHub::shared()->post(QStringLiteral("KNTRenameLayer"));
+    ASSERT_EQ(h.panel->renamingLayerID(), h.id("L0"));
+    EXPECT_TRUE(list->rect().contains(list->rowRect(last)));
+    EXPECT_TRUE(list->rowRect(last).contains(h.panel->renameField()->geometry().center()));
+    h.panel->renameField()->setText(QStringLiteral("Bottom"));
+    QTest::keyClick(h.panel->renameField(), Qt::Key_Return);
+    EXPECT_EQ(h.layers()[0].name, "Bottom");
+    // Scrolling moves the field with its row.
+    h.panel->startRename(h.id("L1"));
+    bar->setValue(bar->value() - 2 * LayerListView::kRowHeight);
+    EXPECT_TRUE(list->rowRect(last - 1).contains(h.panel->renameField()->geometry().center()));
+    h.panel->cancelRename();
 }

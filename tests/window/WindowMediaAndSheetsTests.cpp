@@ -269,12 +269,12 @@ TEST_F(WindowMediaTest, LayersPanelIsAsTallAsItsRows)
             doc.scenes.front().layers.push_back(rect(10.0 * double(i), 0));
         EditorWindow* w = open(doc);
         auto* list = w->layersPanel()->findChild<LayerListView*>();
-        auto* scroll = w->layersPanel()->findChild<QScrollArea*>();
-        ASSERT_TRUE(list && scroll);
+        ASSERT_TRUE(list);
         // Every row and the scene row show, without a scroll and without a spare row below.
-        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << count;
-        EXPECT_GE(scroll->viewport()->height(), list->contentHeight()) << count;
-        EXPECT_LT(scroll->viewport()->height() - list->contentHeight(), LayerListView::kRowHeight) << count;
+        EXPECT_EQ(list->scrollBar()->maximum(), 0) << count;
+        EXPECT_FALSE(list->scrollBar()->isVisible()) << count;
+        EXPECT_GE(list->height(), list->contentHeight()) << count;
+        EXPECT_LT(list->height() - list->contentHeight(), LayerListView::kRowHeight) << count;
         windows.pop_back();
         states.pop_back();
     }
