@@ -13,8 +13,18 @@ namespace knt {
 namespace {
 
 constexpr double kRadius = 12;
+constexpr int kShadowOffset = 6;
+constexpr double kShadowBlur = 14;
 
-// A box blur run three times approximates a Gaussian; done once per panel size.
+// The smallest card whose shadow has a stretch of constant shade along each edge: the corner
+// radius and the blur's reach (three box passes) on either side of a stretch of a few pixels.
+constexpr int kTileBody = 60;
+
+} // namespace
+
+namespace floatingpanel {
+
+// A box blur run three times approximates a Gaussian.
 QImage blurredShadow(QSize size, QRect body, double radius)
 {
     QImage img(size, QImage::Format_ARGB32_Premultiplied);
@@ -57,7 +67,37 @@ QImage blurredShadow(QSize size, QRect body, double radius)
     return img;
 }
 
-} // namespace
+void paintShadow(QPainter& painter, QSize size)
+{
+    const QMargins m = FloatingPanel::shadowMargins();
+    const QSize tileSize(m.left() + m.right() + kTileBody, m.top() + m.bottom() + kTileBody);
+    // Each slice reaches the middle of the tile but for two pixels, which lie where the shade is
+    // constant along the edge (or over the middle): stretched, they give the larger card's shadow.
+    const QMargins slices((tileSize.width() - 2) / 2, (tileSize.height() - 2) / 2,
+                          tileSize.width() - 2 - (tileSize.width() - 2) / 2,
+                          tileSize.height() - 2 - (tileSize.height() - 2) / 2);
+    if (size.width() < tileSize.width() || size.height() < tileSize.height()) {
+        // A card smaller than the tile is blurred for its own size (the last such size kept).
+        static QImage small;
+        if (small.size() != size)
+            small = blurredShadow(size, (QRect(QPoint(0, 0), size) - m).translated(0, kShadowOffset), kShadowBlur);
+        painter.drawImage(0, 0, small);
+        return;
+    }
+    static const QImage tile =
+        blurredShadow(tileSize, (QRect(QPoint(0, 0), tileSize) - m).translated(0, kShadowOffset), kShadowBlur);
+    // Nine pieces: corners as they are, edges and middle stretched.
+    const int xs[4] = {0, slices.left(), tileSize.width() - slices.right(), tileSize.width()};
+    const int ys[4] = {0, slices.top(), tileSize.height() - slices.bottom(), tileSize.height()};
+    const int xt[4] = {0, slices.left(), size.width() - slices.right(), size.width()};
+    const int yt[4] = {0, slices.top(), size.height() - slices.bottom(), size.height()};
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            painter.drawImage(QRect(QPoint(xt[col], yt[row]), QPoint(xt[col + 1] - 1, yt[row + 1] - 1)), tile,
+                              QRect(QPoint(xs[col], ys[row]), QPoint(xs[col + 1] - 1, ys[row + 1] - 1)));
+}
+
+} // namespace floatingpanel
 
 FloatingPanel::FloatingPanel(QWidget* parent) : QWidget(parent)
 {
@@ -83,20 +123,12 @@ void FloatingPanel::setBodyGeometry(const QRect& body)
     setGeometry(body + shadowMargins());
 }
 
-void FloatingPanel::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    m_shadow = QImage();
-}
-
 void FloatingPanel::paintEvent(QPaintEvent*)
 {
     const QMargins m = shadowMargins();
     const QRect body = rect() - m;
-    if (m_shadow.size() != size())
-        m_shadow = blurredShadow(size(), body.translated(0, 6), 14);
     QPainter p(this);
-    p.drawImage(0, 0, m_shadow);
+    floatingpanel::paintShadow(p, size());
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(body), kRadius, kRadius);

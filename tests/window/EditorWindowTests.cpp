@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
 #include <QUndoStack>
@@ -57,6 +58,29 @@ TEST_F(WindowTest, PanelsTakeTheirPlaces)
     for (QWidget* part : {static_cast<QWidget*>(w->layersPanel()), static_cast<QWidget*>(w->inspectorPanel()),
                           static_cast<QWidget*>(w->timelinePanel()), w->sceneStrip()})
         EXPECT_TRUE(part->isVisibleTo(w));
+}
+
+// The panel shadow stretched from its tile is the shadow blurred for the panel's own size, at
+// every size a panel takes (the tile's own, odd, tall and wide ones) and below the tile.
+TEST(FloatingPanelShadow, StretchedTileMatchesTheBlurAtEverySize)
+{
+    const QMargins m = FloatingPanel::shadowMargins();
+    for (const QSize size : {QSize(96, 98), QSize(97, 99), QSize(276, 657), QSize(318, 281), QSize(1476, 310),
+                             QSize(60, 70)}) {
+        QImage stretched(size, QImage::Format_ARGB32_Premultiplied);
+        stretched.fill(Qt::transparent);
+        {
+            QPainter p(&stretched);
+            floatingpanel::paintShadow(p, size);
+        }
+        const QImage blurred =
+            floatingpanel::blurredShadow(size, (QRect(QPoint(0, 0), size) - m).translated(0, 6), 14);
+        int worst = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                worst = std::max(worst, std::abs(qAlpha(stretched.pixel(x, y)) - qAlpha(blurred.pixel(x, y))));
+        EXPECT_EQ(worst, 0) << size.width() << " x " << size.height();
+    }
 }
 
 TEST_F(WindowTest, CommandsActInTheKeyEditor)
