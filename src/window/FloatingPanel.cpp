@@ -1,6 +1,7 @@
 #include "window/FloatingPanel.h"
 
 #include <QApplication>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
@@ -123,12 +124,15 @@ void FloatingPanel::setBodyGeometry(const QRect& body)
     setGeometry(body + shadowMargins());
 }
 
-void FloatingPanel::paintEvent(QPaintEvent*)
+void FloatingPanel::paintEvent(QPaintEvent* event)
 {
     const QMargins m = shadowMargins();
     const QRect body = rect() - m;
     QPainter p(this);
     floatingpanel::paintShadow(p, size());
+    // What lies under the shadow alone repainted (the canvas beside the card): the card stays.
+    if (!event->rect().intersects(body.adjusted(-1, -1, 1, 1)))
+        return;
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(body), kRadius, kRadius);

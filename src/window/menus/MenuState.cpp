@@ -45,11 +45,27 @@ bool anySelectedNameResettable(const OrderedSet<Uuid>& ids, const std::vector<La
     return false;
 }
 
+// Whether one array of the tree holds every id: the array holding any of them must hold them all.
+// The selection is asked directly (no copy of it per menu update).
+bool allInOneArray(const OrderedSet<Uuid>& ids, const std::vector<Layer>& layers)
+{
+    std::size_t members = 0;
+    for (const Layer& layer : layers)
+        if (ids.contains(layer.id) && ++members == ids.size())
+            return true;
+    if (members > 0)
+        return false;
+    for (const Layer& layer : layers)
+        if (!layer.children.empty() && allInOneArray(ids, layer.children))
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool canGroupLayers(const OrderedSet<Uuid>& ids, const std::vector<Layer>& layers)
 {
-    return !ids.empty() && siblingsArray(idSet(ids), layers) != nullptr;
+    return !ids.empty() && allInOneArray(ids, layers);
 }
 
 bool canUngroupLayers(const OrderedSet<Uuid>& ids, const std::vector<Layer>& layers)
