@@ -406,8 +406,9 @@ void LayerPanel::commitRename()
         return;
     const Uuid id = *m_renamingID;
     const QString draft = m_renameField->text();
-    // Return hands the keys back to the list; a click elsewhere keeps its own focus.
-    const bool hadFocus = m_renameField->hasFocus();
+    // Return hands the keys back to the list; a click elsewhere keeps its own focus. (The window
+    // commits a field on Return by clearing its focus: then the field has just lost it to no widget.)
+    const bool hadFocus = m_renameField->hasFocus() || !QApplication::focusWidget();
     m_renamingID.reset();
     m_renameField->hide();
     const std::string name = trimmed(draft.toStdString());

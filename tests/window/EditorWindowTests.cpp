@@ -4,6 +4,7 @@
 #include "core/PreferenceKeys.h"
 #include "core/Preferences.h"
 #include "editor/EditorState.h"
+#include "panels/LayerPanel.h"
 #include "sheets/SpanSheets.h"
 #include "sheets/SpansArrangePreview.h"
 #include "window/CommandRouting.h"
@@ -159,6 +160,30 @@ TEST_F(WindowTest, ArrowNudgesInItsOwnWindowAndUndoes)
     a->canvas()->setFocus();
     QTest::keyClick(a->canvas(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(a->state().activeScene().layers[0].transform.x, 100);
+}
+
+// Renaming a row in the window: Return commits the name and hands the keys back to the list, so
+// the arrows walk the rows again instead of nudging the layer.
+TEST_F(WindowTest, ReturnInTheRenameFieldHandsTheKeysBackToTheList)
+{
+    EditorWindow* w = open();
+    QTest::qWait(350);
+    auto* panel = w->findChild<LayerPanel*>();
+    ASSERT_NE(panel, nullptr);
+    const auto& layers = w->state().activeScene().layers; // rows front first: [2], [1], [0]
+    const Uuid front = layers[2].id;
+    activate(w);
+    w->state().setSelectedLayerIDs({front});
+    panel->startRename(front);
+    ASSERT_TRUE(panel->renameField()->hasFocus());
+    panel->renameField()->setText(QStringLiteral("Front"));
+    QTest::keyClick(panel->renameField(), Qt::Key_Return);
+    EXPECT_EQ(w->state().activeScene().layers[2].name, "Front");
+    EXPECT_TRUE(panel->listView()->hasFocus());
+    const double y = w->state().activeScene().layers[2].transform.y;
+    QTest::keyClick(panel->listView(), Qt::Key_Down);
+    EXPECT_EQ(w->state().selectedLayerIDs(), OrderedSet<Uuid>{layers[1].id});
+    EXPECT_EQ(w->state().activeScene().layers[2].transform.y, y);
 }
 
 TEST_F(WindowTest, UndoHeldBackWhileTheGateIsOpen)
