@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QPainter>
 #include <QPointer>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -62,7 +63,7 @@ bool sameOptions(const PaintOptions& a, const PaintOptions& b)
         a.offCanvasShade == b.offCanvasShade && a.hideOffCanvas == b.hideOffCanvas && a.border == b.border &&
         a.shadowSpace == b.shadowSpace && a.deviceShadowScale == b.deviceShadowScale && a.glowStyle == b.glowStyle &&
         a.ringMinWidthInScene == b.ringMinWidthInScene && a.pipBorderOverContent == b.pipBorderOverContent &&
-        a.layersOpacity == b.layersOpacity && a.paintedPixels == b.paintedPixels;
+        a.layersOpacity == b.layersOpacity && a.paintedPixels == b.paintedPixels && a.partDevice == b.partDevice;
 }
 
 template <class Visit>
@@ -105,22 +106,27 @@ private:
 };
 
 // Paints rows top .. top + rows - 1 of the picture into `bits` (a picture of spec.pixels), and
-// nothing else there. The painter works on the whole picture, clipped to the rows, so every pixel is
-// computed from the same coordinates as in the whole painting.
+// nothing else there. A part is painted through an image of its own rows, the picture shifted onto
+// it by whole device pixels: every pixel is computed from the same coordinates as in the whole
+// painting, and shapes are rasterised only where they reach the rows.
 void paintRows(uchar* bits, qsizetype bytesPerLine, int top, int rows, const PictureSpec& spec,
                media::VideoFrameSource* video)
 {
-    QImage whole(bits, spec.pixels.width(), spec.pixels.height(), bytesPerLine, QImage::Format_ARGB32_Premultiplied);
-    whole.setDevicePixelRatio(spec.dpr);
-    QPainter painter(&whole);
+    const bool part = top != 0 || rows != spec.pixels.height();
+    QImage device(bits + qsizetype(top) * bytesPerLine, spec.pixels.width(), rows, bytesPerLine,
+                  QImage::Format_ARGB32_Premultiplied);
+    device.setDevicePixelRatio(spec.dpr);
+    QPainter painter(&device);
     PaintOptions options = spec.options;
-    if (top != 0 || rows != spec.pixels.height()) {
+    if (part) {
         options.paintedPixels = QRect(0, top, spec.pixels.width(), rows);
-        // In device pixels: a rectangle clip is rounded to whole pixels.
-        painter.setClipRect(QRectF(0, top / spec.dpr, spec.pixels.width() / spec.dpr, rows / spec.dpr));
+        options.partDevice = true;
+        painter.translate(0, -top / spec.dpr);
     }
     const QSizeF view(spec.pixels.width() / spec.dpr, spec.pixels.height() / spec.dpr);
-    if (spec.underlay.alpha() > 0)
+    if (spec.underlay.alpha() == 255)
+        device.fill(spec.underlay); // every pixel of the rows, whatever was there
+    else if (spec.underlay.alpha() > 0)
         painter.fillRect(QRectF(QPointF(0, 0), view), spec.underlay);
     options.videoFrames = video;
     painter.setRenderHint(QPainter::Antialiasing);
@@ -183,13 +189,20 @@ private:
     std::vector<std::vector<uchar>*> m_free;
 };
 
-// A picture's memory, transparent unless `clear` is false (each band then clears its own rows).
+// Whether painting the picture's rows begins by replacing all of them (an opaque underlay).
+bool rowsStartOpaque(const PictureSpec& spec)
+{
+    return spec.underlay.alpha() == 255;
+}
+
+// A picture's memory, transparent unless `clear` is false (each band then clears its own rows) or
+// the picture starts opaque.
 QImage blankPicture(const PictureSpec& spec, bool clear = true)
 {
     if (spec.pixels.isEmpty() || spec.pixels.width() > 32768 || spec.pixels.height() > 32768)
         return {};
     QImage image = PictureBuffers::shared().take(spec.pixels);
-    if (clear)
+    if (clear && !rowsStartOpaque(spec))
         image.fill(Qt::transparent);
     return image;
 }
@@ -260,18 +273,41 @@ int ScenePictures::usableCores()
     return std::max(1, QThread::idealThreadCount());
 }
 
+namespace {
+
+// Grows or shrinks the global pool's thread limit by the threads a picture pool holds, so that other
+// work queued on it still finds threads. Read-modify-write of the limit, serialised here.
+void adjustPoolLimit(QThreadPool& pool, int delta)
+{
+    static std::mutex limitMutex;
+    std::lock_guard lock(limitMutex);
+    pool.setMaxThreadCount(pool.maxThreadCount() + delta);
+}
+
+} // namespace
+
 ScenePictures::ScenePictures(int workers, QObject* parent) : QObject(parent)
 {
-    // Three workers paint a picture every 1/60 s at three times the time one takes; more would hold
-    // more memory (each keeps its own scratch layers, halos and glyphs) and take cores from the main
-    // thread on a busy machine.
+    // Four workers paint a picture now in about a third of the time one takes; more would hold more
+    // memory (each keeps its own scratch layers and glyphs) and take cores from the main thread on a
+    // busy machine. Only the first three paint pictures ahead (one each, three ticks at once).
     const int count = workers > 0 ? workers : std::min(usableCores(), kMaxWorkers);
     m_own.resize(std::size_t(count));
+    m_workers = count;
+    // The workers run on threads of Qt's global pool: QPainter then fills large areas on the painting
+    // thread itself instead of splitting every fill across that pool and waiting for it (thousands of
+    // thread wake-ups a picture, and more cores busy for less work once every worker paints).
+    QThreadPool* pool = QThreadPool::globalInstance();
+    adjustPoolLimit(*pool, count);
+    m_running = count;
     for (int i = 0; i < count; ++i) {
-        QThread* thread = QThread::create([this, i] { workerLoop(i); });
-        thread->setObjectName(QStringLiteral("canvas-picture-%1").arg(i));
-        thread->start();
-        m_threads.push_back(thread);
+        pool->reserveThread();
+        pool->startOnReservedThread([this, i] {
+            workerLoop(i);
+            std::lock_guard lock(m_mutex);
+            --m_running;
+            m_exited.notify_all();
+        });
     }
 }
 
@@ -280,14 +316,12 @@ ScenePictures::~ScenePictures()
     for (const auto& job : m_ahead)
         job->cancelled = true;
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         m_stopping = true;
+        m_wake.notify_all();
+        m_exited.wait(lock, [&] { return m_running == 0; });
     }
-    m_wake.notify_all();
-    for (QThread* thread : m_threads) {
-        thread->wait();
-        delete thread;
-    }
+    adjustPoolLimit(*QThreadPool::globalInstance(), -m_workers);
 }
 
 void ScenePictures::post(int worker, std::function<void()> task)
@@ -309,12 +343,15 @@ void ScenePictures::workerLoop(int index)
         {
             std::unique_lock lock(m_mutex);
             auto& own = m_own[std::size_t(index)];
-            m_wake.wait(lock, [&] { return m_stopping || !own.empty() || !m_shared.empty(); });
+            // Pictures ahead are for the first few workers only: the rest are there for the bands of
+            // a picture painted now.
+            const bool ahead = index < kAheadWorkers;
+            m_wake.wait(lock, [&] { return m_stopping || !own.empty() || (ahead && !m_shared.empty()); });
             // A paint asked of this worker first: its caller is waiting for it.
             if (!own.empty()) {
                 task = std::move(own.front());
                 own.pop_front();
-            } else if (!m_shared.empty()) {
+            } else if (ahead && !m_shared.empty()) {
                 task = std::move(m_shared.front());
                 m_shared.pop_front();
             } else {
@@ -331,32 +368,48 @@ QImage ScenePictures::paintNow(const PictureSpec& spec, media::VideoFrameSource*
     if (image.isNull())
         return {};
     VideoFrameSnapshot frames(spec.list, spec.options.time, video);
-    // In bands of rows, one a worker, all painted in place into the one picture. Each band paints
-    // the whole draw list as the whole picture would, so the bands together are the single painting.
-    // Not on the calling thread, whose image layers come from the background baker.
-    const std::vector<int> edges = bandEdges(image.height(), bands > 0 ? bands : workerCount());
-    std::mutex doneMutex;
-    std::condition_variable doneWake;
-    std::size_t done = 0;
+    // In bands of rows, all painted in place into the one picture. Each band paints the whole draw
+    // list as the whole picture would, so the bands together are the single painting. Every worker
+    // takes the next band left until none is, so that a worker held up (by a picture ahead, or by
+    // the machine) or a band dearer than the others delays the picture by a smaller band. Not on the
+    // calling thread, whose image layers come from the background baker.
+    const int wanted = bands > 0 ? bands : (workerCount() > 1 ? kBandsPerWorker * workerCount() : 1);
+    const std::vector<int> edges = bandEdges(image.height(), wanted);
+    struct Progress {
+        std::atomic<std::size_t> next{0};
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::size_t done = 0;
+    };
+    const auto progress = std::make_shared<Progress>();
     uchar* const bits = image.bits();
     const qsizetype bytesPerLine = image.bytesPerLine();
     const int height = image.height();
-    for (std::size_t i = 0; i < edges.size(); ++i) {
+    const std::size_t count = edges.size();
+    // Called only for a band not yet done, so while this call waits.
+    const std::function<void(std::size_t)> paintBand = [&](std::size_t i) {
         const int top = edges[i];
-        const int bottom = i + 1 < edges.size() ? edges[i + 1] : height;
-        post(int(i % m_threads.size()), [&, top, bottom] {
-            if (bottom > top) {
+        const int bottom = i + 1 < count ? edges[i + 1] : height;
+        if (bottom > top) {
+            if (!rowsStartOpaque(spec))
                 std::memset(bits + qsizetype(top) * bytesPerLine, 0,
                             std::size_t(bottom - top) * std::size_t(bytesPerLine));
-                paintRows(bits, bytesPerLine, top, bottom - top, spec, &frames);
+            paintRows(bits, bytesPerLine, top, bottom - top, spec, &frames);
+        }
+    };
+    const std::function<void(std::size_t)>* band = &paintBand;
+    const int helpers = std::min(workerCount(), int(count));
+    for (int w = 0; w < helpers; ++w)
+        post(w, [progress, count, band] {
+            for (std::size_t i = progress->next++; i < count; i = progress->next++) {
+                (*band)(i);
+                std::lock_guard lock(progress->mutex);
+                if (++progress->done == count)
+                    progress->wake.notify_all();
             }
-            std::lock_guard lock(doneMutex);
-            ++done;
-            doneWake.notify_all();
         });
-    }
-    std::unique_lock lock(doneMutex);
-    doneWake.wait(lock, [&] { return done == edges.size(); });
+    std::unique_lock lock(progress->mutex);
+    progress->wake.wait(lock, [&] { return progress->done == count; });
     image.setDevicePixelRatio(spec.dpr);
     return image;
 }

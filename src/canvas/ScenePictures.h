@@ -4,14 +4,14 @@
 // painter draws for the canvas at one time, view size and pixel density (what lies under the scene,
 // background, layers, shade, border); the canvas draws its chrome over it, and keeps the picture
 // while nothing under the chrome changes. Two ways to paint one:
-//  - now: in bands of rows, one on each worker in parallel, while the caller waits (paused paints,
-//    drags, scrubbing);
+//  - now: in bands of rows, painted by the workers in parallel (each takes the next band left),
+//    while the caller waits (paused paints, drags, scrubbing);
 //  - ahead: while the scene plays, the pictures of the coming ticks are painted on the workers in
 //    parallel, one worker each, and kept in a small bounded queue until their tick shows them; a
 //    seek, an edit or a pause drops the queue.
 // Either way the picture is the one the painter draws on a single thread: a band paints the whole
 // draw list into its rows of the one picture, with every halo, blur and layer sized and placed as
-// for the whole picture.
+// for the whole picture. The workers run on threads of Qt's global pool (see the constructor).
 
 #include "render/eval/DrawList.h"
 #include "render/paint/ScenePainter.h"
@@ -67,12 +67,17 @@ public:
     explicit ScenePictures(int workers = 0, QObject* parent = nullptr);
     ~ScenePictures() override;
 
-    static constexpr int kMaxWorkers = 3;
-    int workerCount() const { return int(m_threads.size()); }
+    static constexpr int kMaxWorkers = 4;
+    // Workers that paint pictures ahead (one each).
+    static constexpr int kAheadWorkers = 3;
+    // Bands of a picture painted now, per worker.
+    static constexpr int kBandsPerWorker = 2;
+    int workerCount() const { return m_workers; }
     // Cores this process may run on (its CPU affinity).
     static int usableCores();
 
-    // Paints the picture now in `bands` bands of rows (0: one a worker) on the workers, and returns it.
+    // Paints the picture now in `bands` bands of rows (0: kBandsPerWorker a worker) on the workers, and
+    // returns it.
     // `video` (may be null) is asked on the calling thread only.
     QImage paintNow(const PictureSpec& spec, media::VideoFrameSource* video, int bands = 0);
 
@@ -109,9 +114,11 @@ private:
     void workerLoop(int index);
     void post(int worker, std::function<void()> task); // worker < 0: any worker
 
-    std::vector<QThread*> m_threads;
+    int m_workers = 0;
     std::mutex m_mutex;
     std::condition_variable m_wake;
+    std::condition_variable m_exited;
+    int m_running = 0; // worker loops not yet returned
     std::deque<std::function<void()>> m_shared;           // for any worker
     std::vector<std::deque<std::function<void()>>> m_own; // for one worker (a paint waited for)
     bool m_stopping = false;

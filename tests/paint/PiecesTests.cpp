@@ -159,17 +159,22 @@ TEST(GradientField, RunsFromFillOnTheLeftToStrokeOnTheRightAtTimeZero)
 
 TEST(GradientField, QuickFillLooksLikeTheExactDrawing)
 {
-    // An opaque, unturned field on whole pixels is filled from a coarse grid; everything else is
-    // drawn gradient by gradient. Source-atop over an opaque image draws the same picture through
-    // the exact route, so the two are compared.
+    // An opaque, unturned field is filled from a coarse grid over the pixels it covers whole (the
+    // pixels its edges cross, between whole pixels, are drawn exactly); everything else is drawn
+    // gradient by gradient. Source-atop over an opaque image draws the same picture through the exact
+    // route, so the two are compared.
     struct Case {
         QSize size;
         double scale;
         double time;
         bool clipped;
+        QPointF offset; // device pixels
     };
-    for (const Case& c : {Case{{1920, 1080}, 1, 0.7, false}, Case{{1920, 1080}, 0.5, 3.1, false},
-                          Case{{160, 90}, 1, 5.2, false}, Case{{600, 300}, 2, 1.3, true}}) {
+    for (const Case& c :
+         {Case{{1920, 1080}, 1, 0.7, false, {}}, Case{{1920, 1080}, 0.5, 3.1, false, {}},
+          Case{{160, 90}, 1, 5.2, false, {}}, Case{{600, 300}, 2, 1.3, true, {}},
+          Case{{1920, 1080}, 0.675, 2.2, false, {152, 85.5}}, Case{{600, 300}, 1.5, 4.4, true, {3.25, 2.7}},
+          Case{{160, 90}, 0.9, 0.3, false, {0.4, 0}}}) {
         Layer l;
         l.kind = LayerKind::gradientField;
         l.size = {double(c.size.width()), double(c.size.height())};
@@ -177,19 +182,23 @@ TEST(GradientField, QuickFillLooksLikeTheExactDrawing)
         l.stroke = {1, 0.84, 0.93, 1};
         l.gradientWarpSpeed = 0.6;
         l.gradientPulseAmount = 0.5;
-        const int w = int(c.size.width() * c.scale), h = int(c.size.height() * c.scale);
+        const int w = int(c.size.width() * c.scale + c.offset.x()) + 2;
+        const int h = int(c.size.height() * c.scale + c.offset.y()) + 2;
         QImage quick = canvasImage(w, h), exact = canvasImage(w, h);
         for (QImage* img : {&quick, &exact}) {
             QPainter p(img);
             p.setRenderHint(QPainter::Antialiasing);
             if (c.clipped)
                 p.setClipRect(QRect(w / 4, h / 4, w / 2, h / 2));
+            p.translate(c.offset);
             p.scale(c.scale, c.scale);
             if (img == &exact)
                 p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
             paintGradientField(p, l, c.time);
         }
-        EXPECT_LE(maxDifference(quick, exact), 2) << c.size.width() << " × " << c.size.height() << " at " << c.scale;
+        EXPECT_LE(maxDifference(quick, exact), 2)
+            << c.size.width() << " × " << c.size.height() << " at " << c.scale << " from " << c.offset.x() << ", "
+            << c.offset.y();
         if (c.clipped) {
             EXPECT_EQ(px(quick, 2, 2), QColor(Qt::white)) << "the clip holds";
         }

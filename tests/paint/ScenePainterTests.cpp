@@ -3,6 +3,9 @@
 #include "model/Scene.h"
 #include "render/eval/SceneEvaluator.h"
 
+#include <functional>
+#include <vector>
+
 using namespace knt;
 using namespace knt::test;
 
@@ -397,4 +400,55 @@ TEST(Robustness, DegenerateLayersDrawNothingAndSpareTheirSiblings)
     QImage big = canvasImage(200, 200);
     paint(big, sceneOf(200, 200, {plainNode(huge)}), plainCanvas(big));
     EXPECT_TRUE(near(px(big, 100, 100), QColor(127, 127, 255), 4)) << px(big, 100, 100).name().toStdString();
+}
+
+TEST(CoveringNodes, AFieldLeavesOutWhatTheNextNodeCoversWithoutChangingThePicture)
+{
+    // An opaque field is not filled in under an opaque rectangle drawn right after it. The picture
+    // must be the one of the two painted apart (no sibling to look ahead to).
+    Layer field;
+    field.kind = LayerKind::gradientField;
+    field.size = {600, 400};
+    field.fill = {0.77, 0.84, 1, 1};
+    field.stroke = {1, 0.84, 0.93, 1};
+    field.gradientWarpSpeed = 0.6;
+    Layer window = rectangleLayer(90.3, 60.6, 400, 250, kBlue);
+    window.cornerRadius = 16;
+    window.shadow = ShadowPreset::high;
+    struct Case {
+        const char* name;
+        std::function<void(Layer&)> change;
+        double scale;
+    };
+    const std::vector<Case> cases = {
+        {"opaque window", [](Layer&) {}, 1},
+        {"at a fractional scale", [](Layer&) {}, 0.675},
+        {"inside stroke of half alpha",
+         [](Layer& l) {
+             l.strokeWidth = 6;
+             l.stroke = {0, 0, 0, 0.5};
+         },
+         1},
+        {"translucent fill", [](Layer& l) { l.fill.a = 0.5; }, 1},
+        {"half opacity", [](Layer& l) { l.opacity = 0.5; }, 1},
+        {"turned", [](Layer& l) { l.transform.rotation = 7; }, 1},
+        {"reaching past the field", [](Layer& l) { l.transform.x = 380; }, 0.9},
+    };
+    for (const Case& c : cases) {
+        Layer cover = window;
+        c.change(cover);
+        const int w = int(620 * c.scale), h = int(420 * c.scale);
+        const PaintOptions o = plainCanvas(canvasImage(w, h), c.scale);
+        QImage together = canvasImage(w, h, QColor(20, 200, 20));
+        paint(together, sceneOf(600, 400, {plainNode(field), plainNode(cover)}), o);
+        QImage apart = canvasImage(w, h, QColor(20, 200, 20));
+        {
+            QPainter p(&apart);
+            p.fillRect(QRectF(0, 0, 600 * c.scale, 400 * c.scale), Qt::white); // the scene's background
+            p.setClipRect(QRectF(0, 0, w, h));
+            paintNode(p, plainNode(field), o.fit.transform(), o);
+            paintNode(p, plainNode(cover), o.fit.transform(), o);
+        }
+        EXPECT_LE(maxDifference(together, apart), 1) << c.name;
+    }
 }

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <thread>
+#include <vector>
 
 using namespace knt;
 using knt::test::inkBounds;
@@ -287,4 +289,75 @@ TEST(TextBodyBounds, HoldAllInkOfOverflowingText)
     EXPECT_GE(bounds.bottom(), bottom + 1);
     EXPECT_LE(bounds.left(), left);
     EXPECT_GE(bounds.right(), right + 1);
+}
+
+// ---- Layouts kept between drawings ----------------------------------------------------------
+
+namespace {
+
+// The layer's body as renderBody draws it, with its text laid out afresh.
+QImage renderLaidOutAfresh(const Layer& layer)
+{
+    QImage img(static_cast<int>(std::ceil(layer.size.width)) + 2 * test::kMargin,
+               static_cast<int>(std::ceil(layer.size.height)) + 2 * test::kMargin, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.translate(test::kMargin, test::kMargin);
+    paintTextBackground(p, layer);
+    const text::PlacedText placed = text::placeText(layer);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    const ColorRGBA c = effectiveTextColor(layer);
+    p.setPen(QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a)));
+    placed.layout->draw(p, placed.origin);
+    p.end();
+    return img;
+}
+
+} // namespace
+
+TEST(TextBodyKeptLayouts, EveryChangeToTheTextItsFontBoxOrColoursIsDrawnAnew)
+{
+    const Layer base = [] {
+        Layer l = textLayer("Kept layouts wrap here", 220, 110);
+        l.fontSize = 24;
+        return l;
+    }();
+    struct Edit {
+        const char* name;
+        std::function<void(Layer&)> apply;
+    };
+    const std::vector<Edit> edits = {
+        {"text", [](Layer& l) { l.text = "Kept layouts wrap there"; }},
+        {"font size", [](Layer& l) { l.fontSize = 25; }},
+        {"font", [](Layer& l) { l.fontName = "DejaVuSans"; }},
+        {"width", [](Layer& l) { l.size.width = 160; }},
+        {"height", [](Layer& l) { l.size.height = 150; }},
+        {"alignment", [](Layer& l) { l.textAlignment = TextAlignment::right; }},
+        {"vertical alignment", [](Layer& l) { l.textVerticalAlignment = TextVerticalAlignment::bottom; }},
+        {"type-on", [](Layer& l) { l.textTypeOnVisible = 7; }},
+        {"caret", [](Layer& l) { l.text += "|"; }},
+        {"hidden caret",
+         [](Layer& l) {
+             l.text += "|";
+             l.textCursorVisible = false;
+         }},
+        {"text colour", [](Layer& l) { l.textColor = {0.8, 0.1, 0.1, 1}; }},
+        {"harmonised colour",
+         [](Layer& l) {
+             l.fill = {0.2, 0.6, 0.3, 1};
+             l.textColorHarmonize = true;
+         }},
+    };
+    // Drawn through the kept layouts, alternating with the unedited layer.
+    const QImage unedited = renderBody(base);
+    EXPECT_EQ(unedited, renderLaidOutAfresh(base));
+    for (const Edit& edit : edits) {
+        Layer l = base;
+        edit.apply(l);
+        const QImage drawn = renderBody(l);
+        EXPECT_EQ(drawn, renderLaidOutAfresh(l)) << edit.name;
+        EXPECT_NE(drawn, unedited) << edit.name << " changes the drawing";
+        EXPECT_EQ(renderBody(base), unedited) << "after " << edit.name;
+    }
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace knt {
@@ -107,21 +108,44 @@ __attribute__((target_clones("avx2", "default"))) void mixRows(const float* abov
     }
 }
 
+// Adds one blob's cone to a row of `count` grid points (box units `us` across, the squared vertical
+// distance `dv2` from the centre): its colour `lit` times max(1 - distance / radius, 0).
+__attribute__((target_clones("avx2", "default"), optimize("no-math-errno"))) void
+addCone(const float* us, int count, float cx, float dv2, float invR, const float lit[3], float* r, float* g, float* b)
+{
+    const float lr = lit[0], lg = lit[1], lb = lit[2];
+    for (int i = 0; i < count; ++i) {
+        const float du = us[i] - cx;
+        const float a = std::max(1.0f - std::sqrt(du * du + dv2) * invR, 0.0f);
+        r[i] += lr * a;
+        g[i] += lg * a;
+        b[i] += lb * a;
+    }
+}
+
 // The field is smooth (a clamped ramp plus three wide cones), so for an opaque field drawn
-// axis-aligned onto whole pixels it is sampled on a coarse grid of device pixels and filled in
-// between bilinearly: the same picture, within a level of eight-bit colour, at a small fraction of
-// the cost of rasterising four full-size gradients. Returns false where that does not apply (turned
-// or fractional boxes, translucency, other composition modes); the caller then draws it exactly.
-bool paintOpaqueFieldOnGrid(QPainter& p, const Layer& layer, const GradientFieldGeometry& g)
+// axis-aligned it is sampled on a coarse grid of device pixels and filled in between bilinearly over
+// the pixels it covers whole: the same picture, within a level of eight-bit colour, at a small
+// fraction of the cost of rasterising four full-size gradients. The pixels it covers in part (a box
+// whose edges fall between pixels) are drawn exactly. Returns false where that does not apply (turned
+// boxes, translucency, other composition modes); the caller then draws it exactly.
+bool paintOpaqueFieldOnGrid(QPainter& p, const Layer& layer, const GradientFieldGeometry& g, const QRectF& hidden)
 {
     const QTransform m = p.deviceTransform();
     if (m.type() > QTransform::TxScale || p.opacity() < 0.999 ||
         p.compositionMode() != QPainter::CompositionMode_SourceOver || !p.device())
         return false;
     const QRectF devRect = m.mapRect(QRectF(0, 0, g.width, g.height));
-    auto whole = [](double v) { return std::isfinite(v) && std::abs(v - std::round(v)) < 1.0 / 64; };
-    if (!whole(devRect.left()) || !whole(devRect.top()) || !whole(devRect.right()) || !whole(devRect.bottom()))
+    auto finite = [](double v) { return std::isfinite(v) && std::abs(v) < 1e9; };
+    if (!finite(devRect.left()) || !finite(devRect.top()) || !finite(devRect.right()) || !finite(devRect.bottom()))
         return false;
+    auto whole = [](double v) { return std::abs(v - std::round(v)) < 1.0 / 64; };
+    // The whole pixels inside the box: an edge on a pixel boundary as it is, else inwards.
+    auto inward = [&](double v, bool low) {
+        return int(whole(v) ? std::lround(v) : (low ? std::ceil(v) : std::floor(v)));
+    };
+    const bool partly = !whole(devRect.left()) || !whole(devRect.top()) || !whole(devRect.right()) ||
+        !whole(devRect.bottom());
     const double sx = m.m11(), sy = m.m22();
     double smallestRadius = 1e30;
     for (const GradientBlob& b : g.blobs)
@@ -134,17 +158,46 @@ bool paintOpaqueFieldOnGrid(QPainter& p, const Layer& layer, const GradientField
         step *= 2;
 
     const double dpr = p.device()->devicePixelRatio();
-    QRect box(int(std::lround(devRect.left())), int(std::lround(devRect.top())), 0, 0);
-    box.setRight(int(std::lround(devRect.right())) - 1);
-    box.setBottom(int(std::lround(devRect.bottom())) - 1);
-    QRect pixels = box;
-    const QRect deviceArea(0, 0, int(std::lround(p.device()->width() * dpr)),
-                           int(std::lround(p.device()->height() * dpr)));
-    pixels &= deviceArea;
+    QRect box(inward(devRect.left(), true), inward(devRect.top(), true), 0, 0);
+    box.setRight(inward(devRect.right(), false) - 1);
+    box.setBottom(inward(devRect.bottom(), false) - 1);
+    QRect reach(0, 0, int(std::lround(p.device()->width() * dpr)), int(std::lround(p.device()->height() * dpr)));
     if (p.hasClipping())
-        pixels &= m.mapRect(p.clipBoundingRect()).toAlignedRect();
+        reach &= m.mapRect(p.clipBoundingRect()).toAlignedRect();
+    if (box.isEmpty())
+        return false;
+    if (partly) {
+        // The pixels around the whole ones, drawn exactly (each strip under a clip of its own).
+        const QRect outer = devRect.toAlignedRect() & reach;
+        const QRect strips[4] = {
+            QRect(QPoint(outer.left(), outer.top()), QPoint(outer.right(), box.top() - 1)),
+            QRect(QPoint(outer.left(), box.bottom() + 1), QPoint(outer.right(), outer.bottom())),
+            QRect(QPoint(outer.left(), box.top()), QPoint(box.left() - 1, box.bottom())),
+            QRect(QPoint(box.right() + 1, box.top()), QPoint(outer.right(), box.bottom())),
+        };
+        const QTransform world = p.worldTransform();
+        for (const QRect& strip : strips) {
+            const QRect part = strip & outer;
+            if (part.isEmpty())
+                continue;
+            p.save();
+            p.resetTransform();
+            p.setClipRect(QRectF(part.left() / dpr, part.top() / dpr, part.width() / dpr, part.height() / dpr),
+                          Qt::IntersectClip);
+            p.setWorldTransform(world);
+            drawField(p, layer, g);
+            p.restore();
+        }
+    }
+    QRect pixels = box & reach;
     if (pixels.isEmpty())
         return true;
+    // Whole pixels under the hidden rectangle are left as they are.
+    QRect hole;
+    if (hidden.isValid())
+        hole = QRect(QPoint(int(std::ceil(hidden.left())), int(std::ceil(hidden.top()))),
+                     QPoint(int(std::floor(hidden.right())) - 1, int(std::floor(hidden.bottom())) - 1)) &
+            pixels;
 
     // Everything in box units: the base ramp's ends, and per blob its centre, radius and colour.
     const double dx = std::cos(g.theta) / 2, dy = std::sin(g.theta) / 2;
@@ -162,14 +215,24 @@ bool paintOpaqueFieldOnGrid(QPainter& p, const Layer& layer, const GradientField
     const int nx = (pixels.right() - gridLeft) / step + 2;
     const int ny = (pixels.bottom() - gridTop) / step + 2;
     const std::size_t cells = std::size_t(nx) * std::size_t(ny);
-    std::vector<float> grid(cells * 3);
-    float* const planes[3] = {grid.data(), grid.data() + cells, grid.data() + 2 * cells};
+    // (Every level is written before it is read: no need to clear them first.)
+    const std::unique_ptr<float[]> grid(new float[cells * 3]);
+    float* const planes[3] = {grid.get(), grid.get() + cells, grid.get() + 2 * cells};
     std::vector<float> us(std::size_t(nx), 0);
     for (int i = 0; i < nx; ++i)
         us[std::size_t(i)] = float((gridLeft + i * step + 0.5 - m.dx()) / sx);
     const float rampX = float(ex / elen2);
     const float base[3] = {float(from.r * 255), float(from.g * 255), float(from.b * 255)};
     const float rise[3] = {float((to.r - from.r) * 255), float((to.g - from.g) * 255), float((to.b - from.b) * 255)};
+    // Grid columns (exclusive) that no pixel left or right of the hole reads, for grid rows that only
+    // rows beside the hole read (a pixel reads the grid points on either side of it).
+    const int skipFrom = hole.isEmpty() ? nx : std::clamp((hole.left() - 1 - gridLeft) / step + 2, 0, nx);
+    const int skipTo = hole.isEmpty() ? nx : std::min(nx, (hole.right() + 1 - gridLeft) / step);
+    auto rowBesideHole = [&](int j) {
+        const int first = std::max(gridTop + (j - 1) * step, pixels.top());
+        const int last = std::min(gridTop + (j + 1) * step - 1, pixels.bottom());
+        return !hole.isEmpty() && first >= hole.top() && last <= hole.bottom();
+    };
     for (int j = 0; j < ny; ++j) {
         const double v = (gridTop + j * step + 0.5 - m.dy()) / sy;
         const std::size_t at = std::size_t(j) * std::size_t(nx);
@@ -189,16 +252,15 @@ bool paintOpaqueFieldOnGrid(QPainter& p, const Layer& layer, const GradientField
             const float dv2 = float((v - blob.y) * (v - blob.y));
             if (dv2 >= float(blob.r * blob.r))
                 continue;
-            const float cx = float(blob.x), invR = float(1 / blob.r);
-            const float lr = float(blob.color.r * blob.peakAlpha * 255);
-            const float lg = float(blob.color.g * blob.peakAlpha * 255);
-            const float lb = float(blob.color.b * blob.peakAlpha * 255);
-            for (int i = 0; i < nx; ++i) {
-                const float du = us[std::size_t(i)] - cx;
-                const float a = std::max(1.0f - std::sqrt(du * du + dv2) * invR, 0.0f);
-                r[i] += lr * a;
-                gr[i] += lg * a;
-                b[i] += lb * a;
+            const float lit[3] = {float(blob.color.r * blob.peakAlpha * 255),
+                                  float(blob.color.g * blob.peakAlpha * 255),
+                                  float(blob.color.b * blob.peakAlpha * 255)};
+            if (skipFrom < skipTo && rowBesideHole(j)) {
+                addCone(us.data(), skipFrom, float(blob.x), dv2, float(1 / blob.r), lit, r, gr, b);
+                addCone(us.data() + skipTo, nx - skipTo, float(blob.x), dv2, float(1 / blob.r), lit, r + skipTo,
+                        gr + skipTo, b + skipTo);
+            } else {
+                addCone(us.data(), nx, float(blob.x), dv2, float(1 / blob.r), lit, r, gr, b);
             }
         }
     }
@@ -208,7 +270,8 @@ bool paintOpaqueFieldOnGrid(QPainter& p, const Layer& layer, const GradientField
     const int width = pixels.width();
     const int wideWidth = lead + width;
     const float inv = 1.0f / float(step);
-    std::vector<float> wide(std::size_t(wideWidth) * 6);
+    const std::unique_ptr<float[]> wideLevels(new float[std::size_t(wideWidth) * 6]);
+    float* const wide = wideLevels.get();
     auto widen = [&](int j, float* to) {
         for (int k = 0; k < 3; ++k) {
             const float* src = planes[k] + std::size_t(j) * std::size_t(nx);
@@ -229,8 +292,8 @@ bool paintOpaqueFieldOnGrid(QPainter& p, const Layer& layer, const GradientField
             }
         }
     };
-    float* above = wide.data();
-    float* below = wide.data() + std::size_t(wideWidth) * 3;
+    float* above = wide;
+    float* below = wide + std::size_t(wideWidth) * 3;
     int widened = -1;
     // Straight into an unshared image being painted on (no clip: every pixel of the box is
     // replaced); else through an image of its own drawn in place.
@@ -262,7 +325,17 @@ bool paintOpaqueFieldOnGrid(QPainter& p, const Layer& layer, const GradientField
         auto* out = target
             ? reinterpret_cast<quint32*>(const_cast<uchar*>(target->constScanLine(pixels.top() + y))) + pixels.left()
             : reinterpret_cast<quint32*>(img.scanLine(y));
-        mixRows(above + lead, below + lead, float(fromGrid % step) * inv, width, wideWidth, out);
+        const float fy = float(fromGrid % step) * inv;
+        const int row = pixels.top() + y;
+        if (row >= hole.top() && row <= hole.bottom() && !hole.isEmpty()) {
+            const int leftWidth = hole.left() - pixels.left();
+            const int rightFrom = hole.right() + 1 - pixels.left();
+            mixRows(above + lead, below + lead, fy, leftWidth, wideWidth, out);
+            mixRows(above + lead + rightFrom, below + lead + rightFrom, fy, width - rightFrom, wideWidth,
+                    out + rightFrom);
+        } else {
+            mixRows(above + lead, below + lead, fy, width, wideWidth, out);
+        }
     }
 
     if (target)
@@ -270,7 +343,19 @@ bool paintOpaqueFieldOnGrid(QPainter& p, const Layer& layer, const GradientField
     p.save();
     p.resetTransform();
     img.setDevicePixelRatio(dpr);
-    p.drawImage(QPointF(pixels.left() / dpr, pixels.top() / dpr), img);
+    // Around the hole, whose pixels of the image were never written.
+    const QRect parts[4] = {
+        hole.isEmpty() ? pixels : QRect(QPoint(pixels.left(), pixels.top()), QPoint(pixels.right(), hole.top() - 1)),
+        QRect(QPoint(pixels.left(), hole.bottom() + 1), QPoint(pixels.right(), pixels.bottom())),
+        QRect(QPoint(pixels.left(), hole.top()), QPoint(hole.left() - 1, hole.bottom())),
+        QRect(QPoint(hole.right() + 1, hole.top()), QPoint(pixels.right(), hole.bottom())),
+    };
+    for (int i = 0; i < (hole.isEmpty() ? 1 : 4); ++i) {
+        const QRect part = parts[i] & pixels;
+        if (part.isEmpty())
+            continue;
+        p.drawImage(QPointF(part.left() / dpr, part.top() / dpr), img, QRectF(part.translated(-pixels.topLeft())));
+    }
     p.restore();
     return true;
 }
@@ -282,12 +367,12 @@ bool gradientFieldIsOpaque(const Layer& layer)
     return layer.fill.a >= 0.999 && layer.stroke.a >= 0.999;
 }
 
-void paintGradientField(QPainter& p, const Layer& layer, double time, double minExtent)
+void paintGradientField(QPainter& p, const Layer& layer, double time, double minExtent, const QRectF& hidden)
 {
     const GradientFieldGeometry g = gradientFieldGeometry(layer, time, minExtent);
     if (gradientFieldIsOpaque(layer)) {
         // The opaque base hides everything behind it, so the blobs may add straight onto the target.
-        if (!paintOpaqueFieldOnGrid(p, layer, g))
+        if (!paintOpaqueFieldOnGrid(p, layer, g, hidden))
             drawField(p, layer, g);
         return;
     }

@@ -6,6 +6,8 @@
 #include "model/Color.h"
 #include "model/Layer.h"
 
+#include <QRectF>
+
 #include <array>
 
 class QPainter;
@@ -35,6 +37,9 @@ bool gradientFieldIsOpaque(const Layer& layer);
 
 // Draws the field in the box (0, 0)-(w, h). The blobs add their light to the gradient only, not to
 // what lies behind the layer.
-void paintGradientField(QPainter& painter, const Layer& layer, double time, double minExtent = 1);
+// `hidden` (device pixels): what the painter's caller covers with opaque pixels right after; an
+// opaque field may leave the whole pixels under it as they are.
+void paintGradientField(QPainter& painter, const Layer& layer, double time, double minExtent = 1,
+                        const QRectF& hidden = {});
 
 } // namespace knt

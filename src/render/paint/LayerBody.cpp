@@ -38,7 +38,8 @@ bool onMainThread()
 
 } // namespace
 
-void paintLayerBody(QPainter& p, const Layer& layer, const BodyContext& context, media::VideoFrameSource* videoFrames)
+void paintLayerBody(QPainter& p, const Layer& layer, const BodyContext& context, media::VideoFrameSource* videoFrames,
+                    const QRectF& hidden)
 {
     p.save();
     p.setPen(Qt::NoPen);
@@ -75,7 +76,7 @@ void paintLayerBody(QPainter& p, const Layer& layer, const BodyContext& context,
         paintLineBody(p, layer, context);
         break;
     case LayerKind::gradientField:
-        paintGradientField(p, layer, context.time, context.deviceScale > 0 ? 1 / context.deviceScale : 1);
+        paintGradientField(p, layer, context.time, context.deviceScale > 0 ? 1 / context.deviceScale : 1, hidden);
         break;
     case LayerKind::hotspot:
         if (!context.exporting)

@@ -21,8 +21,10 @@ class VideoFrameSource;
 // hotspot and zoom layers are editor guides, drawn only when not exporting.
 // Video layers take their frames from `videoFrames` (none: no picture, only the placeholder of a
 // missing file and the stroke).
+// `hidden` (device pixels): covered with opaque pixels right after by the caller; a body may leave
+// the whole pixels under it untouched (an opaque gradient field does).
 void paintLayerBody(QPainter& painter, const Layer& layer, const BodyContext& context,
-                    media::VideoFrameSource* videoFrames = nullptr);
+                    media::VideoFrameSource* videoFrames = nullptr, const QRectF& hidden = {});
 
 // What the body may cover, in box units: the box grown by outside strokes, a path's or line's
 // extent, overflowing text. Used to size offscreen layers for shadows, glow and group opacity.

@@ -1,5 +1,6 @@
 #include "render/paint/PaintUtil.h"
 
+#include <QPainterPathStroker>
 #include <QTransform>
 
 #include <algorithm>
@@ -183,6 +184,20 @@ QPen dashedPen(const QColor& color, double width, double dash, double gap)
     if (width > 0)
         pen.setDashPattern({dash / width, gap / width});
     return pen;
+}
+
+void strokeDashedRect(QPainter& painter, const QRectF& rect, const QPen& pen)
+{
+    // QPainter skips the dashes of segments outside its device and resumes the pattern at a phase
+    // computed another way: the outline is stroked here, then filled.
+    QPainterPath outline;
+    outline.addRect(rect);
+    const QPainterPathStroker stroker(pen);
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(pen.brush());
+    painter.drawPath(stroker.createStroke(outline));
+    painter.restore();
 }
 
 QTransform qTransform(const Affine& m)

@@ -51,6 +51,10 @@ QPainterPath pathFromCommands(const std::vector<PathCommand>& commands);
 QPen shapePen(const QColor& color, double width);
 // The same with a dash pattern given in absolute lengths (not multiples of the width).
 QPen dashedPen(const QColor& color, double width, double dash, double gap);
+// Strokes the outline of `rect` with `pen` (a dashed pen). The dashes are laid out along the whole
+// outline, however much of it the painter's device holds: a picture painted in parts shows the dashes
+// of the whole.
+void strokeDashedRect(QPainter& painter, const QRectF& rect, const QPen& pen);
 
 // Converts between model and Qt values.
 inline QRectF qRect(const Rect& r)

@@ -69,9 +69,7 @@ void paintVideoMissingPlaceholder(QPainter& p, const QRectF& rect, double viewSc
 
     p.fillRect(area, QColor::fromRgbF(0.85f, 0.85f, 0.85f, 1.0f));
     p.strokePath(diagonalHatchPath(area), shapePen(canvas_colors::accent(0.55), 1));
-    p.setBrush(Qt::NoBrush);
-    p.setPen(dashedPen(canvas_colors::accent(), 2, 8, 5));
-    p.drawRect(area);
+    strokeDashedRect(p, area, dashedPen(canvas_colors::accent(), 2, 8, 5));
 
     const double symbol = std::max(m * 0.32, 20.0);
     const double spacing = std::max(m * 0.04, 4.0);

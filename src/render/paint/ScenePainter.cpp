@@ -374,15 +374,24 @@ public:
         const double dpr = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
         const QRectF device = deviceRectOf(painter);
         QRectF area = device;
+        QRect painted = device.toAlignedRect();
+        if (!options.paintedPixels.isEmpty()) {
+            // Painting part of the picture: everything is sized as for the whole of it, and only what
+            // reaches the part is drawn.
+            if (options.partDevice) {
+                // Device pixels are the part's: the whole picture lies shifted by the part's top left.
+                const QPoint shift = options.paintedPixels.topLeft();
+                area = QRectF(-shift.x(), -shift.y(), std::round(options.viewSize.width() * dpr),
+                              std::round(options.viewSize.height() * dpr));
+            } else {
+                painted &= options.paintedPixels;
+            }
+        }
         const QTransform hidpi = QTransform::fromScale(dpr, dpr);
         if (visible)
             area &= painter.deviceTransform().mapRect(*visible);
         else if (painter.hasClipping())
             area &= painter.deviceTransform().mapRect(painter.clipBoundingRect());
-        // Painting part of the picture: everything is sized as for the whole of it, and only what
-        // reaches the part is drawn.
-        const QRect painted =
-            options.paintedPixels.isEmpty() ? device.toAlignedRect() : options.paintedPixels & device.toAlignedRect();
         return NodePainter(painter, painter.worldTransform(), hidpi, area, painted, options);
     }
 
@@ -403,8 +412,12 @@ public:
 
     void nodes(const std::vector<DrawNode>& list, const QTransform& sceneToView, double inherited)
     {
-        for (const DrawNode& n : list)
-            node(n, sceneToView, inherited);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            // What the next node covers with opaque pixels need not be drawn under it.
+            hiddenBelow_ = i + 1 < list.size() && inherited >= 1 ? opaqueCover(list[i + 1], sceneToView) : QRectF();
+            node(list[i], sceneToView, inherited);
+        }
+        hiddenBelow_ = QRectF();
     }
 
     void node(const DrawNode& n, const QTransform& sceneToView, double inherited)
@@ -487,6 +500,22 @@ private:
         return BoxPlacement{opacity, boxToView, boxToDevice};
     }
 
+    // Device pixels a node's body replaces with opaque pixels of its own, drawn straight onto this
+    // painter at full strength (an unturned rectangle with an opaque interior); empty otherwise.
+    QRectF opaqueCover(const DrawNode& n, const QTransform& sceneToView) const
+    {
+        const Layer& layer = n.layer;
+        if (n.composition != Composition::Plain || layer.kind != LayerKind::rectangle || !(layer.opacity >= 1))
+            return {};
+        const std::optional<QRectF> core = opaqueInterior(layer);
+        if (!core)
+            return {};
+        const QTransform boxToDevice = toDevice(layerTransform(layer.transform, layer.size) * sceneToView);
+        if (!finiteTransform(boxToDevice) || boxToDevice.type() > QTransform::TxScale)
+            return {};
+        return boxToDevice.mapRect(*core).adjusted(1, 1, -1, -1);
+    }
+
     void rings(const DrawNode& n, const QTransform& sceneToView, double inherited)
     {
         if (n.rings)
@@ -498,6 +527,7 @@ private:
     void placedBody(const DrawNode& n, const QTransform& sceneToView, double inherited, bool withGlow)
     {
         const Layer& layer = n.layer;
+        const QRectF hiddenBelow = hiddenBelow_;
         const auto placed = placeBox(layer, sceneToView, inherited);
         if (!placed)
             return;
@@ -537,7 +567,10 @@ private:
 
         withEffects(deviceBounds, fx, [&](NodePainter& s) {
             s.p_.setWorldTransform(boxToView * s.base_);
-            paintLayerBody(s.p_, layer, context, o_.videoFrames);
+            // Drawn straight onto this painter at full strength, a body may leave out what the next
+            // node covers; not into a halo's mask or a layer of its own.
+            const bool straight = &s == this && s.p_.opacity() >= 1;
+            paintLayerBody(s.p_, layer, context, o_.videoFrames, straight ? hiddenBelow : QRectF());
             if (badges) {
                 const double d = kBadgeDiameter / viewScale;
                 const double inset = 4 + d / 2;
@@ -639,9 +672,7 @@ private:
             p_.setWorldTransform(sceneToView * base_);
             const QRectF r = qRect(*n.fixedFrame);
             p_.fillRect(r, canvas_colors::purple(0.1));
-            p_.setBrush(Qt::NoBrush);
-            p_.setPen(dashedPen(canvas_colors::purple(0.85), 1.5, 8, 5));
-            p_.drawRect(r);
+            strokeDashedRect(p_, r, dashedPen(canvas_colors::purple(0.85), 1.5, 8, 5));
         }
         if (n.badgeBounds && s > 0) {
             p_.setWorldTransform(base_);
@@ -951,6 +982,7 @@ private:
     QRectF area_;      // device pixels that can be seen, as the whole picture has them
     QRect paint_;      // device pixels painted here (the device's; a band of the picture's)
     const PaintOptions& o_;
+    QRectF hiddenBelow_; // while a node of a list is drawn: what the next one covers opaquely (device)
 };
 
 // Runs `draw` with a NodePainter on `painter`, antialiased; the painter's state is restored after.

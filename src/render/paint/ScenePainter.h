@@ -79,6 +79,10 @@ struct PaintOptions {
     // for the whole picture, and only what reaches the part is drawn, so the part comes out as the
     // same pixels of the whole. Empty: the whole picture.
     QRect paintedPixels;
+    // With paintedPixels: the painter's device is an image of the part alone (its top left pixel the
+    // part's top left), the painter's world transform shifting the picture onto it. Shapes are then
+    // rasterised only where they reach the part, instead of whole and clipped.
+    bool partDevice = false;
 
     // Frames of video layers (the canvas's background decoding, an export thread's decoders);
     // none draws video layers without a picture.

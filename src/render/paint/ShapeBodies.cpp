@@ -149,18 +149,14 @@ void paintHotspotBody(QPainter& p, const Layer& layer)
 {
     const QRectF box = boxOf(layer);
     p.fillRect(box, canvas_colors::yellow(0.28));
-    p.setBrush(Qt::NoBrush);
-    p.setPen(dashedPen(canvas_colors::yellow(0.85), 1, 4, 3));
-    p.drawRect(box);
+    strokeDashedRect(p, box, dashedPen(canvas_colors::yellow(0.85), 1, 4, 3));
 }
 
 void paintZoomBody(QPainter& p, const Layer& layer)
 {
     const QRectF box = boxOf(layer);
     p.fillRect(box, canvas_colors::accent(0.1));
-    p.setBrush(Qt::NoBrush);
-    p.setPen(dashedPen(canvas_colors::accent(), 2, 10, 6));
-    p.drawRect(box);
+    strokeDashedRect(p, box, dashedPen(canvas_colors::accent(), 2, 10, 6));
 }
 
 void paintPerSideStroke(QPainter& p, const Layer& layer, const QRectF& box)

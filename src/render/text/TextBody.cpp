@@ -10,6 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 namespace knt {
 
@@ -129,6 +133,73 @@ PlacedText placeText(const Layer& layer)
     return out;
 }
 
+namespace {
+
+// What placeText reads of a layer, as bytes.
+std::string placementKey(const Layer& layer)
+{
+    std::string key;
+    key.reserve(layer.text.size() + layer.fontName.size() + 128);
+    auto add = [&key](const auto& value) {
+        key.append(reinterpret_cast<const char*>(&value), sizeof(value));
+    };
+    auto addString = [&](const std::string& text) {
+        add(text.size());
+        key.append(text);
+    };
+    addString(layer.text);
+    addString(layer.fontName);
+    add(layer.fontSize);
+    add(layer.size.width);
+    add(layer.size.height);
+    add(layer.textAlignment);
+    add(layer.textVerticalAlignment);
+    add(layer.textTypeOnVisible.has_value());
+    add(layer.textTypeOnVisible.value_or(0));
+    add(layer.textCursorVisible);
+    const ColorRGBA color = effectiveTextColor(layer);
+    add(color.r);
+    add(color.g);
+    add(color.b);
+    add(color.a);
+    return key;
+}
+
+class PlacedTextCache {
+public:
+    std::shared_ptr<const PlacedText> get(const Layer& layer)
+    {
+        std::string key = placementKey(layer);
+        auto it = m_entries.find(key);
+        if (it != m_entries.end()) {
+            m_order.splice(m_order.begin(), m_order, it->second.second);
+            return it->second.first;
+        }
+        auto placed = std::make_shared<const PlacedText>(placeText(layer));
+        if (m_entries.size() >= kMaxEntries) {
+            m_entries.erase(m_order.back());
+            m_order.pop_back();
+        }
+        m_order.push_front(key);
+        m_entries.emplace(std::move(key), std::make_pair(placed, m_order.begin()));
+        return placed;
+    }
+
+private:
+    static constexpr std::size_t kMaxEntries = 256;
+    std::list<std::string> m_order; // most recently drawn first
+    std::unordered_map<std::string, std::pair<std::shared_ptr<const PlacedText>, std::list<std::string>::iterator>>
+        m_entries;
+};
+
+} // namespace
+
+std::shared_ptr<const PlacedText> placedText(const Layer& layer)
+{
+    thread_local PlacedTextCache cache;
+    return cache.get(layer);
+}
+
 QRectF textBodyBounds(const Layer& layer)
 {
     const double w = std::max(finiteOrZero(layer.size.width), 0.0);
@@ -153,12 +224,12 @@ QRectF textBodyBounds(const Layer& layer)
 
 void paintTextContent(QPainter& painter, const Layer& layer, const BodyContext& /*context*/)
 {
-    const text::PlacedText placed = text::placeText(layer);
+    const std::shared_ptr<const text::PlacedText> placed = text::placedText(layer);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setPen(toQColor(effectiveTextColor(layer)));
-    placed.layout->draw(painter, placed.origin);
+    placed->layout->draw(painter, placed->origin);
     painter.restore();
 }
 

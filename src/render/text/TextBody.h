@@ -53,6 +53,12 @@ struct PlacedText {
 // capitals sits at the middle of the box. Text taller than the box overflows it, unclipped.
 PlacedText placeText(const Layer& layer);
 
+// The same, laid out once on the calling thread while the layer's text, font, box and colours stay
+// as they are: laying text out (shaping it) costs more than drawing it, and a picture painted in
+// parts, or one painted after another, draws the same text again. Kept per thread (a layout draws
+// with its thread's fonts), the least recently drawn dropped first.
+std::shared_ptr<const PlacedText> placedText(const Layer& layer);
+
 // A rectangle, in the layer's box units, that holds the box and everything its text draws (lines
 // that overflow the box included), with a margin of a quarter of the font size for glyphs that
 // reach past their advance (italics, accents). For sizing offscreen layers and dirty regions.
