@@ -1,6 +1,7 @@
 #include "render/paint/PaintUtil.h"
 
-#include <QPainterPathStroker>
+#include <QImage>
+#include <QPainter>
 #include <QTransform>
 
 #include <algorithm>
@@ -188,15 +189,39 @@ QPen dashedPen(const QColor& color, double width, double dash, double gap)
 
 void strokeDashedRect(QPainter& painter, const QRectF& rect, const QPen& pen)
 {
+    constexpr double kMaxOutlinePixels = 4.0 * 1024 * 1024;
     // QPainter skips the dashes of segments outside its device and resumes the pattern at a phase
-    // computed another way: the outline is stroked here, then filled.
-    QPainterPath outline;
-    outline.addRect(rect);
-    const QPainterPathStroker stroker(pen);
+    // computed another way, so the outline is stroked into an image that holds all of it (whole
+    // device pixels, the same coordinates shifted by whole pixels) and that is drawn in place.
+    const QTransform toDevice = painter.deviceTransform();
+    const double reach = std::max(pen.widthF(), 1.0) * std::sqrt(std::abs(toDevice.determinant())) + 2;
+    const QRect pixels = toDevice.mapRect(rect).adjusted(-reach, -reach, reach, reach).toAlignedRect();
+    QImage outline;
+    if (!pixels.isEmpty() && double(pixels.width()) * pixels.height() <= kMaxOutlinePixels)
+        outline = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    if (outline.isNull()) {
+        // Very large (a guide seen at a high zoom): stroked in place.
+        painter.save();
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect);
+        painter.restore();
+        return;
+    }
+    outline.fill(Qt::transparent);
+    {
+        QPainter q(&outline);
+        q.setRenderHints(painter.renderHints());
+        q.setTransform(toDevice * QTransform::fromTranslate(-pixels.left(), -pixels.top()));
+        q.setPen(pen);
+        q.setBrush(Qt::NoBrush);
+        q.drawRect(rect);
+    }
+    const QPaintDevice* device = painter.device();
+    const double dpr = device ? device->devicePixelRatio() : 1.0;
     painter.save();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(pen.brush());
-    painter.drawPath(stroker.createStroke(outline));
+    painter.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+    painter.drawImage(QPointF(pixels.topLeft()), outline);
     painter.restore();
 }
 

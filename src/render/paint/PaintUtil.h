@@ -53,7 +53,7 @@ QPen shapePen(const QColor& color, double width);
 QPen dashedPen(const QColor& color, double width, double dash, double gap);
 // Strokes the outline of `rect` with `pen` (a dashed pen). The dashes are laid out along the whole
 // outline, however much of it the painter's device holds: a picture painted in parts shows the dashes
-// of the whole.
+// of the whole (an outline over four megapixels of device across is stroked in place).
 void strokeDashedRect(QPainter& painter, const QRectF& rect, const QPen& pen);
 
 // Converts between model and Qt values.
