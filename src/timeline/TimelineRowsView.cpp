@@ -10,6 +10,9 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <algorithm>
+#include <cmath>
+
 namespace knt {
 
 TimelineRowsView::TimelineRowsView(TimelinePanel& panel, QWidget* parent)
@@ -27,10 +30,17 @@ void TimelineRowsView::setEntries(std::vector<Entry> entries, double bottomPaddi
     m_backgroundGrab = false;
     m_infoRow = nullptr;
     m_infoTip->leave();
-    m_entries = std::move(entries);
+    std::swap(m_entries, entries);
+    entries.clear();
+    m_spare = std::move(entries);
     double bottom = 0;
-    for (const Entry& e : m_entries)
+    m_sorted = true;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        const Entry& e = m_entries[i];
+        if (i > 0 && (e.top < m_entries[i - 1].top || e.top + e.height < m_entries[i - 1].top + m_entries[i - 1].height))
+            m_sorted = false;
         bottom = std::max(bottom, e.top + e.height);
+    }
     const int height = static_cast<int>(std::ceil(bottom + bottomPadding));
     if (height != minimumHeight()) {
         setMinimumHeight(height);
@@ -41,16 +51,51 @@ void TimelineRowsView::setEntries(std::vector<Entry> entries, double bottomPaddi
     update();
 }
 
+std::vector<TimelineRowsView::Entry> TimelineRowsView::takeSpareEntries()
+{
+    std::vector<Entry> out = std::move(m_spare);
+    m_spare = {};
+    out.clear();
+    return out;
+}
+
 QRectF TimelineRowsView::rowRect(const Entry& entry) const
 {
     return QRectF(TimelinePanel::kPadding, entry.top, std::max(0.0, width() - 2 * TimelinePanel::kPadding),
                   entry.height);
 }
 
+const std::shared_ptr<TimelineRow>& TimelineRowsView::rowAt(std::size_t index) const
+{
+    Entry& e = m_entries.at(index);
+    if (!e.row && e.deferred != kMadeRow && makeRow) {
+        e.row = makeRow(e.deferred);
+        if (e.row)
+            e.deferred = kMadeRow;
+    }
+    return e.row;
+}
+
+std::pair<std::size_t, std::size_t> TimelineRowsView::entriesBetween(double top, double bottom, double bleed) const
+{
+    if (!m_sorted)
+        return {0, m_entries.size()};
+    // Tops and bottoms both grow down the list: the first entry reaching below `top`, and the
+    // first starting at or below `bottom`.
+    const auto first = std::partition_point(m_entries.begin(), m_entries.end(),
+                                            [&](const Entry& e) { return e.top + e.height + bleed <= top; });
+    const auto last =
+        std::partition_point(first, m_entries.end(), [&](const Entry& e) { return e.top - bleed < bottom; });
+    return {static_cast<std::size_t>(first - m_entries.begin()), static_cast<std::size_t>(last - m_entries.begin())};
+}
+
 const TimelineRowsView::Entry* TimelineRowsView::entryAt(const QPointF& pos) const
 {
-    for (const Entry& e : m_entries) {
-        if (e.row && pos.y() >= e.top && pos.y() < e.top + e.height)
+    const double y = pos.y();
+    const auto [first, last] = entriesBetween(y, std::nextafter(y, HUGE_VAL), 0);
+    for (std::size_t i = first; i < last; ++i) {
+        const Entry& e = m_entries[i];
+        if (!e.isTitle() && pos.y() >= e.top && pos.y() < e.top + e.height && rowAt(i))
             return &e;
     }
     return nullptr;
@@ -65,12 +110,15 @@ void TimelineRowsView::paintEvent(QPaintEvent* event)
     const TimelineContext ctx = m_panel.context();
     const QPalette pal = timelinePalette();
     int painted = 0;
-    for (const Entry& e : m_entries) {
+    const auto [first, last] =
+        entriesBetween(dirty.top(), dirty.top() + dirty.height(), TimelineRow::kVerticalBleed);
+    for (std::size_t k = first; k < last; ++k) {
+        const Entry& e = m_entries[k];
         const QRectF r = rowRect(e);
-        const QRectF reach = e.row ? r.adjusted(0, -TimelineRow::kVerticalBleed, 0, TimelineRow::kVerticalBleed) : r;
+        const QRectF reach = !e.isTitle() ? r.adjusted(0, -TimelineRow::kVerticalBleed, 0, TimelineRow::kVerticalBleed) : r;
         if (!reach.intersects(dirty))
             continue;
-        if (!e.row) {
+        if (e.isTitle()) {
             QFont f = font();
             f.setPointSizeF(9);
             f.setBold(true);
@@ -92,8 +140,10 @@ void TimelineRowsView::paintEvent(QPaintEvent* event)
             p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, e.title);
             continue;
         }
-        e.row->paint(p, r, ctx);
-        ++painted;
+        if (const auto& row = rowAt(k)) {
+            row->paint(p, r, ctx);
+            ++painted;
+        }
     }
     m_lastPainted = painted;
     if (paintOver)

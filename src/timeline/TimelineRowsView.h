@@ -22,12 +22,16 @@ class TimelineInfoTip;
 class TimelineRowsView : public QWidget {
     Q_OBJECT
 public:
+    static constexpr std::size_t kMadeRow = static_cast<std::size_t>(-1);
     struct Entry {
-        std::shared_ptr<TimelineRow> row; // null: a section title
-        QString title;                    // section title text (row == nullptr)
+        std::shared_ptr<TimelineRow> row; // null: a section title, or a row not made yet
+        QString title;                    // section title text (a title entry)
         double top = 0;
         double height = 18;
         bool stackIcon = false; // the all-layers header's stacked-squares symbol
+        // A row left to be made: the key handed to makeRow (kMadeRow: `row` is the row, or none).
+        std::size_t deferred = kMadeRow;
+        bool isTitle() const { return !row && deferred == kMadeRow; }
     };
 
     explicit TimelineRowsView(TimelinePanel& panel, QWidget* parent = nullptr);
@@ -35,10 +39,21 @@ public:
 
     // Replaces the list; `bottomPadding` below the last entry.
     void setEntries(std::vector<Entry> entries, double bottomPadding = 8);
+    // An empty list holding the storage of the list replaced last, for the next setEntries (a
+    // list of thousands of entries is not allocated anew for every change).
+    std::vector<Entry> takeSpareEntries();
+    // The list as it stands: rows not made yet have a null row (rowAt makes them).
     const std::vector<Entry>& entries() const { return m_entries; }
+    // Makes the rows of deferred entries: key → row (set by the list's owner before setEntries).
+    std::function<std::shared_ptr<TimelineRow>(std::size_t key)> makeRow;
+    // The row of entry `index`, made now if it was deferred; null for a title.
+    const std::shared_ptr<TimelineRow>& rowAt(std::size_t index) const;
 
     QRectF rowRect(const Entry& entry) const;
+    // The row entry under `pos` (its row made), or nullptr.
     const Entry* entryAt(const QPointF& pos) const;
+    // The entries whose rectangles, grown by `bleed` up and down, meet [top, bottom): [first, last).
+    std::pair<std::size_t, std::size_t> entriesBetween(double top, double bottom, double bleed = 0) const;
 
     // Painting hooks of the section that owns the list (playhead line, marquee): under and over the
     // rows, in this widget's coordinates.
@@ -67,7 +82,9 @@ private:
     void press(QMouseEvent* e, int clickCount);
 
     TimelinePanel& m_panel;
-    std::vector<Entry> m_entries;
+    mutable std::vector<Entry> m_entries; // deferred rows are made in place when first needed
+    bool m_sorted = true;                 // entries top to bottom without overlap: searched by halves
+    std::vector<Entry> m_spare;
     std::shared_ptr<TimelineRow> m_grabbed;
     QRectF m_grabbedRect;
     bool m_backgroundGrab = false;

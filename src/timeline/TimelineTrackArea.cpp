@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <unordered_map>
@@ -81,6 +82,11 @@ std::shared_ptr<TimelineRow> TimelineRowFactory::makeLayerRow(SectionRow kind, c
     return std::make_shared<PlaceholderRow>(titleOf(kind), TimelinePanel::kLeftGutter);
 }
 
+std::optional<double> TimelineRowFactory::layerRowHeight(SectionRow, const Layer&)
+{
+    return std::nullopt;
+}
+
 std::shared_ptr<TimelineRow> TimelineRowFactory::makeAllLayersRow(AllLayersRow kind, TimelinePanel&)
 {
     static const char* titles[] = {"Visibility", "Video", "Keyframes", "Pulses"};
@@ -103,6 +109,7 @@ TimelineTrackArea::TimelineTrackArea(TimelinePanel& panel, TimelineRowsView& vie
     connect(&view, &TimelineRowsView::backgroundMoved, this, &TimelineTrackArea::backgroundMoved);
     connect(&view, &TimelineRowsView::backgroundReleased, this, &TimelineTrackArea::backgroundReleased);
     view.paintOver = [this](QPainter& p, const QRect& dirty) { paintOver(p, dirty); };
+    view.makeRow = [this](std::size_t key) { return makeDeferredRow(key); };
     view.installEventFilter(this);
 
     view.setStyleSheet(QStringLiteral(
@@ -132,42 +139,56 @@ void TimelineTrackArea::setRowFactory(std::shared_ptr<TimelineRowFactory> factor
 {
     m_factory = factory ? std::move(factory) : std::make_shared<TimelineRowFactory>();
     m_layerRows.clear();
-    m_placedRows.clear();
+    m_deferred.clear();
     m_allLayersRows.clear();
     m_summaryRow.reset();
     m_built = false;
     refresh();
 }
 
-TimelineTrackArea::Signature TimelineTrackArea::currentSignature() const
+void TimelineTrackArea::readSignature(Signature& sig) const
 {
-    Signature sig;
+    sig.allLayers = true;
+    sig.summary = false;
+    sig.ids.clear();
+    sig.names.clear();
+    sig.rowEnds.clear();
+    sig.rows.clear();
+    sig.heights.clear();
     const TweenScene* scene = activeScene(m_panel.host().edit().document());
     if (!scene)
-        return sig;
+        return;
     const OrderedSet<Uuid> pinned = m_panel.host().timelinePinnedLayerIDs();
     const auto shown = collectSelectedLayers(scene->layers, m_panel.host().edit().selectedLayerIDs(), pinned);
     sig.allLayers = shown.empty();
-    sig.sections.reserve(shown.size());
+    sig.ids.reserve(shown.size());
     sig.names.reserve(shown.size());
+    sig.rowEnds.reserve(shown.size());
+    sig.rows.reserve(shown.size() * 3);
+    sig.heights.reserve(shown.size() * 3);
     for (const Layer* l : shown) {
-        sig.sections.emplace_back(l->id, sectionRows(*l, shown.size()));
+        sig.ids.push_back(l->id);
         sig.names.push_back(l->name);
+        const std::size_t from = sig.rows.size();
+        appendSectionRows(*l, shown.size(), sig.rows);
+        for (std::size_t i = from; i < sig.rows.size(); ++i)
+            sig.heights.push_back(rowHeightOf(sig.rows[i], *l));
+        sig.rowEnds.push_back(static_cast<std::uint32_t>(sig.rows.size()));
     }
     sig.summary = showsSceneSummary(shown.size(), m_panel.zoomedIn());
-    return sig;
 }
 
-bool TimelineTrackArea::rowsKeepTheirHeights() const
+double TimelineTrackArea::rowHeightOf(SectionRow kind, const Layer& layer) const
 {
-    // Rows that size themselves (a keyframe block) change the layout when they grow. The rows
-    // placed last are asked in order: same sections, same rows.
-    if (m_placedRows.size() != m_signature.heights.size())
-        return false;
-    for (std::size_t i = 0; i < m_placedRows.size(); ++i)
-        if (m_placedRows[i]->rowHeight() != m_signature.heights[i])
-            return false;
-    return true;
+    // Rows that size themselves (a keyframe block) change the layout when they grow: the factory
+    // tells the height from the layer, else the row (made now when it was not) is asked.
+    if (auto h = m_factory->layerRowHeight(kind, layer))
+        return *h;
+    const RowKey key{layer.id, kind};
+    auto it = m_layerRows.find(key);
+    if (it == m_layerRows.end())
+        it = m_layerRows.emplace(key, m_factory->makeLayerRow(kind, layer.id, m_panel)).first;
+    return it->second->rowHeight();
 }
 
 void TimelineTrackArea::refresh()
@@ -176,11 +197,11 @@ void TimelineTrackArea::refresh()
     // already reads the document as it is.
     if (m_rebuilding)
         return;
-    Signature sig = currentSignature();
-    sig.heights = m_signature.heights;
-    if (!m_built || !(sig == m_signature) || !rowsKeepTheirHeights())
-        rebuild(sig);
-    else
+    readSignature(m_nextSignature);
+    if (!m_built || !(m_nextSignature == m_signature)) {
+        rebuild(m_nextSignature);
+        std::swap(m_signature, m_nextSignature);
+    } else
         m_view.update();
     placeScope();
 }
@@ -188,7 +209,23 @@ void TimelineTrackArea::refresh()
 std::shared_ptr<TimelineRow> TimelineTrackArea::rowFor(const Uuid& layerID, SectionRow kind) const
 {
     auto it = m_layerRows.find({layerID, kind});
-    return it == m_layerRows.end() ? nullptr : it->second;
+    if (it != m_layerRows.end())
+        return it->second;
+    for (const DeferredRow& d : m_deferred)
+        if (d.key == RowKey{layerID, kind})
+            return m_view.rowAt(d.entry);
+    return nullptr;
+}
+
+std::shared_ptr<TimelineRow> TimelineTrackArea::makeDeferredRow(std::size_t index) const
+{
+    if (index >= m_deferred.size())
+        return nullptr;
+    const RowKey& key = m_deferred[index].key;
+    auto it = m_layerRows.find(key);
+    if (it == m_layerRows.end())
+        it = m_layerRows.emplace(key, m_factory->makeLayerRow(key.second, key.first, m_panel)).first;
+    return it->second;
 }
 
 void TimelineTrackArea::rebuild(const Signature& sig)
@@ -198,17 +235,15 @@ void TimelineTrackArea::rebuild(const Signature& sig)
         explicit Rebuilding(bool& f) : flag(f) { flag = true; }
         ~Rebuilding() { flag = false; }
     } rebuilding(m_rebuilding);
-    std::vector<double> heights; // the rows' heights as placed: the signature's last part
-    m_placedRows.clear();
+    m_deferred.clear();
     for (QToolButton* b : m_addButtons)
         b->deleteLater();
     m_addButtons.clear();
     m_pendingHeaders.clear();
     m_bands.clear();
     m_allLayers = sig.allLayers;
-    std::vector<TimelineRowsView::Entry> entries;
+    std::vector<TimelineRowsView::Entry> entries = m_view.takeSpareEntries();
     double y = kTopPadding;
-    const TweenScene* scene = activeScene(m_panel.host().edit().document());
     if (sig.allLayers) {
         if (m_allLayersRows.empty()) {
             for (auto kind : {TimelineRowFactory::AllLayersRow::spans, TimelineRowFactory::AllLayersRow::video,
@@ -225,42 +260,46 @@ void TimelineTrackArea::rebuild(const Signature& sig)
         }
         m_aggregateBands = {tops[0], tops[1], tops[2], tops[3], 18};
     } else {
-        // Keep the rows of layers still shown; drop the others.
+        // Keep the rows of layers still shown; drop the others. With many sections, rows not made
+        // yet are left for when they are needed (painted, pressed, asked for).
+        constexpr std::size_t kAlwaysMade = 64; // up to this many sections, every row is made at once
+        const bool lazy = sig.ids.size() > kAlwaysMade;
         RowMap kept;
-        kept.reserve(sig.sections.size() * 2);
-        heights.reserve(sig.sections.size() * 2);
-        // The shown layers by id, found in one walk (the first found wins, as a search by id would).
-        std::unordered_map<Uuid, const Layer*> shownByID;
-        if (scene) {
-            const OrderedSet<Uuid> pinned = m_panel.host().timelinePinnedLayerIDs();
-            for (const Layer* l :
-                 collectSelectedLayers(scene->layers, m_panel.host().edit().selectedLayerIDs(), pinned))
-                shownByID.emplace(l->id, l);
-        }
-        bool first = true;
-        for (const auto& [id, rows] : sig.sections) {
-            if (!first)
+        kept.reserve(std::min<std::size_t>(m_layerRows.size(), sig.rows.size()) + (lazy ? 0 : sig.rows.size()));
+        entries.reserve(sig.ids.size() + sig.rows.size() + 1);
+        m_bands.reserve(sig.rows.size());
+        m_pendingHeaders.reserve(sig.ids.size());
+        std::size_t r = 0;
+        for (std::size_t i = 0; i < sig.ids.size(); ++i) {
+            const Uuid& id = sig.ids[i];
+            if (i > 0)
                 y += kSectionSpacing - kRowSpacing;
-            first = false;
-            const auto found = shownByID.find(id);
-            const Layer* layer = found == shownByID.end() ? nullptr : found->second;
-            const QString name = layer ? QString::fromStdString(layer->name) : QString();
+            const QString name = QString::fromStdString(sig.names[i]);
             entries.push_back({nullptr, name, y, kHeaderHeight});
-            if (layer)
-                m_pendingHeaders.push_back({layer->id, name, y});
+            m_pendingHeaders.push_back({id, name, y});
             y += kHeaderHeight + kRowSpacing;
-            for (SectionRow r : rows) {
-                auto key = std::make_pair(id, r);
-                auto it = m_layerRows.find(key);
-                std::shared_ptr<TimelineRow> row =
-                    it != m_layerRows.end() ? it->second : m_factory->makeLayerRow(r, id, m_panel);
-                kept[key] = row;
-                const double height = row->rowHeight();
-                heights.push_back(height);
-                m_placedRows.push_back(row.get());
-                entries.push_back({row, {}, y, height});
-                if (auto kind = bandKind(r))
-                    m_bands.push_back({id, *kind, y, y + height});
+            for (; r < sig.rowEnds[i]; ++r) {
+                const SectionRow kind = sig.rows[r];
+                const RowKey key{id, kind};
+                std::shared_ptr<TimelineRow> row;
+                if (!m_layerRows.empty()) {
+                    if (auto it = m_layerRows.find(key); it != m_layerRows.end())
+                        row = it->second;
+                }
+                if (!row && !lazy)
+                    row = m_factory->makeLayerRow(kind, id, m_panel);
+                const double height = sig.heights[r];
+                if (row) {
+                    kept.emplace(key, row);
+                    entries.push_back({std::move(row), {}, y, height});
+                } else {
+                    TimelineRowsView::Entry e{nullptr, {}, y, height};
+                    e.deferred = m_deferred.size();
+                    m_deferred.push_back({key, entries.size()});
+                    entries.push_back(std::move(e));
+                }
+                if (auto band = bandKind(kind))
+                    m_bands.push_back({id, *band, y, y + height});
                 y += height + kRowSpacing;
             }
         }
@@ -274,8 +313,6 @@ void TimelineTrackArea::rebuild(const Signature& sig)
     }
     m_view.setEntries(std::move(entries));
     materializeHeaderButtons(m_view.visibleRegion().boundingRect());
-    m_signature = sig;
-    m_signature.heights = std::move(heights);
     m_built = true;
 }
 
@@ -283,16 +320,23 @@ void TimelineTrackArea::materializeHeaderButtons(const QRect& area)
 {
     constexpr std::size_t kAlwaysMade = 64; // up to this many sections, every button is made at once
     constexpr double kMargin = 400;         // made a little ahead of scrolling
-    const bool all = m_pendingHeaders.size() + m_addButtons.size() <= kAlwaysMade;
-    std::vector<PendingHeader> later;
-    for (PendingHeader& h : m_pendingHeaders) {
-        if (all ||
-            (!area.isEmpty() && h.top + kHeaderHeight >= area.top() - kMargin && h.top <= area.bottom() + kMargin))
+    if (m_pendingHeaders.size() + m_addButtons.size() <= kAlwaysMade) {
+        for (const PendingHeader& h : m_pendingHeaders)
             addHeaderButton(h.layerID, h.name, h.top);
-        else
-            later.push_back(std::move(h));
+        m_pendingHeaders.clear();
+        return;
     }
-    m_pendingHeaders = std::move(later);
+    if (area.isEmpty())
+        return;
+    // The pending headers are kept top to bottom: the ones near the area are a run of them.
+    const auto from = std::partition_point(m_pendingHeaders.begin(), m_pendingHeaders.end(), [&](const PendingHeader& h) {
+        return h.top + kHeaderHeight < area.top() - kMargin;
+    });
+    const auto to = std::partition_point(from, m_pendingHeaders.end(),
+                                         [&](const PendingHeader& h) { return h.top <= area.bottom() + kMargin; });
+    for (auto it = from; it != to; ++it)
+        addHeaderButton(it->layerID, it->name, it->top);
+    m_pendingHeaders.erase(from, to);
 }
 
 void TimelineTrackArea::addHeaderButton(const Uuid& layerID, const QString& name, double top)
@@ -409,9 +453,7 @@ void TimelineTrackArea::backgroundReleased(QPointF pos, Qt::KeyboardModifiers mo
     if (m_allLayers) {
         hits = aggregateMarqueeHits(scene->layers, rect, axis, m_aggregateBands);
     } else {
-        std::set<Uuid> ids;
-        for (const auto& [id, rows] : m_signature.sections)
-            ids.insert(id);
+        const std::set<Uuid> ids(m_signature.ids.begin(), m_signature.ids.end());
         hits = perLayerMarqueeHits(collectSelectedLayers(scene->layers, ids), rect, axis, m_bands);
     }
     OrderedSet<TimelineItemRef> selection =

@@ -4,7 +4,9 @@
 // or pinned, else one section per shown layer (name, "+", its rows) and, for one shown layer not
 // zoomed in, the scene summary row. Rows come from a TimelineRowFactory and are kept per layer, so
 // a row's drag or popover survives selecting another layer; the list is rebuilt only when the
-// shown layers or a layer's row set change. What no row takes is the section's: a click clears
+// shown layers, a layer's row set or a row's height change. With many sections shown, a row is
+// made only when it is first painted, pressed or asked for: the layout needs only its height,
+// which the factory tells from the layer. What no row takes is the section's: a click clears
 // the timeline selection, a drag of 4 points draws the marquee. Over the rows: the playhead line
 // with its select-at-playhead button.
 
@@ -15,6 +17,7 @@
 #include <QPointF>
 #include <QTimer>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -38,6 +41,9 @@ public:
     virtual ~TimelineRowFactory();
     // One row of a layer's section (for the group aggregate kinds, over the group's children).
     virtual std::shared_ptr<TimelineRow> makeLayerRow(SectionRow kind, const Uuid& layerID, TimelinePanel& panel);
+    // The height the row of `kind` made for `layer` would have now, when the factory can tell it
+    // without making the row; nullopt: the row is made and asked.
+    virtual std::optional<double> layerRowHeight(SectionRow kind, const Layer& layer);
     // One of the four rows of the all-layers section (the whole scene).
     virtual std::shared_ptr<TimelineRow> makeAllLayersRow(AllLayersRow kind, TimelinePanel& panel);
     // The scene summary row (14 points high).
@@ -59,7 +65,10 @@ public:
 
     bool showsAllLayers() const { return m_allLayers; }
     const std::vector<PerLayerTrackBand>& perLayerBands() const { return m_bands; }
+    // The row of a shown layer's section (made now if it was left for later), or nullptr.
     std::shared_ptr<TimelineRow> rowFor(const Uuid& layerID, SectionRow kind) const;
+    // Layer rows made so far for the sections shown.
+    std::size_t madeLayerRowCount() const { return m_layerRows.size(); }
     std::optional<QRectF> marqueeRect() const;
     QToolButton* selectAtPlayheadButton() const { return m_scope; }
     bool autoScrolling() const { return m_autoScroll.isActive(); }
@@ -71,17 +80,21 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The shown sections in order: layer ids, names (the headers, as the document has them now),
+    // each section's rows (ending at rowEnds[i]) and every row's height.
     struct Signature {
         bool allLayers = true;
-        std::vector<std::pair<Uuid, std::vector<SectionRow>>> sections;
-        std::vector<std::string> names; // the sections' headers, as the document has them now
+        std::vector<Uuid> ids;
+        std::vector<std::string> names;
+        std::vector<std::uint32_t> rowEnds;
+        std::vector<SectionRow> rows;
         std::vector<double> heights;
         bool summary = false;
         bool operator==(const Signature&) const = default;
     };
-    // The shown sections, their rows and names (the heights are left empty).
-    Signature currentSignature() const;
-    bool rowsKeepTheirHeights() const;
+    // Reads the sections as they are now into `sig` (its storage reused).
+    void readSignature(Signature& sig) const;
+    double rowHeightOf(SectionRow kind, const Layer& layer) const;
     void rebuild(const Signature& sig);
     void addHeaderButton(const Uuid& layerID, const QString& name, double top);
     // Makes the "+" buttons of the sections near `area` of the view (all of them while few).
@@ -99,6 +112,7 @@ private:
     TimelineRowsView& m_view;
     std::shared_ptr<TimelineRowFactory> m_factory;
     Signature m_signature;
+    Signature m_nextSignature; // the storage of the signature read at the next refresh
     bool m_built = false;
     bool m_allLayers = true;
     struct RowKeyHash {
@@ -107,9 +121,17 @@ private:
             return std::hash<Uuid>()(key.first) * 31 + static_cast<std::size_t>(key.second);
         }
     };
-    using RowMap = std::unordered_map<std::pair<Uuid, SectionRow>, std::shared_ptr<TimelineRow>, RowKeyHash>;
-    RowMap m_layerRows;
-    std::vector<const TimelineRow*> m_placedRows; // the layer rows of the last rebuild, top to bottom
+    using RowKey = std::pair<Uuid, SectionRow>;
+    using RowMap = std::unordered_map<RowKey, std::shared_ptr<TimelineRow>, RowKeyHash>;
+    // Rows made for the shown sections (a layer no longer shown loses its rows at the next rebuild).
+    mutable RowMap m_layerRows;
+    // Rows placed but not made yet: their keys and entries in the list.
+    struct DeferredRow {
+        RowKey key;
+        std::size_t entry = 0;
+    };
+    std::vector<DeferredRow> m_deferred;
+    std::shared_ptr<TimelineRow> makeDeferredRow(std::size_t index) const;
     bool m_rebuilding = false;                    // a refresh the rebuild's own resize asks for is the rebuild's
     std::vector<std::shared_ptr<TimelineRow>> m_allLayersRows;
     std::shared_ptr<TimelineRow> m_summaryRow;

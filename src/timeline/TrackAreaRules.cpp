@@ -1,6 +1,7 @@
 #include "timeline/TrackAreaRules.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <cmath>
 
 namespace knt {
@@ -65,6 +66,12 @@ std::vector<const Layer*> collectSelectedLayers(const std::vector<Layer>& layers
 std::vector<SectionRow> sectionRows(const Layer& layer, std::size_t shownLayerCount)
 {
     std::vector<SectionRow> rows;
+    appendSectionRows(layer, shownLayerCount, rows);
+    return rows;
+}
+
+void appendSectionRows(const Layer& layer, std::size_t shownLayerCount, std::vector<SectionRow>& rows)
+{
     if (layer.kind == LayerKind::video)
         rows.push_back(SectionRow::video);
     rows.push_back(SectionRow::spans);
@@ -80,7 +87,6 @@ std::vector<SectionRow> sectionRows(const Layer& layer, std::size_t shownLayerCo
         if (s.hasKeyframes)
             rows.push_back(SectionRow::aggregateKeyframes);
     }
-    return rows;
 }
 
 bool showsSceneSummary(std::size_t shownLayerCount, bool zoomedIn)
@@ -198,13 +204,22 @@ std::vector<TimelineItemRef> perLayerMarqueeHits(const std::vector<const Layer*>
     std::vector<TimelineItemRef> out;
     if (!axis.maps())
         return out;
+    // The bands by layer, found once (thousands of sections make a scan per layer square).
+    std::unordered_map<Uuid, std::vector<const PerLayerTrackBand*>> bandsOf;
+    bandsOf.reserve(layers.size());
+    for (const PerLayerTrackBand& b : bands)
+        bandsOf[b.layerID].push_back(&b);
+    static const std::vector<const PerLayerTrackBand*> none;
     for (const Layer* l : layers) {
         const std::vector<SectionRow> rows = sectionRows(*l, layers.size());
         auto hasRow = [&](SectionRow r) { return std::find(rows.begin(), rows.end(), r) != rows.end(); };
+        const auto found = bandsOf.find(l->id);
+        const std::vector<const PerLayerTrackBand*>& own = found == bandsOf.end() ? none : found->second;
         auto touches = [&](PerLayerTrackBand::Kind kind, SectionRow row) {
             bool any = false;
-            for (const PerLayerTrackBand& b : bands) {
-                if (b.layerID != l->id || b.kind != kind)
+            for (const PerLayerTrackBand* bp : own) {
+                const PerLayerTrackBand& b = *bp;
+                if (b.kind != kind)
                     continue;
                 any = true;
                 if (b.yMax >= rect.minY && b.yMin <= rect.maxY)

@@ -35,6 +35,8 @@ std::vector<const Layer*> collectSelectedLayers(const std::vector<Layer>& layers
 // The rows of one layer's section, top to bottom.
 enum class SectionRow { video, spans, pulses, keyframes, aggregateSpans, aggregatePulses, aggregateKeyframes };
 std::vector<SectionRow> sectionRows(const Layer& layer, std::size_t shownLayerCount);
+// The same rows appended to `out`.
+void appendSectionRows(const Layer& layer, std::size_t shownLayerCount, std::vector<SectionRow>& out);
 // The scene summary row closes the region when exactly one layer is shown and not zoomed in.
 bool showsSceneSummary(std::size_t shownLayerCount, bool zoomedIn);
 

@@ -32,6 +32,8 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <map>
 
@@ -58,6 +60,28 @@ std::vector<AnimatableProperty> KeyframeTracks::properties(const TimelineContext
     return out;
 }
 
+std::size_t KeyframeTracks::propertyCount(const Layer& layer)
+{
+    // Asked for every shown section on each layout pass: one bit per property, no allocation.
+    std::uint64_t seen = 0;
+    std::vector<AnimatableProperty> others; // properties past the mask (none today)
+    for (const Keyframe& k : layer.keyframes) {
+        const auto bit = static_cast<unsigned>(k.property);
+        if (bit < 64)
+            seen |= std::uint64_t(1) << bit;
+        else if (std::find(others.begin(), others.end(), k.property) == others.end())
+            others.push_back(k.property);
+    }
+    return static_cast<std::size_t>(std::popcount(seen)) + others.size();
+}
+
+double KeyframeTracks::heightFor(std::size_t propertyCount)
+{
+    if (propertyCount == 0)
+        return 0;
+    return static_cast<double>(propertyCount) * (kRowHeight + kSpacing) - kSpacing;
+}
+
 double KeyframeTracks::rowHeight() const
 {
     // Asked for every shown section on each layout pass: counts the properties without building a
@@ -67,16 +91,9 @@ double KeyframeTracks::rowHeight() const
         const TweenScene* s =
             edit.document().scenes.empty() ? nullptr : &edit.document().scenes[edit.document().clampedActiveIndex()];
         const Layer* l = s ? findLayerPtr(s->layers, m_layerID) : nullptr;
-        std::vector<AnimatableProperty> seen;
-        if (l)
-            for (const Keyframe& k : l->keyframes)
-                if (std::find(seen.begin(), seen.end(), k.property) == seen.end())
-                    seen.push_back(k.property);
-        m_rowCount = seen.size();
+        m_rowCount = l ? propertyCount(*l) : 0;
     }
-    if (m_rowCount == 0)
-        return 0;
-    return static_cast<double>(m_rowCount) * (kRowHeight + kSpacing) - kSpacing;
+    return heightFor(m_rowCount);
 }
 
 std::vector<TrackItemRect> KeyframeTracks::layoutDiamonds(const TimeAxis& axis, const TimelineContext& ctx) const

@@ -206,6 +206,22 @@ std::shared_ptr<TimelineRow> LayerTrackRowFactory::makeLayerRow(SectionRow kind,
     return TimelineRowFactory::makeLayerRow(kind, layerID, panel);
 }
 
+std::optional<double> LayerTrackRowFactory::layerRowHeight(SectionRow kind, const Layer& layer)
+{
+    // The heights the rows above report (the aggregate rows are made and asked).
+    switch (kind) {
+    case SectionRow::spans:
+        return SpansTrack::kRowHeight;
+    case SectionRow::pulses:
+    case SectionRow::video:
+        return 18.0;
+    case SectionRow::keyframes:
+        return KeyframeTracks::heightFor(KeyframeTracks::propertyCount(layer));
+    default:
+        return std::nullopt;
+    }
+}
+
 std::shared_ptr<TimelineRow> LayerTrackRowFactory::makeAllLayersRow(AllLayersRow kind, TimelinePanel& panel)
 {
     installTrackToolTips(panel);
@@ -214,9 +230,9 @@ std::shared_ptr<TimelineRow> LayerTrackRowFactory::makeAllLayersRow(AllLayersRow
     return TimelineRowFactory::makeAllLayersRow(kind, panel);
 }
 
-std::shared_ptr<TimelineRow> LayerTrackRowFactory::makeSceneSummaryRow(TimelinePanel&)
+std::shared_ptr<TimelineRow> LayerTrackRowFactory::makeSceneSummaryRow(TimelinePanel& panel)
 {
-    return std::make_shared<SceneSummaryRow>();
+    return std::make_shared<SceneSummaryRow>(&panel);
 }
 
 } // namespace knt

@@ -136,6 +136,9 @@ public:
     // Properties with keyframes, by raw name.
     std::vector<AnimatableProperty> properties(const TimelineContext& ctx) const;
     double rowHeight() const override;
+    // The animated properties of a layer, and the block's height for that many.
+    static std::size_t propertyCount(const Layer& layer);
+    static double heightFor(std::size_t propertyCount);
     QString title() const override { return {}; }
     std::vector<TrackItemRect> layoutDiamonds(const TimeAxis& axis, const TimelineContext& ctx) const;
     // Wait tails longer than 1 point: `rect` spans the hold line; handles are 14 × 14 at its end
@@ -202,6 +205,7 @@ void installTrackToolTips(TimelinePanel& panel);
 class LayerTrackRowFactory : public TimelineRowFactory {
 public:
     std::shared_ptr<TimelineRow> makeLayerRow(SectionRow kind, const Uuid& layerID, TimelinePanel& panel) override;
+    std::optional<double> layerRowHeight(SectionRow kind, const Layer& layer) override;
     std::shared_ptr<TimelineRow> makeAllLayersRow(AllLayersRow kind, TimelinePanel& panel) override;
     std::shared_ptr<TimelineRow> makeSceneSummaryRow(TimelinePanel& panel) override;
 };

@@ -4,12 +4,15 @@
 #include "model/Document.h"
 #include "model/LayerLookup.h"
 #include "timeline/TimelinePaint.h"
+#include "timeline/TimelineHost.h"
 #include "timeline/TimelinePanel.h"
 
+#include <QObject>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace knt {
 
@@ -50,8 +53,122 @@ std::vector<double> allTickTimes(const TweenScene& scene)
     return out;
 }
 
-SceneSummaryRow::SceneSummaryRow() : TimelineRow(TimelinePanel::kLeftGutter, 0, kRowHeight, 0)
-{ }
+namespace {
+
+void foldWalk(const std::vector<Layer>& layers, SceneSummaryRow::Folded& out, std::vector<std::pair<double, double>>& spans,
+              std::vector<double>& ticks)
+{
+    for (const Layer& l : layers) {
+        for (const TimeSpan& s : l.spans)
+            spans.emplace_back(s.start, s.end);
+        for (const Pulse& p : l.pulses)
+            ticks.push_back(p.time);
+        for (const Keyframe& k : l.keyframes)
+            ticks.push_back(k.time);
+        foldWalk(l.children, out, spans, ticks);
+    }
+}
+
+// Runs of equal values (in a sorted list) as value and count.
+template <class T>
+std::vector<std::pair<T, std::uint32_t>> runs(std::vector<T>& values)
+{
+    std::sort(values.begin(), values.end());
+    std::vector<std::pair<T, std::uint32_t>> out;
+    for (const T& v : values) {
+        if (!out.empty() && out.back().first == v)
+            ++out.back().second;
+        else
+            out.emplace_back(v, 1);
+    }
+    return out;
+}
+
+// `count` copies of `color` stacked over each other, as one colour.
+QColor stacked(QColor color, std::uint32_t count)
+{
+    if (count > 1)
+        color.setAlphaF(static_cast<float>(1.0 - std::pow(1.0 - color.alphaF(), static_cast<double>(count))));
+    return color;
+}
+
+// Beyond this many distinct items the layout rounds positions to 1/16 point so that items drawn
+// nearly on top of each other fold into one too: the drawing stays bounded by the row's width.
+constexpr std::size_t kExactItems = 4096;
+double quantized(double v)
+{
+    return std::round(v * 16) / 16;
+}
+
+} // namespace
+
+SceneSummaryRow::Folded SceneSummaryRow::fold(const TweenScene& scene)
+{
+    Folded out;
+    std::vector<std::pair<double, double>> spans;
+    std::vector<double> ticks;
+    foldWalk(scene.layers, out, spans, ticks);
+    out.spans = runs(spans);
+    out.ticks = runs(ticks);
+    return out;
+}
+
+SceneSummaryRow::SceneSummaryRow(TimelinePanel* panel) : TimelineRow(TimelinePanel::kLeftGutter, 0, kRowHeight, 0)
+{
+    if (panel) {
+        m_watch = std::make_unique<QObject>();
+        QObject::connect(&panel->host(), &TimelineHost::documentChanged, m_watch.get(), [this] { ++m_revision; });
+    }
+}
+
+SceneSummaryRow::~SceneSummaryRow() = default;
+
+void SceneSummaryRow::layOut(double W, const TimeAxis& axis)
+{
+    auto f = [&](double t) { return axis.maps() ? (t - axis.windowStart) / axis.visibleDuration : 0.0; };
+    m_bars.clear();
+    m_ticks.clear();
+    const bool exactSpans = m_folded.spans.size() <= kExactItems;
+    for (const auto& [span, count] : m_folded.spans) {
+        const auto [s, e] = span;
+        double x = std::clamp(f(s) * W, 0.0, W);
+        double w = std::min(std::max((f(e) - f(s)) * W, 1.0), 2e6);
+        if (x > W)
+            continue;
+        if (!exactSpans) {
+            x = quantized(x);
+            w = quantized(w);
+        }
+        m_bars.push_back({x, w, count});
+    }
+    std::sort(m_bars.begin(), m_bars.end(), [](const Bar& a, const Bar& b) { return std::tie(a.x, a.w) < std::tie(b.x, b.w); });
+    std::vector<Bar> bars;
+    bars.reserve(m_bars.size());
+    for (const Bar& b : m_bars) {
+        if (!bars.empty() && bars.back().x == b.x && bars.back().w == b.w)
+            bars.back().count += b.count;
+        else
+            bars.push_back(b);
+    }
+    m_bars = std::move(bars);
+    const bool exactTicks = m_folded.ticks.size() <= kExactItems;
+    for (const auto& [t, count] : m_folded.ticks) {
+        double x = f(t) * W - 0.5;
+        if (x < -1 || x > W + 1)
+            continue;
+        if (!exactTicks)
+            x = quantized(x);
+        if (!m_ticks.empty() && m_ticks.back().x == x)
+            m_ticks.back().count += count;
+        else
+            m_ticks.push_back({x, count});
+    }
+    m_laidOut = true;
+    m_layoutWidth = W;
+    m_layoutStart = axis.windowStart;
+    m_layoutDuration = axis.visibleDuration;
+    m_layoutMaps = axis.maps();
+}
 
 void SceneSummaryRow::paintContent(QPainter& p, const QSizeF& size, const TimeAxis& axis, const TimelineContext& ctx)
 {
@@ -59,6 +176,16 @@ void SceneSummaryRow::paintContent(QPainter& p, const QSizeF& size, const TimeAx
         return;
     const TweenScene& scene = ctx.edit->document().scenes[ctx.edit->document().clampedActiveIndex()];
     const double W = size.width(), h = kRowHeight;
+    if (!m_watch || m_foldedRevision != m_revision || m_foldedEdit != ctx.edit) {
+        m_folded = fold(scene);
+        ++m_folds;
+        m_foldedRevision = m_revision;
+        m_foldedEdit = ctx.edit;
+        m_laidOut = false;
+    }
+    if (!m_laidOut || m_layoutWidth != W || m_layoutStart != axis.windowStart ||
+        m_layoutDuration != axis.visibleDuration || m_layoutMaps != axis.maps())
+        layOut(W, axis);
     p.setClipRect(QRectF(0, -8, W, h + 16), Qt::IntersectClip);
     const QPalette pal = timelinePalette();
     QColor bg = pal.color(QPalette::PlaceholderText);
@@ -68,23 +195,15 @@ void SceneSummaryRow::paintContent(QPainter& p, const QSizeF& size, const TimeAx
     QColor acc = pal.color(QPalette::Highlight);
     acc.setAlphaF(0.45f);
     p.setRenderHint(QPainter::Antialiasing);
-    for (const auto& [s, e] : allSpans(scene)) {
-        const double x = std::clamp(f(s) * W, 0.0, W);
-        const double w = std::min(std::max((f(e) - f(s)) * W, 1.0), 2e6);
-        if (x > W)
-            continue;
+    for (const Bar& b : m_bars) {
         QPainterPath bar;
-        bar.addRoundedRect(QRectF(x, 3, w, h - 6), 1.5, 1.5);
-        p.fillPath(bar, acc);
+        bar.addRoundedRect(QRectF(b.x, 3, b.w, h - 6), 1.5, 1.5);
+        p.fillPath(bar, stacked(acc, b.count));
     }
     QColor tick = pal.color(QPalette::WindowText);
     tick.setAlphaF(0.55f);
-    for (double t : allTickTimes(scene)) {
-        const double x = f(t) * W - 0.5;
-        if (x < -1 || x > W + 1)
-            continue;
-        p.fillRect(QRectF(x, 1, 1, h - 2), tick);
-    }
+    for (const Tick& t : m_ticks)
+        p.fillRect(QRectF(t.x, 1, 1, h - 2), stacked(tick, t.count));
     if (auto x = paintableX(f(ctx.edit->playhead()) * W - 1))
         p.fillRect(QRectF(*x, h / 2 - 19, 2, h + 24), pal.color(QPalette::Highlight));
 }

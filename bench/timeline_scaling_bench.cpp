@@ -1,0 +1,180 @@
+// How the timeline panel alone scales with the layers: the real track rows in a panel offscreen
+// (1600 × 600) over a generated document (tools/LargeDocument.h), each step timed from the edit
+// to the painted panel: select all, a change of every layer's x, its undo, scrolling to the
+// bottom of all sections, select one (the scene summary row), the playhead moved.
+//
+//   knt_timeline_scaling_bench                 2,000 and 20,000 full layers
+//   knt_timeline_scaling_bench 2000 200000     the sizes given
+//   knt_timeline_scaling_bench --minimal 1000000   layers of only an id and a name
+//
+// Goal: each step at 20,000 layers at most 10 × its cost at 2,000 (and far under 100 ms).
+
+#include "LargeDocument.h"
+
+#include "core/Preferences.h"
+#include "editor/EditorState.h"
+#include "timeline/EditorTimelineHost.h"
+#include "timeline/TimelinePanel.h"
+#include "timeline/TimelineRowsView.h"
+#include "timeline/TimelineTrackArea.h"
+#include "timeline/tracks/LayerTrackRows.h"
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace knt;
+
+namespace {
+
+double nowMs()
+{
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+void settle(TimelinePanel& panel)
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    panel.repaint();
+}
+
+// The better of two runs of `step` (each followed by `reset`, untimed). With KNT_BENCH_MARKS set,
+// each run's start and end (CLOCK_MONOTONIC seconds) go to stderr, for `perf report --time`.
+double timed(TimelinePanel& panel, const char* name, const std::function<void()>& step,
+             const std::function<void()>& reset = {})
+{
+    static const bool marks = std::getenv("KNT_BENCH_MARKS") != nullptr;
+    double best = 1e300;
+    for (int run = 0; run < 2; ++run) {
+        const double t0 = nowMs();
+        step();
+        settle(panel);
+        const double t1 = nowMs();
+        if (marks)
+            std::fprintf(stderr, "mark %s %.6f,%.6f\n", name, t0 / 1000.0, t1 / 1000.0);
+        best = std::min(best, t1 - t0);
+        if (reset) {
+            reset();
+            settle(panel);
+        }
+    }
+    return best;
+}
+
+TweenDocument minimalDocument(int count)
+{
+    TweenDocument doc;
+    TweenScene& scene = doc.scenes.front();
+    scene.duration = 10;
+    scene.layers.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        Layer l;
+        l.name = "Layer " + std::to_string(i);
+        scene.layers.push_back(std::move(l));
+    }
+    return doc;
+}
+
+const std::vector<std::string> kSteps{"open", "select all", "edit all", "undo", "scroll to end", "select one",
+                                      "playhead"};
+
+std::map<std::string, double> measure(TweenDocument doc, PreferenceStore& prefs)
+{
+    std::map<std::string, double> ms;
+    EditorState state(std::move(doc), prefs);
+    EditorTimelineHost host(state);
+    std::unique_ptr<TimelinePanel> panel;
+    const double t0 = nowMs();
+    panel = std::make_unique<TimelinePanel>(host);
+    panel->setRowFactory(std::make_shared<LayerTrackRowFactory>());
+    panel->resize(1600, 600);
+    panel->show();
+    settle(*panel);
+    ms["open"] = nowMs() - t0;
+
+    OrderedSet<Uuid> all;
+    for (const Layer& l : state.activeScene().layers)
+        all.insert(l.id);
+    const OrderedSet<Uuid> one{all.first()};
+    ms["select all"] = timed(*panel, "select all", [&] { state.setSelectedLayerIDs(all); }, [&] { state.setSelectedLayerIDs({}); });
+    state.setSelectedLayerIDs(all);
+    settle(*panel);
+    ms["edit all"] = timed(
+        *panel, "edit all",
+        [&] {
+            state.mutate("Nudge", [](TweenDocument& d) {
+                for (Layer& l : d.scenes[d.clampedActiveIndex()].layers)
+                    l.transform.x += 1;
+            });
+        },
+        [&] { state.undoStack().undo(); });
+    state.mutate("Nudge", [](TweenDocument& d) {
+        for (Layer& l : d.scenes[d.clampedActiveIndex()].layers)
+            l.transform.x += 1;
+    });
+    settle(*panel);
+    ms["undo"] = timed(*panel, "undo", [&] { state.undoStack().undo(); }, [&] { state.undoStack().redo(); });
+    QScrollBar* bar = panel->trackArea()->verticalScrollBar();
+    ms["scroll to end"] = timed(*panel, "scroll to end", [&] { bar->setValue(bar->maximum()); }, [&] { bar->setValue(0); });
+    ms["select one"] = timed(*panel, "select one", [&] { state.setSelectedLayerIDs(one); }, [&] { state.setSelectedLayerIDs(all); });
+    state.setSelectedLayerIDs(one);
+    settle(*panel);
+    double t = 1;
+    ms["playhead"] = timed(*panel, "playhead", [&] { state.setPlayhead(t += 0.1); });
+    std::printf("  %zu layer rows made\n", panel->tracks()->madeLayerRowCount());
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    Preferences prefs(std::make_unique<MemoryPreferenceStore>());
+    Preferences::setShared(&prefs);
+
+    bool minimal = false;
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--minimal") == 0)
+            minimal = true;
+        else
+            sizes.push_back(std::atoi(argv[i]));
+    }
+    if (sizes.empty())
+        sizes = {2000, 20000};
+    std::vector<std::map<std::string, double>> results;
+    for (int n : sizes) {
+        results.push_back(measure(minimal ? minimalDocument(n) : makeLargeDocument(n), prefs.store()));
+        std::printf("%8d layers:", n);
+        for (const std::string& s : kSteps)
+            std::printf("  %s %.1f", s.c_str(), results.back()[s]);
+        std::printf(" ms\n");
+    }
+    std::printf("\n%-14s", "step");
+    for (int n : sizes)
+        std::printf("%12d", n);
+    std::printf("\n");
+    for (const std::string& s : kSteps) {
+        std::printf("%-14s", s.c_str());
+        for (const auto& r : results)
+            std::printf("%12.1f", r.at(s));
+        std::printf("\n");
+    }
+    return 0;
+}
