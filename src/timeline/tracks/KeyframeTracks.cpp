@@ -90,7 +90,7 @@ double KeyframeTracks::rowHeight() const
         const EditContext& edit = m_panel->host().edit();
         const TweenScene* s =
             edit.document().scenes.empty() ? nullptr : &edit.document().scenes[edit.document().clampedActiveIndex()];
-        const Layer* l = s ? findLayerPtr(s->layers, m_layerID) : nullptr;
+        const Layer* l = s ? findOwnLayer(s->layers) : nullptr;
         m_rowCount = l ? propertyCount(*l) : 0;
     }
     return heightFor(m_rowCount);

@@ -13,6 +13,7 @@
 
 #include <QRectF>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -35,8 +36,11 @@ class LayerTrackRow : public TimelineRow {
 public:
     LayerTrackRow(const Uuid& layerID, double rowHeight, double bleed);
     const Uuid& layerID() const { return m_layerID; }
-    // The row's layer in the current document (tree walk), or nullptr.
+    // The row's layer in the current document, or nullptr.
     const Layer* layer(const TimelineContext& ctx) const;
+    // The row's layer among `layers`: where it was found last is tried first (checked by id), so
+    // the many asks of a paint cost no walk of a large tree; else the tree is walked.
+    const Layer* findOwnLayer(const std::vector<Layer>& layers) const;
 
     // Hover help of the row's own controls and markers at `pos` (the section's coordinates), empty
     // for none (the frame's pills and info tip answer then).
@@ -67,6 +71,7 @@ protected:
 private:
     std::unique_ptr<QObject> m_watch;
     TimelineContext m_ctx;
+    mutable std::vector<std::uint32_t> m_path; // child indices from the top to the layer, as found last
 };
 
 class SpansTrack final : public LayerTrackRow {

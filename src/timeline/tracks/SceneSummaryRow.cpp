@@ -92,6 +92,29 @@ QColor stacked(QColor color, std::uint32_t count)
     return color;
 }
 
+// Draws `count` equal items as their stack: up to `copies` of them one by one (an antialiased
+// edge darkens with each copy as it would), the rest as one copy of their stacked colour (where
+// the item covers a pixel fully, exactly the stack's colour).
+template <class Draw>
+void drawStack(std::uint32_t count, std::uint32_t copies, const QColor& color, const Draw& draw)
+{
+    if (count <= copies) {
+        for (std::uint32_t i = 0; i < count; ++i)
+            draw(color);
+        return;
+    }
+    for (std::uint32_t i = 0; i + 1 < copies; ++i)
+        draw(color);
+    draw(stacked(color, count - (copies - 1)));
+}
+
+// Copies drawn one by one per stack: 16 while the items are few, fewer when many (at least one).
+std::uint32_t copiesFor(std::size_t distinct)
+{
+    constexpr std::size_t kBudget = 2048;
+    return static_cast<std::uint32_t>(std::clamp<std::size_t>(kBudget / std::max<std::size_t>(distinct, 1), 1, 16));
+}
+
 // Beyond this many distinct items the layout rounds positions to 1/16 point so that items drawn
 // nearly on top of each other fold into one too: the drawing stays bounded by the row's width.
 constexpr std::size_t kExactItems = 4096;
@@ -195,15 +218,17 @@ void SceneSummaryRow::paintContent(QPainter& p, const QSizeF& size, const TimeAx
     QColor acc = pal.color(QPalette::Highlight);
     acc.setAlphaF(0.45f);
     p.setRenderHint(QPainter::Antialiasing);
+    const std::uint32_t barCopies = copiesFor(m_bars.size());
     for (const Bar& b : m_bars) {
         QPainterPath bar;
         bar.addRoundedRect(QRectF(b.x, 3, b.w, h - 6), 1.5, 1.5);
-        p.fillPath(bar, stacked(acc, b.count));
+        drawStack(b.count, barCopies, acc, [&](const QColor& c) { p.fillPath(bar, c); });
     }
     QColor tick = pal.color(QPalette::WindowText);
     tick.setAlphaF(0.55f);
+    const std::uint32_t tickCopies = copiesFor(m_ticks.size());
     for (const Tick& t : m_ticks)
-        p.fillRect(QRectF(t.x, 1, 1, h - 2), stacked(tick, t.count));
+        drawStack(t.count, tickCopies, tick, [&](const QColor& c) { p.fillRect(QRectF(t.x, 1, 1, h - 2), c); });
     if (auto x = paintableX(f(ctx.edit->playhead()) * W - 1))
         p.fillRect(QRectF(*x, h / 2 - 19, 2, h + 24), pal.color(QPalette::Highlight));
 }

@@ -5,8 +5,9 @@
 // and nested layers included). Also the hatch shape of clip tails and aggregate groups.
 //
 // The scene is read once per document change: equal spans and ticks fold into one item with a
-// count, drawn once with the colour their stacked copies would give. What is drawn is laid out
-// once per width and window, so a playhead tick repaints without walking the scene.
+// count, drawn as their stack (a few copies, then one in the colour the rest would stack to). What
+// is drawn is laid out once per width and window, so a playhead tick repaints without walking the
+// scene.
 
 #include "model/Scene.h"
 #include "timeline/TimelineRow.h"
