@@ -134,7 +134,6 @@ std::map<std::string, double> measure(TweenDocument doc, PreferenceStore& prefs)
     settle(*panel);
     double t = 1;
     ms["playhead"] = timed(*panel, "playhead", [&] { state.setPlayhead(t += 0.1); });
-    std::printf("  %zu layer rows made\n", panel->tracks()->madeLayerRowCount());
     return ms;
 }
 
