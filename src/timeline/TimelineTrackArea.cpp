@@ -139,7 +139,6 @@ void TimelineTrackArea::setRowFactory(std::shared_ptr<TimelineRowFactory> factor
 {
     m_factory = factory ? std::move(factory) : std::make_shared<TimelineRowFactory>();
     m_layerRows.clear();
-    m_deferred.clear();
     m_allLayersRows.clear();
     m_summaryRow.reset();
     m_built = false;
@@ -199,8 +198,8 @@ void TimelineTrackArea::refresh()
         return;
     readSignature(m_nextSignature);
     if (!m_built || !(m_nextSignature == m_signature)) {
-        rebuild(m_nextSignature);
-        std::swap(m_signature, m_nextSignature);
+        std::swap(m_signature, m_nextSignature); // rows made from here on read the new sections
+        rebuild(m_signature);
     } else
         m_view.update();
     placeScope();
@@ -211,21 +210,62 @@ std::shared_ptr<TimelineRow> TimelineTrackArea::rowFor(const Uuid& layerID, Sect
     auto it = m_layerRows.find({layerID, kind});
     if (it != m_layerRows.end())
         return it->second;
-    for (const DeferredRow& d : m_deferred)
-        if (d.key == RowKey{layerID, kind})
-            return m_view.rowAt(d.entry);
+    // A row placed but not made yet: made now through its entry.
+    if (!m_built || m_signature.allLayers)
+        return nullptr;
+    const Signature& sig = m_signature;
+    for (std::size_t i = 0; i < sig.ids.size(); ++i) {
+        if (sig.ids[i] != layerID)
+            continue;
+        for (std::size_t r = i == 0 ? 0 : sig.rowEnds[i - 1]; r < sig.rowEnds[i]; ++r) {
+            const std::size_t entry = r + i + 1;
+            if (sig.rows[r] == kind && entry < m_view.entries().size() && m_view.entries()[entry].deferred == r)
+                return m_view.rowAt(entry);
+        }
+        return nullptr;
+    }
     return nullptr;
 }
 
-std::shared_ptr<TimelineRow> TimelineTrackArea::makeDeferredRow(std::size_t index) const
+std::shared_ptr<TimelineRow> TimelineTrackArea::makeDeferredRow(std::size_t rowIndex) const
 {
-    if (index >= m_deferred.size())
+    const Signature& sig = m_signature;
+    if (sig.allLayers || rowIndex >= sig.rows.size())
         return nullptr;
-    const RowKey& key = m_deferred[index].key;
+    const auto section = static_cast<std::size_t>(
+        std::upper_bound(sig.rowEnds.begin(), sig.rowEnds.end(), static_cast<std::uint32_t>(rowIndex)) -
+        sig.rowEnds.begin());
+    if (section >= sig.ids.size())
+        return nullptr;
+    const RowKey key{sig.ids[section], sig.rows[rowIndex]};
     auto it = m_layerRows.find(key);
     if (it == m_layerRows.end())
         it = m_layerRows.emplace(key, m_factory->makeLayerRow(key.second, key.first, m_panel)).first;
     return it->second;
+}
+
+const std::vector<PerLayerTrackBand>& TimelineTrackArea::perLayerBands() const
+{
+    if (m_bandsKnown)
+        return m_bands;
+    m_bands.clear();
+    m_bandsKnown = true;
+    if (!m_built || m_signature.allLayers)
+        return m_bands;
+    const Signature& sig = m_signature;
+    const auto& entries = m_view.entries();
+    m_bands.reserve(sig.rows.size());
+    std::size_t r = 0;
+    for (std::size_t i = 0; i < sig.ids.size(); ++i) {
+        for (; r < sig.rowEnds[i]; ++r) {
+            const std::size_t entry = r + i + 1;
+            if (entry >= entries.size())
+                return m_bands;
+            if (auto band = bandKind(sig.rows[r]))
+                m_bands.push_back({sig.ids[i], *band, entries[entry].top, entries[entry].top + entries[entry].height});
+        }
+    }
+    return m_bands;
 }
 
 void TimelineTrackArea::rebuild(const Signature& sig)
@@ -235,12 +275,12 @@ void TimelineTrackArea::rebuild(const Signature& sig)
         explicit Rebuilding(bool& f) : flag(f) { flag = true; }
         ~Rebuilding() { flag = false; }
     } rebuilding(m_rebuilding);
-    m_deferred.clear();
     for (QToolButton* b : m_addButtons)
         b->deleteLater();
     m_addButtons.clear();
     m_pendingHeaders.clear();
     m_bands.clear();
+    m_bandsKnown = false;
     m_allLayers = sig.allLayers;
     std::vector<TimelineRowsView::Entry> entries = m_view.takeSpareEntries();
     double y = kTopPadding;
@@ -267,7 +307,6 @@ void TimelineTrackArea::rebuild(const Signature& sig)
         RowMap kept;
         kept.reserve(std::min<std::size_t>(m_layerRows.size(), sig.rows.size()) + (lazy ? 0 : sig.rows.size()));
         entries.reserve(sig.ids.size() + sig.rows.size() + 1);
-        m_bands.reserve(sig.rows.size());
         m_pendingHeaders.reserve(sig.ids.size());
         std::size_t r = 0;
         for (std::size_t i = 0; i < sig.ids.size(); ++i) {
@@ -294,12 +333,9 @@ void TimelineTrackArea::rebuild(const Signature& sig)
                     entries.push_back({std::move(row), {}, y, height});
                 } else {
                     TimelineRowsView::Entry e{nullptr, {}, y, height};
-                    e.deferred = m_deferred.size();
-                    m_deferred.push_back({key, entries.size()});
+                    e.deferred = r;
                     entries.push_back(std::move(e));
                 }
-                if (auto band = bandKind(kind))
-                    m_bands.push_back({id, *band, y, y + height});
                 y += height + kRowSpacing;
             }
         }
@@ -454,7 +490,7 @@ void TimelineTrackArea::backgroundReleased(QPointF pos, Qt::KeyboardModifiers mo
         hits = aggregateMarqueeHits(scene->layers, rect, axis, m_aggregateBands);
     } else {
         const std::set<Uuid> ids(m_signature.ids.begin(), m_signature.ids.end());
-        hits = perLayerMarqueeHits(collectSelectedLayers(scene->layers, ids), rect, axis, m_bands);
+        hits = perLayerMarqueeHits(collectSelectedLayers(scene->layers, ids), rect, axis, perLayerBands());
     }
     OrderedSet<TimelineItemRef> selection =
         modifiers.testFlag(Qt::ShiftModifier) ? edit.timelineSelection() : OrderedSet<TimelineItemRef>{};

@@ -64,7 +64,8 @@ public:
     void playheadMoved();
 
     bool showsAllLayers() const { return m_allLayers; }
-    const std::vector<PerLayerTrackBand>& perLayerBands() const { return m_bands; }
+    // The per-layer rows' bands (worked out when first asked after a rebuild).
+    const std::vector<PerLayerTrackBand>& perLayerBands() const;
     // The row of a shown layer's section (made now if it was left for later), or nullptr.
     std::shared_ptr<TimelineRow> rowFor(const Uuid& layerID, SectionRow kind) const;
     // Layer rows made so far for the sections shown.
@@ -125,17 +126,14 @@ private:
     using RowMap = std::unordered_map<RowKey, std::shared_ptr<TimelineRow>, RowKeyHash>;
     // Rows made for the shown sections (a layer no longer shown loses its rows at the next rebuild).
     mutable RowMap m_layerRows;
-    // Rows placed but not made yet: their keys and entries in the list.
-    struct DeferredRow {
-        RowKey key;
-        std::size_t entry = 0;
-    };
-    std::vector<DeferredRow> m_deferred;
-    std::shared_ptr<TimelineRow> makeDeferredRow(std::size_t index) const;
+    // Rows placed but not made yet carry their index among the signature's rows; row r of section
+    // i is entry r + i + 1 of the list (each section's title, then its rows).
+    std::shared_ptr<TimelineRow> makeDeferredRow(std::size_t rowIndex) const;
     bool m_rebuilding = false;                    // a refresh the rebuild's own resize asks for is the rebuild's
     std::vector<std::shared_ptr<TimelineRow>> m_allLayersRows;
     std::shared_ptr<TimelineRow> m_summaryRow;
-    std::vector<PerLayerTrackBand> m_bands;
+    mutable std::vector<PerLayerTrackBand> m_bands;
+    mutable bool m_bandsKnown = false;
     AggregateBands m_aggregateBands;
     std::vector<QToolButton*> m_addButtons; // the sections' "+" buttons made so far
     // Sections whose "+" button is made when they come into view: with thousands of layers shown,
