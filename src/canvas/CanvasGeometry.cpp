@@ -46,7 +46,7 @@ bool ancestorOffsetWalk(const std::vector<Layer>& layers, const Uuid& id, Point 
             continue;
         Point childOffset = offset;
         if (layer.kind == LayerKind::group) {
-            const Layer g = at.resolve(layer, at.time);
+            const LayerFrame g = resolveFrame(layer, at.time);
             childOffset = {offset.x + g.transform.x, offset.y + g.transform.y};
         }
         if (ancestorOffsetWalk(layer.children, id, childOffset, at, out))
@@ -146,14 +146,34 @@ double distanceFromPolyline(Point p, const std::vector<Point>& points)
     return best;
 }
 
+namespace {
+
+// The scene point in the box's own coordinates; none when the transform cannot be inverted.
+std::optional<Point> localPoint(Point scenePt, const Transform& transform, Size size)
+{
+    if (transform.scaleX == 0 || transform.scaleY == 0)
+        return std::nullopt;
+    const auto inverse = transform.affine(size).inverted();
+    if (!inverse)
+        return std::nullopt;
+    return inverse->map(scenePt);
+}
+
+// pointIsInside for a layer that is not a line, from its frame alone (no copy of the layer).
+bool pointIsInsideFrame(Point scenePt, const LayerFrame& frame)
+{
+    const std::optional<Point> p = localPoint(scenePt, frame.transform, frame.size);
+    return p && p->x >= 0 && p->x <= frame.size.width && p->y >= 0 && p->y <= frame.size.height;
+}
+
+} // namespace
+
 bool pointIsInside(Point scenePt, const Layer& layer)
 {
-    if (layer.transform.scaleX == 0 || layer.transform.scaleY == 0)
+    const std::optional<Point> local = localPoint(scenePt, layer.transform, layer.size);
+    if (!local)
         return false;
-    const auto inverse = layer.transform.affine(layer.size).inverted();
-    if (!inverse)
-        return false;
-    const Point p = inverse->map(scenePt);
+    const Point p = *local;
     const double w = layer.size.width;
     const double h = layer.size.height;
     if (layer.kind == LayerKind::line) {
@@ -186,6 +206,13 @@ bool pointIsInside(Point scenePt, const Layer& layer)
         }
     }
     return p.x >= 0 && p.x <= w && p.y >= 0 && p.y <= h;
+}
+
+bool hitsResolved(Point scenePt, const Layer& stored, double time, const LayerResolver& resolve)
+{
+    if (stored.kind == LayerKind::line)
+        return pointIsInside(scenePt, resolve(stored, time));
+    return pointIsInsideFrame(scenePt, resolveFrame(stored, time));
 }
 
 NullableRect groupHitRect(const Layer& storedGroup, const SceneAt& at)
@@ -239,7 +266,7 @@ std::optional<Uuid> topmostHitLayerID(const SceneAt& at, Point scenePt)
             const NullableRect r = groupHitRect(*it, at);
             if (r && scenePt.x >= minX(*r) && scenePt.x <= maxX(*r) && scenePt.y >= minY(*r) && scenePt.y <= maxY(*r))
                 return it->id;
-        } else if (pointIsInside(scenePt, at.resolve(*it, at.time))) {
+        } else if (hitsResolved(scenePt, *it, at.time, at.resolve)) {
             return it->id;
         }
     }
@@ -270,10 +297,10 @@ NullableRect unionAABBOfSelected(const SceneAt& at, const OrderedSet<Uuid>& sele
     for (const Layer& layer : at.scene.layers) {
         if (layer.isHidden || !selection.contains(layer.id) || !isVisible(layer, at.time))
             continue;
-        const Layer r = at.resolve(layer, at.time);
+        const LayerFrame r = resolveFrame(layer, at.time);
         Rect box;
         if (layer.kind == LayerKind::group) {
-            if (r.groupSizeMode == GroupSizeMode::fixed)
+            if (layer.groupSizeMode == GroupSizeMode::fixed)
                 box = Rect{r.transform.x, r.transform.y, r.size.width, r.size.height};
             else if (const NullableRect g = groupVisualAABB(layer, at.time, at.resolve))
                 box = *g;
@@ -328,7 +355,7 @@ SnapTargets collectSnapTargets(const SceneAt& at, const std::optional<Uuid>& exc
     for (const Layer& layer : at.scene.layers) {
         if ((excluding && layer.id == *excluding) || layer.isHidden)
             continue;
-        const Layer r = at.resolve(layer, at.time);
+        const LayerFrame r = resolveFrame(layer, at.time);
         if (!(std::abs(r.transform.rotation) < 0.001))
             continue;
         Rect box;

@@ -56,6 +56,10 @@ double distanceFromPolyline(Point point, const std::vector<Point>& points);
 // scale never hits. Groups are hit through groupHitRect instead.
 bool pointIsInside(Point scenePt, const Layer& layer);
 
+// pointIsInside of the stored layer resolved at the time. Only a line is resolved whole (its hit
+// test reads its path); any other kind is tested on its frame, with no copy of the layer.
+bool hitsResolved(Point scenePt, const Layer& stored, double time, const LayerResolver& resolve);
+
 // The rectangle a stored group occupies in its parent's space at the time; none when a dynamic
 // group shows nothing.
 NullableRect groupHitRect(const Layer& storedGroup, const SceneAt& at);

@@ -120,12 +120,11 @@ void MarqueeGesture::apply(InteractionOverlay& overlay, Point view, const Modifi
         model.setSelectedLayerIDs(selection);
         return;
     }
-    const LayerResolver resolve = model.resolver();
     const double t = model.playhead();
     for (const Layer& layer : model.activeScene().layers) {
         if (!isPickable(layer, t))
             continue;
-        const Layer r = resolve(layer, t);
+        const LayerFrame r = resolveFrame(layer, t);
         if (intersects(band, Rect{r.transform.x, r.transform.y, r.size.width, r.size.height}))
             selection.insert(layer.id);
     }

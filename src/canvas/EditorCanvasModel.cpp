@@ -62,11 +62,11 @@ void EditorCanvasModel::beep()
 
 void followEditor(SceneCanvas* canvas, EditorState& state)
 {
-    QObject::connect(&state, &EditorState::documentChanged, canvas, &SceneCanvas::refresh);
+    QObject::connect(&state, &EditorState::documentChanged, canvas, &SceneCanvas::refreshScene);
     QObject::connect(&state, &EditorState::selectionChanged, canvas, &SceneCanvas::refresh);
     QObject::connect(&state, &EditorState::playheadChanged, canvas, &SceneCanvas::refresh);
     QObject::connect(&state, &EditorState::playStateChanged, canvas, &SceneCanvas::refresh);
-    QObject::connect(&state, &EditorState::activeSceneChanged, canvas, &SceneCanvas::refresh);
+    QObject::connect(&state, &EditorState::activeSceneChanged, canvas, &SceneCanvas::refreshScene);
     // This editor's window closing releases the video decoders of playback.
     const Uuid editorId = state.editorId();
     CommandHub::shared()->subscribe(canvas, cmd::editorWindowClosing, [canvas, editorId](const QVariantMap& info) {

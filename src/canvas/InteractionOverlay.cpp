@@ -294,7 +294,7 @@ bool InteractionOverlay::runPressPasses(const Modifiers& modifiers)
             !isVisible(*it, t))
             continue;
         for (auto c = it->children.rbegin(); c != it->children.rend(); ++c) {
-            if (!isPickable(*c, t) || !pointIsInside(p, resolve(*c, t)))
+            if (!isPickable(*c, t) || !hitsResolved(p, *c, t, resolve))
                 continue;
             if (modifiers.shift)
                 selection.toggle(c->id);
@@ -312,7 +312,7 @@ bool InteractionOverlay::runPressPasses(const Modifiers& modifiers)
         for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
             if (!selection.contains(it->id) || it->kind == LayerKind::group || !isPickable(*it, t))
                 continue;
-            if (!pointIsInside(p, resolve(*it, t)))
+            if (!hitsResolved(p, *it, t, resolve))
                 continue;
             const Layer layer = *it;
             startBody(layer, layer.id);
@@ -326,7 +326,7 @@ bool InteractionOverlay::runPressPasses(const Modifiers& modifiers)
         if (!isPickable(*it, t))
             continue;
         const bool isGroup = it->kind == LayerKind::group;
-        const bool hit = isGroup ? inRect(groupHitRect(*it, at), p) : pointIsInside(p, resolve(*it, t));
+        const bool hit = isGroup ? inRect(groupHitRect(*it, at), p) : hitsResolved(p, *it, t, resolve);
         if (!hit)
             continue;
         const Layer layer = *it;
@@ -379,13 +379,12 @@ void InteractionOverlay::snapshotInitialTransforms()
     m_state.initialMultiTransforms.clear();
     m_state.initialKeyframeValues.clear();
     const TweenScene& scene = m_model.activeScene();
-    const LayerResolver resolve = m_model.resolver();
     const double t = m_model.playhead();
     for (const Uuid& id : m_model.selectedLayerIDs()) {
         const Layer* layer = findLayerPtr(scene.layers, id);
         if (!layer)
             continue;
-        m_state.initialMultiTransforms[id] = resolve(*layer, t).transform;
+        m_state.initialMultiTransforms[id] = resolveFrame(*layer, t).transform;
         std::map<Uuid, double> values;
         for (const Keyframe& k : layer->keyframes)
             if (k.property == AnimatableProperty::x || k.property == AnimatableProperty::y)
@@ -485,7 +484,7 @@ std::optional<CanvasCursor> InteractionOverlay::cursorFor(Point view, const Modi
     for (auto it = scene.layers.rbegin(); it != scene.layers.rend(); ++it) {
         if (!isPickable(*it, t))
             continue;
-        if (pointIsInside(p, resolve(*it, t)))
+        if (hitsResolved(p, *it, t, resolve))
             return CanvasCursor::openHand;
     }
     return CanvasCursor::arrow;

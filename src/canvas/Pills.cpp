@@ -33,12 +33,12 @@ void collectAnimatedBoxes(const std::vector<Layer>& layers, Point offset, const 
                           const OrderedSet<Uuid>& selection, NullableRect& box)
 {
     for (const Layer& layer : layers) {
-        // Resolved only where it is read: a scene of thousands of layers would otherwise copy
-        // each of them on every repaint.
+        // Only the frames are sampled, and only where they are read: the pill is placed at every
+        // repaint, and a copy of each selected layer would cost most with thousands selected.
         const bool boxed = hasPositionKeys(layer) && selection.contains(layer.id);
         if (!boxed && layer.children.empty())
             continue;
-        const Layer p = at.resolve(layer, at.time);
+        const LayerFrame p = resolveFrame(layer, at.time);
         if (boxed) {
             Rect b;
             NullableRect g;

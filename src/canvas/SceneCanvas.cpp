@@ -9,6 +9,7 @@
 #include "commands/LayerStyleClipboard.h"
 #include "core/CommandHub.h"
 #include "core/CommandNames.h"
+#include "model/Interpolation.h"
 #include "model/LayerLookup.h"
 #include "render/eval/SceneEvaluator.h"
 #include "render/media/MediaBodies.h"
@@ -30,6 +31,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 namespace knt {
 
@@ -188,6 +190,12 @@ void SceneCanvas::refresh()
 {
     m_dragPill->sync();
     update();
+}
+
+void SceneCanvas::refreshScene()
+{
+    m_sceneStale = true;
+    refresh();
 }
 
 void SceneCanvas::layoutPills()
@@ -377,8 +385,7 @@ void SceneCanvas::paintEvent(QPaintEvent*)
     if (playing)
         if (const std::optional<double> queued = pictures().queuedTimeNear(t))
             pictureTime = *queued;
-    const PictureSpec spec = pictureSpec(pictureTime, playing, fit);
-    const QImage picture = playing ? playingPicture(spec) : stillPicture(spec);
+    const QImage picture = playing ? playingPicture(pictureSpec(pictureTime, true, fit)) : stillPicture(pictureTime, fit);
     if (!picture.isNull())
         painter.drawImage(QPointF(0, 0), picture);
 
@@ -403,12 +410,13 @@ ScenePictures& SceneCanvas::pictures()
     return *m_pictures;
 }
 
-PictureSpec SceneCanvas::pictureSpec(double time, bool playing, const SceneFit& fit) const
+PictureSpec SceneCanvas::pictureSpec(double time, bool playing, const SceneFit& fit, bool evaluate) const
 {
     PictureSpec spec;
     EvaluateOptions evalOptions;
     evalOptions.playing = playing;
-    spec.list = evaluateScene(m_model.activeScene(), time, evalOptions, m_model.resolver());
+    if (evaluate)
+        spec.list = evaluateScene(m_model.activeScene(), time, evalOptions, m_model.resolver());
     spec.options = PaintOptions::canvas(fit, QSizeF(width(), height()), time, playing);
     spec.options.hideOffCanvas = m_model.boolPreference(canvasprefs::hideOffCanvas, false);
     spec.dpr = devicePixelRatioF();
@@ -472,15 +480,51 @@ private:
 
 } // namespace
 
-QImage SceneCanvas::stillPicture(const PictureSpec& spec)
+SceneCanvas::StillKey SceneCanvas::stillKey(double time) const
 {
-    if (m_shown && !m_sourcesChanged && samePicture(m_shown->spec, spec) && !showsWallClock(spec.list.nodes))
+    const TweenScene& scene = m_model.activeScene();
+    return StillKey{Interpolation::generation(), &scene, scene.id, scene.layers.size(), time};
+}
+
+QImage SceneCanvas::stillPicture(double time, const SceneFit& fit)
+{
+    PictureSpec spec = pictureSpec(time, false, fit, false);
+    const StillKey key = stillKey(time);
+    if (m_shown && m_shownKey == key && !m_sceneStale) {
+        // Nothing of the scene changed since the shown picture's evaluation (a selection, hover or
+        // chrome change): its draw list holds, and only the rest of the spec is compared (both lists
+        // are set aside, so the comparison does not walk the layers).
+        DrawList list = std::exchange(m_shown->spec.list, DrawList{});
+        const bool same = !m_sourcesChanged && !m_shownWallClock && samePicture(m_shown->spec, spec);
+        if (same) {
+            m_shown->spec.list = std::move(list);
+            return m_shown->image;
+        }
+        spec.list = std::move(list);
+        return showStill(std::move(spec), key, m_shownWallClock);
+    }
+    spec.list = evaluateScene(m_model.activeScene(), time, EvaluateOptions{}, m_model.resolver());
+    const bool wallClock = showsWallClock(spec.list.nodes);
+    if (m_shown && !m_sourcesChanged && !wallClock && samePicture(m_shown->spec, spec)) {
+        // An edit that does not show (a rename, a locked flag): the picture stays.
+        m_shownKey = key;
+        m_shownWallClock = false;
+        m_sceneStale = false;
         return m_shown->image;
+    }
+    return showStill(std::move(spec), key, wallClock);
+}
+
+QImage SceneCanvas::showStill(PictureSpec spec, const StillKey& key, bool wallClock)
+{
     m_sourcesChanged = false;
     QImage image = pictures().paintNow(spec, &m_videoFrames);
     ++m_picturesPainted;
     m_videoFrames.dropUnused();
-    m_shown = Shown{spec, image};
+    m_shown = Shown{std::move(spec), image};
+    m_shownKey = key;
+    m_shownWallClock = wallClock;
+    m_sceneStale = false;
     return image;
 }
 
@@ -492,12 +536,14 @@ QImage SceneCanvas::playingPicture(const PictureSpec& spec)
             for (const auto& [id, at] : video->shown())
                 m_playbackFrames.noteShown(id, at);
         m_shown = Shown{spec, finished->image};
+        m_shownKey.reset();
         ++m_counts.onTime;
     } else if (m_shown && m_shown->spec.options.time == spec.options.time && samePicture(m_shown->spec, spec)) {
         // This tick's picture is up already (a repaint of the same tick).
     } else if (!m_shown || m_shown->image.size() != spec.pixels || m_shown->spec.dpr != spec.dpr) {
         // Nothing of this size to show yet: painted at once.
         m_shown = Shown{spec, pool.paintNow(spec, &m_playbackFrames)};
+        m_shownKey.reset();
         ++m_picturesPainted;
         ++m_counts.paintedNow;
     } else {
@@ -546,7 +592,12 @@ void SceneCanvas::paintAhead(const PictureSpec& now, bool nowToo)
         if (pool.hasAhead(at))
             continue;
         scheduled = true;
-        PictureSpec spec = now;
+        // Everything of `now` but its draw list (which is not copied to be replaced).
+        PictureSpec spec;
+        spec.options = now.options;
+        spec.pixels = now.pixels;
+        spec.dpr = now.dpr;
+        spec.underlay = now.underlay;
         spec.list = evaluateScene(scene, at, evalOptions, resolve);
         spec.options.time = at;
         forEachVideoLayer(spec.list.nodes, [&](const Layer& layer) {

@@ -88,8 +88,11 @@ public:
     // Places (or hides) the pills for the current selection, document and viewport.
     void layoutPills();
 
-    // Repaints after a change of the document, the selection, the playhead or a preference.
+    // Repaints after a change of the selection, the playhead or a preference.
     void refresh();
+    // Repaints after a change of the document: the scene is evaluated again. (An edit that went
+    // through the interpolation cache's invalidation is seen without it.)
+    void refreshScene();
     // Stops and drops the decoders of the playing video (the window is closing).
     void releasePlaybackVideo() { m_playbackFrames.releaseAll(); }
     const PlaybackVideoFrames& playbackVideoFrames() const { return m_playbackFrames; }
@@ -125,9 +128,22 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    PictureSpec pictureSpec(double time, bool playing, const SceneFit& fit) const;
+    // The picture spec at `time`; its draw list left empty unless `evaluate`.
+    PictureSpec pictureSpec(double time, bool playing, const SceneFit& fit, bool evaluate = true) const;
     ScenePictures& pictures();
-    QImage stillPicture(const PictureSpec& spec);
+    // What a still picture's draw list was evaluated from: while it holds (and no refreshScene()
+    // came), the scene is not evaluated again.
+    struct StillKey {
+        std::uint64_t generation = 0; // of the interpolation cache, which every edit invalidates
+        const TweenScene* scene = nullptr;
+        Uuid sceneId;
+        std::size_t layerCount = 0;
+        double time = 0;
+        friend bool operator==(const StillKey&, const StillKey&) = default;
+    };
+    StillKey stillKey(double time) const;
+    QImage stillPicture(double time, const SceneFit& fit);
+    QImage showStill(PictureSpec spec, const StillKey& key, bool wallClock);
     QImage playingPicture(const PictureSpec& spec);
     void paintAhead(const PictureSpec& now, bool nowToo);
     int aheadDepth(const PictureSpec& spec) const;
@@ -172,6 +188,9 @@ private:
         QImage image;
     };
     std::optional<Shown> m_shown;
+    std::optional<StillKey> m_shownKey; // set while the shown picture is a still of a known scene state
+    bool m_shownWallClock = false;      // it shows the spinner (painted again at every paint)
+    bool m_sceneStale = true;
     bool m_sourcesChanged = false; // a video frame arrived: the still picture is painted again
     std::function<QRegion()> m_playbackArea;
     PlaybackPictureCounts m_counts;

@@ -2,12 +2,79 @@
 
 #include "model/Interpolation.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 namespace knt {
 
 const LayerResolver& pureResolver()
 {
     static const LayerResolver resolver = [](const Layer& layer, double t) { return Interpolation::resolve(layer, t); };
     return resolver;
+}
+
+namespace {
+
+// The properties a frame holds, in no particular order.
+constexpr std::array<AnimatableProperty, 7> kFrameProperties{
+    AnimatableProperty::x,      AnimatableProperty::y,     AnimatableProperty::rotation, AnimatableProperty::scaleX,
+    AnimatableProperty::scaleY, AnimatableProperty::width, AnimatableProperty::height};
+
+double* frameField(LayerFrame& frame, AnimatableProperty property)
+{
+    switch (property) {
+    case AnimatableProperty::x:
+        return &frame.transform.x;
+    case AnimatableProperty::y:
+        return &frame.transform.y;
+    case AnimatableProperty::rotation:
+        return &frame.transform.rotation;
+    case AnimatableProperty::scaleX:
+        return &frame.transform.scaleX;
+    case AnimatableProperty::scaleY:
+        return &frame.transform.scaleY;
+    case AnimatableProperty::width:
+        return &frame.size.width;
+    case AnimatableProperty::height:
+        return &frame.size.height;
+    default:
+        return nullptr;
+    }
+}
+
+// Keyframe order of resolution: by time, a time that is not a number after every other, equal
+// times in stored order (the sort is stable).
+bool earlier(const Keyframe* l, const Keyframe* r)
+{
+    const bool ln = std::isnan(l->time);
+    const bool rn = std::isnan(r->time);
+    if (ln || rn)
+        return !ln && rn;
+    return l->time < r->time;
+}
+
+} // namespace
+
+LayerFrame resolveFrame(const Layer& layer, double t)
+{
+    LayerFrame frame{layer.transform, layer.size};
+    if (layer.keyframes.empty())
+        return frame;
+    std::vector<const Keyframe*> group;
+    for (AnimatableProperty property : kFrameProperties) {
+        group.clear();
+        for (const Keyframe& k : layer.keyframes)
+            if (k.property == property)
+                group.push_back(&k);
+        if (group.empty())
+            continue;
+        std::stable_sort(group.begin(), group.end(), earlier);
+        // A value of another case than a number is ignored, as resolution ignores it.
+        if (const double* n = Interpolation::sampledValue(group, t).asNumber())
+            *frameField(frame, property) = *n;
+    }
+    return frame;
 }
 
 LayerResolver cachedResolver(const Uuid& sceneId)

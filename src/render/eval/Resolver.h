@@ -16,6 +16,15 @@ using LayerResolver = std::function<Layer(const Layer& layer, double t)>;
 // Interpolation::resolve: pure, uncached, thread-safe.
 const LayerResolver& pureResolver();
 
+// The transform and size of `layer` at t, the same as Interpolation::resolve(layer, t) gives them,
+// sampled from the layer's keyframes without copying the layer: for boxes of many layers at once
+// (the canvas's pills, selection box and snap lines), where a copy per layer would cost the most.
+struct LayerFrame {
+    Transform transform;
+    Size size;
+};
+LayerFrame resolveFrame(const Layer& layer, double t);
+
 // Interpolation::resolveCached for the layers of the scene `sceneId`: for the canvas on the main
 // thread (elsewhere it computes afresh, like the pure one).
 LayerResolver cachedResolver(const Uuid& sceneId);
