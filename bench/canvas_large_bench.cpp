@@ -3,6 +3,7 @@
 // An offscreen 1600 × 900 canvas over an editor of one scene of <layers> top-level layers, each
 // step timed twice: the edit, then one paint of the canvas; then scene evaluation alone.
 //   knt_canvas_large_bench [layers] [full|minimal]     (default: 20000 full)
+//   KNT_BENCH_EVAL_ONLY=1 times the scene evaluation alone
 // full: the scaling benchmark's layers (keyframes, spans, pulses, groups); minimal: layers of only
 // a name and an opacity, as knt_make_large_document writes them.
 
@@ -89,6 +90,9 @@ int main(int argc, char** argv)
         const double paintMs = msOf(paint);
         std::printf("  %-12s %9.1f %9.1f\n", name, editMs, paintMs);
     };
+    // KNT_BENCH_EVAL_ONLY=1: scene evaluation alone (the paints of thousands of layers take long).
+    const bool evalOnly = qEnvironmentVariableIsSet("KNT_BENCH_EVAL_ONLY");
+    if (!evalOnly) {
     step("first paint", nullptr);
     step("repaint", nullptr);
     step("select one", [&] { state.setSelectedLayerIDs(one); });
@@ -98,6 +102,7 @@ int main(int argc, char** argv)
     step("nudge all", [&] { nudgeSelected(state, 1, 0); });
     step("undo", [&] { state.undo(); });
     step("playhead", [&] { state.setPlayhead(2.5); });
+    }
     // Scene evaluation alone (part of every paint after an edit), twice: the second from the
     // interpolation cache the first filled.
     for (int i = 0; i < 2; ++i) {

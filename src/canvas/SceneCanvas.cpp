@@ -506,7 +506,7 @@ QImage SceneCanvas::stillPicture(double time, const SceneFit& fit)
     spec.list = evaluateScene(m_model.activeScene(), time, EvaluateOptions{}, m_model.resolver());
     const bool wallClock = showsWallClock(spec.list.nodes);
     if (m_shown && !m_sourcesChanged && !wallClock && samePicture(m_shown->spec, spec)) {
-        // An edit that does not show (a rename, a locked flag): the picture stays.
+        // An edit that leaves the draw list as it was (another scene's, say): the picture stays.
         m_shownKey = key;
         m_shownWallClock = false;
         m_sceneStale = false;

@@ -12,6 +12,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QMimeData>
+#include <QPainter>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -210,4 +211,42 @@ TEST(SceneCanvas, HoverPointOutlivesLeavingAndTheCentreIsPublished)
     QApplication::sendEvent(&rig.canvas, &leave);
     ASSERT_TRUE(rig.canvas.lastHoverScene());
     EXPECT_NEAR(rig.canvas.lastHoverScene()->x, (500 - 100) * 1920.0 / 1000, 1e-9);
+}
+
+TEST(SceneCanvas, OverAnEditorStateEveryEditShowsAndASelectionRepaintsOnlyTheChrome)
+{
+    MemoryPreferenceStore prefs;
+    TweenDocument doc;
+    doc.scenes = {TweenScene{}};
+    doc.scenes[0].layers.push_back(rect("A", 300, 200, 400, 300));
+    doc.scenes[0].layers.push_back(rect("B", 1200, 500, 300, 300));
+    EditorState state(doc, prefs);
+    EditorCanvasModel model(state);
+    SceneCanvas canvas(model);
+    followEditor(&canvas, state);
+    canvas.resize(1000, 600);
+    canvas.fitSelection(true);
+    QImage target(1000, 600, QImage::Format_ARGB32_Premultiplied);
+    const auto paint = [&] {
+        QPainter painter(&target);
+        canvas.render(&painter);
+        return canvas.shownScenePicture();
+    };
+    const QImage first = paint();
+    const std::int64_t painted = canvas.scenePicturesPainted();
+
+    // A selection change repaints the chrome over the picture as painted.
+    state.setSelectedLayerIDs(OrderedSet<Uuid>{state.activeScene().layers[0].id});
+    EXPECT_EQ(paint(), first);
+    EXPECT_EQ(canvas.scenePicturesPainted(), painted);
+
+    // An edit, its undo and its redo each show at once.
+    state.mutate("Move", [](TweenDocument& d) { d.scenes[0].layers[0].transform.x += 200; });
+    const QImage moved = paint();
+    EXPECT_NE(moved, first);
+    state.undo();
+    EXPECT_EQ(paint(), first);
+    state.redo();
+    EXPECT_EQ(paint(), moved);
+    EXPECT_EQ(canvas.scenePicturesPainted(), painted + 3);
 }

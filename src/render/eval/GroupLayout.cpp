@@ -21,7 +21,7 @@ double alignmentFactor(GroupAlignment alignment)
 }
 
 std::vector<Layer> layoutChildren(const std::vector<Layer>& children, GroupLayout layout, double gap,
-                                  GroupAlignment alignment, double t, const LayerResolver& resolve)
+                                  GroupAlignment alignment, double t, const LayerResolver& /*resolve*/)
 {
     if (layout == GroupLayout::freeform || children.empty())
         return children;
@@ -31,7 +31,7 @@ std::vector<Layer> layoutChildren(const std::vector<Layer>& children, GroupLayou
     sizes.reserve(children.size());
     Point origin;
     for (std::size_t i = 0; i < children.size(); ++i) {
-        const Layer r = resolve(children[i], t);
+        const LayerFrame r = resolveFrame(children[i], t);
         sizes.push_back(r.size);
         if (i == 0)
             origin = {r.transform.x, r.transform.y};
@@ -76,19 +76,21 @@ void addDescendants(const std::vector<Layer>& layers, Point offset, double t, co
                     NullableRect& box)
 {
     for (const Layer& layer : layers) {
+        // Frames only (a group's copy would copy its children too); the layout is not animated.
         if (layer.kind == LayerKind::group) {
-            const Layer r = resolve(layer, t);
+            const LayerFrame r = resolveFrame(layer, t);
             const Point inner{offset.x + r.transform.x, offset.y + r.transform.y};
-            if (r.groupLayout == GroupLayout::freeform)
+            if (layer.groupLayout == GroupLayout::freeform)
                 addDescendants(layer.children, inner, t, resolve, box);
             else
-                addDescendants(layoutChildren(layer.children, r.groupLayout, r.groupGap, r.groupAlignment, t, resolve),
+                addDescendants(layoutChildren(layer.children, layer.groupLayout, resolveGroupGap(layer, t),
+                                              layer.groupAlignment, t, resolve),
                                inner, t, resolve, box);
             continue;
         }
         if (layer.isHidden || !isVisible(layer, t))
             continue;
-        const Layer r = resolve(layer, t);
+        const LayerFrame r = resolveFrame(layer, t);
         box = unite(box, Rect{offset.x + r.transform.x, offset.y + r.transform.y, r.size.width, r.size.height});
     }
 }
@@ -104,15 +106,16 @@ NullableRect laidOutDescendantsAABBFree(const std::vector<Layer>& layers, double
 
 NullableRect groupVisualAABB(const Layer& group, double t, const LayerResolver& resolve)
 {
-    const Layer r = resolve(group, t);
+    const LayerFrame r = resolveFrame(group, t);
     const Transform& tf = r.transform;
-    if (r.groupSizeMode == GroupSizeMode::fixed)
+    if (group.groupSizeMode == GroupSizeMode::fixed)
         return standardized(Rect{tf.x, tf.y, r.size.width, r.size.height});
 
-    const NullableRect box = r.groupLayout == GroupLayout::freeform
+    const NullableRect box = group.groupLayout == GroupLayout::freeform
         ? laidOutDescendantsAABBFree(group.children, t, resolve)
-        : laidOutDescendantsAABBFree(
-              layoutChildren(group.children, r.groupLayout, r.groupGap, r.groupAlignment, t, resolve), t, resolve);
+        : laidOutDescendantsAABBFree(layoutChildren(group.children, group.groupLayout, resolveGroupGap(group, t),
+                                                    group.groupAlignment, t, resolve),
+                                     t, resolve);
     if (!box)
         return std::nullopt;
     const double w = tf.scaleX * box->width;
@@ -132,8 +135,14 @@ NullableRect aabb(const std::vector<Layer>& layers, double t, const LayerResolve
 
 Layer applyGroupTransform(Layer layer, Size scale, double rotationDegrees, Point anchor, Point offset)
 {
+    applyGroupTransformInPlace(layer, scale, rotationDegrees, anchor, offset);
+    return layer;
+}
+
+void applyGroupTransformInPlace(Layer& layer, Size scale, double rotationDegrees, Point anchor, Point offset)
+{
     if (scale.width == 1 && scale.height == 1 && rotationDegrees == 0 && offset.x == 0 && offset.y == 0)
-        return layer;
+        return;
 
     Transform& tf = layer.transform;
     const double ax = tf.anchorX * layer.size.width;
@@ -153,7 +162,6 @@ Layer applyGroupTransform(Layer layer, Size scale, double rotationDegrees, Point
     tf.scaleX *= scale.width;
     tf.scaleY *= scale.height;
     tf.rotation += rotationDegrees;
-    return layer;
 }
 
 } // namespace knt

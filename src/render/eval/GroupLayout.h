@@ -29,12 +29,13 @@ double alignmentFactor(GroupAlignment alignment);
 
 // The children of a group placed by its layout at t. Freeform (or no children): unchanged. A row or
 // column starts at the first child's resolved position; each returned child is a copy of the stored
-// one with x and y set and its x and y keyframes removed.
+// one with x and y set and its x and y keyframes removed. The children's frames are sampled on their
+// own (resolveFrame: the values any resolver gives), so `resolve` is not called.
 std::vector<Layer> layoutChildren(const std::vector<Layer>& children, GroupLayout layout, double gap,
                                   GroupAlignment alignment, double t, const LayerResolver& resolve = pureResolver());
 
 // Union of the frames of all visible descendants of laid-out children, in their parent's
-// coordinates; null when nothing counts.
+// coordinates; null when nothing counts. (Frames are sampled with resolveFrame.)
 NullableRect laidOutDescendantsAABBFree(const std::vector<Layer>& layers, double t,
                                         const LayerResolver& resolve = pureResolver());
 
@@ -48,6 +49,12 @@ NullableRect aabb(const std::vector<Layer>& layers, double t, const LayerResolve
 
 // Bakes a parent group's scale and rotation (about `anchor`) and `offset` into the layer.
 Layer applyGroupTransform(Layer layer, Size scale, double rotationDegrees, Point anchor, Point offset);
+// The same on `layer` where it stands (no copy or move of the layer).
+void applyGroupTransformInPlace(Layer& layer, Size scale, double rotationDegrees, Point anchor, Point offset);
+inline void applyGroupTransformInPlace(Layer& layer, const GroupContext& context)
+{
+    applyGroupTransformInPlace(layer, context.scale, context.rotation, context.anchor, context.offset);
+}
 inline Layer applyGroupTransform(Layer layer, const GroupContext& context)
 {
     return applyGroupTransform(std::move(layer), context.scale, context.rotation, context.anchor, context.offset);

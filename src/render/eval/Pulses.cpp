@@ -105,11 +105,16 @@ PulseEnvelope pulseEnvelope(double t, const std::vector<Pulse>& pulses)
 
 Layer applyPulseScale(Layer layer, double scale)
 {
+    applyPulseScaleInPlace(layer, scale);
+    return layer;
+}
+
+void applyPulseScaleInPlace(Layer& layer, double scale)
+{
     if (scale == 1)
-        return layer;
+        return;
     layer.transform.scaleX *= scale;
     layer.transform.scaleY *= scale;
-    return layer;
 }
 
 ColorRGBA pulseGlowColorRGBA(const Layer& layer, const ColorRGBA& fallback)

@@ -35,6 +35,7 @@ PulseEnvelope pulseEnvelope(double t, const std::vector<Pulse>& pulses);
 
 // The layer with scaleX and scaleY multiplied by `scale`; unchanged when scale is exactly 1.
 Layer applyPulseScale(Layer layer, double scale);
+void applyPulseScaleInPlace(Layer& layer, double scale);
 
 // The colour `layer` glows in, from its own colours by kind (a group: its first coloured visible
 // descendant as stored), else `fallback`. A colour counts when its alpha is at least 0.05.

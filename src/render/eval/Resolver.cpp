@@ -54,6 +54,23 @@ bool earlier(const Keyframe* l, const Keyframe* r)
     return l->time < r->time;
 }
 
+// Samples one numeric property of the layer's keyframes into `value` (left alone without keys of
+// it, or with a value of another case, as resolution leaves it).
+void sampleNumber(const Layer& layer, AnimatableProperty property, double t, std::vector<const Keyframe*>& group,
+                  double& value)
+{
+    group.clear();
+    for (const Keyframe& k : layer.keyframes)
+        if (k.property == property)
+            group.push_back(&k);
+    if (group.empty())
+        return;
+    std::stable_sort(group.begin(), group.end(), earlier);
+    const KeyValue sampled = Interpolation::sampledValue(group, t);
+    if (const double* n = sampled.asNumber())
+        value = *n;
+}
+
 } // namespace
 
 LayerFrame resolveFrame(const Layer& layer, double t)
@@ -62,19 +79,17 @@ LayerFrame resolveFrame(const Layer& layer, double t)
     if (layer.keyframes.empty())
         return frame;
     std::vector<const Keyframe*> group;
-    for (AnimatableProperty property : kFrameProperties) {
-        group.clear();
-        for (const Keyframe& k : layer.keyframes)
-            if (k.property == property)
-                group.push_back(&k);
-        if (group.empty())
-            continue;
-        std::stable_sort(group.begin(), group.end(), earlier);
-        // A value of another case than a number is ignored, as resolution ignores it.
-        if (const double* n = Interpolation::sampledValue(group, t).asNumber())
-            *frameField(frame, property) = *n;
-    }
+    for (AnimatableProperty property : kFrameProperties)
+        sampleNumber(layer, property, t, group, *frameField(frame, property));
     return frame;
+}
+
+double resolveGroupGap(const Layer& group, double t)
+{
+    double gap = group.groupGap;
+    std::vector<const Keyframe*> keys;
+    sampleNumber(group, AnimatableProperty::groupGap, t, keys, gap);
+    return gap;
 }
 
 LayerResolver cachedResolver(const Uuid& sceneId)

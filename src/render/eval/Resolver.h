@@ -24,6 +24,9 @@ struct LayerFrame {
     Size size;
 };
 LayerFrame resolveFrame(const Layer& layer, double t);
+// A group's gap at t, the same as Interpolation::resolve(group, t).groupGap, without the copy (which
+// would copy every child).
+double resolveGroupGap(const Layer& group, double t);
 
 // Interpolation::resolveCached for the layers of the scene `sceneId`: for the canvas on the main
 // thread (elsewhere it computes afresh, like the pure one).

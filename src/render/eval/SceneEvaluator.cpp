@@ -25,21 +25,36 @@ public:
                       std::vector<DrawNode>& out)
     {
         out.reserve(out.size() + layers.size());
-        for (const Layer& layer : layers)
-            if (auto node = evaluate(layer, context, inViewport))
-                out.push_back(std::move(*node));
+        for (const Layer& layer : layers) {
+            if (!shown(layer))
+                continue;
+            DrawNode node{.layer = resolve_(layer, t_)};
+            fill(node, layer, context, inViewport);
+            out.push_back(std::move(node));
+        }
     }
 
     std::optional<DrawNode> evaluate(const Layer& stored, const GroupContext& context, bool inViewport)
     {
-        if (stored.isHidden || !isVisible(stored, t_))
+        if (!shown(stored))
             return std::nullopt;
+        std::optional<DrawNode> node(DrawNode{.layer = resolve_(stored, t_)});
+        fill(*node, stored, context, inViewport);
+        return node;
+    }
 
-        Layer e = applySpanEffects(resolve_(stored, t_), stored, t_);
+private:
+    bool shown(const Layer& stored) const { return !stored.isHidden && isVisible(stored, t_); }
+
+    // Completes `node`, whose layer is the stored layer resolved at the time, in place.
+    void fill(DrawNode& node, const Layer& stored, const GroupContext& context, bool inViewport)
+    {
+        Layer& e = node.layer;
+        applySpanEffectsInPlace(e, stored, t_);
         if (e.kind == LayerKind::cursor)
             e = applyHoverOverride(std::move(e), context.offset, scene_, t_, resolve_);
         const PulseEnvelope envelope = pulseEnvelope(t_, stored.pulses);
-        e = applyPulseScale(std::move(e), envelope.scale);
+        applyPulseScaleInPlace(e, envelope.scale);
 
         const bool isGroup = stored.kind == LayerKind::group;
         const bool pipZoom = isPipZoom(stored);
@@ -52,8 +67,7 @@ public:
         const GroupAlignment alignment = e.groupAlignment;
         const GroupSizeMode sizeMode = e.groupSizeMode;
 
-        DrawNode node;
-        node.layer = applyGroupTransform(std::move(e), context);
+        applyGroupTransformInPlace(e, context);
         const Layer& placed = node.layer;
 
         const std::optional<double> radiate = activeRadiateProgress(stored.pulses, t_);
@@ -68,7 +82,7 @@ public:
             node.composition = Composition::PipZoom;
             node.glow = 0; // the zoom layer's own body does not glow
             evaluateList(stored.children, GroupContext::identity(), inViewport, node.children);
-            return node;
+            return;
         }
 
         if (isGroup) {
@@ -107,7 +121,7 @@ public:
                     }
                 }
             }
-            return node;
+            return;
         }
 
         // Inside a viewport a rendition draws as a plain layer: a viewport never nests another
@@ -116,7 +130,7 @@ public:
             placed.pipRendition && !inViewport ? findPIPParentZoom(placed.id, scene_.layers) : nullptr;
         if (!parentZoom) {
             node.composition = Composition::Plain;
-            return node;
+            return;
         }
 
         node.composition = Composition::PipRendition;
@@ -132,10 +146,8 @@ public:
         viewport.content = viewportContent();
         viewport.source = Rect{parent.transform.x, parent.transform.y, parent.size.width, parent.size.height};
         node.viewport = std::move(viewport);
-        return node;
     }
 
-private:
     // The scene as a viewport shows it: the same for every rendition of one evaluation.
     const std::vector<DrawNode>& viewportContent()
     {

@@ -84,9 +84,15 @@ const TimeSpan* activeSpan(const Layer& original, double t)
 
 Layer applySpanEffects(Layer layer, const Layer& original, double t)
 {
+    applySpanEffectsInPlace(layer, original, t);
+    return layer;
+}
+
+void applySpanEffectsInPlace(Layer& layer, const Layer& original, double t)
+{
     const TimeSpan* span = activeSpan(original, t);
     if (!span)
-        return layer;
+        return;
 
     for (const SpanEffect& effect : span->effects) {
         const double p = spanEffectProgress(effect, *span, t);
@@ -159,7 +165,6 @@ Layer applySpanEffects(Layer layer, const Layer& original, double t)
         layer.text += kCaret;
         layer.textCursorVisible = blinking && std::fmod(t, kCaretPeriod) < kCaretOnTime;
     }
-    return layer;
 }
 
 } // namespace knt

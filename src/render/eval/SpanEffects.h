@@ -26,5 +26,7 @@ const TimeSpan* activeSpan(const Layer& original, double t);
 // opacity, scale, slide offsets, type-on count, draw-on progress and the text caret. Unchanged when
 // no span contains t.
 Layer applySpanEffects(Layer layer, const Layer& original, double t);
+// The same on `layer` where it stands (no copy or move of the layer).
+void applySpanEffectsInPlace(Layer& layer, const Layer& original, double t);
 
 } // namespace knt
