@@ -22,7 +22,7 @@ TEST(ResolveFrame, MatchesTheResolvedLayersTransformAndSize)
         std::string name;
         std::vector<Keyframe> keys;
     };
-    const std::vector<Case> cases{
+    std::vector<Case> cases{
         {"no keys", {}},
         {"x and y, eased",
          {Keyframe(AnimatableProperty::x, 0, KeyValue::number(10)), Keyframe(AnimatableProperty::x, 2, KeyValue::number(90)),
@@ -46,6 +46,11 @@ TEST(ResolveFrame, MatchesTheResolvedLayersTransformAndSize)
          {Keyframe(AnimatableProperty::opacity, 0, KeyValue::number(0.2)),
           Keyframe(AnimatableProperty::fill, 1, KeyValue::color({0, 1, 0, 1}))}},
     };
+    // More keys than the small-group sort handles, with ties, stored in reverse.
+    Case many{"many keys of one property, with ties", {}};
+    for (int i = 40; i > 0; --i)
+        many.keys.emplace_back(AnimatableProperty::x, (i / 2) * 0.1, KeyValue::number(i * 3.0), Easing::easeIn());
+    cases.push_back(many);
     for (const Case& c : cases) {
         Layer layer = box(15, 25, 120, 80);
         layer.transform.anchorX = 0.2;

@@ -54,18 +54,32 @@ bool earlier(const Keyframe* l, const Keyframe* r)
     return l->time < r->time;
 }
 
+// Orders keys as std::stable_sort with `earlier` would; small groups (the usual case) by insertion,
+// which is stable too and allocates nothing.
+void sortKeys(std::vector<const Keyframe*>& keys)
+{
+    if (keys.size() > 16) {
+        std::stable_sort(keys.begin(), keys.end(), earlier);
+        return;
+    }
+    for (std::size_t i = 1; i < keys.size(); ++i)
+        for (std::size_t j = i; j > 0 && earlier(keys[j], keys[j - 1]); --j)
+            std::swap(keys[j], keys[j - 1]);
+}
+
 // Samples one numeric property of the layer's keyframes into `value` (left alone without keys of
 // it, or with a value of another case, as resolution leaves it).
-void sampleNumber(const Layer& layer, AnimatableProperty property, double t, std::vector<const Keyframe*>& group,
-                  double& value)
+void sampleNumber(const Layer& layer, AnimatableProperty property, double t, double& value)
 {
+    // Reused by every call on this thread: sampling many layers allocates nothing.
+    thread_local std::vector<const Keyframe*> group;
     group.clear();
     for (const Keyframe& k : layer.keyframes)
         if (k.property == property)
             group.push_back(&k);
     if (group.empty())
         return;
-    std::stable_sort(group.begin(), group.end(), earlier);
+    sortKeys(group);
     const KeyValue sampled = Interpolation::sampledValue(group, t);
     if (const double* n = sampled.asNumber())
         value = *n;
@@ -78,17 +92,22 @@ LayerFrame resolveFrame(const Layer& layer, double t)
     LayerFrame frame{layer.transform, layer.size};
     if (layer.keyframes.empty())
         return frame;
-    std::vector<const Keyframe*> group;
-    for (AnimatableProperty property : kFrameProperties)
-        sampleNumber(layer, property, t, group, *frameField(frame, property));
+    // Only the frame's properties that have keys are sampled.
+    std::array<bool, kFrameProperties.size()> keyed{};
+    for (const Keyframe& k : layer.keyframes)
+        for (std::size_t i = 0; i < kFrameProperties.size(); ++i)
+            if (k.property == kFrameProperties[i])
+                keyed[i] = true;
+    for (std::size_t i = 0; i < kFrameProperties.size(); ++i)
+        if (keyed[i])
+            sampleNumber(layer, kFrameProperties[i], t, *frameField(frame, kFrameProperties[i]));
     return frame;
 }
 
 double resolveGroupGap(const Layer& group, double t)
 {
     double gap = group.groupGap;
-    std::vector<const Keyframe*> keys;
-    sampleNumber(group, AnimatableProperty::groupGap, t, keys, gap);
+    sampleNumber(group, AnimatableProperty::groupGap, t, gap);
     return gap;
 }
 
