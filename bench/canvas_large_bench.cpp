@@ -89,6 +89,7 @@ int main(int argc, char** argv)
         const double editMs = edit ? msOf(edit) : 0.0;
         const double paintMs = msOf(paint);
         std::printf("  %-12s %9.1f %9.1f\n", name, editMs, paintMs);
+        std::fflush(stdout); // the paints of a million layers take long: each line as it comes
     };
     // KNT_BENCH_EVAL_ONLY=1: scene evaluation alone (the paints of thousands of layers take long).
     const bool evalOnly = qEnvironmentVariableIsSet("KNT_BENCH_EVAL_ONLY");

@@ -218,7 +218,16 @@ void SceneCanvas::layoutPills()
         if (!w->isVisible())
             w->show();
     };
-    place(m_dragPill, canvas::dragModePillAnchor(at, selection, fit));
+    // The drag-mode pill spans every selected animated layer: placed again only when the scene, the
+    // selection, the time or the fit changed (a repaint for the chrome or a panel over the canvas
+    // finds it where it was).
+    const PillKey key{Interpolation::generation(), &scene, scene.id, at.time, fit};
+    if (!(m_pillKey == key && m_pillSelection.items() == selection.items())) {
+        m_pillAnchor = canvas::dragModePillAnchor(at, selection, fit);
+        m_pillKey = key;
+        m_pillSelection = selection;
+    }
+    place(m_dragPill, m_pillAnchor);
     const std::optional<Point> lock = canvas::lockPillCenter(at, selection, fit);
     if (lock)
         if (const Layer* g = findLayerPtr(scene.layers, selection.first()))

@@ -180,6 +180,18 @@ private:
     Point m_middlePanStart;
     std::optional<canvas::CanvasCursor> m_lastCursor;
     canvas::DragModePill* m_dragPill = nullptr;
+    // What the drag-mode pill was last placed for.
+    struct PillKey {
+        std::uint64_t generation = 0; // of the interpolation cache, which every edit invalidates
+        const TweenScene* scene = nullptr;
+        Uuid sceneId;
+        double time = 0;
+        SceneFit fit;
+        friend bool operator==(const PillKey&, const PillKey&) = default;
+    };
+    std::optional<PillKey> m_pillKey;
+    OrderedSet<Uuid> m_pillSelection;
+    std::optional<Point> m_pillAnchor;
     canvas::LockPill* m_lockPill = nullptr;
 
     // The scene picture under the chrome, and what it shows.
