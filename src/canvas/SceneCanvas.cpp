@@ -672,7 +672,14 @@ void SceneCanvas::paintChrome(QPainter& painter, const SceneFit& fit)
 
     // Several layers: one dashed box around them.
     if (selection.size() >= 2) {
-        if (const NullableRect u = canvas::unionAABBOfSelected(at, selection)) {
+        // Measured again only when the scene, the selection or the time changed.
+        const SelectionBoxKey key{Interpolation::generation(), &scene, scene.id, t};
+        if (!(m_selectionBoxKey == key && m_selectionBoxOf.items() == selection.items())) {
+            m_selectionBox = canvas::unionAABBOfSelected(at, selection);
+            m_selectionBoxKey = key;
+            m_selectionBoxOf = selection;
+        }
+        if (const NullableRect& u = m_selectionBox) {
             painter.setPen(dashedPen(accent, 1.5, 4, 4));
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(viewRect(fit, *u));

@@ -192,6 +192,17 @@ private:
     std::optional<PillKey> m_pillKey;
     OrderedSet<Uuid> m_pillSelection;
     std::optional<Point> m_pillAnchor;
+    // The dashed box around several selected layers (scene coordinates), and what it was measured for.
+    struct SelectionBoxKey {
+        std::uint64_t generation = 0;
+        const TweenScene* scene = nullptr;
+        Uuid sceneId;
+        double time = 0;
+        friend bool operator==(const SelectionBoxKey&, const SelectionBoxKey&) = default;
+    };
+    std::optional<SelectionBoxKey> m_selectionBoxKey;
+    OrderedSet<Uuid> m_selectionBoxOf;
+    NullableRect m_selectionBox;
     canvas::LockPill* m_lockPill = nullptr;
 
     // The scene picture under the chrome, and what it shows.
