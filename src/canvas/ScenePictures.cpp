@@ -1,12 +1,12 @@
 #include "canvas/ScenePictures.h"
 
 #include "render/media/MediaBodies.h"
+#include "render/paint/PaintingThreads.h"
 
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QPainter>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -273,19 +273,6 @@ int ScenePictures::usableCores()
     return std::max(1, QThread::idealThreadCount());
 }
 
-namespace {
-
-// Grows or shrinks the global pool's thread limit by the threads a picture pool holds, so that other
-// work queued on it still finds threads. Read-modify-write of the limit, serialised here.
-void adjustPoolLimit(QThreadPool& pool, int delta)
-{
-    static std::mutex limitMutex;
-    std::lock_guard lock(limitMutex);
-    pool.setMaxThreadCount(pool.maxThreadCount() + delta);
-}
-
-} // namespace
-
 ScenePictures::ScenePictures(int workers, QObject* parent) : QObject(parent)
 {
     // Four workers paint a picture now in about a third of the time one takes; more would hold more
@@ -294,21 +281,13 @@ ScenePictures::ScenePictures(int workers, QObject* parent) : QObject(parent)
     const int count = workers > 0 ? workers : std::min(usableCores(), kMaxWorkers);
     m_own.resize(std::size_t(count));
     m_workers = count;
-    // The workers run on threads of Qt's global pool: QPainter then fills large areas on the painting
-    // thread itself instead of splitting every fill across that pool and waiting for it (thousands of
-    // thread wake-ups a picture, and more cores busy for less work once every worker paints).
-    QThreadPool* pool = QThreadPool::globalInstance();
-    adjustPoolLimit(*pool, count);
     m_running = count;
-    for (int i = 0; i < count; ++i) {
-        pool->reserveThread();
-        pool->startOnReservedThread([this, i] {
-            workerLoop(i);
-            std::lock_guard lock(m_mutex);
-            --m_running;
-            m_exited.notify_all();
-        });
-    }
+    startPaintingThreads(count, [this](int i) {
+        workerLoop(i);
+        std::lock_guard lock(m_mutex);
+        --m_running;
+        m_exited.notify_all();
+    });
 }
 
 ScenePictures::~ScenePictures()
@@ -321,7 +300,7 @@ ScenePictures::~ScenePictures()
         m_wake.notify_all();
         m_exited.wait(lock, [&] { return m_running == 0; });
     }
-    adjustPoolLimit(*QThreadPool::globalInstance(), -m_workers);
+    releasePaintingThreads(m_workers);
 }
 
 void ScenePictures::post(int worker, std::function<void()> task)

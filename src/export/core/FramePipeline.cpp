@@ -1,12 +1,12 @@
 #include "export/core/FramePipeline.h"
 
+#include "render/paint/PaintingThreads.h"
+
 #include <algorithm>
 
 #if defined(__linux__)
 #include <sched.h>
 #endif
-
-#include <QThreadPool>
 
 #include <chrono>
 #include <condition_variable>
@@ -16,19 +16,6 @@
 #include <vector>
 
 namespace knt::exporter {
-
-namespace {
-
-// Grows or shrinks the pool's thread limit for one run's workers. Exports can run at once, so the
-// read-modify-write of the limit is serialised.
-void adjustPoolLimit(QThreadPool& pool, int delta)
-{
-    static std::mutex limitMutex;
-    std::lock_guard lock(limitMutex);
-    pool.setMaxThreadCount(pool.maxThreadCount() + delta);
-}
-
-} // namespace
 
 int pipelineWorkerCount(int maxConcurrency)
 {
@@ -158,15 +145,11 @@ std::int64_t FramePipelineCore::run(std::int64_t count, const FramePipelineOptio
     // once every core is drawing anyway. The pool grows by the workers for the run, so other work
     // queued on it still finds threads. A single worker (a renderer bound to one thread) gets a
     // thread of its own.
-    QThreadPool* pool = options.workers > 1 ? QThreadPool::globalInstance() : nullptr;
+    const bool onPool = options.workers > 1;
     std::vector<std::thread> threads;
     running = options.workers;
-    if (pool) {
-        adjustPoolLimit(*pool, options.workers);
-        for (int i = 0; i < options.workers; ++i) {
-            pool->reserveThread();
-            pool->startOnReservedThread([&worker, i] { worker(i); });
-        }
+    if (onPool) {
+        startPaintingThreads(options.workers, [&worker](int i) { worker(i); });
     } else {
         threads.reserve(std::size_t(options.workers));
         for (int i = 0; i < options.workers; ++i)
@@ -183,8 +166,8 @@ std::int64_t FramePipelineCore::run(std::int64_t count, const FramePipelineOptio
             t.join();
         std::unique_lock lock(mutex);
         exitedCv.wait(lock, [&] { return running == 0; });
-        if (pool)
-            adjustPoolLimit(*pool, -options.workers);
+        if (onPool)
+            releasePaintingThreads(options.workers);
     };
 
     std::int64_t consumed = 0;
