@@ -5,6 +5,11 @@
 //   knt_scaling_bench --open <file.knt>    opens one file (time and peak memory), then times a click
 //                                          and a nudge in its window
 //   knt_scaling_bench --read <file.knt>    only reads the file into a document (time and peak memory)
+//   knt_scaling_bench --state [sizes…]     the same steps on the editor state alone, without a window
+//                                          (the model's, the commands' and the undo's share), plus a
+//                                          copy, a redo and a second nudge and undo
+//   knt_scaling_bench --state-open <file.knt>  reads one file into an editor state, then times a
+//                                          select, a nudge, an undo and an encode
 //
 // Goals: each step at 20,000 layers at most 10 × its cost at 2,000 and under 100 ms (save under
 // 1 s); opening 20,000 full layers under 2 s. Files come from tools/LargeDocument.h (the layers
@@ -35,6 +40,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -164,6 +170,76 @@ int openOne(DocumentController& controller, const QString& path)
     return 0;
 }
 
+// The steps of measure() on an editor state without a window: what the edit, its tidy passes and
+// its undo step cost, apart from the views' repaint.
+int measureState(const std::vector<int>& sizes)
+{
+    const std::vector<std::string> steps{"select all", "nudge all",  "copy",      "paste",    "undo",  "redo",
+                                         "undo 2",     "select one", "nudge one", "undo one", "encode"};
+    std::printf("%7s", "layers");
+    for (const std::string& step : steps)
+        std::printf(" %10s", step.c_str());
+    std::printf("   (ms)\n");
+    for (int n : sizes) {
+        Preferences prefs(std::make_unique<MemoryPreferenceStore>());
+        EditorState state(makeLargeDocument(n), prefs.store());
+        state.undoStack().clear();
+        std::map<std::string, double> ms;
+        const OrderedSet<Uuid> all = allTopLevel(state);
+        ms["select all"] = timed([&] { state.setSelectedLayerIDs(all); }, "select all");
+        ms["nudge all"] = timed([&] { nudgeSelected(state, 1, 0); }, "nudge all");
+        ms["copy"] = timed([&] { copySelection(state); }, "copy");
+        ms["paste"] = timed([&] { pasteSelection(state); }, "paste");
+        const std::size_t pasted = state.activeScene().layers.size() - all.size();
+        ms["undo"] = timed([&] { state.undo(); }, "undo");
+        ms["redo"] = timed([&] { state.redo(); }, "redo");
+        ms["undo 2"] = timed([&] { state.undo(); }, "undo 2");
+        ms["select one"] = timed([&] { state.setSelectedLayerIDs(OrderedSet<Uuid>{all.first()}); }, "select one");
+        ms["nudge one"] = timed([&] { nudgeSelected(state, 1, 0); }, "nudge one");
+        ms["undo one"] = timed([&] { state.undo(); }, "undo one");
+        std::size_t bytes = 0;
+        ms["encode"] = timed([&] { bytes = state.document().encodedData().size(); }, "encode");
+        std::printf("%7d", n);
+        for (const std::string& step : steps)
+            std::printf(" %10.1f", ms[step]);
+        std::printf("   (%zu layers pasted; %zu bytes; peak %.0f MB)\n", pasted, bytes, bench::statusMB("VmHWM:"));
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+// One file read into an editor state (no window), then a select, a nudge, an undo and an encode.
+int openState(const char* path)
+{
+    Preferences prefs(std::make_unique<MemoryPreferenceStore>());
+    double t0 = nowMs();
+    std::optional<EditorState> state;
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        DecodedDocument decoded = TweenDocument::decode(std::string_view(bytes));
+        std::string().swap(bytes);
+        state.emplace(std::move(decoded.document), prefs.store());
+    }
+    state->undoStack().clear();
+    std::printf("read into the editor state: %.0f ms, peak %.0f MB, now %.0f MB\n", nowMs() - t0,
+                bench::statusMB("VmHWM:"), bench::residentMB());
+    const Uuid first = state->activeScene().layers.empty() ? Uuid() : state->activeScene().layers.front().id;
+    const double selectMs = timed([&] { state->setSelectedLayerIDs(OrderedSet<Uuid>{first}); }, "select one");
+    const double nudgeMs = timed([&] { nudgeSelected(*state, 1, 0); }, "nudge");
+    const double nudge2Ms = timed([&] { nudgeSelected(*state, 1, 0); }, "nudge 2");
+    const double undoMs = timed([&] { state->undo(); }, "undo");
+    const double redoMs = timed([&] { state->redo(); }, "redo");
+    t0 = nowMs();
+    const std::size_t bytes = state->document().encodedData().size();
+    const double encodeMs = nowMs() - t0;
+    std::printf("then: select one %.0f ms, nudge %.0f ms, nudge again %.0f ms, undo %.0f ms, redo %.0f ms, "
+                "encode %.0f ms (%zu bytes); peak %.0f MB, now %.0f MB\n",
+                selectMs, nudgeMs, nudge2Ms, undoMs, redoMs, encodeMs, bytes, bench::statusMB("VmHWM:"),
+                bench::residentMB());
+    return 0;
+}
+
 int readOne(const char* path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -193,6 +269,16 @@ int main(int argc, char** argv)
 
     if (argc >= 3 && std::strcmp(argv[1], "--read") == 0)
         return readOne(argv[2]);
+    if (argc >= 2 && std::strcmp(argv[1], "--state") == 0) {
+        std::vector<int> sizes;
+        for (int i = 2; i < argc; ++i)
+            sizes.push_back(std::atoi(argv[i]));
+        if (sizes.empty())
+            sizes = {2000, 20000, 200000};
+        return measureState(sizes);
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "--state-open") == 0)
+        return openState(argv[2]);
     if (argc >= 3 && std::strcmp(argv[1], "--open") == 0)
         return openOne(controller, QString::fromLocal8Bit(argv[2]));
 

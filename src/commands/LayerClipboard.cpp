@@ -145,7 +145,7 @@ void pasteSelection(EditContext& ctx)
         }
         OrderedSet<Uuid> newIDs;
         for (Layer& layer : *layers) {
-            layer = regenerateIDs(layer);
+            regenerateIDsInPlace(layer);
             layer.transform.x += 20;
             layer.transform.y += 20;
             newIDs.insert(layer.id);

@@ -1,5 +1,6 @@
 #include "commands/LayerPayload.h"
 
+#include "model/DocumentFile.h"
 #include "model/Json.h"
 
 #include <string_view>
@@ -9,11 +10,8 @@ namespace knt {
 std::optional<QByteArray> encodeClipboardLayers(const std::vector<Layer>& layers)
 {
     try {
-        Json array = Json::array();
-        for (const Layer& layer : layers)
-            array.push_back(layer.toJson());
-        // Every number went through the model's writer, which refuses non-finite ones.
-        const std::string text = array.dump();
+        // Every number goes through the model's writer, which refuses non-finite ones.
+        const std::string text = encodeLayerArrayCompact(layers);
         return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
     } catch (const std::exception&) {
         return std::nullopt;

@@ -107,22 +107,27 @@ bool swapInTree(std::vector<Layer>& layers, const Uuid& id, int delta)
     return false;
 }
 
-Layer regenerateIDs(const Layer& source)
+void regenerateIDsInPlace(Layer& layer)
 {
-    Layer copy = source;
-    copy.id = Uuid::random();
-    for (Keyframe& k : copy.keyframes)
+    layer.id = Uuid::random();
+    for (Keyframe& k : layer.keyframes)
         k.id = Uuid::random();
-    for (TimeSpan& span : copy.spans) {
+    for (TimeSpan& span : layer.spans) {
         span.id = Uuid::random();
         for (SpanEffect& effect : span.effects)
             effect.id = Uuid::random();
     }
-    for (Pulse& pulse : copy.pulses)
+    for (Pulse& pulse : layer.pulses)
         pulse.id = Uuid::random();
-    copy.videoClip.id = Uuid::random();
-    for (Layer& child : copy.children)
-        child = regenerateIDs(child);
+    layer.videoClip.id = Uuid::random();
+    for (Layer& child : layer.children)
+        regenerateIDsInPlace(child);
+}
+
+Layer regenerateIDs(const Layer& source)
+{
+    Layer copy = source;
+    regenerateIDsInPlace(copy);
     return copy;
 }
 

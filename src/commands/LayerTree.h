@@ -55,6 +55,8 @@ bool swapInTree(std::vector<Layer>& layers, const Uuid& id, int delta);
 // A copy of `layer` in which the layer, its keyframes, spans, span effects, pulses, video clip and
 // every descendant carry new identifiers. Cursor blink ranges keep theirs.
 Layer regenerateIDs(const Layer& layer);
+// The same, on the layer itself.
+void regenerateIDsInPlace(Layer& layer);
 
 // The active scene of the context's document (a default scene when the document has none).
 const TweenScene& activeScene(const EditContext& ctx);

@@ -76,6 +76,8 @@ EditorState::EditorState(TweenDocument document, PreferenceStore& prefs, QObject
 {
     m_undo.bindDocument([this] { return &m_document; }, [this](const Uuid&) { documentDidChange(); },
                         [this](bool activeChanged) { sceneListRestored(activeChanged); });
+    // Kept now, so the first edit copies only what it changes.
+    m_undo.keepBaseline(m_document);
     m_syncedAudio = m_document.audio;
 }
 
@@ -105,6 +107,7 @@ void EditorState::replaceDocument(TweenDocument document)
     m_document = std::move(document);
     m_undoStack.clear();
     m_undo.closeGroup();
+    m_undo.keepBaseline(m_document);
     Interpolation::invalidate();
     setSelectedLayerIDs({});
     setTimelineSelection({});

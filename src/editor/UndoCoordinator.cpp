@@ -143,22 +143,17 @@ private:
         if (!access) {
             return;
         }
-        const Uuid id = snapshot.header.id;
-        UndoCoordinator::StoredScene replaced;
-        if (access->peek) {
-            // The bound document: the current scene is kept without a whole copy of it.
-            const TweenScene* current = access->peek(id);
-            if (!current) {
-                return; // the scene is gone; keep the snapshot
-            }
-            replaced = access->store(*current);
-        } else {
-            std::optional<TweenScene> current = access->read ? access->read(id) : std::nullopt;
-            if (!current) {
-                return;
-            }
-            replaced = access->store(*current);
+        if (access->bound) {
+            // The bound document: the scene is swapped in place, its changed layers moved.
+            access->swapInPlace(snapshot);
+            return;
         }
+        const Uuid id = snapshot.header.id;
+        std::optional<TweenScene> current = access->read ? access->read(id) : std::nullopt;
+        if (!current) {
+            return; // the scene is gone; keep the snapshot
+        }
+        UndoCoordinator::StoredScene replaced = access->store(*current);
         replaced.header.id = id; // the step stays with its own scene
         if (access->write) {
             access->write(snapshot.expanded());
@@ -172,35 +167,126 @@ private:
     bool m_firstRedo = true;
 };
 
+namespace {
+
+// Every field of the scene but its layers.
+TweenScene headerOf(const TweenScene& scene)
+{
+    TweenScene header;
+    header.id = scene.id;
+    header.name = scene.name;
+    header.width = scene.width;
+    header.height = scene.height;
+    header.fps = scene.fps;
+    header.duration = scene.duration;
+    header.endPause = scene.endPause;
+    header.background = scene.background;
+    header.transition = scene.transition;
+    return header;
+}
+
+using SharedLayer = std::shared_ptr<const Layer>;
+
+// For each layer of `layers`, the layer of `stored` that holds the same content, or nullptr. Layers
+// keep their order through most edits, so each is looked for right after the one found before it
+// (a few places further covers layers added or removed in between); only when many are not found
+// that way are the stored layers indexed by id. A layer not found is merely copied again, so the
+// search may miss without harm.
+std::vector<const SharedLayer*> matchStored(const std::vector<Layer>& layers, const std::vector<SharedLayer>& stored)
+{
+    constexpr std::size_t kLookAhead = 4;
+    constexpr std::size_t kMissesBeforeIndex = 32;
+    std::vector<const SharedLayer*> out(layers.size(), nullptr);
+    std::unordered_map<Uuid, std::size_t> byId;
+    bool indexed = false;
+    std::size_t misses = 0;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        const Layer& layer = layers[i];
+        std::optional<std::size_t> at;
+        for (std::size_t k = next; k < std::min(stored.size(), next + kLookAhead); ++k) {
+            if (stored[k]->id == layer.id) {
+                at = k;
+                break;
+            }
+        }
+        if (!at) {
+            // (Layers past the end of the stored ones are mostly new: they do not count.)
+            if (!indexed && next < stored.size() && ++misses > kMissesBeforeIndex) {
+                byId.reserve(stored.size());
+                for (std::size_t k = 0; k < stored.size(); ++k)
+                    byId.emplace(stored[k]->id, k);
+                indexed = true;
+            }
+            if (indexed) {
+                if (auto it = byId.find(layer.id); it != byId.end())
+                    at = it->second;
+            }
+        }
+        if (!at)
+            continue;
+        next = *at + 1;
+        if (*stored[*at] == layer)
+            out[i] = &stored[*at];
+    }
+    return out;
+}
+
+} // namespace
+
 UndoCoordinator::StoredScene UndoCoordinator::Access::store(const TweenScene& scene)
 {
     StoredScene out;
-    // Every field of the scene but its layers.
-    out.header.id = scene.id;
-    out.header.name = scene.name;
-    out.header.width = scene.width;
-    out.header.height = scene.height;
-    out.header.fps = scene.fps;
-    out.header.duration = scene.duration;
-    out.header.endPause = scene.endPause;
-    out.header.background = scene.background;
-    out.header.transition = scene.transition;
-
-    std::unordered_map<Uuid, std::shared_ptr<const Layer>>& previous = recent[scene.id];
-    std::unordered_map<Uuid, std::shared_ptr<const Layer>> next;
-    next.reserve(scene.layers.size());
+    out.header = headerOf(scene);
+    std::vector<SharedLayer>& previous = recent[scene.id];
+    const std::vector<const SharedLayer*> same = matchStored(scene.layers, previous);
     out.layers.reserve(scene.layers.size());
-    for (const Layer& layer : scene.layers) {
-        std::shared_ptr<const Layer> held;
-        if (auto it = previous.find(layer.id); it != previous.end() && *it->second == layer)
-            held = it->second;
-        else
-            held = std::make_shared<const Layer>(layer);
-        out.layers.push_back(held);
-        next.emplace(layer.id, std::move(held));
-    }
-    previous = std::move(next);
+    for (std::size_t i = 0; i < scene.layers.size(); ++i)
+        out.layers.push_back(same[i] ? *same[i] : std::make_shared<const Layer>(scene.layers[i]));
+    previous = out.layers;
     return out;
+}
+
+bool UndoCoordinator::Access::swapInPlace(StoredScene& snapshot)
+{
+    TweenDocument* doc = document ? document() : nullptr;
+    const Uuid id = snapshot.header.id;
+    TweenScene* current = doc ? doc->findScene(id) : nullptr;
+    if (!current)
+        return false;
+    std::vector<Layer>& layers = current->layers;
+    std::vector<SharedLayer>& previous = recent[id];
+    const std::vector<const SharedLayer*> same = matchStored(layers, previous);
+
+    // What the step will hold instead: unchanged layers shared, changed ones moved out of the scene.
+    StoredScene replaced;
+    replaced.header = headerOf(*current);
+    replaced.layers.reserve(layers.size());
+    for (std::size_t i = 0; i < layers.size(); ++i)
+        replaced.layers.push_back(same[i] ? *same[i] : std::make_shared<const Layer>(std::move(layers[i])));
+
+    // The restored layers: a layer the scene holds unchanged at the same place stays where it is;
+    // the others are copied from the step.
+    std::vector<Layer> restored;
+    restored.reserve(snapshot.layers.size());
+    for (std::size_t k = 0; k < snapshot.layers.size(); ++k) {
+        if (k < layers.size() && same[k] && same[k]->get() == snapshot.layers[k].get())
+            restored.push_back(std::move(layers[k]));
+        else
+            restored.push_back(*snapshot.layers[k]);
+    }
+    // The scene now holds what the step held: that is what the next edit is compared with.
+    previous = snapshot.layers;
+
+    std::vector<Layer> old = std::move(layers);
+    *current = std::move(snapshot.header);
+    current->layers = std::move(restored);
+    snapshot = std::move(replaced);
+    old.clear();
+    Interpolation::invalidate();
+    if (changed)
+        changed(id);
+    return true;
 }
 
 TweenScene UndoCoordinator::StoredScene::expanded() const
@@ -225,11 +311,20 @@ void UndoCoordinator::setRead(ReadScene read)
 {
     m_access->read = std::move(read);
     m_access->peek = nullptr;
+    m_access->bound = false;
 }
 
 void UndoCoordinator::setWrite(WriteScene write)
 {
     m_access->write = std::move(write);
+    m_access->bound = false;
+}
+
+void UndoCoordinator::keepBaseline(const TweenDocument& document)
+{
+    m_access->recent.clear();
+    for (const TweenScene& scene : document.scenes)
+        m_access->store(scene);
 }
 
 void UndoCoordinator::bindDocument(std::function<TweenDocument*()> document,
@@ -238,6 +333,8 @@ void UndoCoordinator::bindDocument(std::function<TweenDocument*()> document,
 {
     m_access->document = document;
     m_access->listChanged = std::move(listChanged);
+    m_access->changed = changed;
+    m_access->bound = true;
     m_access->read = [document](const Uuid& sceneId) -> std::optional<TweenScene> {
         TweenDocument* doc = document ? document() : nullptr;
         if (!doc) {

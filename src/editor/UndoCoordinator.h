@@ -105,16 +105,26 @@ public:
     // One snapshot inside a step.
     using Entry = std::variant<StoredScene, StoredSceneList>;
 
+    // Keeps every scene of `document` as a step would keep it, so that the first edit of a large
+    // document copies only the layers it changes (opening, replacing the document).
+    void keepBaseline(const TweenDocument& document);
+
     // The closures, shared with the steps (a step outliving its coordinator does nothing), and the
-    // layers stored last for each scene, by layer id, for sharing.
+    // layers stored last for each scene, in the scene's order, for sharing.
     struct Access {
         ReadScene read;
         WriteScene write;
         std::function<TweenDocument*()> document;
         std::function<void(bool activeSceneChanged)> listChanged;
-        PeekScene peek; // set by bindDocument; otherwise steps read through `read`
-        std::unordered_map<Uuid, std::unordered_map<Uuid, std::shared_ptr<const Layer>>> recent;
+        PeekScene peek;                                   // set by bindDocument; otherwise steps read through `read`
+        std::function<void(const Uuid& sceneId)> changed; // set by bindDocument
+        bool bound = false; // read and write are bindDocument's: steps swap the document's scene in place
+        std::unordered_map<Uuid, std::vector<std::shared_ptr<const Layer>>> recent;
         StoredScene store(const TweenScene& scene);
+        // Puts `snapshot` into the document's scene with its id and keeps what it replaced in
+        // `snapshot`, moving the layers that differ instead of copying them (bound document only).
+        // False when the document no longer holds that scene.
+        bool swapInPlace(StoredScene& snapshot);
     };
 
 private:

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -18,13 +19,12 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// (Grown and copied in one step each: an insert of chars into bytes goes element by element.)
+// (An insert of chars into bytes would go element by element.)
 void append(Bytes& out, std::string_view text)
 {
-    const std::size_t at = out.size();
-    out.resize(at + text.size());
-    if (!text.empty())
-        std::memcpy(out.data() + at, text.data(), text.size());
+    // Inserted as bytes from bytes: one copy, without zero-filling the room first.
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    out.insert(out.end(), bytes, bytes + text.size());
 }
 
 void appendPad(Bytes& out, int pad)
@@ -91,16 +91,88 @@ std::string dumpPretty(const Json& value)
     }
 }
 
-// Layers [from, to) of a layer array, each followed by its separator.
-void appendLayerRange(Bytes& out, const std::vector<Layer>& layers, std::size_t from, std::size_t to,
+// Writes pretty-printed JSON straight into one text, at any depth of indentation: a value
+// written at indentation `pad` reads exactly as dump(2) of it with every line after the first
+// moved `pad` spaces right, without the extra text and copy that moving it afterwards takes.
+class PrettyWriter {
+public:
+    explicit PrettyWriter(std::string& text)
+        : text_(text)
+        , serializer_(nlohmann::detail::output_adapter<char, std::string>(text), ' ', Json::error_handler_t::strict)
+    { }
+
+    void write(const Json& value, int pad)
+    {
+        try {
+            serializer_.dump(value, true, false, 2, static_cast<unsigned int>(pad));
+        } catch (const Json::exception& e) {
+            throw EncodeError(std::string("Unable to encode JSON: ") + e.what());
+        }
+    }
+    // As dump() without indentation writes it.
+    void writeCompact(const Json& value)
+    {
+        try {
+            serializer_.dump(value, false, false, 0);
+        } catch (const Json::exception& e) {
+            throw EncodeError(std::string("Unable to encode JSON: ") + e.what());
+        }
+    }
+    void pad(int count) { text_.append(std::size_t(count), ' '); }
+    void append(std::string_view text) { text_.append(text); }
+
+private:
+    std::string& text_;
+    nlohmann::detail::serializer<Json> serializer_;
+};
+
+// Codes [0, count) in slices of about equal length, on several threads once there are `parallelFrom`
+// or more: `code(text, from, to)` appends the text of [from, to). The texts come back in order; the
+// first error in that order is the one thrown.
+std::vector<std::string> codeInSlices(std::size_t count, std::size_t parallelFrom,
+                                      const std::function<void(std::string&, std::size_t, std::size_t)>& code)
+{
+    const std::size_t threads =
+        count < parallelFrom ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    std::vector<std::string> slices(threads);
+    std::vector<std::exception_ptr> errors(threads);
+    std::vector<std::thread> workers;
+    const std::size_t per = (count + threads - 1) / threads;
+    const auto run = [&](std::size_t k) {
+        try {
+            code(slices[k], std::min(k * per, count), std::min((k + 1) * per, count));
+        } catch (...) {
+            errors[k] = std::current_exception();
+        }
+    };
+    for (std::size_t k = 1; k < threads; ++k)
+        workers.emplace_back(run, k);
+    run(0);
+    for (std::thread& w : workers)
+        w.join();
+    for (const std::exception_ptr& e : errors)
+        if (e)
+            std::rethrow_exception(e);
+    return slices;
+}
+
+// Layers [from, to) of a layer array, each followed by its separator, appended to `text`.
+void appendLayerRange(std::string& text, const std::vector<Layer>& layers, std::size_t from, std::size_t to,
                       const std::string& path, int pad)
 {
+    PrettyWriter writer(text);
+    constexpr std::size_t kSample = 16; // layers written before the rest of the range is sized up
+    const std::size_t start = text.size();
     for (std::size_t i = from; i < to; ++i) {
+        if (i == from + kSample && to - from > 2 * kSample) {
+            const std::size_t each = (text.size() - start) / kSample;
+            text.reserve(text.size() + (to - i) * each + (to - i) * each / 8);
+        }
         const Json layer = layers[i].toJson();
         ensureFiniteAt(layer, childPath(path, i));
-        appendPad(out, pad + 2);
-        appendIndented(out, dumpPretty(layer), pad + 2);
-        append(out, i + 1 < layers.size() ? ",\n" : "\n");
+        writer.pad(pad + 2);
+        writer.write(layer, pad + 2);
+        writer.append(i + 1 < layers.size() ? ",\n" : "\n");
     }
 }
 
@@ -113,40 +185,18 @@ void appendLayers(Bytes& out, const std::vector<Layer>& layers, const std::strin
     append(out, "[\n");
     // A long array is coded in slices on several threads (each layer's text depends on nothing
     // but the layer) and joined in order; the first error in the array's order is the one thrown.
-    constexpr std::size_t kParallelFrom = 1024;
-    const std::size_t threads =
-        layers.size() < kParallelFrom ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
-    if (threads <= 1) {
-        appendLayerRange(out, layers, 0, layers.size(), path, pad);
-    } else {
-        std::vector<Bytes> slices(threads);
-        std::vector<std::exception_ptr> errors(threads);
-        std::vector<std::thread> workers;
-        const std::size_t per = (layers.size() + threads - 1) / threads;
-        const auto code = [&](std::size_t k) {
-            try {
-                appendLayerRange(slices[k], layers, std::min(k * per, layers.size()),
-                                 std::min((k + 1) * per, layers.size()), path, pad);
-            } catch (...) {
-                errors[k] = std::current_exception();
-            }
-        };
-        for (std::size_t k = 1; k < threads; ++k)
-            workers.emplace_back(code, k);
-        code(0);
-        for (std::thread& w : workers)
-            w.join();
-        for (const std::exception_ptr& e : errors)
-            if (e)
-                std::rethrow_exception(e);
-        std::size_t total = out.size();
-        for (const Bytes& slice : slices)
-            total += slice.size();
-        out.reserve(total + std::size_t(pad) + 1);
-        for (Bytes& slice : slices) {
-            out.insert(out.end(), slice.begin(), slice.end());
-            Bytes().swap(slice);
-        }
+    std::vector<std::string> slices =
+        codeInSlices(layers.size(), 1024, [&](std::string& text, std::size_t from, std::size_t to) {
+            appendLayerRange(text, layers, from, to, path, pad);
+        });
+    std::size_t total = out.size();
+    for (const std::string& slice : slices)
+        total += slice.size();
+    if (out.capacity() < total + std::size_t(pad) + 1)
+        out.reserve(std::max(out.capacity() + out.capacity() / 2, total + std::size_t(pad) + 4096));
+    for (std::string& slice : slices) {
+        append(out, slice);
+        std::string().swap(slice); // each slice goes as soon as it is copied
     }
     appendPad(out, pad);
     append(out, "]");
@@ -173,6 +223,33 @@ void appendScene(Bytes& out, const Json& scene, const TweenScene& source, const 
 }
 
 } // namespace
+
+std::string encodeLayerArrayCompact(const std::vector<Layer>& layers)
+{
+    if (layers.empty())
+        return "[]";
+    std::vector<std::string> slices =
+        codeInSlices(layers.size(), 256, [&](std::string& text, std::size_t from, std::size_t to) {
+            PrettyWriter writer(text);
+            for (std::size_t i = from; i < to; ++i) {
+                if (i > 0)
+                    writer.append(",");
+                writer.writeCompact(layers[i].toJson());
+            }
+        });
+    std::size_t total = 2;
+    for (const std::string& slice : slices)
+        total += slice.size();
+    std::string out;
+    out.reserve(total);
+    out.push_back('[');
+    for (std::string& slice : slices) {
+        out.append(slice);
+        std::string().swap(slice);
+    }
+    out.push_back(']');
+    return out;
+}
 
 std::vector<std::uint8_t> encodeDocumentFile(const TweenDocument& document)
 {

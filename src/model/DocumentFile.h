@@ -13,11 +13,17 @@ namespace knt {
 
 struct TweenDocument;
 struct DecodedDocument;
+struct Layer;
 
 // The whole file, byte for byte what encoding the document's JSON tree at once gives ("KNT", NUL,
 // pretty-printed JSON with sorted keys), built one layer at a time: no JSON tree of the whole
 // document is ever held. Throws EncodeError as TweenDocument::encodedData() documents.
 std::vector<std::uint8_t> encodeDocumentFile(const TweenDocument& document);
+
+// The text of a JSON array of the layers' toJson(), as dump() writes it without indentation, the
+// layers of a long list coded on several threads. Throws EncodeError (a non-finite number, a text
+// that is no UTF-8).
+std::string encodeLayerArrayCompact(const std::vector<Layer>& layers);
 
 // Reads a document's JSON text (without the magic) as TweenDocument::decode does, the layers of a
 // long layer array parsed and read on several threads, one layer's JSON tree at a time: no tree of

@@ -40,6 +40,12 @@ struct CacheEntry {
     Layer resolved;
 };
 
+// The cache holds at most this many layers (a repaint of a scene of that many animated layers
+// is answered entirely from it).
+constexpr std::size_t kMaxCacheEntries = 32768;
+// invalidate() empties a cache of up to this many entries at once.
+constexpr std::size_t kClearAtOnceUpTo = 1024;
+
 // Main thread only.
 std::unordered_map<CacheKey, CacheEntry, CacheKeyHash>& cache()
 {
@@ -240,7 +246,8 @@ Layer resolveCached(const Uuid& sceneId, const Layer& layer, double t)
     auto& map = cache();
     const CacheKey key{sceneId, layer.id};
     const std::uint64_t gen = g_generation.load(std::memory_order_relaxed);
-    if (auto it = map.find(key); it != map.end()) {
+    auto it = map.find(key);
+    if (it != map.end()) {
         const CacheEntry& e = it->second;
         if (e.time == t && e.gen == gen && e.inputTransform == layer.transform && e.inputSize == layer.size &&
             e.inputKfCount == layer.keyframes.size()) {
@@ -248,16 +255,35 @@ Layer resolveCached(const Uuid& sceneId, const Layer& layer, double t)
         }
     }
     Layer result = resolve(layer, t);
-    map.insert_or_assign(key, CacheEntry{t, gen, layer.transform, layer.size, layer.keyframes.size(), result});
+    if (it != map.end()) {
+        // The entry is reused in place: its strings and lists keep their storage.
+        CacheEntry& e = it->second;
+        e.time = t;
+        e.gen = gen;
+        e.inputTransform = layer.transform;
+        e.inputSize = layer.size;
+        e.inputKfCount = layer.keyframes.size();
+        e.resolved = result;
+        return result;
+    }
+    if (map.size() >= kMaxCacheEntries) {
+        // Full: stale entries go first; when every entry is current, the cache starts over.
+        std::erase_if(map, [gen](const auto& entry) { return entry.second.gen != gen; });
+        if (map.size() >= kMaxCacheEntries)
+            map.clear();
+    }
+    map.emplace(key, CacheEntry{t, gen, layer.transform, layer.size, layer.keyframes.size(), result});
     return result;
 }
 
 void invalidate()
 {
     g_generation.fetch_add(1, std::memory_order_relaxed);
-    // Stale entries can never answer again; dropping them keeps the cache as small as one
-    // generation's working set.
-    if (onMainThread()) {
+    // Stale entries can never answer again. A small cache is emptied at once; a large one keeps its
+    // entries to be overwritten in place by the next resolve of the same layer (dropping tens of
+    // thousands of resolved layers after every edit costs more than the edit), and sheds the stale
+    // ones when it reaches its bound.
+    if (onMainThread() && cache().size() <= kClearAtOnceUpTo) {
         cache().clear();
     }
 }
@@ -265,6 +291,16 @@ void invalidate()
 std::uint64_t generation()
 {
     return g_generation.load(std::memory_order_relaxed);
+}
+
+std::size_t cacheCapacity()
+{
+    return kMaxCacheEntries;
+}
+
+std::size_t cacheClearedAtOnceUpTo()
+{
+    return kClearAtOnceUpTo;
 }
 
 std::size_t cacheEntryCount()

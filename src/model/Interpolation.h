@@ -26,16 +26,22 @@ Layer resolve(const Layer& layer, double t);
 // neither reads nor writes the cache and equals resolve(layer, t).
 Layer resolveCached(const Uuid& sceneId, const Layer& layer, double t);
 
-// Makes every cache entry stale (main thread). Call after any change to a scene.
+// Makes every cache entry stale (main thread). Call after any change to a scene. Cheap for any
+// size of cache: the cache holds a bounded number of entries, and a large one overwrites its stale
+// entries in place rather than dropping them all at once.
 void invalidate();
 
 // The value of one property's keyframes at t. `sorted` is not empty and ordered by time (equal
 // times in stored order).
 KeyValue sampledValue(const std::vector<const Keyframe*>& sorted, double t);
 
-// Diagnostics for tests: the invalidation counter and the number of cache entries.
+// Diagnostics for tests: the invalidation counter and the number of cache entries (stale ones
+// included; never more than the cache's bound).
 std::uint64_t generation();
 std::size_t cacheEntryCount();
+// The most entries the cache holds, and the most invalidate() empties at once.
+std::size_t cacheCapacity();
+std::size_t cacheClearedAtOnceUpTo();
 
 } // namespace Interpolation
 

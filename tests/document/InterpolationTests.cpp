@@ -238,3 +238,47 @@ TEST(InterpolationCache, LayersWithoutKeyframesAndOtherThreadsLeaveNoEntry)
 
 } // namespace
 } // namespace knt
+
+namespace knt {
+namespace {
+
+// A cache larger than invalidate() empties at once keeps its entries, stale: each must still be
+// resolved anew after the next invalidate, and the cache never grows past its bound.
+TEST(InterpolationCache, LargeCacheStaysBoundedAndAnswersNothingStale)
+{
+    Interpolation::invalidate();
+    const Uuid scene = Uuid::random();
+    const std::size_t count = Interpolation::cacheClearedAtOnceUpTo() + 500;
+    std::vector<Layer> layers;
+    layers.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        layers.push_back(animatedLayer(0, double(i)));
+    for (std::size_t i = 0; i < count; ++i)
+        ASSERT_EQ(Interpolation::resolveCached(scene, layers[i], 0.5).transform.x, 0.5 * double(i)) << i;
+    ASSERT_GE(Interpolation::cacheEntryCount(), count);
+
+    // A change the hit rule does not see, then invalidate: every layer is resolved anew.
+    for (Layer& layer : layers)
+        layer.fill = ColorRGBA::black();
+    Interpolation::invalidate();
+    for (std::size_t i = 0; i < count; ++i) {
+        const Layer shown = Interpolation::resolveCached(scene, layers[i], 0.5);
+        ASSERT_EQ(shown.fill, ColorRGBA::black()) << i;
+        ASSERT_EQ(shown.transform.x, 0.5 * double(i)) << i;
+    }
+
+    // Past the bound the cache starts shedding entries instead of growing.
+    const Uuid other = Uuid::random();
+    const Layer animated = animatedLayer(0, 10);
+    for (std::size_t i = 0; i < Interpolation::cacheCapacity() + 10; ++i) {
+        Layer layer = animated;
+        layer.id = Uuid::random();
+        EXPECT_EQ(Interpolation::resolveCached(other, layer, 0.5).transform.x, 5);
+    }
+    EXPECT_LE(Interpolation::cacheEntryCount(), Interpolation::cacheCapacity());
+    Interpolation::invalidate();
+    EXPECT_EQ(Interpolation::resolveCached(scene, layers[3], 0.5).fill, ColorRGBA::black());
+}
+
+} // namespace
+} // namespace knt

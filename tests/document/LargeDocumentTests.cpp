@@ -78,6 +78,48 @@ TEST(LargeDocumentFile, WrittenLayerByLayerAsTheWholeTreeWouldBe)
         EXPECT_EQ(doc.encodedData(), treeBytes(doc));
 }
 
+// Thousands of layers are coded in slices on several threads, straight at their depth of
+// indentation: the bytes and the clipboard text must still be what coding the whole tree gives.
+TEST(LargeDocumentFile, LongLayerListsCodedInSlicesAsTheWholeTreeWouldBe)
+{
+    TweenDocument doc = test::richDocument();
+    std::vector<Layer>& layers = doc.scenes.front().layers;
+    for (int i = 0; i < 2500; ++i) {
+        Layer layer;
+        layer.name = i % 3 == 0 ? "Line\nbreak \u00e9 \"quoted\" " + std::to_string(i) : "L" + std::to_string(i);
+        layer.transform.x = i * 0.1;
+        if (i % 500 == 7) {
+            layer.kind = LayerKind::group;
+            Layer child;
+            child.kind = LayerKind::group;
+            child.children.push_back(Layer());
+            layer.children = {child, Layer()};
+        }
+        if (i % 700 == 1)
+            layer.keyframes.emplace_back(AnimatableProperty::x, 1.0, KeyValue::number(3));
+        layers.push_back(std::move(layer));
+    }
+    doc.scenes.back().layers = std::vector<Layer>(layers.begin(), layers.begin() + 1100);
+    EXPECT_EQ(doc.encodedData(), treeBytes(doc));
+
+    for (std::size_t count : {std::size_t(0), std::size_t(1), std::size_t(300), layers.size()}) {
+        const std::vector<Layer> some(layers.begin(), layers.begin() + std::ptrdiff_t(count));
+        Json array = Json::array();
+        for (const Layer& layer : some)
+            array.push_back(layer.toJson());
+        EXPECT_EQ(encodeLayerArrayCompact(some), array.dump()) << count;
+    }
+
+    // A fault in a late slice is still refused, by both.
+    layers[2400].opacity = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_THROW(doc.encodedData(), EncodeError);
+    EXPECT_THROW(encodeLayerArrayCompact(layers), EncodeError);
+    layers[2400].opacity = 1;
+    layers[2300].name = std::string("bad \xff utf-8");
+    EXPECT_THROW(encodeLayerArrayCompact(layers), EncodeError);
+    EXPECT_THROW(doc.encodedData(), EncodeError);
+}
+
 TEST(LargeDocumentFile, NonFiniteNumbersStillRefused)
 {
     for (int where = 0; where < 3; ++where) {

@@ -3,6 +3,11 @@
 #include <QCoreApplication>
 #include <QUndoStack>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace knt {
@@ -213,6 +218,87 @@ TEST_F(UndoFixture, StepsKeepEverySceneFieldAndEveryLayerExactly)
         stack.redo();
         EXPECT_EQ(doc.scenes[0].toJson(), states[i]) << "after redoing to state " << i;
     }
+}
+
+} // namespace
+} // namespace knt
+
+namespace knt {
+namespace {
+
+// Steps find a layer's stored copy by its place in the list, looking a few places ahead and, once
+// many are missing, by id; edits that add, remove, reorder or change many layers must still undo
+// and redo to the exact layers (evaluation fields included).
+TEST_F(UndoFixture, ReorderingAndBulkEditsUndoToExactLayers)
+{
+    edit("Setup", [](TweenScene& s) {
+        for (int i = 0; i < 300; ++i) {
+            Layer layer;
+            layer.name = "L" + std::to_string(i);
+            layer.transform.x = i;
+            if (i % 50 == 3)
+                layer.children = {Layer{}, Layer{}};
+            s.layers.push_back(layer);
+        }
+    });
+    std::vector<std::vector<Layer>> states{doc.scenes[0].layers};
+    const std::vector<std::function<void(TweenScene&)>> edits{
+        [](TweenScene& s) {
+            for (Layer& l : s.layers)
+                l.transform.x += 1;
+        },
+        [](TweenScene& s) { std::reverse(s.layers.begin(), s.layers.end()); },
+        [](TweenScene& s) { s.layers.insert(s.layers.begin(), 5, Layer{}); },
+        [](TweenScene& s) { s.layers.erase(s.layers.begin() + 100, s.layers.begin() + 140); },
+        [](TweenScene& s) { std::rotate(s.layers.begin() + 2, s.layers.begin() + 3, s.layers.end()); },
+        [](TweenScene& s) {
+            s.layers[10].lineDrawProgress = 0.25; // an evaluation field counts as a change too
+            s.layers.back().children.push_back(Layer{});
+        },
+        [](TweenScene& s) { s.layers.resize(20); },
+        [](TweenScene& s) { s.layers.clear(); },
+    };
+    for (const auto& change : edits) {
+        edit("Edit", change);
+        states.push_back(doc.scenes[0].layers);
+    }
+    for (int i = int(states.size()) - 2; i >= 0; --i) {
+        stack.undo();
+        ASSERT_TRUE(doc.scenes[0].layers == states[std::size_t(i)]) << "after undoing to state " << i;
+    }
+    for (std::size_t i = 1; i < states.size(); ++i) {
+        stack.redo();
+        ASSERT_TRUE(doc.scenes[0].layers == states[i]) << "after redoing to state " << i;
+    }
+}
+
+// A snapshot keeps each unchanged layer once: it shares it with the snapshot before, and after an
+// undo the restored layers are shared with the step they came from, not copied again.
+TEST_F(UndoFixture, UnchangedLayersAreSharedNotCopied)
+{
+    for (int i = 0; i < 100; ++i)
+        doc.scenes[0].layers.push_back(Layer{});
+    const UndoCoordinator::StoredScene first = coordinator.snapshot(doc.scenes[0]);
+    doc.scenes[0].layers[7].name = "Changed";
+    doc.scenes[0].layers.push_back(Layer{});
+    const UndoCoordinator::StoredScene second = coordinator.snapshot(doc.scenes[0]);
+    ASSERT_EQ(second.layers.size(), 101u);
+    for (std::size_t i = 0; i < 100; ++i)
+        EXPECT_EQ(first.layers[i].get() == second.layers[i].get(), i != 7) << i;
+
+    // An edit recorded from `second`, then undone: the scene holds `second` again, and the next
+    // snapshot shares every layer with it.
+    doc.scenes[0].layers.erase(doc.scenes[0].layers.begin() + 50);
+    for (Layer& layer : doc.scenes[0].layers)
+        layer.transform.y = 9;
+    coordinator.registerStep(&stack, UndoCoordinator::StoredScene(second), QStringLiteral("Move"));
+    QCoreApplication::processEvents();
+    stack.undo();
+    const UndoCoordinator::StoredScene third = coordinator.snapshot(doc.scenes[0]);
+    ASSERT_EQ(third.layers.size(), second.layers.size());
+    for (std::size_t i = 0; i < third.layers.size(); ++i)
+        EXPECT_EQ(third.layers[i].get(), second.layers[i].get()) << i;
+    EXPECT_TRUE(third.expanded().layers == doc.scenes[0].layers);
 }
 
 } // namespace
