@@ -1,5 +1,6 @@
 #include "editor/UndoCoordinator.h"
 
+#include "model/DocumentFile.h"
 #include "model/Interpolation.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,8 @@
 #include <QUndoCommand>
 
 #include <algorithm>
+#include <functional>
+#include <thread>
 #include <unordered_set>
 #include <variant>
 #include <vector>
@@ -192,6 +195,26 @@ using SharedLayer = std::shared_ptr<const Layer>;
 // (a few places further covers layers added or removed in between); only when many are not found
 // that way are the stored layers indexed by id. A layer not found is merely copied again, so the
 // search may miss without harm.
+// Runs `work(from, to)` over [0, count) in slices on several threads once the count is large (each
+// layer of a long list is compared or copied on its own).
+void forSlices(std::size_t count, const std::function<void(std::size_t, std::size_t)>& work)
+{
+    constexpr std::size_t kParallelFrom = 8192;
+    const std::size_t threads =
+        count < kParallelFrom ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    if (threads <= 1) {
+        work(0, count);
+        return;
+    }
+    const std::size_t per = (count + threads - 1) / threads;
+    std::vector<std::thread> workers;
+    for (std::size_t k = 1; k < threads; ++k)
+        workers.emplace_back([&, k] { work(std::min(k * per, count), std::min((k + 1) * per, count)); });
+    work(0, std::min(per, count));
+    for (std::thread& w : workers)
+        w.join();
+}
+
 std::vector<const SharedLayer*> matchStored(const std::vector<Layer>& layers, const std::vector<SharedLayer>& stored)
 {
     constexpr std::size_t kLookAhead = 4;
@@ -226,9 +249,14 @@ std::vector<const SharedLayer*> matchStored(const std::vector<Layer>& layers, co
         if (!at)
             continue;
         next = *at + 1;
-        if (*stored[*at] == layer)
-            out[i] = &stored[*at];
+        out[i] = &stored[*at];
     }
+    // Found by id; the same only when equal in every field.
+    forSlices(layers.size(), [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            if (out[i] && !(**out[i] == layers[i]))
+                out[i] = nullptr;
+    });
     return out;
 }
 
@@ -240,9 +268,12 @@ UndoCoordinator::StoredScene UndoCoordinator::Access::store(const TweenScene& sc
     out.header = headerOf(scene);
     std::vector<SharedLayer>& previous = recent[scene.id];
     const std::vector<const SharedLayer*> same = matchStored(scene.layers, previous);
-    out.layers.reserve(scene.layers.size());
-    for (std::size_t i = 0; i < scene.layers.size(); ++i)
-        out.layers.push_back(same[i] ? *same[i] : std::make_shared<const Layer>(scene.layers[i]));
+    reserveLarge(out.layers, scene.layers.size());
+    out.layers.resize(scene.layers.size());
+    forSlices(scene.layers.size(), [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            out.layers[i] = same[i] ? *same[i] : std::make_shared<const Layer>(scene.layers[i]);
+    });
     previous = out.layers;
     return out;
 }
@@ -261,28 +292,68 @@ bool UndoCoordinator::Access::swapInPlace(StoredScene& snapshot)
     // What the step will hold instead: unchanged layers shared, changed ones moved out of the scene.
     StoredScene replaced;
     replaced.header = headerOf(*current);
-    replaced.layers.reserve(layers.size());
-    for (std::size_t i = 0; i < layers.size(); ++i)
-        replaced.layers.push_back(same[i] ? *same[i] : std::make_shared<const Layer>(std::move(layers[i])));
+    reserveLarge(replaced.layers, layers.size());
+    replaced.layers.resize(layers.size());
+    forSlices(layers.size(), [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            replaced.layers[i] = same[i] ? *same[i] : std::make_shared<const Layer>(std::move(layers[i]));
+    });
 
-    // The restored layers: a layer the scene holds unchanged at the same place stays where it is;
-    // the others are copied from the step.
-    std::vector<Layer> restored;
-    restored.reserve(snapshot.layers.size());
-    for (std::size_t k = 0; k < snapshot.layers.size(); ++k) {
-        if (k < layers.size() && same[k] && same[k]->get() == snapshot.layers[k].get())
-            restored.push_back(std::move(layers[k]));
-        else
-            restored.push_back(*snapshot.layers[k]);
+    // The restored layers, written over the scene's own list: a layer the scene already holds as the
+    // step holds it stays where it is (or moves along, when layers were added or removed before
+    // it); the others are copied from the step.
+    const std::vector<SharedLayer>& wanted = snapshot.layers;
+    const auto holds = [&](std::size_t i, std::size_t k) { return same[i] && same[i]->get() == wanted[k].get(); };
+    const std::size_t nc = layers.size();
+    const std::size_t ns = wanted.size();
+    std::size_t front = 0;
+    while (front < nc && front < ns && holds(front, front))
+        ++front;
+    std::size_t back = 0;
+    while (back < nc - front && back < ns - front && holds(nc - 1 - back, ns - 1 - back))
+        ++back;
+    const std::size_t midCurrent = nc - front - back;
+    const std::size_t midWanted = ns - front - back;
+    if (midCurrent == midWanted) {
+        forSlices(midCurrent, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = front + from; i < front + to; ++i) {
+                if (!holds(i, i))
+                    layers[i] = *wanted[i];
+            }
+        });
+    } else {
+        constexpr std::size_t kLookAhead = 4;
+        std::vector<Layer> middle;
+        middle.reserve(midWanted);
+        std::size_t from = front;
+        const std::size_t fromEnd = front + midCurrent;
+        for (std::size_t k = front; k < front + midWanted; ++k) {
+            std::optional<std::size_t> at;
+            for (std::size_t i = from; i < std::min(fromEnd, from + kLookAhead); ++i) {
+                if (holds(i, k)) {
+                    at = i;
+                    break;
+                }
+            }
+            if (at) {
+                middle.push_back(std::move(layers[*at]));
+                from = *at + 1;
+            } else {
+                middle.push_back(*wanted[k]);
+            }
+        }
+        const auto at = layers.begin() + std::ptrdiff_t(front);
+        layers.erase(at, at + std::ptrdiff_t(midCurrent));
+        layers.insert(layers.begin() + std::ptrdiff_t(front), std::make_move_iterator(middle.begin()),
+                      std::make_move_iterator(middle.end()));
     }
     // The scene now holds what the step held: that is what the next edit is compared with.
-    previous = snapshot.layers;
+    previous = wanted;
 
-    std::vector<Layer> old = std::move(layers);
+    std::vector<Layer> restored = std::move(layers);
     *current = std::move(snapshot.header);
     current->layers = std::move(restored);
     snapshot = std::move(replaced);
-    old.clear();
     Interpolation::invalidate();
     if (changed)
         changed(id);

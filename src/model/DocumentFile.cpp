@@ -13,6 +13,10 @@
 #include <unordered_set>
 #include <utility>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace knt {
 
 namespace {
@@ -167,6 +171,7 @@ void appendLayerRange(std::string& text, const std::vector<Layer>& layers, std::
         if (i == from + kSample && to - from > 2 * kSample) {
             const std::size_t each = (text.size() - start) / kSample;
             text.reserve(text.size() + (to - i) * each + (to - i) * each / 8);
+            adviseLargeBlock(text.data(), text.capacity());
         }
         const Json layer = layers[i].toJson();
         ensureFiniteAt(layer, childPath(path, i));
@@ -193,7 +198,7 @@ void appendLayers(Bytes& out, const std::vector<Layer>& layers, const std::strin
     for (const std::string& slice : slices)
         total += slice.size();
     if (out.capacity() < total + std::size_t(pad) + 1)
-        out.reserve(std::max(out.capacity() + out.capacity() / 2, total + std::size_t(pad) + 4096));
+        reserveLarge(out, std::max(out.capacity() + out.capacity() / 2, total + std::size_t(pad) + 4096));
     for (std::string& slice : slices) {
         append(out, slice);
         std::string().swap(slice); // each slice goes as soon as it is copied
@@ -242,6 +247,7 @@ std::string encodeLayerArrayCompact(const std::vector<Layer>& layers)
         total += slice.size();
     std::string out;
     out.reserve(total);
+    adviseLargeBlock(out.data(), out.capacity());
     out.push_back('[');
     for (std::string& slice : slices) {
         out.append(slice);
@@ -540,7 +546,7 @@ void readSlice(std::string_view text, const LayerSpans& spans, std::size_t from,
 {
     // An element sits four containers deep in the file (document, scene list, scene, layer array).
     constexpr std::size_t kElementDepth = kMaxJsonDepth - 4;
-    slice.layers.reserve(to - from);
+    reserveLarge(slice.layers, to - from);
     for (std::size_t i = from; i < to; ++i) {
         const auto [begin, end] = spans.elements[i];
         Json element;
@@ -664,7 +670,7 @@ std::optional<DecodedDocument> decodeDocumentLayersInParallel(std::string_view t
                     std::rethrow_exception(whole.nestingError);
                 return std::move(whole.layers);
             }
-            layers.reserve(arrays[a].elements.size());
+            reserveLarge(layers, arrays[a].elements.size());
             for (std::size_t j : own) {
                 appendReport(report, slices[j].report);
                 if (slices[j].nestingError)
@@ -679,6 +685,24 @@ std::optional<DecodedDocument> decodeDocumentLayersInParallel(std::string_view t
     DecodedDocument out;
     out.document = TweenDocument::fromJson(root, out.report, out.defaultSceneOnly, &sources);
     return out;
+}
+
+void adviseLargeBlock(const void* data, std::size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    if (!data || bytes < 4 * kHugePage)
+        return;
+    // Only the whole huge pages inside the block: the advice never reaches memory the block does
+    // not own.
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHugePage - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
 }
 
 // ---- sizing a file up ---------------------------------------------------------------------------

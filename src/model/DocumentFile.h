@@ -43,6 +43,17 @@ struct DocumentFileSize {
 };
 DocumentFileSize measureDocumentFile(std::string_view data);
 
+// Asks the system to back the pages of a large block that is about to be filled (a list of
+// thousands of layers, a file's text) with huge pages where it can: filling it then takes a
+// fraction of the page faults. Advice only; small blocks and other systems are left alone.
+void adviseLargeBlock(const void* data, std::size_t bytes);
+template <class T>
+void reserveLarge(std::vector<T>& list, std::size_t count)
+{
+    list.reserve(count);
+    adviseLargeBlock(list.data(), list.capacity() * sizeof(T));
+}
+
 // The memory the editor allows one document: a file that would need more is refused before it is
 // read.
 inline constexpr std::uint64_t kMaxDocumentMemory = std::uint64_t(4) << 30; // 4 GB

@@ -232,11 +232,11 @@ namespace {
 TEST_F(UndoFixture, ReorderingAndBulkEditsUndoToExactLayers)
 {
     edit("Setup", [](TweenScene& s) {
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < 8500; ++i) { // past the length whose layers are compared and copied on several threads
             Layer layer;
             layer.name = "L" + std::to_string(i);
             layer.transform.x = i;
-            if (i % 50 == 3)
+            if (i % 500 == 3)
                 layer.children = {Layer{}, Layer{}};
             s.layers.push_back(layer);
         }
