@@ -23,27 +23,35 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// (An insert of chars into bytes would go element by element.)
-void append(Bytes& out, std::string_view text)
+// The file's text in pieces, in order: short texts gather in the last piece; the slices of a long
+// layer list stay the pieces they were coded as, so nothing is copied to join them.
+struct Pieces {
+    std::vector<std::string> list{std::string()};
+    std::string& last() { return list.back(); }
+    void adopt(std::vector<std::string>&& slices)
+    {
+        for (std::string& slice : slices)
+            if (!slice.empty())
+                list.push_back(std::move(slice));
+        list.emplace_back();
+    }
+};
+
+void append(Pieces& out, std::string_view text)
 {
-    // Inserted as bytes from bytes: one copy, without zero-filling the room first.
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    out.insert(out.end(), bytes, bytes + text.size());
+    out.last().append(text);
 }
 
-void appendPad(Bytes& out, int pad)
+void appendPad(Pieces& out, int pad)
 {
-    out.resize(out.size() + std::size_t(pad), std::uint8_t(' '));
+    out.last().append(std::size_t(pad), ' ');
 }
 
 // Appends pretty-printed text that was produced at indentation 0, as if it had been produced
 // `pad` spaces deeper: every line after the first moves right. Line breaks occur only between
 // tokens (strings carry theirs escaped), so this is exact.
-void appendIndented(Bytes& out, const std::string& text, int pad)
+void appendIndented(Pieces& out, const std::string& text, int pad)
 {
-    const std::size_t lines = std::size_t(std::count(text.begin(), text.end(), '\n'));
-    if (out.capacity() < out.size() + text.size() + lines * std::size_t(pad))
-        out.reserve(std::max(out.capacity() * 2, out.size() + text.size() + lines * std::size_t(pad)));
     std::size_t from = 0;
     for (;;) {
         const std::size_t nl = text.find('\n', from);
@@ -181,7 +189,7 @@ void appendLayerRange(std::string& text, const std::vector<Layer>& layers, std::
     }
 }
 
-void appendLayers(Bytes& out, const std::vector<Layer>& layers, const std::string& path, int pad)
+void appendLayers(Pieces& out, const std::vector<Layer>& layers, const std::string& path, int pad)
 {
     if (layers.empty()) {
         append(out, "[]");
@@ -189,27 +197,17 @@ void appendLayers(Bytes& out, const std::vector<Layer>& layers, const std::strin
     }
     append(out, "[\n");
     // A long array is coded in slices on several threads (each layer's text depends on nothing
-    // but the layer) and joined in order; the first error in the array's order is the one thrown.
-    std::vector<std::string> slices =
-        codeInSlices(layers.size(), 1024, [&](std::string& text, std::size_t from, std::size_t to) {
-            appendLayerRange(text, layers, from, to, path, pad);
-        });
-    std::size_t total = out.size();
-    for (const std::string& slice : slices)
-        total += slice.size();
-    if (out.capacity() < total + std::size_t(pad) + 1)
-        reserveLarge(out, std::max(out.capacity() + out.capacity() / 2, total + std::size_t(pad) + 4096));
-    for (std::string& slice : slices) {
-        append(out, slice);
-        std::string().swap(slice); // each slice goes as soon as it is copied
-    }
+    // but the layer), kept in order; the first error in the array's order is the one thrown.
+    out.adopt(codeInSlices(layers.size(), 1024, [&](std::string& text, std::size_t from, std::size_t to) {
+        appendLayerRange(text, layers, from, to, path, pad);
+    }));
     appendPad(out, pad);
     append(out, "]");
 }
 
 // A scene object of the document tree whose "layers" array was left empty: written as dump()
 // would write it, with the scene's real layers in that array.
-void appendScene(Bytes& out, const Json& scene, const TweenScene& source, const std::string& path, int pad)
+void appendScene(Pieces& out, const Json& scene, const TweenScene& source, const std::string& path, int pad)
 {
     append(out, "{\n");
     std::size_t n = 0;
@@ -257,7 +255,7 @@ std::string encodeLayerArrayCompact(const std::vector<Layer>& layers)
     return out;
 }
 
-std::vector<std::uint8_t> encodeDocumentFile(const TweenDocument& document)
+std::vector<std::string> encodeDocumentFilePieces(const TweenDocument& document)
 {
     // The document without its layers: small, and coded by the same toJson as ever.
     TweenDocument outline;
@@ -282,9 +280,9 @@ std::vector<std::uint8_t> encodeDocumentFile(const TweenDocument& document)
     const Json top = outline.toJson();
     ensureFinite(top);
 
-    Bytes out;
-    out.reserve(4096);
-    out.insert(out.end(), TweenDocument::fileMagic.begin(), TweenDocument::fileMagic.end());
+    Pieces out;
+    out.last().reserve(4096);
+    out.last().append(TweenDocument::fileMagic.begin(), TweenDocument::fileMagic.end());
     append(out, "{\n");
     std::size_t n = 0;
     for (auto it = top.begin(); it != top.end(); ++it, ++n) {
@@ -305,6 +303,25 @@ std::vector<std::uint8_t> encodeDocumentFile(const TweenDocument& document)
         append(out, n + 1 < top.size() ? ",\n" : "\n");
     }
     append(out, "}");
+    if (out.last().empty())
+        out.list.pop_back();
+    return std::move(out.list);
+}
+
+std::vector<std::uint8_t> encodeDocumentFile(const TweenDocument& document)
+{
+    std::vector<std::string> pieces = encodeDocumentFilePieces(document);
+    std::size_t total = 0;
+    for (const std::string& piece : pieces)
+        total += piece.size();
+    Bytes out;
+    reserveLarge(out, total);
+    for (std::string& piece : pieces) {
+        // Inserted as bytes from bytes: one copy, without zero-filling the room first.
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(piece.data());
+        out.insert(out.end(), bytes, bytes + piece.size());
+        std::string().swap(piece); // each piece goes as soon as it is copied
+    }
     return out;
 }
 

@@ -19,6 +19,10 @@ struct Layer;
 // pretty-printed JSON with sorted keys), built one layer at a time: no JSON tree of the whole
 // document is ever held. Throws EncodeError as TweenDocument::encodedData() documents.
 std::vector<std::uint8_t> encodeDocumentFile(const TweenDocument& document);
+// The same bytes in pieces, in order, for writing one after the other without joining them first
+// (a document of a million layers is gigabytes of text). Everything is coded before it returns,
+// so an EncodeError comes before a byte is written.
+std::vector<std::string> encodeDocumentFilePieces(const TweenDocument& document);
 
 // The text of a JSON array of the layers' toJson(), as dump() writes it without indentation, the
 // layers of a long list coded on several threads. Throws EncodeError (a non-finite number, a text

@@ -100,7 +100,15 @@ TEST(LargeDocumentFile, LongLayerListsCodedInSlicesAsTheWholeTreeWouldBe)
         layers.push_back(std::move(layer));
     }
     doc.scenes.back().layers = std::vector<Layer>(layers.begin(), layers.begin() + 1100);
-    EXPECT_EQ(doc.encodedData(), treeBytes(doc));
+    const std::vector<std::uint8_t> bytes = doc.encodedData();
+    EXPECT_EQ(bytes, treeBytes(doc));
+    // In pieces, the same bytes.
+    const std::vector<std::string> pieces = encodeDocumentFilePieces(doc);
+    EXPECT_GT(pieces.size(), 2u);
+    std::string joined;
+    for (const std::string& piece : pieces)
+        joined += piece;
+    EXPECT_EQ(joined, textOf(bytes));
 
     for (std::size_t count : {std::size_t(0), std::size_t(1), std::size_t(300), layers.size()}) {
         const std::vector<Layer> some(layers.begin(), layers.begin() + std::ptrdiff_t(count));
