@@ -4,6 +4,7 @@
 #include "model/Interpolation.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUndoCommand>
 
@@ -32,6 +33,25 @@ public:
     {
         setText(title);
         m_snapshots.push_back(std::move(first));
+    }
+
+    // A step that holds many layers is let go on a worker thread: a new edit drops the steps that
+    // were undone before it, and freeing their layers should not hold the edit up.
+    ~SceneSnapshotCommand() override
+    {
+        constexpr std::size_t kFreeAsideFrom = 2048;
+        std::size_t layers = 0;
+        for (const Entry& entry : m_snapshots) {
+            if (const auto* scene = std::get_if<UndoCoordinator::StoredScene>(&entry))
+                layers += scene->layers.size();
+            else
+                for (const auto& missing : std::get<UndoCoordinator::StoredSceneList>(entry).missingElsewhere)
+                    layers += missing.layers.size();
+        }
+        if (layers < kFreeAsideFrom || !QCoreApplication::instance())
+            return;
+        auto* doomed = new std::vector<Entry>(std::move(m_snapshots));
+        QThreadPool::globalInstance()->start([doomed] { delete doomed; });
     }
 
     std::uint64_t serial() const { return m_serial; }
