@@ -2,6 +2,7 @@
 
 #include "model/DocumentFile.h"
 #include "model/Interpolation.h"
+#include "model/SceneOutline.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -192,22 +193,6 @@ private:
 
 namespace {
 
-// Every field of the scene but its layers.
-TweenScene headerOf(const TweenScene& scene)
-{
-    TweenScene header;
-    header.id = scene.id;
-    header.name = scene.name;
-    header.width = scene.width;
-    header.height = scene.height;
-    header.fps = scene.fps;
-    header.duration = scene.duration;
-    header.endPause = scene.endPause;
-    header.background = scene.background;
-    header.transition = scene.transition;
-    return header;
-}
-
 using SharedLayer = std::shared_ptr<const Layer>;
 
 // For each layer of `layers`, the layer of `stored` that holds the same content, or nullptr. Layers
@@ -285,7 +270,7 @@ std::vector<const SharedLayer*> matchStored(const std::vector<Layer>& layers, co
 UndoCoordinator::StoredScene UndoCoordinator::Access::store(const TweenScene& scene)
 {
     StoredScene out;
-    out.header = headerOf(scene);
+    out.header = sceneWithoutLayers(scene);
     std::vector<SharedLayer>& previous = recent[scene.id];
     const std::vector<const SharedLayer*> same = matchStored(scene.layers, previous);
     reserveLarge(out.layers, scene.layers.size());
@@ -311,7 +296,7 @@ bool UndoCoordinator::Access::swapInPlace(StoredScene& snapshot)
 
     // What the step will hold instead: unchanged layers shared, changed ones moved out of the scene.
     StoredScene replaced;
-    replaced.header = headerOf(*current);
+    replaced.header = sceneWithoutLayers(*current);
     reserveLarge(replaced.layers, layers.size());
     replaced.layers.resize(layers.size());
     forSlices(layers.size(), [&](std::size_t from, std::size_t to) {

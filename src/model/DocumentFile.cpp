@@ -1,6 +1,7 @@
 #include "model/DocumentFile.h"
 
 #include "model/Document.h"
+#include "model/SceneOutline.h"
 
 #include <algorithm>
 #include <atomic>
@@ -264,19 +265,8 @@ std::vector<std::string> encodeDocumentFilePieces(const TweenDocument& document)
     outline.audio = document.audio;
     outline.scenes.clear();
     outline.scenes.reserve(document.scenes.size());
-    for (const TweenScene& scene : document.scenes) {
-        TweenScene header;
-        header.id = scene.id;
-        header.name = scene.name;
-        header.width = scene.width;
-        header.height = scene.height;
-        header.fps = scene.fps;
-        header.duration = scene.duration;
-        header.endPause = scene.endPause;
-        header.background = scene.background;
-        header.transition = scene.transition;
-        outline.scenes.push_back(std::move(header));
-    }
+    for (const TweenScene& scene : document.scenes)
+        outline.scenes.push_back(sceneWithoutLayers(scene));
     const Json top = outline.toJson();
     ensureFinite(top);
 
