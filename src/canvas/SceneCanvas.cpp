@@ -501,8 +501,8 @@ QImage SceneCanvas::stillPicture(double time, const SceneFit& fit)
     const StillKey key = stillKey(time);
     if (m_shown && m_shownKey == key && !m_sceneStale) {
         // Nothing of the scene changed since the shown picture's evaluation (a selection, hover or
-        // chrome change): its draw list holds, and only the rest of the spec is compared (both lists
-        // are set aside, so the comparison does not walk the layers).
+        // chrome change): its draw list holds, and only the rest of the picture's description is
+        // compared (both lists are set aside, so the comparison does not walk the layers).
         DrawList list = std::exchange(m_shown->spec.list, DrawList{});
         const bool same = !m_sourcesChanged && !m_shownWallClock && samePicture(m_shown->spec, spec);
         if (same) {
