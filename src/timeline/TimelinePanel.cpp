@@ -185,7 +185,7 @@ void TimelinePanel::buildUi()
     // A vertical scroll bar narrows the rows: the axis frame is measured again from them.
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
         measureAxisFrame();
-        m_tracks->refresh();
+        m_tracks->relayout();
     });
     m_layoutWatch = new LayoutWatch(this, [this] { measureAxisFrame(); });
     m_rows->installEventFilter(m_layoutWatch);
@@ -377,7 +377,7 @@ void TimelinePanel::resizeEvent(QResizeEvent* e)
     QWidget::resizeEvent(e);
     measureAxisFrame();
     alignMinimap();
-    m_tracks->refresh();
+    m_tracks->relayout();
 }
 
 void TimelinePanel::alignMinimap()

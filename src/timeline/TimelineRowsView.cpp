@@ -31,8 +31,6 @@ void TimelineRowsView::setEntries(std::vector<Entry> entries, double bottomPaddi
     m_infoRow = nullptr;
     m_infoTip->leave();
     std::swap(m_entries, entries);
-    entries.clear();
-    m_spare = std::move(entries);
     double bottom = 0;
     m_sorted = true;
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
@@ -51,10 +49,10 @@ void TimelineRowsView::setEntries(std::vector<Entry> entries, double bottomPaddi
     update();
 }
 
-std::vector<TimelineRowsView::Entry> TimelineRowsView::takeSpareEntries()
+std::vector<TimelineRowsView::Entry> TimelineRowsView::takeEntries()
 {
-    std::vector<Entry> out = std::move(m_spare);
-    m_spare = {};
+    std::vector<Entry> out = std::move(m_entries);
+    m_entries = {};
     out.clear();
     return out;
 }
@@ -74,6 +72,13 @@ const std::shared_ptr<TimelineRow>& TimelineRowsView::rowAt(std::size_t index) c
             e.deferred = kMadeRow;
     }
     return e.row;
+}
+
+QString TimelineRowsView::titleText(const Entry& entry) const
+{
+    if (entry.titleKey != kMadeRow && titleOf)
+        return titleOf(entry.titleKey);
+    return entry.title;
 }
 
 std::pair<std::size_t, std::size_t> TimelineRowsView::entriesBetween(double top, double bottom, double bleed) const
@@ -137,7 +142,7 @@ void TimelineRowsView::paintEvent(QPaintEvent* event)
                 text.setLeft(r.left() + 11 + 6);
             }
             p.setPen(pal.color(QPalette::PlaceholderText));
-            p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, e.title);
+            p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, titleText(e));
             continue;
         }
         if (const auto& row = rowAt(k)) {

@@ -31,6 +31,8 @@ public:
         bool stackIcon = false; // the all-layers header's stacked-squares symbol
         // A row left to be made: the key handed to makeRow (kMadeRow: `row` is the row, or none).
         std::size_t deferred = kMadeRow;
+        // A title read when it is painted: the key handed to titleOf (kMadeRow: `title` is the text).
+        std::size_t titleKey = kMadeRow;
         bool isTitle() const { return !row && deferred == kMadeRow; }
     };
 
@@ -39,15 +41,20 @@ public:
 
     // Replaces the list; `bottomPadding` below the last entry.
     void setEntries(std::vector<Entry> entries, double bottomPadding = 8);
-    // An empty list holding the storage of the list replaced last, for the next setEntries (a
-    // list of thousands of entries is not allocated anew for every change).
-    std::vector<Entry> takeSpareEntries();
+    // Empties the list and hands over its storage, to be filled and given back by setEntries: a
+    // list of thousands of entries is written again into the memory it had (memory written for
+    // the first time costs far more than the writing).
+    std::vector<Entry> takeEntries();
     // The list as it stands: rows not made yet have a null row (rowAt makes them).
     const std::vector<Entry>& entries() const { return m_entries; }
     // Makes the rows of deferred entries: key → row (set by the list's owner before setEntries).
     std::function<std::shared_ptr<TimelineRow>(std::size_t key)> makeRow;
     // The row of entry `index`, made now if it was deferred; null for a title.
     const std::shared_ptr<TimelineRow>& rowAt(std::size_t index) const;
+    // Texts of titles left to be read: key → text (set by the list's owner before setEntries).
+    std::function<QString(std::size_t key)> titleOf;
+    // The text of the title `entry` (read now when it was left for later).
+    QString titleText(const Entry& entry) const;
 
     QRectF rowRect(const Entry& entry) const;
     // The row entry under `pos` (its row made), or nullptr.
@@ -84,7 +91,6 @@ private:
     TimelinePanel& m_panel;
     mutable std::vector<Entry> m_entries; // deferred rows are made in place when first needed
     bool m_sorted = true;                 // entries top to bottom without overlap: searched by halves
-    std::vector<Entry> m_spare;
     std::shared_ptr<TimelineRow> m_grabbed;
     QRectF m_grabbedRect;
     bool m_backgroundGrab = false;

@@ -110,6 +110,9 @@ TimelineTrackArea::TimelineTrackArea(TimelinePanel& panel, TimelineRowsView& vie
     connect(&view, &TimelineRowsView::backgroundReleased, this, &TimelineTrackArea::backgroundReleased);
     view.paintOver = [this](QPainter& p, const QRect& dirty) { paintOver(p, dirty); };
     view.makeRow = [this](std::size_t key) { return makeDeferredRow(key); };
+    view.titleOf = [this](std::size_t section) {
+        return section < m_signature.names.size() ? QString::fromStdString(m_signature.names[section]) : QString();
+    };
     view.installEventFilter(this);
 
     view.setStyleSheet(QStringLiteral(
@@ -150,30 +153,37 @@ void TimelineTrackArea::readSignature(Signature& sig) const
     sig.allLayers = true;
     sig.summary = false;
     sig.ids.clear();
-    sig.names.clear();
+    // The names are assigned over the strings of the signature read before last: no allocation
+    // for a name that fits the string it replaces.
+    std::size_t named = 0;
     sig.rowEnds.clear();
     sig.rows.clear();
     sig.heights.clear();
     const TweenScene* scene = activeScene(m_panel.host().edit().document());
-    if (!scene)
+    if (!scene) {
+        sig.names.clear();
         return;
+    }
     const OrderedSet<Uuid> pinned = m_panel.host().timelinePinnedLayerIDs();
-    const auto shown = collectSelectedLayers(scene->layers, m_panel.host().edit().selectedLayerIDs(), pinned);
+    std::vector<const Layer*>& shown = m_shownScratch;
+    collectSelectedLayers(scene->layers, m_panel.host().edit().selectedLayerIDs(), pinned, shown);
     sig.allLayers = shown.empty();
     sig.ids.reserve(shown.size());
-    sig.names.reserve(shown.size());
+    if (sig.names.size() < shown.size())
+        sig.names.resize(shown.size());
     sig.rowEnds.reserve(shown.size());
     sig.rows.reserve(shown.size() * 3);
     sig.heights.reserve(shown.size() * 3);
     for (const Layer* l : shown) {
         sig.ids.push_back(l->id);
-        sig.names.push_back(l->name);
+        sig.names[named++] = l->name;
         const std::size_t from = sig.rows.size();
         appendSectionRows(*l, shown.size(), sig.rows);
         for (std::size_t i = from; i < sig.rows.size(); ++i)
             sig.heights.push_back(rowHeightOf(sig.rows[i], *l));
         sig.rowEnds.push_back(static_cast<std::uint32_t>(sig.rows.size()));
     }
+    sig.names.resize(named);
     sig.summary = showsSceneSummary(shown.size(), m_panel.zoomedIn());
 }
 
@@ -202,6 +212,16 @@ void TimelineTrackArea::refresh()
         rebuild(m_signature);
     } else
         m_view.update();
+    placeScope();
+}
+
+void TimelineTrackArea::relayout()
+{
+    if (!m_built) {
+        refresh();
+        return;
+    }
+    m_view.update();
     placeScope();
 }
 
@@ -282,7 +302,7 @@ void TimelineTrackArea::rebuild(const Signature& sig)
     m_bands.clear();
     m_bandsKnown = false;
     m_allLayers = sig.allLayers;
-    std::vector<TimelineRowsView::Entry> entries = m_view.takeSpareEntries();
+    std::vector<TimelineRowsView::Entry> entries = m_view.takeEntries();
     double y = kTopPadding;
     if (sig.allLayers) {
         if (m_allLayersRows.empty()) {
@@ -313,9 +333,15 @@ void TimelineTrackArea::rebuild(const Signature& sig)
             const Uuid& id = sig.ids[i];
             if (i > 0)
                 y += kSectionSpacing - kRowSpacing;
-            const QString name = QString::fromStdString(sig.names[i]);
-            entries.push_back({nullptr, name, y, kHeaderHeight});
-            m_pendingHeaders.push_back({id, name, y});
+            // Many titles are read when painted: the names of thousands of sections are not
+            // converted for every change of the list.
+            TimelineRowsView::Entry title{nullptr, {}, y, kHeaderHeight};
+            if (lazy)
+                title.titleKey = i;
+            else
+                title.title = QString::fromStdString(sig.names[i]);
+            entries.push_back(std::move(title));
+            m_pendingHeaders.push_back({i, y});
             y += kHeaderHeight + kRowSpacing;
             for (; r < sig.rowEnds[i]; ++r) {
                 const SectionRow kind = sig.rows[r];
@@ -358,7 +384,7 @@ void TimelineTrackArea::materializeHeaderButtons(const QRect& area)
     constexpr double kMargin = 400;         // made a little ahead of scrolling
     if (m_pendingHeaders.size() + m_addButtons.size() <= kAlwaysMade) {
         for (const PendingHeader& h : m_pendingHeaders)
-            addHeaderButton(h.layerID, h.name, h.top);
+            addHeaderButton(h.section, h.top);
         m_pendingHeaders.clear();
         return;
     }
@@ -371,12 +397,16 @@ void TimelineTrackArea::materializeHeaderButtons(const QRect& area)
     const auto to = std::partition_point(from, m_pendingHeaders.end(),
                                          [&](const PendingHeader& h) { return h.top <= area.bottom() + kMargin; });
     for (auto it = from; it != to; ++it)
-        addHeaderButton(it->layerID, it->name, it->top);
+        addHeaderButton(it->section, it->top);
     m_pendingHeaders.erase(from, to);
 }
 
-void TimelineTrackArea::addHeaderButton(const Uuid& layerID, const QString& name, double top)
+void TimelineTrackArea::addHeaderButton(std::size_t section, double top)
 {
+    if (section >= m_signature.ids.size())
+        return;
+    const Uuid& layerID = m_signature.ids[section];
+    const QString name = QString::fromStdString(m_signature.names[section]);
     QFont f = m_view.font();
     f.setPointSizeF(9);
     f.setBold(true);

@@ -60,6 +60,9 @@ public:
 
     // Re-reads the document, the selection and the zoom; rebuilds the list only when needed.
     void refresh();
+    // The view's geometry changed (a resize, its scroll range): repaints and places the playhead's
+    // button without reading the document again.
+    void relayout();
     // Repaints the playhead line's strip and moves its button.
     void playheadMoved();
 
@@ -97,7 +100,8 @@ private:
     void readSignature(Signature& sig) const;
     double rowHeightOf(SectionRow kind, const Layer& layer) const;
     void rebuild(const Signature& sig);
-    void addHeaderButton(const Uuid& layerID, const QString& name, double top);
+    // The "+" button of the section `section` of the signature, its top at `top`.
+    void addHeaderButton(std::size_t section, double top);
     // Makes the "+" buttons of the sections near `area` of the view (all of them while few).
     void materializeHeaderButtons(const QRect& area);
     void backgroundPressed(QPointF pos, Qt::KeyboardModifiers modifiers);
@@ -114,6 +118,7 @@ private:
     std::shared_ptr<TimelineRowFactory> m_factory;
     Signature m_signature;
     Signature m_nextSignature; // the storage of the signature read at the next refresh
+    mutable std::vector<const Layer*> m_shownScratch; // the shown layers while a signature is read
     bool m_built = false;
     bool m_allLayers = true;
     struct RowKeyHash {
@@ -139,8 +144,7 @@ private:
     // Sections whose "+" button is made when they come into view: with thousands of layers shown,
     // a button (and its menu) per section would make every rebuild cost thousands of widgets.
     struct PendingHeader {
-        Uuid layerID;
-        QString name;
+        std::size_t section = 0; // among the signature's sections
         double top = 0;
     };
     std::vector<PendingHeader> m_pendingHeaders;
