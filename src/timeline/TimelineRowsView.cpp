@@ -66,19 +66,21 @@ QRectF TimelineRowsView::rowRect(const Entry& entry) const
 const std::shared_ptr<TimelineRow>& TimelineRowsView::rowAt(std::size_t index) const
 {
     Entry& e = m_entries.at(index);
-    if (!e.row && e.deferred != kMadeRow && makeRow) {
-        e.row = makeRow(e.deferred);
-        if (e.row)
-            e.deferred = kMadeRow;
+    if (!e.row && e.deferred && makeRow) {
+        e.row = makeRow(e.key);
+        if (e.row) {
+            e.deferred = false;
+            e.key = kNoKey;
+        }
     }
     return e.row;
 }
 
 QString TimelineRowsView::titleText(const Entry& entry) const
 {
-    if (entry.titleKey != kMadeRow && titleOf)
-        return titleOf(entry.titleKey);
-    return entry.title;
+    if (entry.key != kNoKey && titleOf)
+        return titleOf(entry.key);
+    return {};
 }
 
 std::pair<std::size_t, std::size_t> TimelineRowsView::entriesBetween(double top, double bottom, double bleed) const

@@ -10,6 +10,7 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -22,18 +23,18 @@ class TimelineInfoTip;
 class TimelineRowsView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr std::size_t kMadeRow = static_cast<std::size_t>(-1);
+    static constexpr std::uint32_t kNoKey = static_cast<std::uint32_t>(-1);
+    // One entry of the list, kept small: a list holds one per row of thousands of sections.
     struct Entry {
         std::shared_ptr<TimelineRow> row; // null: a section title, or a row not made yet
-        QString title;                    // section title text (a title entry)
         double top = 0;
-        double height = 18;
+        float height = 18;
+        // A title: the key of its text, handed to titleOf when it is painted (kNoKey: no text).
+        // A row left to be made: the key handed to makeRow.
+        std::uint32_t key = kNoKey;
+        bool deferred = false;  // a row left to be made
         bool stackIcon = false; // the all-layers header's stacked-squares symbol
-        // A row left to be made: the key handed to makeRow (kMadeRow: `row` is the row, or none).
-        std::size_t deferred = kMadeRow;
-        // A title read when it is painted: the key handed to titleOf (kMadeRow: `title` is the text).
-        std::size_t titleKey = kMadeRow;
-        bool isTitle() const { return !row && deferred == kMadeRow; }
+        bool isTitle() const { return !row && !deferred; }
     };
 
     explicit TimelineRowsView(TimelinePanel& panel, QWidget* parent = nullptr);
@@ -48,12 +49,12 @@ public:
     // The list as it stands: rows not made yet have a null row (rowAt makes them).
     const std::vector<Entry>& entries() const { return m_entries; }
     // Makes the rows of deferred entries: key → row (set by the list's owner before setEntries).
-    std::function<std::shared_ptr<TimelineRow>(std::size_t key)> makeRow;
+    std::function<std::shared_ptr<TimelineRow>(std::uint32_t key)> makeRow;
     // The row of entry `index`, made now if it was deferred; null for a title.
     const std::shared_ptr<TimelineRow>& rowAt(std::size_t index) const;
-    // Texts of titles left to be read: key → text (set by the list's owner before setEntries).
-    std::function<QString(std::size_t key)> titleOf;
-    // The text of the title `entry` (read now when it was left for later).
+    // The texts of the titles: key → text (set by the list's owner before setEntries).
+    std::function<QString(std::uint32_t key)> titleOf;
+    // The text of the title `entry`.
     QString titleText(const Entry& entry) const;
 
     QRectF rowRect(const Entry& entry) const;

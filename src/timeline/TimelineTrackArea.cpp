@@ -27,6 +27,7 @@ namespace knt {
 namespace {
 
 constexpr double kTopPadding = 4;
+constexpr std::uint32_t kAllLayersTitle = TimelineRowsView::kNoKey - 1; // the key of the "ALL LAYERS" title
 constexpr double kHeaderHeight = 14;
 constexpr double kRowSpacing = 4;
 constexpr double kSectionSpacing = 14;
@@ -109,9 +110,13 @@ TimelineTrackArea::TimelineTrackArea(TimelinePanel& panel, TimelineRowsView& vie
     connect(&view, &TimelineRowsView::backgroundMoved, this, &TimelineTrackArea::backgroundMoved);
     connect(&view, &TimelineRowsView::backgroundReleased, this, &TimelineTrackArea::backgroundReleased);
     view.paintOver = [this](QPainter& p, const QRect& dirty) { paintOver(p, dirty); };
-    view.makeRow = [this](std::size_t key) { return makeDeferredRow(key); };
-    view.titleOf = [this](std::size_t section) {
-        return section < m_signature.names.size() ? QString::fromStdString(m_signature.names[section]) : QString();
+    view.makeRow = [this](std::uint32_t key) { return makeDeferredRow(key); };
+    // Titles are read when painted: the names of thousands of sections are not converted for every
+    // change of the list.
+    view.titleOf = [this](std::uint32_t key) {
+        if (key == kAllLayersTitle)
+            return tr("ALL LAYERS");
+        return key < m_signature.names.size() ? QString::fromStdString(m_signature.names[key]) : QString();
     };
     view.installEventFilter(this);
 
@@ -239,7 +244,8 @@ std::shared_ptr<TimelineRow> TimelineTrackArea::rowFor(const Uuid& layerID, Sect
             continue;
         for (std::size_t r = i == 0 ? 0 : sig.rowEnds[i - 1]; r < sig.rowEnds[i]; ++r) {
             const std::size_t entry = r + i + 1;
-            if (sig.rows[r] == kind && entry < m_view.entries().size() && m_view.entries()[entry].deferred == r)
+            if (sig.rows[r] == kind && entry < m_view.entries().size() && m_view.entries()[entry].deferred &&
+                m_view.entries()[entry].key == r)
                 return m_view.rowAt(entry);
         }
         return nullptr;
@@ -310,12 +316,14 @@ void TimelineTrackArea::rebuild(const Signature& sig)
                               TimelineRowFactory::AllLayersRow::keyframes, TimelineRowFactory::AllLayersRow::pulses})
                 m_allLayersRows.push_back(m_factory->makeAllLayersRow(kind, m_panel));
         }
-        entries.push_back({nullptr, tr("ALL LAYERS"), y, kHeaderHeight, true});
+        TimelineRowsView::Entry header{nullptr, y, kHeaderHeight, kAllLayersTitle};
+        header.stackIcon = true;
+        entries.push_back(std::move(header));
         y += kHeaderHeight + 2 + kRowSpacing;
         double tops[4] = {0, 0, 0, 0};
         for (std::size_t i = 0; i < m_allLayersRows.size(); ++i) {
             tops[i] = y;
-            entries.push_back({m_allLayersRows[i], {}, y, m_allLayersRows[i]->rowHeight()});
+            entries.push_back({m_allLayersRows[i], y, static_cast<float>(m_allLayersRows[i]->rowHeight())});
             y += m_allLayersRows[i]->rowHeight() + kRowSpacing;
         }
         m_aggregateBands = {tops[0], tops[1], tops[2], tops[3], 18};
@@ -333,14 +341,7 @@ void TimelineTrackArea::rebuild(const Signature& sig)
             const Uuid& id = sig.ids[i];
             if (i > 0)
                 y += kSectionSpacing - kRowSpacing;
-            // Many titles are read when painted: the names of thousands of sections are not
-            // converted for every change of the list.
-            TimelineRowsView::Entry title{nullptr, {}, y, kHeaderHeight};
-            if (lazy)
-                title.titleKey = i;
-            else
-                title.title = QString::fromStdString(sig.names[i]);
-            entries.push_back(std::move(title));
+            entries.push_back({nullptr, y, kHeaderHeight, static_cast<std::uint32_t>(i)});
             m_pendingHeaders.push_back({i, y});
             y += kHeaderHeight + kRowSpacing;
             for (; r < sig.rowEnds[i]; ++r) {
@@ -356,11 +357,9 @@ void TimelineTrackArea::rebuild(const Signature& sig)
                 const double height = sig.heights[r];
                 if (row) {
                     kept.emplace(key, row);
-                    entries.push_back({std::move(row), {}, y, height});
+                    entries.push_back({std::move(row), y, static_cast<float>(height)});
                 } else {
-                    TimelineRowsView::Entry e{nullptr, {}, y, height};
-                    e.deferred = r;
-                    entries.push_back(std::move(e));
+                    entries.push_back({nullptr, y, static_cast<float>(height), static_cast<std::uint32_t>(r), true});
                 }
                 y += height + kRowSpacing;
             }
@@ -370,7 +369,7 @@ void TimelineTrackArea::rebuild(const Signature& sig)
             if (!m_summaryRow)
                 m_summaryRow = m_factory->makeSceneSummaryRow(m_panel);
             y += kSectionSpacing - kRowSpacing;
-            entries.push_back({m_summaryRow, {}, y, m_summaryRow->rowHeight()});
+            entries.push_back({m_summaryRow, y, static_cast<float>(m_summaryRow->rowHeight())});
         }
     }
     m_view.setEntries(std::move(entries));

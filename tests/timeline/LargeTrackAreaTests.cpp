@@ -222,17 +222,55 @@ TEST(LargeTrackArea, ARowGrowingMovesTheSectionsBelow)
     EXPECT_DOUBLE_EQ(after.back().yMin, before.back().yMin + 36);
 }
 
+// Titles are read from the document when painted: each names its own section's layer, follows a
+// rename, and the list keeps its memory when the shown sections change.
+TEST(LargeTrackArea, SectionTitlesNameTheirLayersThroughChanges)
+{
+    Fixture f(200, true);
+    f.selectAll();
+    auto titles = [&] {
+        std::vector<QString> out;
+        for (const auto& e : f.rows().entries())
+            if (e.isTitle())
+                out.push_back(f.rows().titleText(e));
+        return out;
+    };
+    auto expected = [&](std::size_t shown) { // front to back: the last array element first
+        std::vector<QString> out;
+        const auto& layers = f.layers();
+        for (std::size_t i = 0; i < shown; ++i)
+            out.push_back(QString::fromStdString(layers[layers.size() - 1 - i].name));
+        return out;
+    };
+    EXPECT_EQ(titles(), expected(200));
+    const auto* storage = f.rows().entries().data();
+
+    f.state->mutate("Rename Layer", [](TweenDocument& d) { d.scenes[0].layers[150].name = "Renamed"; });
+    f.settle();
+    EXPECT_EQ(titles(), expected(200));
+    EXPECT_EQ(titles()[49], QStringLiteral("Renamed"));
+
+    // Fewer sections shown: the titles of the ones left, in the list's memory.
+    OrderedSet<Uuid> some;
+    for (std::size_t i = 100; i < 200; ++i)
+        some.insert(f.layers()[i].id);
+    f.state->setSelectedLayerIDs(some);
+    f.settle();
+    EXPECT_EQ(titles(), expected(100));
+    EXPECT_EQ(f.rows().entries().data(), storage);
+}
+
 TEST(LargeTrackArea, FindingEntriesByHalvesAgreesWithAWalk)
 {
     Fixture f(0, true);
     TimelineRowsView& rows = f.rows();
     auto row = [](double h) { return std::make_shared<CountingRow>(h); };
     // Sorted, with a title, a row of no height and rows touching; then the same list out of order.
-    std::vector<TimelineRowsView::Entry> sorted{{nullptr, QStringLiteral("T"), 4, 14},
-                                                {row(18), {}, 22, 18},
-                                                {row(0), {}, 44, 0},
-                                                {row(18), {}, 44, 18},
-                                                {row(36), {}, 62, 36}};
+    std::vector<TimelineRowsView::Entry> sorted{{nullptr, 4, 14},
+                                                {row(18), 22, 18},
+                                                {row(0), 44, 0},
+                                                {row(18), 44, 18},
+                                                {row(36), 62, 36}};
     for (bool shuffle : {false, true}) {
         SCOPED_TRACE(shuffle ? "out of order" : "in order");
         std::vector<TimelineRowsView::Entry> list = sorted;
