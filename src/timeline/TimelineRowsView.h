@@ -5,10 +5,17 @@
 // content starts on the panel's time axis. Only rows meeting the dirty rectangle are painted. A
 // press goes to the row under it first; what no row takes is reported as a background press for
 // the section (clear, marquee).
+//
+// The view is only as tall as the track area shows and keeps its own scroll position (its scroll
+// bar sits beside it): the entries are laid out in content coordinates, and everything the view
+// hands out or takes (row rectangles, presses, paint rectangles) is in its own coordinates, the
+// scroll position applied. So a list of any height scrolls: no widget is as tall as the list.
 
 #include "timeline/TimelineRow.h"
 
 #include <QWidget>
+
+class QScrollBar;
 
 #include <cstdint>
 #include <functional>
@@ -63,6 +70,16 @@ public:
     // The entries whose rectangles, grown by `bleed` up and down, meet [top, bottom): [first, last).
     std::pair<std::size_t, std::size_t> entriesBetween(double top, double bottom, double bleed = 0) const;
 
+    // ---- scrolling ----
+    // The scroll bar beside the view (placed by the view's owner); hidden while the list fits.
+    QScrollBar* scrollBar() const { return m_bar; }
+    // How far the list is scrolled up: content y = view y + scrollOffset().
+    int scrollOffset() const { return m_offset; }
+    // Clamped to 0 … the list's height less the view's.
+    void setScrollOffset(int offset);
+    // The list's height with its bottom padding (the scrolled content).
+    int contentHeight() const { return m_contentHeight; }
+
     // Painting hooks of the section that owns the list (playhead line, marquee): under and over the
     // rows, in this widget's coordinates.
     std::function<void(QPainter&, const QRect& dirty)> paintUnder;
@@ -76,6 +93,8 @@ signals:
     void backgroundPressed(QPointF pos, Qt::KeyboardModifiers modifiers);
     void backgroundMoved(QPointF pos, Qt::KeyboardModifiers modifiers);
     void backgroundReleased(QPointF pos, Qt::KeyboardModifiers modifiers);
+    // The scroll position changed.
+    void scrolled(int offset);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -84,16 +103,22 @@ protected:
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void leaveEvent(QEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void wheelEvent(QWheelEvent*) override;
     bool event(QEvent*) override;
 
 private:
     void press(QMouseEvent* e, int clickCount);
+    void updateScrollRange();
 
     TimelinePanel& m_panel;
     mutable std::vector<Entry> m_entries; // deferred rows are made in place when first needed
     bool m_sorted = true;                 // entries top to bottom without overlap: searched by halves
     std::shared_ptr<TimelineRow> m_grabbed;
-    QRectF m_grabbedRect;
+    QRectF m_grabbedRect; // in content coordinates: a scroll during a drag keeps it under the row
+    QScrollBar* m_bar = nullptr;
+    int m_offset = 0;
+    int m_contentHeight = 0;
     bool m_backgroundGrab = false;
     int m_lastPainted = 0;
     std::unique_ptr<TimelineInfoTip> m_infoTip;

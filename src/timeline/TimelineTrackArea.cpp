@@ -119,6 +119,11 @@ TimelineTrackArea::TimelineTrackArea(TimelinePanel& panel, TimelineRowsView& vie
         return key < m_signature.names.size() ? QString::fromStdString(m_signature.names[key]) : QString();
     };
     view.installEventFilter(this);
+    connect(&view, &TimelineRowsView::scrolled, this, [this] {
+        materializeHeaderButtons(m_view.rect());
+        placeHeaderButtons();
+        placeScope();
+    });
 
     view.setStyleSheet(QStringLiteral(
         "QToolButton#timelineAddTrack { color: palette(highlight); font-weight: 600; padding: 0 3px; border: none; }"
@@ -304,7 +309,8 @@ void TimelineTrackArea::rebuild(const Signature& sig)
     for (QToolButton* b : m_addButtons)
         b->deleteLater();
     m_addButtons.clear();
-    m_pendingHeaders.clear();
+    m_headers.clear();
+    m_madeHeaders.clear();
     m_bands.clear();
     m_bandsKnown = false;
     m_allLayers = sig.allLayers;
@@ -335,14 +341,14 @@ void TimelineTrackArea::rebuild(const Signature& sig)
         RowMap kept;
         kept.reserve(std::min<std::size_t>(m_layerRows.size(), sig.rows.size()) + (lazy ? 0 : sig.rows.size()));
         entries.reserve(sig.ids.size() + sig.rows.size() + 1);
-        m_pendingHeaders.reserve(sig.ids.size());
+        m_headers.reserve(sig.ids.size());
         std::size_t r = 0;
         for (std::size_t i = 0; i < sig.ids.size(); ++i) {
             const Uuid& id = sig.ids[i];
             if (i > 0)
                 y += kSectionSpacing - kRowSpacing;
             entries.push_back({nullptr, y, kHeaderHeight, static_cast<std::uint32_t>(i)});
-            m_pendingHeaders.push_back({i, y});
+            m_headers.push_back({i, y, nullptr});
             y += kHeaderHeight + kRowSpacing;
             for (; r < sig.rowEnds[i]; ++r) {
                 const SectionRow kind = sig.rows[r];
@@ -381,27 +387,52 @@ void TimelineTrackArea::materializeHeaderButtons(const QRect& area)
 {
     constexpr std::size_t kAlwaysMade = 64; // up to this many sections, every button is made at once
     constexpr double kMargin = 400;         // made a little ahead of scrolling
-    if (m_pendingHeaders.size() + m_addButtons.size() <= kAlwaysMade) {
-        for (const PendingHeader& h : m_pendingHeaders)
-            addHeaderButton(h.section, h.top);
-        m_pendingHeaders.clear();
+    if (m_headers.size() <= kAlwaysMade) {
+        if (m_addButtons.size() < m_headers.size())
+            for (Header& h : m_headers)
+                if (!h.button)
+                    addHeaderButton(h);
         return;
     }
     if (area.isEmpty())
         return;
-    // The pending headers are kept top to bottom: the ones near the area are a run of them.
-    const auto from = std::partition_point(m_pendingHeaders.begin(), m_pendingHeaders.end(), [&](const PendingHeader& h) {
-        return h.top + kHeaderHeight < area.top() - kMargin;
-    });
-    const auto to = std::partition_point(from, m_pendingHeaders.end(),
-                                         [&](const PendingHeader& h) { return h.top <= area.bottom() + kMargin; });
+    // In content coordinates: the headers are kept top to bottom, the ones near the area are a run.
+    const double top = area.top() + m_view.scrollOffset() - kMargin;
+    const double bottom = area.bottom() + m_view.scrollOffset() + kMargin;
+    // Buttons scrolled far away go: a long scroll leaves only the ones near the view.
+    for (std::size_t k = 0; k < m_madeHeaders.size();) {
+        Header& h = m_headers[m_madeHeaders[k]];
+        if (h.top + kHeaderHeight >= top - kMargin && h.top <= bottom + kMargin) {
+            ++k;
+            continue;
+        }
+        m_addButtons.erase(std::find(m_addButtons.begin(), m_addButtons.end(), h.button));
+        h.button->hide();
+        h.button->deleteLater();
+        h.button = nullptr;
+        m_madeHeaders[k] = m_madeHeaders.back();
+        m_madeHeaders.pop_back();
+    }
+    const auto from = std::partition_point(m_headers.begin(), m_headers.end(),
+                                           [&](const Header& h) { return h.top + kHeaderHeight < top; });
+    const auto to =
+        std::partition_point(from, m_headers.end(), [&](const Header& h) { return h.top <= bottom; });
     for (auto it = from; it != to; ++it)
-        addHeaderButton(it->section, it->top);
-    m_pendingHeaders.erase(from, to);
+        if (!it->button)
+            addHeaderButton(*it);
 }
 
-void TimelineTrackArea::addHeaderButton(std::size_t section, double top)
+void TimelineTrackArea::placeHeaderButtons()
 {
+    for (std::size_t index : m_madeHeaders) {
+        const Header& h = m_headers[index];
+        h.button->move(h.button->x(), static_cast<int>(std::lround(h.top)) - m_view.scrollOffset());
+    }
+}
+
+void TimelineTrackArea::addHeaderButton(Header& header)
+{
+    const std::size_t section = header.section;
     if (section >= m_signature.ids.size())
         return;
     const Uuid& layerID = m_signature.ids[section];
@@ -435,8 +466,11 @@ void TimelineTrackArea::addHeaderButton(std::size_t section, double top)
         }
     });
     plus->setMenu(menu);
-    plus->move(static_cast<int>(TimelinePanel::kPadding) + nameWidth + 4, static_cast<int>(top));
+    plus->move(static_cast<int>(TimelinePanel::kPadding) + nameWidth + 4,
+               static_cast<int>(std::lround(header.top)) - m_view.scrollOffset());
     plus->show();
+    header.button = plus;
+    m_madeHeaders.push_back(static_cast<std::size_t>(&header - m_headers.data()));
     m_addButtons.push_back(plus);
 }
 
@@ -446,7 +480,8 @@ bool TimelineTrackArea::eventFilter(QObject* watched, QEvent* event)
 {
     // Hidden mid-drag (the panel closed, the section switched): no marquee or timer survives it.
     // Sections scrolled into view get their "+" buttons just after the paint that shows them.
-    if (watched == &m_view && event->type() == QEvent::Paint && !m_pendingHeaders.empty() && !m_materializeQueued) {
+    if (watched == &m_view && event->type() == QEvent::Paint && m_addButtons.size() < m_headers.size() &&
+        !m_materializeQueued) {
         m_materializeQueued = true;
         QTimer::singleShot(0, this, [this] {
             m_materializeQueued = false;
@@ -462,17 +497,24 @@ bool TimelineTrackArea::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void TimelineTrackArea::backgroundPressed(QPointF pos, Qt::KeyboardModifiers)
+// The gesture's points are kept in content coordinates: the rows may scroll under a marquee.
+QPointF TimelineTrackArea::contentPoint(QPointF pos) const
 {
-    m_pressAt = pos;
+    return pos + QPointF(0, m_view.scrollOffset());
+}
+
+void TimelineTrackArea::backgroundPressed(QPointF viewPos, Qt::KeyboardModifiers)
+{
+    m_pressAt = contentPoint(viewPos);
     m_marqueeStart.reset();
     m_marqueeCurrent.reset();
 }
 
-void TimelineTrackArea::backgroundMoved(QPointF pos, Qt::KeyboardModifiers)
+void TimelineTrackArea::backgroundMoved(QPointF viewPos, Qt::KeyboardModifiers)
 {
     if (!m_pressAt)
         return;
+    const QPointF pos = contentPoint(viewPos);
     if (!m_marqueeStart) {
         if (std::hypot(pos.x() - m_pressAt->x(), pos.y() - m_pressAt->y()) < kMarqueeMinDistance)
             return;
@@ -490,11 +532,12 @@ void TimelineTrackArea::backgroundMoved(QPointF pos, Qt::KeyboardModifiers)
         stopAutoScroll();
 }
 
-void TimelineTrackArea::backgroundReleased(QPointF pos, Qt::KeyboardModifiers modifiers)
+void TimelineTrackArea::backgroundReleased(QPointF viewPos, Qt::KeyboardModifiers modifiers)
 {
     stopAutoScroll();
     if (!m_pressAt)
         return;
+    const QPointF pos = contentPoint(viewPos);
     EditContext& edit = m_panel.host().edit();
     const QPointF start = *m_pressAt;
     const bool marquee = m_marqueeStart.has_value();
@@ -532,7 +575,7 @@ std::optional<QRectF> TimelineTrackArea::marqueeRect() const
 {
     if (!m_marqueeStart || !m_marqueeCurrent)
         return std::nullopt;
-    return QRectF(*m_marqueeStart, *m_marqueeCurrent).normalized();
+    return QRectF(*m_marqueeStart, *m_marqueeCurrent).normalized().translated(0, -m_view.scrollOffset());
 }
 
 void TimelineTrackArea::stopAutoScroll()
@@ -559,7 +602,8 @@ double TimelineTrackArea::playheadX() const
 void TimelineTrackArea::placeScope()
 {
     const double x = playheadX();
-    m_scope->move(static_cast<int>(std::lround(x - 9)), 1);
+    // At the top of the list: it scrolls away with the rows.
+    m_scope->move(static_cast<int>(std::lround(x - 9)), 1 - m_view.scrollOffset());
     m_scope->raise();
 }
 
