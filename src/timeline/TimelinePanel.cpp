@@ -18,7 +18,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QScrollArea>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -172,20 +172,16 @@ void TimelinePanel::buildUi()
     m_minimapRow->setVisible(false);
     column->addWidget(m_minimapRow);
 
-    // Track area.
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Track area: the rows scroll themselves, so any number of them can be reached.
     m_rows = new TimelineRowsView(*this);
-    m_scroll->setWidget(m_rows);
+    m_scroll = new TimelineTrackScroller(m_rows, this);
     m_tracks = new TimelineTrackArea(*this, *m_rows);
     m_tracks->refresh();
     column->addWidget(m_scroll, 1);
     // A vertical scroll bar narrows the rows: the axis frame is measured again from them.
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
         measureAxisFrame();
-        m_tracks->refresh();
+        m_tracks->relayout();
     });
     m_layoutWatch = new LayoutWatch(this, [this] { measureAxisFrame(); });
     m_rows->installEventFilter(m_layoutWatch);
@@ -201,6 +197,38 @@ TimelineSettingsPopover* TimelinePanel::settingsPopover()
             Preferences::shared(), [this] { return static_cast<int>(m_host.edit().document().scenes.size()); }, this);
     }
     return m_popover;
+}
+
+// ---- track area ----------------------------------------------------------------------------
+
+TimelineTrackScroller::TimelineTrackScroller(TimelineRowsView* rows, QWidget* parent) : QWidget(parent), m_rows(rows)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(rows, 1);
+    row->addWidget(rows->scrollBar());
+}
+
+QScrollBar* TimelineTrackScroller::verticalScrollBar() const
+{
+    return m_rows->scrollBar();
+}
+
+void TimelineTrackScroller::keyPressEvent(QKeyEvent* event)
+{
+    QScrollBar* bar = verticalScrollBar();
+    if (event == QKeySequence::MoveToPreviousPage)
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    else if (event == QKeySequence::MoveToNextPage)
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    else if (event->key() == Qt::Key_Up && event->modifiers() == Qt::NoModifier)
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else if (event->key() == Qt::Key_Down && event->modifiers() == Qt::NoModifier)
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    else
+        QWidget::keyPressEvent(event);
 }
 
 // ---- scene values -----------------------------------------------------------------------------
@@ -377,7 +405,7 @@ void TimelinePanel::resizeEvent(QResizeEvent* e)
     QWidget::resizeEvent(e);
     measureAxisFrame();
     alignMinimap();
-    m_tracks->refresh();
+    m_tracks->relayout();
 }
 
 void TimelinePanel::alignMinimap()
@@ -393,7 +421,7 @@ QSize TimelinePanel::sizeHint() const
     int h = 6 + 22 + 4 + 16 + 4 + 6;
     if (m_zoomedIn)
         h += static_cast<int>(MinimapGeometry::height) + 4;
-    h += m_rows ? m_rows->minimumHeight() : 0;
+    h += m_rows ? m_rows->contentHeight() : 0;
     return QSize(800, h);
 }
 

@@ -19,7 +19,7 @@
 #include <set>
 #include <vector>
 
-class QScrollArea;
+class QScrollBar;
 class QToolButton;
 
 namespace knt {
@@ -32,6 +32,23 @@ class TimelineRowsView;
 class TimelineTrackArea;
 class TimelineRowFactory;
 class TimelineSettingsPopover;
+
+// The track area: the rows view and its scroll bar beside it. It takes focus on a click, as a
+// scrolling area does: Page Up / Page Down and the up and down arrows scroll the rows.
+class TimelineTrackScroller : public QWidget {
+    Q_OBJECT
+public:
+    TimelineTrackScroller(TimelineRowsView* rows, QWidget* parent);
+    // The rows view (the part that shows the rows).
+    TimelineRowsView* viewport() const { return m_rows; }
+    QScrollBar* verticalScrollBar() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    TimelineRowsView* m_rows;
+};
 
 class TimelinePanel : public QWidget {
     Q_OBJECT
@@ -92,7 +109,7 @@ public:
     TimelineTrackArea* tracks() const { return m_tracks; }
     // The track rows' factory (default: placeholders).
     void setRowFactory(std::shared_ptr<TimelineRowFactory> factory);
-    QScrollArea* trackArea() const { return m_scroll; }
+    TimelineTrackScroller* trackArea() const { return m_scroll; }
     QToolButton* rewindButton() const { return m_rewind; }
     QToolButton* stepBackButton() const { return m_stepBack; }
     QToolButton* playButton() const { return m_play; }
@@ -140,7 +157,7 @@ private:
     TimeRuler* m_ruler = nullptr;
     TimelineMinimap* m_minimap = nullptr;
     QWidget* m_minimapRow = nullptr;
-    QScrollArea* m_scroll = nullptr;
+    TimelineTrackScroller* m_scroll = nullptr;
     TimelineRowsView* m_rows = nullptr;
     TimelineTrackArea* m_tracks = nullptr;
 };

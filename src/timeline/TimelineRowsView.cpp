@@ -4,13 +4,19 @@
 #include "timeline/TimelinePaint.h"
 #include "timeline/TimelinePanel.h"
 
+#include <QCoreApplication>
 #include <QHelpEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QToolTip>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace knt {
@@ -20,9 +26,57 @@ TimelineRowsView::TimelineRowsView(TimelinePanel& panel, QWidget* parent)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    m_bar = new QScrollBar(Qt::Vertical);
+    m_bar->setSingleStep(20);
+    m_bar->setRange(0, 0);
+    m_bar->hide();
+    connect(m_bar, &QScrollBar::valueChanged, this, &TimelineRowsView::setScrollOffset);
 }
 
-TimelineRowsView::~TimelineRowsView() = default;
+TimelineRowsView::~TimelineRowsView()
+{
+    // The bar is the owner's to place; it goes with the view when it was never placed.
+    if (!m_bar->parent())
+        delete m_bar;
+}
+
+void TimelineRowsView::setScrollOffset(int offset)
+{
+    offset = std::clamp(offset, 0, std::max(0, m_contentHeight - height()));
+    if (m_bar->value() != offset)
+        m_bar->setValue(offset); // calls back with the same value
+    if (offset == m_offset)
+        return;
+    m_offset = offset;
+    m_infoRow = nullptr;
+    m_infoTip->leave();
+    update();
+    emit scrolled(offset);
+}
+
+void TimelineRowsView::updateScrollRange()
+{
+    const int maximum = std::max(0, m_contentHeight - height());
+    m_bar->setPageStep(std::max(1, height()));
+    m_bar->setRange(0, maximum);
+    if (m_bar->isHidden() == (maximum > 0))
+        m_bar->setVisible(maximum > 0);
+    setScrollOffset(m_offset);
+}
+
+void TimelineRowsView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateScrollRange();
+}
+
+void TimelineRowsView::wheelEvent(QWheelEvent* event)
+{
+    if (m_bar->maximum() > 0)
+        QCoreApplication::sendEvent(m_bar, event);
+    else
+        event->ignore();
+}
 
 void TimelineRowsView::setEntries(std::vector<Entry> entries, double bottomPadding)
 {
@@ -31,8 +85,6 @@ void TimelineRowsView::setEntries(std::vector<Entry> entries, double bottomPaddi
     m_infoRow = nullptr;
     m_infoTip->leave();
     std::swap(m_entries, entries);
-    entries.clear();
-    m_spare = std::move(entries);
     double bottom = 0;
     m_sorted = true;
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
@@ -41,39 +93,49 @@ void TimelineRowsView::setEntries(std::vector<Entry> entries, double bottomPaddi
             m_sorted = false;
         bottom = std::max(bottom, e.top + e.height);
     }
-    const int height = static_cast<int>(std::ceil(bottom + bottomPadding));
-    if (height != minimumHeight()) {
-        setMinimumHeight(height);
+    const int height = static_cast<int>(std::min<double>(std::ceil(bottom + bottomPadding), INT_MAX));
+    if (height != m_contentHeight) {
+        m_contentHeight = height;
         // The panel's preferred height follows its rows.
         for (QWidget* w = parentWidget(); w; w = w->parentWidget())
             w->updateGeometry();
     }
+    updateScrollRange();
     update();
 }
 
-std::vector<TimelineRowsView::Entry> TimelineRowsView::takeSpareEntries()
+std::vector<TimelineRowsView::Entry> TimelineRowsView::takeEntries()
 {
-    std::vector<Entry> out = std::move(m_spare);
-    m_spare = {};
+    std::vector<Entry> out = std::move(m_entries);
+    m_entries = {};
     out.clear();
     return out;
 }
 
 QRectF TimelineRowsView::rowRect(const Entry& entry) const
 {
-    return QRectF(TimelinePanel::kPadding, entry.top, std::max(0.0, width() - 2 * TimelinePanel::kPadding),
+    return QRectF(TimelinePanel::kPadding, entry.top - m_offset, std::max(0.0, width() - 2 * TimelinePanel::kPadding),
                   entry.height);
 }
 
 const std::shared_ptr<TimelineRow>& TimelineRowsView::rowAt(std::size_t index) const
 {
     Entry& e = m_entries.at(index);
-    if (!e.row && e.deferred != kMadeRow && makeRow) {
-        e.row = makeRow(e.deferred);
-        if (e.row)
-            e.deferred = kMadeRow;
+    if (!e.row && e.deferred && makeRow) {
+        e.row = makeRow(e.key);
+        if (e.row) {
+            e.deferred = false;
+            e.key = kNoKey;
+        }
     }
     return e.row;
+}
+
+QString TimelineRowsView::titleText(const Entry& entry) const
+{
+    if (entry.key != kNoKey && titleOf)
+        return titleOf(entry.key);
+    return {};
 }
 
 std::pair<std::size_t, std::size_t> TimelineRowsView::entriesBetween(double top, double bottom, double bleed) const
@@ -91,11 +153,11 @@ std::pair<std::size_t, std::size_t> TimelineRowsView::entriesBetween(double top,
 
 const TimelineRowsView::Entry* TimelineRowsView::entryAt(const QPointF& pos) const
 {
-    const double y = pos.y();
+    const double y = pos.y() + m_offset;
     const auto [first, last] = entriesBetween(y, std::nextafter(y, HUGE_VAL), 0);
     for (std::size_t i = first; i < last; ++i) {
         const Entry& e = m_entries[i];
-        if (!e.isTitle() && pos.y() >= e.top && pos.y() < e.top + e.height && rowAt(i))
+        if (!e.isTitle() && y >= e.top && y < e.top + e.height && rowAt(i))
             return &e;
     }
     return nullptr;
@@ -110,8 +172,8 @@ void TimelineRowsView::paintEvent(QPaintEvent* event)
     const TimelineContext ctx = m_panel.context();
     const QPalette pal = timelinePalette();
     int painted = 0;
-    const auto [first, last] =
-        entriesBetween(dirty.top(), dirty.top() + dirty.height(), TimelineRow::kVerticalBleed);
+    const auto [first, last] = entriesBetween(dirty.top() + m_offset, dirty.top() + dirty.height() + m_offset,
+                                              TimelineRow::kVerticalBleed);
     for (std::size_t k = first; k < last; ++k) {
         const Entry& e = m_entries[k];
         const QRectF r = rowRect(e);
@@ -137,7 +199,7 @@ void TimelineRowsView::paintEvent(QPaintEvent* event)
                 text.setLeft(r.left() + 11 + 6);
             }
             p.setPen(pal.color(QPalette::PlaceholderText));
-            p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, e.title);
+            p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, titleText(e));
             continue;
         }
         if (const auto& row = rowAt(k)) {
@@ -159,7 +221,7 @@ void TimelineRowsView::press(QMouseEvent* e, int clickCount)
         const QRectF r = rowRect(*entry);
         if (entry->row->press(pos, r, ctx, e->button(), e->buttons(), e->modifiers(), clickCount)) {
             m_grabbed = entry->row;
-            m_grabbedRect = r;
+            m_grabbedRect = r.translated(0, m_offset);
             update();
             return;
         }
@@ -182,7 +244,7 @@ void TimelineRowsView::mouseMoveEvent(QMouseEvent* e)
 {
     const QPointF pos = e->position();
     if (m_grabbed) {
-        m_grabbed->move(pos, m_grabbedRect, m_panel.context(), e->buttons(), e->modifiers());
+        m_grabbed->move(pos, m_grabbedRect.translated(0, -m_offset), m_panel.context(), e->buttons(), e->modifiers());
         return;
     }
     if (m_backgroundGrab) {
@@ -209,7 +271,7 @@ void TimelineRowsView::mouseReleaseEvent(QMouseEvent* e)
     const QPointF pos = e->position();
     if (m_grabbed) {
         auto row = std::move(m_grabbed);
-        row->release(pos, m_grabbedRect, m_panel.context(), e->button(), e->modifiers());
+        row->release(pos, m_grabbedRect.translated(0, -m_offset), m_panel.context(), e->button(), e->modifiers());
         update();
         return;
     }

@@ -5,11 +5,19 @@
 // content starts on the panel's time axis. Only rows meeting the dirty rectangle are painted. A
 // press goes to the row under it first; what no row takes is reported as a background press for
 // the section (clear, marquee).
+//
+// The view is only as tall as the track area shows and keeps its own scroll position (its scroll
+// bar sits beside it): the entries are laid out in content coordinates, and everything the view
+// hands out or takes (row rectangles, presses, paint rectangles) is in its own coordinates, the
+// scroll position applied. So a list of any height scrolls: no widget is as tall as the list.
 
 #include "timeline/TimelineRow.h"
 
 #include <QWidget>
 
+class QScrollBar;
+
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -22,16 +30,18 @@ class TimelineInfoTip;
 class TimelineRowsView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr std::size_t kMadeRow = static_cast<std::size_t>(-1);
+    static constexpr std::uint32_t kNoKey = static_cast<std::uint32_t>(-1);
+    // One entry of the list, kept small: a list holds one per row of thousands of sections.
     struct Entry {
         std::shared_ptr<TimelineRow> row; // null: a section title, or a row not made yet
-        QString title;                    // section title text (a title entry)
         double top = 0;
-        double height = 18;
+        float height = 18;
+        // A title: the key of its text, handed to titleOf when it is painted (kNoKey: no text).
+        // A row left to be made: the key handed to makeRow.
+        std::uint32_t key = kNoKey;
+        bool deferred = false;  // a row left to be made
         bool stackIcon = false; // the all-layers header's stacked-squares symbol
-        // A row left to be made: the key handed to makeRow (kMadeRow: `row` is the row, or none).
-        std::size_t deferred = kMadeRow;
-        bool isTitle() const { return !row && deferred == kMadeRow; }
+        bool isTitle() const { return !row && !deferred; }
     };
 
     explicit TimelineRowsView(TimelinePanel& panel, QWidget* parent = nullptr);
@@ -39,21 +49,36 @@ public:
 
     // Replaces the list; `bottomPadding` below the last entry.
     void setEntries(std::vector<Entry> entries, double bottomPadding = 8);
-    // An empty list holding the storage of the list replaced last, for the next setEntries (a
-    // list of thousands of entries is not allocated anew for every change).
-    std::vector<Entry> takeSpareEntries();
+    // Empties the list and hands over its storage, to be filled and given back by setEntries: a
+    // list of thousands of entries is written again into the memory it had (memory written for
+    // the first time costs far more than the writing).
+    std::vector<Entry> takeEntries();
     // The list as it stands: rows not made yet have a null row (rowAt makes them).
     const std::vector<Entry>& entries() const { return m_entries; }
     // Makes the rows of deferred entries: key → row (set by the list's owner before setEntries).
-    std::function<std::shared_ptr<TimelineRow>(std::size_t key)> makeRow;
+    std::function<std::shared_ptr<TimelineRow>(std::uint32_t key)> makeRow;
     // The row of entry `index`, made now if it was deferred; null for a title.
     const std::shared_ptr<TimelineRow>& rowAt(std::size_t index) const;
+    // The texts of the titles: key → text (set by the list's owner before setEntries).
+    std::function<QString(std::uint32_t key)> titleOf;
+    // The text of the title `entry`.
+    QString titleText(const Entry& entry) const;
 
     QRectF rowRect(const Entry& entry) const;
     // The row entry under `pos` (its row made), or nullptr.
     const Entry* entryAt(const QPointF& pos) const;
     // The entries whose rectangles, grown by `bleed` up and down, meet [top, bottom): [first, last).
     std::pair<std::size_t, std::size_t> entriesBetween(double top, double bottom, double bleed = 0) const;
+
+    // ---- scrolling ----
+    // The scroll bar beside the view (placed by the view's owner); hidden while the list fits.
+    QScrollBar* scrollBar() const { return m_bar; }
+    // How far the list is scrolled up: content y = view y + scrollOffset().
+    int scrollOffset() const { return m_offset; }
+    // Clamped to 0 … the list's height less the view's.
+    void setScrollOffset(int offset);
+    // The list's height with its bottom padding (the scrolled content).
+    int contentHeight() const { return m_contentHeight; }
 
     // Painting hooks of the section that owns the list (playhead line, marquee): under and over the
     // rows, in this widget's coordinates.
@@ -68,6 +93,8 @@ signals:
     void backgroundPressed(QPointF pos, Qt::KeyboardModifiers modifiers);
     void backgroundMoved(QPointF pos, Qt::KeyboardModifiers modifiers);
     void backgroundReleased(QPointF pos, Qt::KeyboardModifiers modifiers);
+    // The scroll position changed.
+    void scrolled(int offset);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -76,17 +103,22 @@ protected:
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void leaveEvent(QEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void wheelEvent(QWheelEvent*) override;
     bool event(QEvent*) override;
 
 private:
     void press(QMouseEvent* e, int clickCount);
+    void updateScrollRange();
 
     TimelinePanel& m_panel;
     mutable std::vector<Entry> m_entries; // deferred rows are made in place when first needed
     bool m_sorted = true;                 // entries top to bottom without overlap: searched by halves
-    std::vector<Entry> m_spare;
     std::shared_ptr<TimelineRow> m_grabbed;
-    QRectF m_grabbedRect;
+    QRectF m_grabbedRect; // in content coordinates: a scroll during a drag keeps it under the row
+    QScrollBar* m_bar = nullptr;
+    int m_offset = 0;
+    int m_contentHeight = 0;
     bool m_backgroundGrab = false;
     int m_lastPainted = 0;
     std::unique_ptr<TimelineInfoTip> m_infoTip;

@@ -27,6 +27,7 @@ namespace knt {
 namespace {
 
 constexpr double kTopPadding = 4;
+constexpr std::uint32_t kAllLayersTitle = TimelineRowsView::kNoKey - 1; // the key of the "ALL LAYERS" title
 constexpr double kHeaderHeight = 14;
 constexpr double kRowSpacing = 4;
 constexpr double kSectionSpacing = 14;
@@ -109,8 +110,20 @@ TimelineTrackArea::TimelineTrackArea(TimelinePanel& panel, TimelineRowsView& vie
     connect(&view, &TimelineRowsView::backgroundMoved, this, &TimelineTrackArea::backgroundMoved);
     connect(&view, &TimelineRowsView::backgroundReleased, this, &TimelineTrackArea::backgroundReleased);
     view.paintOver = [this](QPainter& p, const QRect& dirty) { paintOver(p, dirty); };
-    view.makeRow = [this](std::size_t key) { return makeDeferredRow(key); };
+    view.makeRow = [this](std::uint32_t key) { return makeDeferredRow(key); };
+    // Titles are read when painted: the names of thousands of sections are not converted for every
+    // change of the list.
+    view.titleOf = [this](std::uint32_t key) {
+        if (key == kAllLayersTitle)
+            return tr("ALL LAYERS");
+        return key < m_signature.names.size() ? QString::fromStdString(m_signature.names[key]) : QString();
+    };
     view.installEventFilter(this);
+    connect(&view, &TimelineRowsView::scrolled, this, [this] {
+        materializeHeaderButtons(m_view.rect());
+        placeHeaderButtons();
+        placeScope();
+    });
 
     view.setStyleSheet(QStringLiteral(
         "QToolButton#timelineAddTrack { color: palette(highlight); font-weight: 600; padding: 0 3px; border: none; }"
@@ -150,30 +163,37 @@ void TimelineTrackArea::readSignature(Signature& sig) const
     sig.allLayers = true;
     sig.summary = false;
     sig.ids.clear();
-    sig.names.clear();
+    // The names are assigned over the strings of the signature read before last: no allocation
+    // for a name that fits the string it replaces.
+    std::size_t named = 0;
     sig.rowEnds.clear();
     sig.rows.clear();
     sig.heights.clear();
     const TweenScene* scene = activeScene(m_panel.host().edit().document());
-    if (!scene)
+    if (!scene) {
+        sig.names.clear();
         return;
+    }
     const OrderedSet<Uuid> pinned = m_panel.host().timelinePinnedLayerIDs();
-    const auto shown = collectSelectedLayers(scene->layers, m_panel.host().edit().selectedLayerIDs(), pinned);
+    std::vector<const Layer*>& shown = m_shownScratch;
+    collectSelectedLayers(scene->layers, m_panel.host().edit().selectedLayerIDs(), pinned, shown);
     sig.allLayers = shown.empty();
     sig.ids.reserve(shown.size());
-    sig.names.reserve(shown.size());
+    if (sig.names.size() < shown.size())
+        sig.names.resize(shown.size());
     sig.rowEnds.reserve(shown.size());
     sig.rows.reserve(shown.size() * 3);
     sig.heights.reserve(shown.size() * 3);
     for (const Layer* l : shown) {
         sig.ids.push_back(l->id);
-        sig.names.push_back(l->name);
+        sig.names[named++] = l->name;
         const std::size_t from = sig.rows.size();
         appendSectionRows(*l, shown.size(), sig.rows);
         for (std::size_t i = from; i < sig.rows.size(); ++i)
             sig.heights.push_back(rowHeightOf(sig.rows[i], *l));
         sig.rowEnds.push_back(static_cast<std::uint32_t>(sig.rows.size()));
     }
+    sig.names.resize(named);
     sig.summary = showsSceneSummary(shown.size(), m_panel.zoomedIn());
 }
 
@@ -205,6 +225,16 @@ void TimelineTrackArea::refresh()
     placeScope();
 }
 
+void TimelineTrackArea::relayout()
+{
+    if (!m_built) {
+        refresh();
+        return;
+    }
+    m_view.update();
+    placeScope();
+}
+
 std::shared_ptr<TimelineRow> TimelineTrackArea::rowFor(const Uuid& layerID, SectionRow kind) const
 {
     auto it = m_layerRows.find({layerID, kind});
@@ -219,7 +249,8 @@ std::shared_ptr<TimelineRow> TimelineTrackArea::rowFor(const Uuid& layerID, Sect
             continue;
         for (std::size_t r = i == 0 ? 0 : sig.rowEnds[i - 1]; r < sig.rowEnds[i]; ++r) {
             const std::size_t entry = r + i + 1;
-            if (sig.rows[r] == kind && entry < m_view.entries().size() && m_view.entries()[entry].deferred == r)
+            if (sig.rows[r] == kind && entry < m_view.entries().size() && m_view.entries()[entry].deferred &&
+                m_view.entries()[entry].key == r)
                 return m_view.rowAt(entry);
         }
         return nullptr;
@@ -278,11 +309,12 @@ void TimelineTrackArea::rebuild(const Signature& sig)
     for (QToolButton* b : m_addButtons)
         b->deleteLater();
     m_addButtons.clear();
-    m_pendingHeaders.clear();
+    m_headers.clear();
+    m_madeHeaders.clear();
     m_bands.clear();
     m_bandsKnown = false;
     m_allLayers = sig.allLayers;
-    std::vector<TimelineRowsView::Entry> entries = m_view.takeSpareEntries();
+    std::vector<TimelineRowsView::Entry> entries = m_view.takeEntries();
     double y = kTopPadding;
     if (sig.allLayers) {
         if (m_allLayersRows.empty()) {
@@ -290,12 +322,14 @@ void TimelineTrackArea::rebuild(const Signature& sig)
                               TimelineRowFactory::AllLayersRow::keyframes, TimelineRowFactory::AllLayersRow::pulses})
                 m_allLayersRows.push_back(m_factory->makeAllLayersRow(kind, m_panel));
         }
-        entries.push_back({nullptr, tr("ALL LAYERS"), y, kHeaderHeight, true});
+        TimelineRowsView::Entry header{nullptr, y, kHeaderHeight, kAllLayersTitle};
+        header.stackIcon = true;
+        entries.push_back(std::move(header));
         y += kHeaderHeight + 2 + kRowSpacing;
         double tops[4] = {0, 0, 0, 0};
         for (std::size_t i = 0; i < m_allLayersRows.size(); ++i) {
             tops[i] = y;
-            entries.push_back({m_allLayersRows[i], {}, y, m_allLayersRows[i]->rowHeight()});
+            entries.push_back({m_allLayersRows[i], y, static_cast<float>(m_allLayersRows[i]->rowHeight())});
             y += m_allLayersRows[i]->rowHeight() + kRowSpacing;
         }
         m_aggregateBands = {tops[0], tops[1], tops[2], tops[3], 18};
@@ -307,15 +341,14 @@ void TimelineTrackArea::rebuild(const Signature& sig)
         RowMap kept;
         kept.reserve(std::min<std::size_t>(m_layerRows.size(), sig.rows.size()) + (lazy ? 0 : sig.rows.size()));
         entries.reserve(sig.ids.size() + sig.rows.size() + 1);
-        m_pendingHeaders.reserve(sig.ids.size());
+        m_headers.reserve(sig.ids.size());
         std::size_t r = 0;
         for (std::size_t i = 0; i < sig.ids.size(); ++i) {
             const Uuid& id = sig.ids[i];
             if (i > 0)
                 y += kSectionSpacing - kRowSpacing;
-            const QString name = QString::fromStdString(sig.names[i]);
-            entries.push_back({nullptr, name, y, kHeaderHeight});
-            m_pendingHeaders.push_back({id, name, y});
+            entries.push_back({nullptr, y, kHeaderHeight, static_cast<std::uint32_t>(i)});
+            m_headers.push_back({i, y, nullptr});
             y += kHeaderHeight + kRowSpacing;
             for (; r < sig.rowEnds[i]; ++r) {
                 const SectionRow kind = sig.rows[r];
@@ -330,11 +363,9 @@ void TimelineTrackArea::rebuild(const Signature& sig)
                 const double height = sig.heights[r];
                 if (row) {
                     kept.emplace(key, row);
-                    entries.push_back({std::move(row), {}, y, height});
+                    entries.push_back({std::move(row), y, static_cast<float>(height)});
                 } else {
-                    TimelineRowsView::Entry e{nullptr, {}, y, height};
-                    e.deferred = r;
-                    entries.push_back(std::move(e));
+                    entries.push_back({nullptr, y, static_cast<float>(height), static_cast<std::uint32_t>(r), true});
                 }
                 y += height + kRowSpacing;
             }
@@ -344,7 +375,7 @@ void TimelineTrackArea::rebuild(const Signature& sig)
             if (!m_summaryRow)
                 m_summaryRow = m_factory->makeSceneSummaryRow(m_panel);
             y += kSectionSpacing - kRowSpacing;
-            entries.push_back({m_summaryRow, {}, y, m_summaryRow->rowHeight()});
+            entries.push_back({m_summaryRow, y, static_cast<float>(m_summaryRow->rowHeight())});
         }
     }
     m_view.setEntries(std::move(entries));
@@ -356,27 +387,56 @@ void TimelineTrackArea::materializeHeaderButtons(const QRect& area)
 {
     constexpr std::size_t kAlwaysMade = 64; // up to this many sections, every button is made at once
     constexpr double kMargin = 400;         // made a little ahead of scrolling
-    if (m_pendingHeaders.size() + m_addButtons.size() <= kAlwaysMade) {
-        for (const PendingHeader& h : m_pendingHeaders)
-            addHeaderButton(h.layerID, h.name, h.top);
-        m_pendingHeaders.clear();
+    if (m_headers.size() <= kAlwaysMade) {
+        if (m_addButtons.size() < m_headers.size())
+            for (Header& h : m_headers)
+                if (!h.button)
+                    addHeaderButton(h);
         return;
     }
     if (area.isEmpty())
         return;
-    // The pending headers are kept top to bottom: the ones near the area are a run of them.
-    const auto from = std::partition_point(m_pendingHeaders.begin(), m_pendingHeaders.end(), [&](const PendingHeader& h) {
-        return h.top + kHeaderHeight < area.top() - kMargin;
-    });
-    const auto to = std::partition_point(from, m_pendingHeaders.end(),
-                                         [&](const PendingHeader& h) { return h.top <= area.bottom() + kMargin; });
+    // In content coordinates: the headers are kept top to bottom, the ones near the area are a run.
+    const double top = area.top() + m_view.scrollOffset() - kMargin;
+    const double bottom = area.bottom() + m_view.scrollOffset() + kMargin;
+    // Buttons scrolled far away go: a long scroll leaves only the ones near the view.
+    for (std::size_t k = 0; k < m_madeHeaders.size();) {
+        Header& h = m_headers[m_madeHeaders[k]];
+        if (h.top + kHeaderHeight >= top - kMargin && h.top <= bottom + kMargin) {
+            ++k;
+            continue;
+        }
+        m_addButtons.erase(std::find(m_addButtons.begin(), m_addButtons.end(), h.button));
+        h.button->hide();
+        h.button->deleteLater();
+        h.button = nullptr;
+        m_madeHeaders[k] = m_madeHeaders.back();
+        m_madeHeaders.pop_back();
+    }
+    const auto from = std::partition_point(m_headers.begin(), m_headers.end(),
+                                           [&](const Header& h) { return h.top + kHeaderHeight < top; });
+    const auto to =
+        std::partition_point(from, m_headers.end(), [&](const Header& h) { return h.top <= bottom; });
     for (auto it = from; it != to; ++it)
-        addHeaderButton(it->layerID, it->name, it->top);
-    m_pendingHeaders.erase(from, to);
+        if (!it->button)
+            addHeaderButton(*it);
 }
 
-void TimelineTrackArea::addHeaderButton(const Uuid& layerID, const QString& name, double top)
+void TimelineTrackArea::placeHeaderButtons()
 {
+    for (std::size_t index : m_madeHeaders) {
+        const Header& h = m_headers[index];
+        h.button->move(h.button->x(), static_cast<int>(std::lround(h.top)) - m_view.scrollOffset());
+    }
+}
+
+void TimelineTrackArea::addHeaderButton(Header& header)
+{
+    const std::size_t section = header.section;
+    if (section >= m_signature.ids.size())
+        return;
+    const Uuid& layerID = m_signature.ids[section];
+    const QString name = QString::fromStdString(m_signature.names[section]);
     QFont f = m_view.font();
     f.setPointSizeF(9);
     f.setBold(true);
@@ -406,8 +466,11 @@ void TimelineTrackArea::addHeaderButton(const Uuid& layerID, const QString& name
         }
     });
     plus->setMenu(menu);
-    plus->move(static_cast<int>(TimelinePanel::kPadding) + nameWidth + 4, static_cast<int>(top));
+    plus->move(static_cast<int>(TimelinePanel::kPadding) + nameWidth + 4,
+               static_cast<int>(std::lround(header.top)) - m_view.scrollOffset());
     plus->show();
+    header.button = plus;
+    m_madeHeaders.push_back(static_cast<std::size_t>(&header - m_headers.data()));
     m_addButtons.push_back(plus);
 }
 
@@ -417,7 +480,8 @@ bool TimelineTrackArea::eventFilter(QObject* watched, QEvent* event)
 {
     // Hidden mid-drag (the panel closed, the section switched): no marquee or timer survives it.
     // Sections scrolled into view get their "+" buttons just after the paint that shows them.
-    if (watched == &m_view && event->type() == QEvent::Paint && !m_pendingHeaders.empty() && !m_materializeQueued) {
+    if (watched == &m_view && event->type() == QEvent::Paint && m_addButtons.size() < m_headers.size() &&
+        !m_materializeQueued) {
         m_materializeQueued = true;
         QTimer::singleShot(0, this, [this] {
             m_materializeQueued = false;
@@ -433,17 +497,24 @@ bool TimelineTrackArea::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void TimelineTrackArea::backgroundPressed(QPointF pos, Qt::KeyboardModifiers)
+// The gesture's points are kept in content coordinates: the rows may scroll under a marquee.
+QPointF TimelineTrackArea::contentPoint(QPointF pos) const
 {
-    m_pressAt = pos;
+    return pos + QPointF(0, m_view.scrollOffset());
+}
+
+void TimelineTrackArea::backgroundPressed(QPointF viewPos, Qt::KeyboardModifiers)
+{
+    m_pressAt = contentPoint(viewPos);
     m_marqueeStart.reset();
     m_marqueeCurrent.reset();
 }
 
-void TimelineTrackArea::backgroundMoved(QPointF pos, Qt::KeyboardModifiers)
+void TimelineTrackArea::backgroundMoved(QPointF viewPos, Qt::KeyboardModifiers)
 {
     if (!m_pressAt)
         return;
+    const QPointF pos = contentPoint(viewPos);
     if (!m_marqueeStart) {
         if (std::hypot(pos.x() - m_pressAt->x(), pos.y() - m_pressAt->y()) < kMarqueeMinDistance)
             return;
@@ -461,11 +532,12 @@ void TimelineTrackArea::backgroundMoved(QPointF pos, Qt::KeyboardModifiers)
         stopAutoScroll();
 }
 
-void TimelineTrackArea::backgroundReleased(QPointF pos, Qt::KeyboardModifiers modifiers)
+void TimelineTrackArea::backgroundReleased(QPointF viewPos, Qt::KeyboardModifiers modifiers)
 {
     stopAutoScroll();
     if (!m_pressAt)
         return;
+    const QPointF pos = contentPoint(viewPos);
     EditContext& edit = m_panel.host().edit();
     const QPointF start = *m_pressAt;
     const bool marquee = m_marqueeStart.has_value();
@@ -503,7 +575,7 @@ std::optional<QRectF> TimelineTrackArea::marqueeRect() const
 {
     if (!m_marqueeStart || !m_marqueeCurrent)
         return std::nullopt;
-    return QRectF(*m_marqueeStart, *m_marqueeCurrent).normalized();
+    return QRectF(*m_marqueeStart, *m_marqueeCurrent).normalized().translated(0, -m_view.scrollOffset());
 }
 
 void TimelineTrackArea::stopAutoScroll()
@@ -530,7 +602,8 @@ double TimelineTrackArea::playheadX() const
 void TimelineTrackArea::placeScope()
 {
     const double x = playheadX();
-    m_scope->move(static_cast<int>(std::lround(x - 9)), 1);
+    // At the top of the list: it scrolls away with the rows.
+    m_scope->move(static_cast<int>(std::lround(x - 9)), 1 - m_view.scrollOffset());
     m_scope->raise();
 }
 

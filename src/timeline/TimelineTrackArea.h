@@ -60,6 +60,9 @@ public:
 
     // Re-reads the document, the selection and the zoom; rebuilds the list only when needed.
     void refresh();
+    // The view's geometry changed (a resize, its scroll range): repaints and places the playhead's
+    // button without reading the document again.
+    void relayout();
     // Repaints the playhead line's strip and moves its button.
     void playheadMoved();
 
@@ -70,6 +73,7 @@ public:
     std::shared_ptr<TimelineRow> rowFor(const Uuid& layerID, SectionRow kind) const;
     // Layer rows made so far for the sections shown.
     std::size_t madeLayerRowCount() const { return m_layerRows.size(); }
+    // The marquee being drawn, in the rows view's coordinates.
     std::optional<QRectF> marqueeRect() const;
     QToolButton* selectAtPlayheadButton() const { return m_scope; }
     bool autoScrolling() const { return m_autoScroll.isActive(); }
@@ -97,9 +101,15 @@ private:
     void readSignature(Signature& sig) const;
     double rowHeightOf(SectionRow kind, const Layer& layer) const;
     void rebuild(const Signature& sig);
-    void addHeaderButton(const Uuid& layerID, const QString& name, double top);
-    // Makes the "+" buttons of the sections near `area` of the view (all of them while few).
+    struct Header;
+    // The "+" button of a section's header.
+    void addHeaderButton(Header& header);
+    // Makes the "+" buttons of the sections near `area` of the view (all of them while few) and,
+    // with many, drops the ones far from it.
     void materializeHeaderButtons(const QRect& area);
+    // Moves the buttons made with the rows' scroll position.
+    void placeHeaderButtons();
+    QPointF contentPoint(QPointF viewPos) const;
     void backgroundPressed(QPointF pos, Qt::KeyboardModifiers modifiers);
     void backgroundMoved(QPointF pos, Qt::KeyboardModifiers modifiers);
     void backgroundReleased(QPointF pos, Qt::KeyboardModifiers modifiers);
@@ -114,6 +124,7 @@ private:
     std::shared_ptr<TimelineRowFactory> m_factory;
     Signature m_signature;
     Signature m_nextSignature; // the storage of the signature read at the next refresh
+    mutable std::vector<const Layer*> m_shownScratch; // the shown layers while a signature is read
     bool m_built = false;
     bool m_allLayers = true;
     struct RowKeyHash {
@@ -135,15 +146,17 @@ private:
     mutable std::vector<PerLayerTrackBand> m_bands;
     mutable bool m_bandsKnown = false;
     AggregateBands m_aggregateBands;
-    std::vector<QToolButton*> m_addButtons; // the sections' "+" buttons made so far
-    // Sections whose "+" button is made when they come into view: with thousands of layers shown,
-    // a button (and its menu) per section would make every rebuild cost thousands of widgets.
-    struct PendingHeader {
-        Uuid layerID;
-        QString name;
-        double top = 0;
+    std::vector<QToolButton*> m_addButtons; // the sections' "+" buttons made now
+    // The sections' headers, top to bottom; their "+" buttons are made when they come into view:
+    // with thousands of layers shown, a button (and its menu) per section would make every rebuild
+    // cost thousands of widgets.
+    struct Header {
+        std::size_t section = 0; // among the signature's sections
+        double top = 0;          // in content coordinates
+        QToolButton* button = nullptr;
     };
-    std::vector<PendingHeader> m_pendingHeaders;
+    std::vector<Header> m_headers;
+    std::vector<std::size_t> m_madeHeaders; // the headers with a button
     bool m_materializeQueued = false;
 
 public:

@@ -52,15 +52,22 @@ std::vector<const Layer*> collectSelectedLayers(const std::vector<Layer>& layers
                                                 const OrderedSet<Uuid>& pinned)
 {
     std::vector<const Layer*> out;
+    collectSelectedLayers(layers, selected, pinned, out);
+    return out;
+}
+
+void collectSelectedLayers(const std::vector<Layer>& layers, const OrderedSet<Uuid>& selected,
+                           const OrderedSet<Uuid>& pinned, std::vector<const Layer*>& out)
+{
+    out.clear();
     if (selected.empty() && pinned.empty())
-        return out;
+        return;
     if (pinned.empty())
         collectWalk(
             layers, [&](const Uuid& id) { return selected.contains(id); }, out);
     else
         collectWalk(
             layers, [&](const Uuid& id) { return selected.contains(id) || pinned.contains(id); }, out);
-    return out;
 }
 
 std::vector<SectionRow> sectionRows(const Layer& layer, std::size_t shownLayerCount)

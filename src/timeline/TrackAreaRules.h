@@ -31,6 +31,9 @@ std::vector<const Layer*> collectSelectedLayers(const std::vector<Layer>& layers
 // The same for the selection and the pins as they are held (no set of their union is built).
 std::vector<const Layer*> collectSelectedLayers(const std::vector<Layer>& layers, const OrderedSet<Uuid>& selected,
                                                 const OrderedSet<Uuid>& pinned);
+// The same written over `out` (its storage reused).
+void collectSelectedLayers(const std::vector<Layer>& layers, const OrderedSet<Uuid>& selected,
+                           const OrderedSet<Uuid>& pinned, std::vector<const Layer*>& out);
 
 // The rows of one layer's section, top to bottom.
 enum class SectionRow { video, spans, pulses, keyframes, aggregateSpans, aggregatePulses, aggregateKeyframes };

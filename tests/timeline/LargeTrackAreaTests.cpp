@@ -20,9 +20,13 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
 #include <tuple>
 
 using namespace knt;
@@ -222,17 +226,55 @@ TEST(LargeTrackArea, ARowGrowingMovesTheSectionsBelow)
     EXPECT_DOUBLE_EQ(after.back().yMin, before.back().yMin + 36);
 }
 
+// Titles are read from the document when painted: each names its own section's layer, follows a
+// rename, and the list keeps its memory when the shown sections change.
+TEST(LargeTrackArea, SectionTitlesNameTheirLayersThroughChanges)
+{
+    Fixture f(200, true);
+    f.selectAll();
+    auto titles = [&] {
+        std::vector<QString> out;
+        for (const auto& e : f.rows().entries())
+            if (e.isTitle())
+                out.push_back(f.rows().titleText(e));
+        return out;
+    };
+    auto expected = [&](std::size_t shown) { // front to back: the last array element first
+        std::vector<QString> out;
+        const auto& layers = f.layers();
+        for (std::size_t i = 0; i < shown; ++i)
+            out.push_back(QString::fromStdString(layers[layers.size() - 1 - i].name));
+        return out;
+    };
+    EXPECT_EQ(titles(), expected(200));
+    const auto* storage = f.rows().entries().data();
+
+    f.state->mutate("Rename Layer", [](TweenDocument& d) { d.scenes[0].layers[150].name = "Renamed"; });
+    f.settle();
+    EXPECT_EQ(titles(), expected(200));
+    EXPECT_EQ(titles()[49], QStringLiteral("Renamed"));
+
+    // Fewer sections shown: the titles of the ones left, in the list's memory.
+    OrderedSet<Uuid> some;
+    for (std::size_t i = 100; i < 200; ++i)
+        some.insert(f.layers()[i].id);
+    f.state->setSelectedLayerIDs(some);
+    f.settle();
+    EXPECT_EQ(titles(), expected(100));
+    EXPECT_EQ(f.rows().entries().data(), storage);
+}
+
 TEST(LargeTrackArea, FindingEntriesByHalvesAgreesWithAWalk)
 {
     Fixture f(0, true);
     TimelineRowsView& rows = f.rows();
     auto row = [](double h) { return std::make_shared<CountingRow>(h); };
     // Sorted, with a title, a row of no height and rows touching; then the same list out of order.
-    std::vector<TimelineRowsView::Entry> sorted{{nullptr, QStringLiteral("T"), 4, 14},
-                                                {row(18), {}, 22, 18},
-                                                {row(0), {}, 44, 0},
-                                                {row(18), {}, 44, 18},
-                                                {row(36), {}, 62, 36}};
+    std::vector<TimelineRowsView::Entry> sorted{{nullptr, 4, 14},
+                                                {row(18), 22, 18},
+                                                {row(0), 44, 0},
+                                                {row(18), 44, 18},
+                                                {row(36), 62, 36}};
     for (bool shuffle : {false, true}) {
         SCOPED_TRACE(shuffle ? "out of order" : "in order");
         std::vector<TimelineRowsView::Entry> list = sorted;
@@ -257,6 +299,99 @@ TEST(LargeTrackArea, FindingEntriesByHalvesAgreesWithAWalk)
             EXPECT_EQ(to, list.size());
         }
     }
+}
+
+// The rows scroll themselves: a list far taller than the tallest widget (16,777,215 points) is
+// reached to its last row, which is painted, found and pressed there.
+TEST(LargeTrackArea, AListTallerThanAWidgetScrollsToItsLastRow)
+{
+    Fixture f(0, true);
+    ASSERT_TRUE(f.exposed);
+    TimelineRowsView& rows = f.rows();
+    auto first = std::make_shared<CountingRow>(18);
+    auto last = std::make_shared<CountingRow>(18);
+    constexpr double kFar = 40'000'000;
+    rows.setEntries({{first, 4, 18}, {last, kFar, 18}});
+    f.settle();
+    QScrollBar* bar = f.panel->trackArea()->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_GE(rows.contentHeight(), kFar + 18);
+    EXPECT_LE(rows.height(), f.panel->height());
+
+    bar->setValue(bar->maximum());
+    f.settle();
+    const auto& entries = rows.entries();
+    const QRectF r = rows.rowRect(entries[1]);
+    ASSERT_TRUE(QRectF(rows.rect()).contains(r)) << r.top() << " in " << rows.height();
+    EXPECT_EQ(rows.entryAt(r.center()), &entries[1]);
+    rows.repaint();
+    EXPECT_EQ(rows.lastPaintedRowCount(), 1);
+    QTest::mouseClick(&rows, Qt::LeftButton, {}, r.center().toPoint());
+    EXPECT_EQ(last->presses, 1);
+    EXPECT_EQ(first->presses, 0);
+}
+
+// Scrolled by the wheel, the keyboard or the bar, the rows' sections keep their "+" buttons on
+// their titles (only those near the view are made), and a marquee drawn there selects the items
+// of the rows under it.
+TEST(LargeTrackArea, ScrolledSectionsKeepButtonsAndMarqueeOnTheirRows)
+{
+    Fixture f(300, true);
+    ASSERT_TRUE(f.exposed);
+    f.selectAll();
+    TimelineRowsView& rows = f.rows();
+    QScrollBar* bar = f.panel->trackArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+
+    QWheelEvent wheel(QPointF(300, 100), rows.mapToGlobal(QPointF(300, 100)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&rows, &wheel);
+    const int afterWheel = rows.scrollOffset();
+    EXPECT_GT(afterWheel, 0);
+    QTest::keyClick(f.panel->trackArea(), Qt::Key_PageDown);
+    EXPECT_EQ(rows.scrollOffset(), afterWheel + bar->pageStep());
+
+    for (int value : {bar->maximum() / 2, bar->maximum(), bar->maximum() / 3}) {
+        bar->setValue(value);
+        f.settle();
+        SCOPED_TRACE(value);
+        std::set<int> titleTops; // in the view's coordinates
+        for (const auto& e : rows.entries())
+            if (e.isTitle())
+                titleTops.insert(int(std::lround(rows.rowRect(e).top())));
+        ASSERT_FALSE(f.tracks().addButtons().empty());
+        EXPECT_LT(f.tracks().addButtons().size(), 60u);
+        for (QToolButton* b : f.tracks().addButtons()) {
+            EXPECT_TRUE(titleTops.count(b->y())) << b->y();
+            EXPECT_GT(b->y(), -1000);
+            EXPECT_LT(b->y(), rows.height() + 1000);
+        }
+    }
+
+    // A marquee from one title to another a few sections lower, across the spans' times.
+    std::vector<double> tops;
+    for (const auto& e : rows.entries())
+        if (e.isTitle() && rows.rowRect(e).top() > 10 && rows.rowRect(e).bottom() < rows.height() - 10)
+            tops.push_back(rows.rowRect(e).center().y());
+    ASSERT_GE(tops.size(), 3u);
+    const TimeAxis axis = f.panel->axis().shifted(rows.mapTo(f.panel.get(), QPoint()).x());
+    const QPoint from(int(axis.x(0.5)), int(tops.front()));
+    const QPoint to(int(axis.x(2.5)), int(tops[2]));
+    QTest::mousePress(&rows, Qt::LeftButton, {}, from);
+    QTest::mouseMove(&rows, to);
+    QTest::mouseRelease(&rows, Qt::LeftButton, {}, to);
+
+    std::set<Uuid> expected; // the layers whose spans band lies between the two titles
+    const int offset = rows.scrollOffset();
+    for (const PerLayerTrackBand& b : f.tracks().perLayerBands())
+        if (b.kind == PerLayerTrackBand::Kind::spans && b.yMin > from.y() + offset && b.yMax < to.y() + offset)
+            expected.insert(b.layerID);
+    std::set<Uuid> selected;
+    for (const TimelineItemRef& ref : f.state->timelineSelection())
+        if (ref.kind == TimelineItemRef::Kind::span)
+            selected.insert(ref.layerID);
+    EXPECT_EQ(expected.size(), 2u);
+    EXPECT_EQ(selected, expected);
 }
 
 TEST(LargeTrackArea, SceneSummaryReadsTheSceneOncePerChangeAndStacksEqualSpans)

@@ -350,7 +350,7 @@ TEST_F(TimelinePanelTest, RowsTakePillsFirstThenContentAndLeaveTheRestToTheSecti
 {
     TimelineRowsView* rows = win->panel->rowsView();
     auto probe = std::make_shared<ProbeRow>();
-    rows->setEntries({{probe, {}, 10, 18}});
+    rows->setEntries({{probe, 10, 18}});
     int background = 0;
     QObject::connect(rows, &TimelineRowsView::backgroundPressed, rows, [&] { ++background; });
 
@@ -410,7 +410,7 @@ TEST_F(TimelinePanelTest, HoveringARowsInfoIconOpensItsTip)
 {
     TimelineRowsView* rows = win->panel->rowsView();
     auto probe = std::make_shared<ProbeRow>();
-    rows->setEntries({{probe, {}, 10, 18}});
+    rows->setEntries({{probe, 10, 18}});
     const auto icon = probe->infoIconRect(rows->rowRect(rows->entries()[0]));
     ASSERT_TRUE(icon);
     QTest::mouseMove(rows, icon->center().toPoint());

@@ -77,7 +77,7 @@ TEST(TrackAreaView, EmptySceneShowsAllLayersAndClicksClearWhateverTheModifiers)
     ASSERT_TRUE(f.tracks().showsAllLayers());
     const auto& entries = f.rows().entries();
     ASSERT_EQ(entries.size(), 5u);
-    EXPECT_EQ(entries[0].title, QStringLiteral("ALL LAYERS"));
+    EXPECT_EQ(f.rows().titleText(entries[0]), QStringLiteral("ALL LAYERS"));
     for (std::size_t i = 1; i < 5; ++i)
         EXPECT_TRUE(entries[i].row);
 
@@ -147,8 +147,8 @@ TEST(TrackAreaView, HeaderFollowsARename)
     const auto spans = f.tracks().rowFor(id, SectionRow::spans);
     auto header = [&] {
         for (const auto& e : f.rows().entries())
-            if (!e.row)
-                return e.title;
+            if (e.isTitle())
+                return f.rows().titleText(e);
         return QString();
     };
     ASSERT_EQ(header(), QStringLiteral("Arrow"));

@@ -99,6 +99,13 @@ TEST(RowsInPanel, FactoryBuildsTheLayersRows)
     EXPECT_EQ(props[1], AnimatableProperty::opacity);
     EXPECT_EQ(props[2], AnimatableProperty::x);
     EXPECT_DOUBLE_EQ(kf->rowHeight(), 3 * 18 + 2 * 4);
+
+    // The heights the factory tells without making a row (the layout of many sections) are the
+    // ones its rows report.
+    LayerTrackRowFactory factory;
+    for (SectionRow kind : {SectionRow::spans, SectionRow::pulses, SectionRow::keyframes, SectionRow::video})
+        EXPECT_EQ(factory.layerRowHeight(kind, l), factory.makeLayerRow(kind, l.id, *f.panel)->rowHeight())
+            << static_cast<int>(kind);
 }
 
 TEST(RowsInPanel, DragMovesSpanOneStepAndClickSelects)

@@ -253,8 +253,9 @@ std::optional<double> LayerTrackRowFactory::layerRowHeight(SectionRow kind, cons
     case SectionRow::spans:
         return SpansTrack::kRowHeight;
     case SectionRow::pulses:
+        return PulsesTrack::kRowHeight;
     case SectionRow::video:
-        return 18.0;
+        return VideoClipTrack::kRowHeight;
     case SectionRow::keyframes:
         return KeyframeTracks::heightFor(KeyframeTracks::propertyCount(layer));
     default:

@@ -111,6 +111,7 @@ private:
 
 class PulsesTrack final : public LayerTrackRow {
 public:
+    static constexpr double kRowHeight = 18;
     explicit PulsesTrack(const Uuid& layerID);
     QString title() const override;
     QString infoTipText() const override;
@@ -182,6 +183,7 @@ private:
 
 class VideoClipTrack final : public LayerTrackRow {
 public:
+    static constexpr double kRowHeight = 18;
     static constexpr double kEdgeHandleWidth = 8;
     explicit VideoClipTrack(const Uuid& layerID);
     QString title() const override;

@@ -40,7 +40,7 @@ using namespace trackpaint;
 
 // ---- pulses ----
 
-PulsesTrack::PulsesTrack(const Uuid& layerID) : LayerTrackRow(layerID, 18, 10)
+PulsesTrack::PulsesTrack(const Uuid& layerID) : LayerTrackRow(layerID, kRowHeight, 10)
 { }
 
 QString PulsesTrack::title() const
@@ -74,7 +74,7 @@ void PulsesTrack::paintGutter(QPainter& p, const QRectF& gutter, const TimelineC
 
 void PulsesTrack::paintContent(QPainter& p, const QSizeF& size, const TimeAxis& axis, const TimelineContext& ctx)
 {
-    paintTrackBackground(p, size.width(), 0, 18, 0.08);
+    paintTrackBackground(p, size.width(), 0, kRowHeight, 0.08);
     const OrderedSet<TimelineItemRef> sel = ctx.selection();
     p.setRenderHint(QPainter::Antialiasing);
     const QColor acc = accent();

@@ -107,7 +107,7 @@ static void paintClipTailSymbol(QPainter& p, const QRectF& box, VideoEndBehavior
     p.restore();
 }
 
-VideoClipTrack::VideoClipTrack(const Uuid& layerID) : LayerTrackRow(layerID, 18, 0)
+VideoClipTrack::VideoClipTrack(const Uuid& layerID) : LayerTrackRow(layerID, kRowHeight, 0)
 { }
 
 QString VideoClipTrack::title() const
@@ -129,12 +129,12 @@ std::optional<QRectF> VideoClipTrack::clipRect(const TimeAxis& axis, const Timel
     const VideoClip& c = l->videoClip;
     const double xs = axis.maps() ? axis.x(c.sceneStart) : 0;
     const double xe = axis.maps() ? axis.x(c.sceneEnd) : 0;
-    return QRectF(px(xs), 0, std::min(std::max(2.0, xe - xs), 2e6), 18);
+    return QRectF(px(xs), 0, std::min(std::max(2.0, xe - xs), 2e6), kRowHeight);
 }
 
 void VideoClipTrack::paintContent(QPainter& p, const QSizeF& size, const TimeAxis& axis, const TimelineContext& ctx)
 {
-    paintTrackBackground(p, size.width(), 0, 18, 0.08);
+    paintTrackBackground(p, size.width(), 0, kRowHeight, 0.08);
     const auto r = clipRect(axis, ctx);
     if (!r)
         return;
@@ -163,8 +163,8 @@ void VideoClipTrack::paintContent(QPainter& p, const QSizeF& size, const TimeAxi
             p.save();
             p.setClipPath(path, Qt::IntersectClip);
             p.translate(r->left() + contentW, 0);
-            p.setClipRect(QRectF(0, 0, std::min(tailW, 4e3), 18), Qt::IntersectClip);
-            p.fillPath(diagonalStripes(std::min(tailW, 4e3), 18), QColor(255, 255, 255, 77));
+            p.setClipRect(QRectF(0, 0, std::min(tailW, 4e3), kRowHeight), Qt::IntersectClip);
+            p.fillPath(diagonalStripes(std::min(tailW, 4e3), kRowHeight), QColor(255, 255, 255, 77));
             // The end behaviour's symbol, 4 points in from the tail's trailing edge.
             const double right = std::min(tailW, 4e3) - 4;
             paintClipTailSymbol(p, QRectF(right - 9, 4.5, 9, 9), c.endBehavior);
