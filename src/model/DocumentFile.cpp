@@ -4,6 +4,7 @@
 #include "model/SceneOutline.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -586,14 +587,13 @@ void appendReport(DecodeReport& to, DecodeReport& from)
 
 std::optional<DecodedDocument> decodeDocumentLayersInParallel(std::string_view text)
 {
-    constexpr std::size_t kParallelFrom = 2048; // layers in the file; fewer are read in one pass
     std::vector<LayerSpans> arrays;
     if (!Scanner(text).scan(arrays))
         return std::nullopt;
     std::size_t total = 0;
     for (const LayerSpans& a : arrays)
         total += a.elements.size();
-    if (total < kParallelFrom)
+    if (total < kLayersReadInParallelFrom)
         return std::nullopt;
 
     // The text with every scanned layer array emptied: the document's small remainder.
@@ -670,6 +670,8 @@ std::optional<DecodedDocument> decodeDocumentLayersInParallel(std::string_view t
             }
             std::vector<Layer> layers;
             if (!disjoint) {
+                for (std::size_t j : own) // read again: the slices' copies go first
+                    std::vector<Layer>().swap(slices[j].layers);
                 LayerSlice whole;
                 readSlice(text, arrays[a], 0, arrays[a].elements.size(), paths[a], whole);
                 appendReport(report, whole.report);
@@ -714,97 +716,283 @@ void adviseLargeBlock(const void* data, std::size_t bytes)
 
 // ---- sizing a file up ---------------------------------------------------------------------------
 
-std::uint64_t DocumentFileSize::estimatedMemory() const
+namespace {
+
+// A layer lives in the document and once more in the undo history (shared by its steps), with what
+// it holds on the heap; any other object or array of the text (a keyframe, a span) becomes a part
+// of a layer, twice too.
+constexpr std::uint64_t kPerLayer = 2 * sizeof(Layer) + 256;
+constexpr std::uint64_t kPerItem = 2 * 64;
+// While a text is parsed, each object or array of its JSON tree costs its node and map, and the text
+// becomes strings and numbers of about three times its size.
+constexpr std::uint64_t kPerNode = 160;
+constexpr std::uint64_t kTreePerByte = 3;
+
+} // namespace
+
+std::uint64_t DocumentFileSize::estimatedMemory(bool textMapped) const
 {
-    // A layer lives in the document and once more in the undo history (shared by its steps); a
-    // JSON object or array of the text costs its node and map while the file is read; the text
-    // itself becomes strings and numbers of about three times its size in the tree.
-    constexpr std::uint64_t kPerLayer = 2 * sizeof(Layer) + 256;
-    constexpr std::uint64_t kPerItem = 160;
-    return std::uint64_t(layers) * kPerLayer + std::uint64_t(items) * kPerItem + std::uint64_t(bytes) * 3;
+    if (elements < kLayersReadInParallelFrom)
+        return estimatedMemoryInOnePass(textMapped);
+    // The layer arrays are read a layer at a time: the trees of the layers being read, and the tree
+    // of the rest of the text (copied out without the arrays first).
+    const std::uint64_t model = std::uint64_t(layers) * kPerLayer + std::uint64_t(items) * kPerItem;
+    const std::uint64_t outlineBytes = bytes - std::min(bytes, elementBytes);
+    const std::uint64_t outlineNodes = layers + items - std::min(layers + items, elementNodes);
+    const std::uint64_t outline = outlineBytes * (1 + kTreePerByte) + outlineNodes * kPerNode;
+    return model + outline + largestTrees + (textMapped ? 0 : std::uint64_t(bytes));
 }
 
-DocumentFileSize measureDocumentFile(std::string_view data)
+std::uint64_t DocumentFileSize::estimatedMemoryInOnePass(bool textMapped) const
 {
-    DocumentFileSize size;
-    size.bytes = data.size();
-    struct Frame {
-        bool object;
-        bool layerArray; // an array under "layers" or "children"
-    };
-    std::vector<Frame> stack;
-    bool expectKey = false;
-    bool layerKey = false; // the last key read was "layers" or "children"
-    const char* p = data.data();
-    const char* const end = p + data.size();
+    const std::uint64_t model = std::uint64_t(layers) * kPerLayer + std::uint64_t(items) * kPerItem;
+    const std::uint64_t tree = std::uint64_t(bytes) * kTreePerByte + std::uint64_t(layers + items) * kPerNode;
+    return model + tree + (textMapped ? 0 : std::uint64_t(bytes));
+}
+
+DocumentFileMeasure::DocumentFileMeasure()
+{
+    stack_.reserve(64);
+}
+
+void DocumentFileMeasure::noteKey()
+{
+    std::string_view key = key_;
+    std::string unescaped;
+    if (keyEscaped_) {
+        // Keys spelt with escapes read as what they spell.
+        try {
+            unescaped = Json::parse("\"" + key_ + "\"").get<std::string>();
+            key = unescaped;
+        } catch (const Json::exception&) {
+        }
+    }
+    layerKey_ = key == "layers" || key == "children";
+    scenesKey_ = key == "scenes";
+    expectKey_ = false;
+}
+
+void DocumentFileMeasure::startElement(std::uint64_t at)
+{
+    elementStart_ = at;
+    elementNodesAtStart_ = size_.layers + size_.items;
+    sawValue_ = false;
+}
+
+void DocumentFileMeasure::endElement(std::uint64_t at, DocumentFileSize& size, std::uint64_t* largest) const
+{
+    if (!sawValue_)
+        return;
+    const std::uint64_t bytes = at - elementStart_;
+    const std::size_t nodes = size.layers + size.items - elementNodesAtStart_;
+    ++size.elements;
+    size.elementBytes += bytes;
+    size.elementNodes += nodes;
+    // The trees of the largest elements: the most that the threads can hold at once.
+    const std::uint64_t tree = bytes * kTreePerByte + std::uint64_t(nodes) * kPerNode;
+    std::uint64_t* least = std::min_element(largest, largest + kLargest);
+    if (tree > *least)
+        *least = tree;
+}
+
+namespace {
+
+constexpr auto kStructural = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : std::string_view("\"{}[],"))
+        table[c] = true;
+    return table;
+}();
+constexpr auto kStringEnd = [] {
+    std::array<bool, 256> table{};
+    table[static_cast<unsigned char>('"')] = true;
+    table[static_cast<unsigned char>('\\')] = true;
+    return table;
+}();
+
+} // namespace
+
+void DocumentFileMeasure::feed(std::string_view piece)
+{
+    constexpr std::size_t kLongestKey = 80; // longer keys are none the measure looks for
+    const char* const base = piece.data();
+    const char* p = base;
+    const char* const end = base + piece.size();
     while (p < end) {
+        if (inString_) {
+            if (escapeNext_) {
+                if (keyString_ && key_.size() < kLongestKey)
+                    key_.push_back(*p);
+                escapeNext_ = false;
+                ++p;
+                continue;
+            }
+            const char* q = p;
+            while (q < end && !kStringEnd[static_cast<unsigned char>(*q)])
+                ++q;
+            if (keyString_ && key_.size() < kLongestKey)
+                key_.append(p, std::min<std::size_t>(std::size_t(q - p), kLongestKey));
+            p = q;
+            if (p == end)
+                break;
+            if (*p == '\\') {
+                if (keyString_) {
+                    keyEscaped_ = true;
+                    key_.push_back('\\');
+                }
+                escapeNext_ = true;
+                ++p;
+                continue;
+            }
+            ++p; // the closing quote
+            inString_ = false;
+            if (keyString_) {
+                keyString_ = false;
+                if (key_.size() >= kLongestKey)
+                    key_.clear();
+                noteKey();
+            }
+            continue;
+        }
+        const bool atReadLevel = readArrayDepth_ != 0 && stack_.size() == readArrayDepth_;
+        if (!kStructural[static_cast<unsigned char>(*p)]) {
+            // Space, numbers and words run up to the next structural character in one sweep.
+            const char* q = p;
+            while (q < end && !kStructural[static_cast<unsigned char>(*q)])
+                ++q;
+            if (atReadLevel && !sawValue_)
+                sawValue_ = std::any_of(p, q, [](char c) { return c != ' ' && c != '\n' && c != '\r' && c != '\t'; });
+            p = q;
+            continue;
+        }
         const char c = *p++;
         switch (c) {
-        case '"': {
-            const char* start = p;
-            bool escaped = false;
-            while (p < end && *p != '"') {
-                if (*p == '\\') {
-                    escaped = true;
-                    ++p;
-                }
-                ++p;
+        case '"':
+            if (atReadLevel)
+                sawValue_ = true;
+            inString_ = true;
+            keyString_ = !stack_.empty() && stack_.back().object && expectKey_;
+            if (keyString_) {
+                key_.clear();
+                keyEscaped_ = false;
             }
-            const std::string_view raw(start, std::size_t(std::min(p, end) - start));
-            ++p;
-            if (!stack.empty() && stack.back().object && expectKey) {
-                std::string key(raw);
-                if (escaped) {
-                    // Keys spelt with escapes read as what they spell.
-                    try {
-                        key = Json::parse("\"" + key + "\"").get<std::string>();
-                    } catch (const Json::exception&) {
-                    }
-                }
-                layerKey = key == "layers" || key == "children";
-                expectKey = false;
+            break;
+        case '{': {
+            if (atReadLevel)
+                sawValue_ = true;
+            if (!stack_.empty() && !stack_.back().object && stack_.back().layerArray)
+                ++size_.layers;
+            else
+                ++size_.items;
+            const bool scene = !stack_.empty() && stack_.back().sceneList;
+            stack_.push_back({true, false, false, scene});
+            expectKey_ = true;
+            break;
+        }
+        case '[': {
+            if (atReadLevel)
+                sawValue_ = true;
+            ++size_.items;
+            const bool inObject = !stack_.empty() && stack_.back().object;
+            const bool layerArray = inObject && layerKey_;
+            const bool sceneList = inObject && scenesKey_ && stack_.size() == 1;
+            const bool readArray = layerArray && stack_.back().scene && readArrayDepth_ == 0;
+            stack_.push_back({false, layerArray, sceneList, false});
+            layerKey_ = false;
+            scenesKey_ = false;
+            if (readArray) {
+                readArrayDepth_ = stack_.size();
+                startElement(at_ + std::uint64_t(p - base));
             }
             break;
         }
-        case '{':
-            if (!stack.empty() && !stack.back().object && stack.back().layerArray)
-                ++size.layers;
-            else
-                ++size.items;
-            stack.push_back({true, false});
-            expectKey = true;
-            break;
-        case '[':
-            ++size.items;
-            stack.push_back({false, !stack.empty() && stack.back().object && layerKey});
-            layerKey = false;
-            break;
         case '}':
         case ']':
-            if (!stack.empty())
-                stack.pop_back();
-            expectKey = false;
+            if (atReadLevel) {
+                endElement(at_ + std::uint64_t(p - 1 - base), size_, largest_);
+                readArrayDepth_ = 0;
+            }
+            if (!stack_.empty())
+                stack_.pop_back();
+            expectKey_ = false;
             break;
         case ',':
-            expectKey = !stack.empty() && stack.back().object;
+            if (atReadLevel) {
+                endElement(at_ + std::uint64_t(p - 1 - base), size_, largest_);
+                startElement(at_ + std::uint64_t(p - base));
+            }
+            expectKey_ = !stack_.empty() && stack_.back().object;
             break;
         default:
             break;
         }
     }
+    at_ += piece.size();
+    size_.bytes = std::size_t(at_);
+}
+
+DocumentFileSize DocumentFileMeasure::result() const
+{
+    DocumentFileSize size = size_;
+    std::uint64_t largest[kLargest];
+    std::copy(largest_, largest_ + kLargest, largest);
+    if (readArrayDepth_ != 0) // cut short inside a layer array: its last element runs to the end
+        endElement(at_, size, largest);
+    size.largestTrees = 0;
+    for (std::uint64_t tree : largest)
+        size.largestTrees += tree;
     return size;
 }
 
-std::string documentTooLargeMessage(std::uint64_t needed)
+DocumentFileSize measureDocumentFile(std::string_view data)
 {
-    const auto gb = [](std::uint64_t bytes) {
-        const double v = double(bytes) / double(std::uint64_t(1) << 30);
-        char text[32];
-        std::snprintf(text, sizeof text, v < 10 ? "%.1f" : "%.0f", v);
-        return std::string(text);
-    };
-    return "The document is too large to open: it would need about " + gb(needed) + " GB of memory, more than the " +
-        gb(kMaxDocumentMemory) + " GB Kinetrope allows one document.";
+    DocumentFileMeasure measure;
+    measure.feed(data);
+    return measure.result();
+}
+
+std::string documentReadRefusal(const DocumentFileSize& size, const DocumentReadLimits& limits)
+{
+    if (size.bytes > limits.fileBytes)
+        return "The file is too large to be a document.";
+    const std::uint64_t needed = size.estimatedMemory(limits.textMapped);
+    if (needed > limits.memory)
+        return documentTooLargeMessage(needed, limits.memory);
+    return std::string();
+}
+
+namespace {
+
+std::string sizeText(std::uint64_t bytes)
+{
+    char text[32];
+    const double gb = double(bytes) / double(std::uint64_t(1) << 30);
+    if (gb >= 1)
+        std::snprintf(text, sizeof text, gb < 10 ? "%.1f GB" : "%.0f GB", gb);
+    else
+        std::snprintf(text, sizeof text, "%.0f MB", double(bytes) / double(std::uint64_t(1) << 20));
+    return text;
+}
+
+} // namespace
+
+std::string documentSaveRefusal(const DocumentFileSize& size, const DocumentReadLimits& limits)
+{
+    const char* advice = " Remove some layers, or move some scenes into another document.";
+    if (size.bytes > limits.fileBytes)
+        return "The document is too large to save: its file would be " + sizeText(size.bytes) + " long, more than the " +
+            sizeText(limits.fileBytes) + " Kinetrope opens." + advice;
+    const std::uint64_t needed = size.estimatedMemory(limits.textMapped);
+    if (needed > limits.memory)
+        return "The document is too large to save: opening its file again would need about " + sizeText(needed) +
+            " of memory, more than the " + sizeText(limits.memory) + " Kinetrope allows one document." + advice;
+    return std::string();
+}
+
+std::string documentTooLargeMessage(std::uint64_t needed, std::uint64_t limit)
+{
+    return "The document is too large to open: it would need about " + sizeText(needed) + " of memory, more than the " +
+        sizeText(limit) + " Kinetrope allows one document.";
 }
 
 } // namespace knt

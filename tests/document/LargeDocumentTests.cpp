@@ -200,6 +200,141 @@ TEST(LargeDocumentFile, MemoryEstimateAndItsLimit)
     EXPECT_NE(message.find("4.0 GB"), std::string::npos) << message;
 }
 
+TEST(LargeDocumentFile, MeasuringInPiecesAsAWhole)
+{
+    // Cuts that fall inside keys (escaped ones too), strings with quotes and backslashes, and the
+    // separators of a scene's layer array must not change what is measured.
+    std::vector<std::string> texts{
+        R"({"scenes": [{"name": "a \"[{\\", "l\u0061yers": [{"children": [{}, {"n": "}]"}]}, 7, "x"]}],)"
+        R"( "layers": [{}]})",
+        R"({"scenes": [{"layers": [ {} , [1,2], {"keyframes": [{}, {}]} ]}, {"layers": []}], "version": 2})",
+        R"({"scenes": [{"layers": [{}, {"children": [{)", // cut short
+    };
+    const std::vector<std::uint8_t> rich = test::richDocument().encodedData();
+    texts.emplace_back(textOf(rich));
+    const auto same = [](const DocumentFileSize& a, const DocumentFileSize& b) {
+        return a.layers == b.layers && a.items == b.items && a.bytes == b.bytes && a.elements == b.elements &&
+            a.elementBytes == b.elementBytes && a.elementNodes == b.elementNodes && a.largestTrees == b.largestTrees;
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 60));
+        const DocumentFileSize whole = measureDocumentFile(text);
+        const std::size_t step = text.size() / 500 + 1; // every cut of the short texts
+        for (std::size_t cut = 0; cut <= text.size(); cut += step) {
+            DocumentFileMeasure twoPieces;
+            twoPieces.feed(std::string_view(text).substr(0, cut));
+            twoPieces.feed(std::string_view(text).substr(cut));
+            ASSERT_TRUE(same(twoPieces.result(), whole)) << cut;
+        }
+        DocumentFileMeasure bytes;
+        for (char c : text)
+            bytes.feed(std::string_view(&c, 1));
+        EXPECT_TRUE(same(bytes.result(), whole));
+    }
+    // Only the elements of the scenes' own layer arrays are read one at a time.
+    const DocumentFileSize first = measureDocumentFile(texts[0]);
+    EXPECT_EQ(first.layers, 4u);
+    EXPECT_EQ(first.elements, 3u);
+    EXPECT_EQ(measureDocumentFile(texts[1]).elements, 3u);
+    EXPECT_EQ(measureDocumentFile(texts[2]).elements, 2u);
+}
+
+namespace {
+
+// A text of `count` small layers in one scene, with `extra` spliced in as the layer at `at`.
+std::string layerListText(std::size_t count, std::size_t at = std::string::npos, const std::string& extra = {})
+{
+    std::string text = R"({"scenes": [{"duration": 5, "layers": [)";
+    for (std::size_t i = 0; i < count; ++i) {
+        text += i ? ",\n" : "\n";
+        if (i == at)
+            text += extra;
+        else
+            text += R"({"id": ")" + Uuid::random().toString() + R"(", "name": "L", "opacity": 0.5})";
+    }
+    return text + "\n]}], \"version\": 2}";
+}
+
+} // namespace
+
+TEST(LargeDocumentFile, EstimateFollowsTheWayTheFileIsRead)
+{
+    // Thousands of layers are read one at a time: no tree of the whole text, so far less than the
+    // one pass needs; a few layers go through the one pass.
+    const std::string many = layerListText(3000);
+    const DocumentFileSize manySize = measureDocumentFile(many);
+    EXPECT_EQ(manySize.elements, 3000u);
+    EXPECT_LT(manySize.estimatedMemory() + many.size() * 2, manySize.estimatedMemoryInOnePass());
+    EXPECT_EQ(manySize.estimatedMemory(true) + many.size(), manySize.estimatedMemory());
+    const DocumentFileSize fewSize = measureDocumentFile(layerListText(20));
+    EXPECT_EQ(fewSize.estimatedMemory(), fewSize.estimatedMemoryInOnePass());
+
+    // One huge layer among them is a tree of its own while it is read.
+    const std::string bigName(std::size_t(4) << 20, 'x');
+    const std::string huge = layerListText(3000, 1700, R"({"name": ")" + bigName + R"("})");
+    const DocumentFileSize hugeSize = measureDocumentFile(huge);
+    EXPECT_GE(hugeSize.largestTrees, 3 * bigName.size());
+    EXPECT_GT(hugeSize.estimatedMemory(true), manySize.estimatedMemory(true) + 2 * bigName.size());
+}
+
+TEST(LargeDocumentFile, OnePassRefusesWhatItCouldNotHold)
+{
+    // A limit between what reading a layer at a time needs and what one tree of the whole text needs:
+    // every text that would go through the one pass is refused before the tree is built, with the
+    // message naming the limit; the texts read a layer at a time are read.
+    const std::string clean = layerListText(3000);
+    const DocumentFileSize size = measureDocumentFile(clean);
+    DocumentReadLimits limits;
+    limits.memory = (size.estimatedMemory() + size.estimatedMemoryInOnePass()) / 2;
+    const std::string repeatedId = Uuid::random().toString();
+    std::string repeated = R"({"scenes": [{"layers": [)";
+    for (std::size_t i = 0; i < 3000; ++i) // the same id at both ends: slices that share an id
+        repeated += std::string(i ? ",\n" : "\n") + R"({"id": ")" +
+            (i == 0 || i == 2999 ? repeatedId : Uuid::random().toString()) + R"(", "name": "L"})";
+    repeated += "\n]}]}";
+    std::string twoSceneKeys = clean;
+    twoSceneKeys.insert(twoSceneKeys.size() - 1, R"(, "scenes": [])");
+    const std::string huge = layerListText(5, 2, R"({"name": ")" + std::string(limits.memory / 3, 'x') + R"("})");
+    struct Case {
+        const char* name;
+        std::string text;
+        bool read;
+    };
+    const std::vector<Case> cases{
+        {"clean", clean, true},
+        {"ids repeated across slices", repeated, true},
+        {"an element the parser refuses, late", layerListText(3000, 2990, R"({"name" "L"})"), false},
+        {"a text the scanner gives up on", twoSceneKeys, false},
+        {"a few layers, one of them huge", huge, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.read) {
+            EXPECT_NO_THROW(decodeDocumentFile(c.text, limits));
+            continue;
+        }
+        try {
+            decodeDocumentFile(c.text, limits);
+            ADD_FAILURE() << "read";
+        } catch (const DocumentTooLargeError& e) {
+            EXPECT_NE(std::string(e.what()).find("MB Kinetrope allows one document"), std::string::npos) << e.what();
+        }
+    }
+    // Under the usual limit, the fault is worded by the one pass as ever.
+    try {
+        TweenDocument::decode(cases[2].text);
+        ADD_FAILURE() << "read";
+    } catch (const DocumentTooLargeError& e) {
+        ADD_FAILURE() << e.what();
+    } catch (const DecodeError& e) {
+        EXPECT_NE(std::string(e.what()).find("isn't valid JSON"), std::string::npos) << e.what();
+    }
+    // A file longer than the byte bound is refused whatever it holds.
+    limits = DocumentReadLimits();
+    limits.fileBytes = clean.size() - 1;
+    EXPECT_THROW(decodeDocumentFile(clean, limits), DocumentTooLargeError);
+}
+
 namespace {
 
 // What reading the text in one pass over one JSON tree gives.
