@@ -386,23 +386,19 @@ bool DocumentController::saveTo(DocumentHandle& document, const QString& path)
     const QString name = document.displayName();
     // The file is coded in pieces and written one after the other, never joined into one block.
     std::vector<std::string> pieces;
+    DocumentFileSize size;
     try {
-        pieces = encodeDocumentFilePieces(document.document());
+        pieces = encodeDocumentFilePieces(document.document(), &size);
     } catch (const std::exception& e) {
         m_prompts.showError(document.m_window, documenttext::couldNotSave(name), QString::fromUtf8(e.what()));
         return false;
     }
     // A file the editor would refuse to open is not written: the old file stays as it was, and the
     // document stays open to be made smaller.
-    DocumentFileMeasure measure;
-    qint64 total = 0;
-    for (const std::string& piece : pieces) {
-        measure.feed(piece);
-        total += qint64(piece.size());
-    }
+    const qint64 total = qint64(size.bytes);
     DocumentReadLimits asRead = m_limits;
     asRead.textMapped = true; // as the editor reads its files
-    if (const std::string why = documentSaveRefusal(measure.result(), asRead); !why.empty()) {
+    if (const std::string why = documentSaveRefusal(size, asRead); !why.empty()) {
         m_prompts.showError(document.m_window, documenttext::couldNotSave(name), QString::fromStdString(why));
         return false;
     }

@@ -29,12 +29,18 @@ using Bytes = std::vector<std::uint8_t>;
 // layer list stay the pieces they were coded as, so nothing is copied to join them.
 struct Pieces {
     std::vector<std::string> list{std::string()};
+    bool measure = false; // the slices of layer arrays are measured as they are coded
+    std::vector<std::pair<std::size_t, DocumentFileMeasure>> measured; // piece index, its measure
     std::string& last() { return list.back(); }
-    void adopt(std::vector<std::string>&& slices)
+    void adopt(std::vector<std::string>&& slices, std::vector<DocumentFileMeasure>&& measures)
     {
-        for (std::string& slice : slices)
-            if (!slice.empty())
-                list.push_back(std::move(slice));
+        for (std::size_t k = 0; k < slices.size(); ++k) {
+            if (slices[k].empty())
+                continue;
+            list.push_back(std::move(slices[k]));
+            if (k < measures.size())
+                measured.emplace_back(list.size() - 1, std::move(measures[k]));
+        }
         list.emplace_back();
     }
 };
@@ -141,10 +147,10 @@ private:
 };
 
 // Codes [0, count) in slices of about equal length, on several threads once there are `parallelFrom`
-// or more: `code(text, from, to)` appends the text of [from, to). The texts come back in order; the
-// first error in that order is the one thrown.
+// or more: `code(text, k, from, to)` appends the text of [from, to), slice k. The texts come back in
+// order; the first error in that order is the one thrown.
 std::vector<std::string> codeInSlices(std::size_t count, std::size_t parallelFrom,
-                                      const std::function<void(std::string&, std::size_t, std::size_t)>& code)
+                                      const std::function<void(std::string&, std::size_t, std::size_t, std::size_t)>& code)
 {
     const std::size_t threads =
         count < parallelFrom ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
@@ -154,7 +160,7 @@ std::vector<std::string> codeInSlices(std::size_t count, std::size_t parallelFro
     const std::size_t per = (count + threads - 1) / threads;
     const auto run = [&](std::size_t k) {
         try {
-            code(slices[k], std::min(k * per, count), std::min((k + 1) * per, count));
+            code(slices[k], k, std::min(k * per, count), std::min((k + 1) * per, count));
         } catch (...) {
             errors[k] = std::current_exception();
         }
@@ -199,10 +205,20 @@ void appendLayers(Pieces& out, const std::vector<Layer>& layers, const std::stri
     }
     append(out, "[\n");
     // A long array is coded in slices on several threads (each layer's text depends on nothing
-    // but the layer), kept in order; the first error in the array's order is the one thrown.
-    out.adopt(codeInSlices(layers.size(), 1024, [&](std::string& text, std::size_t from, std::size_t to) {
-        appendLayerRange(text, layers, from, to, path, pad);
-    }));
+    // but the layer), kept in order; the first error in the array's order is the one thrown. Each
+    // slice is measured on its thread too, when asked, while its text is at hand.
+    std::vector<DocumentFileMeasure> measures(out.measure ? 8 : 0);
+    std::vector<std::string> slices =
+        codeInSlices(layers.size(), 1024, [&](std::string& text, std::size_t k, std::size_t from, std::size_t to) {
+            appendLayerRange(text, layers, from, to, path, pad);
+            if (k < measures.size()) {
+                measures[k] = DocumentFileMeasure::insideSceneLayerArray();
+                measures[k].feed(text);
+            }
+        });
+    if (out.measure && measures.size() < slices.size())
+        throw EncodeError("Unable to measure the file's layers.");
+    out.adopt(std::move(slices), std::move(measures));
     appendPad(out, pad);
     append(out, "]");
 }
@@ -234,7 +250,7 @@ std::string encodeLayerArrayCompact(const std::vector<Layer>& layers)
     if (layers.empty())
         return "[]";
     std::vector<std::string> slices =
-        codeInSlices(layers.size(), 256, [&](std::string& text, std::size_t from, std::size_t to) {
+        codeInSlices(layers.size(), 256, [&](std::string& text, std::size_t, std::size_t from, std::size_t to) {
             PrettyWriter writer(text);
             for (std::size_t i = from; i < to; ++i) {
                 if (i > 0)
@@ -257,7 +273,7 @@ std::string encodeLayerArrayCompact(const std::vector<Layer>& layers)
     return out;
 }
 
-std::vector<std::string> encodeDocumentFilePieces(const TweenDocument& document)
+std::vector<std::string> encodeDocumentFilePieces(const TweenDocument& document, DocumentFileSize* size)
 {
     // The document without its layers: small, and coded by the same toJson as ever.
     TweenDocument outline;
@@ -272,6 +288,7 @@ std::vector<std::string> encodeDocumentFilePieces(const TweenDocument& document)
     ensureFinite(top);
 
     Pieces out;
+    out.measure = size != nullptr;
     out.last().reserve(4096);
     out.last().append(TweenDocument::fileMagic.begin(), TweenDocument::fileMagic.end());
     append(out, "{\n");
@@ -294,6 +311,20 @@ std::vector<std::string> encodeDocumentFilePieces(const TweenDocument& document)
         append(out, n + 1 < top.size() ? ",\n" : "\n");
     }
     append(out, "}");
+    if (size) {
+        // The text around the layer arrays is measured here, the arrays' slices on their threads.
+        DocumentFileMeasure measure;
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < out.list.size(); ++i) {
+            if (next < out.measured.size() && out.measured[next].first == i) {
+                measure.skip(out.list[i].size());
+                measure.add(out.measured[next++].second);
+            } else {
+                measure.feed(out.list[i]);
+            }
+        }
+        *size = measure.result();
+    }
     if (out.last().empty())
         out.list.pop_back();
     return std::move(out.list);
@@ -755,6 +786,21 @@ DocumentFileMeasure::DocumentFileMeasure()
     stack_.reserve(64);
 }
 
+DocumentFileMeasure DocumentFileMeasure::insideSceneLayerArray()
+{
+    DocumentFileMeasure measure;
+    measure.stack_ = {{true, false, false, false}, {false, false, true, false}, {true, false, false, true},
+                      {false, true, false, false}};
+    measure.readArrayDepth_ = measure.stack_.size();
+    return measure;
+}
+
+void DocumentFileMeasure::skip(std::size_t bytes)
+{
+    at_ += bytes;
+    size_.bytes = std::size_t(at_);
+}
+
 void DocumentFileMeasure::noteKey()
 {
     std::string_view key = key_;
@@ -772,24 +818,31 @@ void DocumentFileMeasure::noteKey()
     expectKey_ = false;
 }
 
-void DocumentFileMeasure::startElement(std::uint64_t at)
+void DocumentFileMeasure::startValue(std::uint64_t at)
 {
+    if (sawValue_)
+        return;
+    sawValue_ = true;
     elementStart_ = at;
     elementNodesAtStart_ = size_.layers + size_.items;
-    sawValue_ = false;
 }
 
-void DocumentFileMeasure::endElement(std::uint64_t at, DocumentFileSize& size, std::uint64_t* largest) const
+void DocumentFileMeasure::endElement(std::uint64_t end, DocumentFileSize& size, std::uint64_t* largest) const
 {
     if (!sawValue_)
         return;
-    const std::uint64_t bytes = at - elementStart_;
+    // From the element's first character to its last: the space around it is no part of its tree.
+    const std::uint64_t bytes = end > elementStart_ ? end - elementStart_ : 0;
     const std::size_t nodes = size.layers + size.items - elementNodesAtStart_;
     ++size.elements;
     size.elementBytes += bytes;
     size.elementNodes += nodes;
-    // The trees of the largest elements: the most that the threads can hold at once.
-    const std::uint64_t tree = bytes * kTreePerByte + std::uint64_t(nodes) * kPerNode;
+    addTree(bytes * kTreePerByte + std::uint64_t(nodes) * kPerNode, largest);
+}
+
+void DocumentFileMeasure::addTree(std::uint64_t tree, std::uint64_t* largest)
+{
+    // The trees of the largest elements: the most that the reading threads can hold at once.
     std::uint64_t* least = std::min_element(largest, largest + kLargest);
     if (tree > *least)
         *least = tree;
@@ -810,6 +863,11 @@ constexpr auto kStringEnd = [] {
     return table;
 }();
 
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
 } // namespace
 
 void DocumentFileMeasure::feed(std::string_view piece)
@@ -818,6 +876,7 @@ void DocumentFileMeasure::feed(std::string_view piece)
     const char* const base = piece.data();
     const char* p = base;
     const char* const end = base + piece.size();
+    const auto pos = [&](const char* q) { return at_ + std::uint64_t(q - base); };
     while (p < end) {
         if (inString_) {
             if (escapeNext_) {
@@ -846,6 +905,8 @@ void DocumentFileMeasure::feed(std::string_view piece)
             }
             ++p; // the closing quote
             inString_ = false;
+            if (stringAtReadLevel_)
+                elementEnd_ = pos(p);
             if (keyString_) {
                 keyString_ = false;
                 if (key_.size() >= kLongestKey)
@@ -860,8 +921,16 @@ void DocumentFileMeasure::feed(std::string_view piece)
             const char* q = p;
             while (q < end && !kStructural[static_cast<unsigned char>(*q)])
                 ++q;
-            if (atReadLevel && !sawValue_)
-                sawValue_ = std::any_of(p, q, [](char c) { return c != ' ' && c != '\n' && c != '\r' && c != '\t'; });
+            if (atReadLevel) {
+                const char* first = std::find_if_not(p, q, isSpace);
+                if (first != q) {
+                    startValue(pos(first));
+                    const char* last = q;
+                    while (isSpace(last[-1]))
+                        --last;
+                    elementEnd_ = pos(last);
+                }
+            }
             p = q;
             continue;
         }
@@ -869,7 +938,8 @@ void DocumentFileMeasure::feed(std::string_view piece)
         switch (c) {
         case '"':
             if (atReadLevel)
-                sawValue_ = true;
+                startValue(pos(p - 1));
+            stringAtReadLevel_ = atReadLevel;
             inString_ = true;
             keyString_ = !stack_.empty() && stack_.back().object && expectKey_;
             if (keyString_) {
@@ -879,7 +949,7 @@ void DocumentFileMeasure::feed(std::string_view piece)
             break;
         case '{': {
             if (atReadLevel)
-                sawValue_ = true;
+                startValue(pos(p - 1));
             if (!stack_.empty() && !stack_.back().object && stack_.back().layerArray)
                 ++size_.layers;
             else
@@ -891,7 +961,7 @@ void DocumentFileMeasure::feed(std::string_view piece)
         }
         case '[': {
             if (atReadLevel)
-                sawValue_ = true;
+                startValue(pos(p - 1));
             ++size_.items;
             const bool inObject = !stack_.empty() && stack_.back().object;
             const bool layerArray = inObject && layerKey_;
@@ -902,24 +972,27 @@ void DocumentFileMeasure::feed(std::string_view piece)
             scenesKey_ = false;
             if (readArray) {
                 readArrayDepth_ = stack_.size();
-                startElement(at_ + std::uint64_t(p - base));
+                sawValue_ = false;
             }
             break;
         }
         case '}':
         case ']':
             if (atReadLevel) {
-                endElement(at_ + std::uint64_t(p - 1 - base), size_, largest_);
+                endElement(elementEnd_, size_, largest_);
+                sawValue_ = false;
                 readArrayDepth_ = 0;
             }
             if (!stack_.empty())
                 stack_.pop_back();
+            if (readArrayDepth_ != 0 && stack_.size() == readArrayDepth_)
+                elementEnd_ = pos(p);
             expectKey_ = false;
             break;
         case ',':
             if (atReadLevel) {
-                endElement(at_ + std::uint64_t(p - 1 - base), size_, largest_);
-                startElement(at_ + std::uint64_t(p - base));
+                endElement(elementEnd_, size_, largest_);
+                sawValue_ = false;
             }
             expectKey_ = !stack_.empty() && stack_.back().object;
             break;
@@ -936,12 +1009,35 @@ DocumentFileSize DocumentFileMeasure::result() const
     DocumentFileSize size = size_;
     std::uint64_t largest[kLargest];
     std::copy(largest_, largest_ + kLargest, largest);
-    if (readArrayDepth_ != 0) // cut short inside a layer array: its last element runs to the end
-        endElement(at_, size, largest);
+    if (readArrayDepth_ != 0) {
+        // Cut short inside a layer array: an element still open runs to the end.
+        const bool open = inString_ || stack_.size() > readArrayDepth_;
+        endElement(open ? at_ : elementEnd_, size, largest);
+    }
     size.largestTrees = 0;
     for (std::uint64_t tree : largest)
         size.largestTrees += tree;
     return size;
+}
+
+void DocumentFileMeasure::add(const DocumentFileMeasure& other)
+{
+    const DocumentFileSize theirs = other.result();
+    size_.layers += theirs.layers;
+    size_.items += theirs.items;
+    size_.elements += theirs.elements;
+    size_.elementBytes += theirs.elementBytes;
+    size_.elementNodes += theirs.elementNodes;
+    // Their largest trees, one by one (their sum alone would not say which are the largest).
+    std::uint64_t largest[kLargest];
+    std::copy(other.largest_, other.largest_ + kLargest, largest);
+    if (other.readArrayDepth_ != 0) {
+        DocumentFileSize scratch = other.size_;
+        const bool open = other.inString_ || other.stack_.size() > other.readArrayDepth_;
+        other.endElement(open ? other.at_ : other.elementEnd_, scratch, largest);
+    }
+    for (std::uint64_t tree : largest)
+        addTree(tree, largest_);
 }
 
 DocumentFileSize measureDocumentFile(std::string_view data)

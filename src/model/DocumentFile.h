@@ -23,8 +23,10 @@ struct Layer;
 std::vector<std::uint8_t> encodeDocumentFile(const TweenDocument& document);
 // The same bytes in pieces, in order, for writing one after the other without joining them first
 // (a document of a million layers is gigabytes of text). Everything is coded before it returns,
-// so an EncodeError comes before a byte is written.
-std::vector<std::string> encodeDocumentFilePieces(const TweenDocument& document);
+// so an EncodeError comes before a byte is written. When `size` is given, it receives what
+// measureDocumentFile would find in the joined pieces, measured while they are coded.
+struct DocumentFileSize;
+std::vector<std::string> encodeDocumentFilePieces(const TweenDocument& document, DocumentFileSize* size = nullptr);
 
 // The text of a JSON array of the layers' toJson(), as dump() writes it without indentation, the
 // layers of a long list coded on several threads. Throws EncodeError (a non-finite number, a text
@@ -73,7 +75,14 @@ DocumentFileSize measureDocumentFile(std::string_view data);
 class DocumentFileMeasure {
 public:
     DocumentFileMeasure();
+    // A measure that starts inside a scene's own layer array, between two of its elements: for a run
+    // of whole layer elements (with their separators) measured on its own.
+    static DocumentFileMeasure insideSceneLayerArray();
     void feed(std::string_view piece);
+    // Moves past `bytes` that are measured elsewhere (a run of whole layer elements, see add()).
+    void skip(std::size_t bytes);
+    // Counts in what `other` measured, except its bytes (skip() counted them).
+    void add(const DocumentFileMeasure& other);
     DocumentFileSize result() const;
 
 private:
@@ -83,8 +92,10 @@ private:
         bool sceneList;  // the top object's "scenes"
         bool scene;      // an object in it
     };
-    void startElement(std::uint64_t at);
-    void endElement(std::uint64_t at, DocumentFileSize& size, std::uint64_t* largest) const;
+    static constexpr std::size_t kLargest = 8; // the layer elements read at once, at most
+    void startValue(std::uint64_t at);
+    void endElement(std::uint64_t end, DocumentFileSize& size, std::uint64_t* largest) const;
+    static void addTree(std::uint64_t tree, std::uint64_t* largest);
     void noteKey();
 
     DocumentFileSize size_;
@@ -97,12 +108,13 @@ private:
     bool escapeNext_ = false;
     bool keyString_ = false;
     bool keyEscaped_ = false;
+    bool stringAtReadLevel_ = false;
     std::string key_;
     std::size_t readArrayDepth_ = 0; // the stack's size inside a scene's layer array; 0 outside
-    std::uint64_t elementStart_ = 0;
+    bool sawValue_ = false;          // the element at hand has begun
+    std::uint64_t elementStart_ = 0; // its first character
+    std::uint64_t elementEnd_ = 0;   // one past its last character so far
     std::size_t elementNodesAtStart_ = 0;
-    bool sawValue_ = false; // the element begun holds a value
-    static constexpr std::size_t kLargest = 8; // the layer elements read at once, at most
     std::uint64_t largest_[kLargest] = {};
 };
 

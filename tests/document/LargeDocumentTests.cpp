@@ -43,6 +43,12 @@ std::string_view textOf(const std::vector<std::uint8_t>& bytes)
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+bool sameSize(const DocumentFileSize& a, const DocumentFileSize& b)
+{
+    return a.layers == b.layers && a.items == b.items && a.bytes == b.bytes && a.elements == b.elements &&
+        a.elementBytes == b.elementBytes && a.elementNodes == b.elementNodes && a.largestTrees == b.largestTrees;
+}
+
 } // namespace
 
 TEST(LargeDocumentFile, WrittenLayerByLayerAsTheWholeTreeWouldBe)
@@ -102,13 +108,16 @@ TEST(LargeDocumentFile, LongLayerListsCodedInSlicesAsTheWholeTreeWouldBe)
     doc.scenes.back().layers = std::vector<Layer>(layers.begin(), layers.begin() + 1100);
     const std::vector<std::uint8_t> bytes = doc.encodedData();
     EXPECT_EQ(bytes, treeBytes(doc));
-    // In pieces, the same bytes.
-    const std::vector<std::string> pieces = encodeDocumentFilePieces(doc);
+    // In pieces, the same bytes; measured as they are coded, what measuring the bytes finds.
+    DocumentFileSize measured;
+    const std::vector<std::string> pieces = encodeDocumentFilePieces(doc, &measured);
     EXPECT_GT(pieces.size(), 2u);
     std::string joined;
     for (const std::string& piece : pieces)
         joined += piece;
     EXPECT_EQ(joined, textOf(bytes));
+    EXPECT_TRUE(sameSize(measured, measureDocumentFile(joined)));
+    EXPECT_EQ(measured.elements, layers.size() + 1100);
 
     for (std::size_t count : {std::size_t(0), std::size_t(1), std::size_t(300), layers.size()}) {
         const std::vector<Layer> some(layers.begin(), layers.begin() + std::ptrdiff_t(count));
@@ -212,10 +221,6 @@ TEST(LargeDocumentFile, MeasuringInPiecesAsAWhole)
     };
     const std::vector<std::uint8_t> rich = test::richDocument().encodedData();
     texts.emplace_back(textOf(rich));
-    const auto same = [](const DocumentFileSize& a, const DocumentFileSize& b) {
-        return a.layers == b.layers && a.items == b.items && a.bytes == b.bytes && a.elements == b.elements &&
-            a.elementBytes == b.elementBytes && a.elementNodes == b.elementNodes && a.largestTrees == b.largestTrees;
-    };
     for (const std::string& text : texts) {
         SCOPED_TRACE(text.substr(0, 60));
         const DocumentFileSize whole = measureDocumentFile(text);
@@ -224,12 +229,12 @@ TEST(LargeDocumentFile, MeasuringInPiecesAsAWhole)
             DocumentFileMeasure twoPieces;
             twoPieces.feed(std::string_view(text).substr(0, cut));
             twoPieces.feed(std::string_view(text).substr(cut));
-            ASSERT_TRUE(same(twoPieces.result(), whole)) << cut;
+            ASSERT_TRUE(sameSize(twoPieces.result(), whole)) << cut;
         }
         DocumentFileMeasure bytes;
         for (char c : text)
             bytes.feed(std::string_view(&c, 1));
-        EXPECT_TRUE(same(bytes.result(), whole));
+        EXPECT_TRUE(sameSize(bytes.result(), whole));
     }
     // Only the elements of the scenes' own layer arrays are read one at a time.
     const DocumentFileSize first = measureDocumentFile(texts[0]);
