@@ -750,14 +750,25 @@ void adviseLargeBlock(const void* data, std::size_t bytes)
 namespace {
 
 // A layer lives in the document and once more in the undo history (shared by its steps), with what
-// it holds on the heap; any other object or array of the text (a keyframe, a span) becomes a part
-// of a layer, twice too.
+// it holds on the heap. Any other object in a list (a keyframe, a span) becomes an element of a list
+// of the layer, twice too, and so do a list's numbers and pairs (small) and the text of a long
+// string; objects and arrays that are the values of keys are held inside their layer (a colour, a
+// transform, a size, the list itself).
 constexpr std::uint64_t kPerLayer = 2 * sizeof(Layer) + 256;
-constexpr std::uint64_t kPerItem = 2 * 64;
+constexpr std::uint64_t kPerListed = 2 * 160;
+constexpr std::uint64_t kPerListedSmall = 2 * 16;
+constexpr std::uint64_t kPerStringByte = 2;
 // While a text is parsed, each object or array of its JSON tree costs its node and map, and the text
 // becomes strings and numbers of about three times its size.
 constexpr std::uint64_t kPerNode = 160;
 constexpr std::uint64_t kTreePerByte = 3;
+
+std::uint64_t modelMemory(const DocumentFileSize& size)
+{
+    const std::uint64_t others = size.listed - std::min(size.listed, size.layers);
+    return std::uint64_t(size.layers) * kPerLayer + others * kPerListed + std::uint64_t(size.listedSmall) * kPerListedSmall +
+        std::uint64_t(size.longStrings) * kPerStringByte;
+}
 
 } // namespace
 
@@ -767,7 +778,7 @@ std::uint64_t DocumentFileSize::estimatedMemory(bool textMapped) const
         return estimatedMemoryInOnePass(textMapped);
     // The layer arrays are read a layer at a time: the trees of the layers being read, and the tree
     // of the rest of the text (copied out without the arrays first).
-    const std::uint64_t model = std::uint64_t(layers) * kPerLayer + std::uint64_t(items) * kPerItem;
+    const std::uint64_t model = modelMemory(*this);
     const std::uint64_t outlineBytes = bytes - std::min(bytes, elementBytes);
     const std::uint64_t outlineNodes = layers + items - std::min(layers + items, elementNodes);
     const std::uint64_t outline = outlineBytes * (1 + kTreePerByte) + outlineNodes * kPerNode;
@@ -776,7 +787,7 @@ std::uint64_t DocumentFileSize::estimatedMemory(bool textMapped) const
 
 std::uint64_t DocumentFileSize::estimatedMemoryInOnePass(bool textMapped) const
 {
-    const std::uint64_t model = std::uint64_t(layers) * kPerLayer + std::uint64_t(items) * kPerItem;
+    const std::uint64_t model = modelMemory(*this);
     const std::uint64_t tree = std::uint64_t(bytes) * kTreePerByte + std::uint64_t(layers + items) * kPerNode;
     return model + tree + (textMapped ? 0 : std::uint64_t(bytes));
 }
@@ -827,6 +838,14 @@ void DocumentFileMeasure::startValue(std::uint64_t at)
     elementNodesAtStart_ = size_.layers + size_.items;
 }
 
+void DocumentFileMeasure::noteValue(bool object)
+{
+    if (!stack_.empty() && !stack_.back().object && !stack_.back().holdsValue) {
+        stack_.back().holdsValue = true;
+        ++(object ? size_.listed : size_.listedSmall);
+    }
+}
+
 void DocumentFileMeasure::endElement(std::uint64_t end, DocumentFileSize& size, std::uint64_t* largest) const
 {
     if (!sawValue_)
@@ -873,6 +892,7 @@ bool isSpace(char c)
 void DocumentFileMeasure::feed(std::string_view piece)
 {
     constexpr std::size_t kLongestKey = 80; // longer keys are none the measure looks for
+    constexpr std::uint64_t kShortString = 15; // held inside the string itself
     const char* const base = piece.data();
     const char* p = base;
     const char* const end = base + piece.size();
@@ -907,6 +927,8 @@ void DocumentFileMeasure::feed(std::string_view piece)
             inString_ = false;
             if (stringAtReadLevel_)
                 elementEnd_ = pos(p);
+            if (!keyString_ && pos(p) - stringStart_ > kShortString + 2)
+                size_.longStrings += std::size_t(pos(p) - stringStart_ - 2);
             if (keyString_) {
                 keyString_ = false;
                 if (key_.size() >= kLongestKey)
@@ -921,6 +943,9 @@ void DocumentFileMeasure::feed(std::string_view piece)
             const char* q = p;
             while (q < end && !kStructural[static_cast<unsigned char>(*q)])
                 ++q;
+            if (!stack_.empty() && !stack_.back().object && !stack_.back().holdsValue &&
+                std::find_if_not(p, q, isSpace) != q)
+                noteValue(false);
             if (atReadLevel) {
                 const char* first = std::find_if_not(p, q, isSpace);
                 if (first != q) {
@@ -939,7 +964,9 @@ void DocumentFileMeasure::feed(std::string_view piece)
         case '"':
             if (atReadLevel)
                 startValue(pos(p - 1));
+            noteValue(false);
             stringAtReadLevel_ = atReadLevel;
+            stringStart_ = pos(p - 1);
             inString_ = true;
             keyString_ = !stack_.empty() && stack_.back().object && expectKey_;
             if (keyString_) {
@@ -950,6 +977,7 @@ void DocumentFileMeasure::feed(std::string_view piece)
         case '{': {
             if (atReadLevel)
                 startValue(pos(p - 1));
+            noteValue(true);
             if (!stack_.empty() && !stack_.back().object && stack_.back().layerArray)
                 ++size_.layers;
             else
@@ -962,6 +990,7 @@ void DocumentFileMeasure::feed(std::string_view piece)
         case '[': {
             if (atReadLevel)
                 startValue(pos(p - 1));
+            noteValue(false);
             ++size_.items;
             const bool inObject = !stack_.empty() && stack_.back().object;
             const bool layerArray = inObject && layerKey_;
@@ -994,6 +1023,8 @@ void DocumentFileMeasure::feed(std::string_view piece)
                 endElement(elementEnd_, size_, largest_);
                 sawValue_ = false;
             }
+            if (!stack_.empty() && !stack_.back().object)
+                stack_.back().holdsValue = false;
             expectKey_ = !stack_.empty() && stack_.back().object;
             break;
         default:
@@ -1028,6 +1059,9 @@ void DocumentFileMeasure::add(const DocumentFileMeasure& other)
     size_.elements += theirs.elements;
     size_.elementBytes += theirs.elementBytes;
     size_.elementNodes += theirs.elementNodes;
+    size_.listed += theirs.listed;
+    size_.listedSmall += theirs.listedSmall;
+    size_.longStrings += theirs.longStrings;
     // Their largest trees, one by one (their sum alone would not say which are the largest).
     std::uint64_t largest[kLargest];
     std::copy(other.largest_, other.largest_ + kLargest, largest);

@@ -55,6 +55,9 @@ struct DocumentFileSize {
     std::size_t layers = 0;   // layer objects: elements of "layers" and "children" arrays
     std::size_t items = 0;    // every other JSON object and array (keyframes, spans, colours, …)
     std::size_t bytes = 0;    // the file's length
+    std::size_t listed = 0;      // objects that are elements of an array, the layers included
+    std::size_t listedSmall = 0; // other elements of arrays: numbers, strings, pairs of numbers
+    std::size_t longStrings = 0; // the text of string values too long to be held inside their string
     std::size_t elements = 0; // elements of the scenes' own layer arrays (the layers read one at a time)
     std::size_t elementBytes = 0;    // the text of those elements
     std::size_t elementNodes = 0;    // the layers and items inside them
@@ -91,9 +94,11 @@ private:
         bool layerArray; // an array under "layers" or "children"
         bool sceneList;  // the top object's "scenes"
         bool scene;      // an object in it
+        bool holdsValue = false; // an array whose element at hand has begun
     };
     static constexpr std::size_t kLargest = 8; // the layer elements read at once, at most
     void startValue(std::uint64_t at);
+    void noteValue(bool object); // a value begins (in an array: one element more)
     void endElement(std::uint64_t end, DocumentFileSize& size, std::uint64_t* largest) const;
     static void addTree(std::uint64_t tree, std::uint64_t* largest);
     void noteKey();
@@ -109,6 +114,7 @@ private:
     bool keyString_ = false;
     bool keyEscaped_ = false;
     bool stringAtReadLevel_ = false;
+    std::uint64_t stringStart_ = 0;
     std::string key_;
     std::size_t readArrayDepth_ = 0; // the stack's size inside a scene's layer array; 0 outside
     bool sawValue_ = false;          // the element at hand has begun

@@ -45,8 +45,9 @@ std::string_view textOf(const std::vector<std::uint8_t>& bytes)
 
 bool sameSize(const DocumentFileSize& a, const DocumentFileSize& b)
 {
-    return a.layers == b.layers && a.items == b.items && a.bytes == b.bytes && a.elements == b.elements &&
-        a.elementBytes == b.elementBytes && a.elementNodes == b.elementNodes && a.largestTrees == b.largestTrees;
+    return a.layers == b.layers && a.items == b.items && a.bytes == b.bytes && a.listed == b.listed &&
+        a.listedSmall == b.listedSmall && a.longStrings == b.longStrings && a.elements == b.elements && a.elementBytes == b.elementBytes &&
+        a.elementNodes == b.elementNodes && a.largestTrees == b.largestTrees;
 }
 
 } // namespace
@@ -241,6 +242,10 @@ TEST(LargeDocumentFile, MeasuringInPiecesAsAWhole)
     EXPECT_EQ(first.layers, 4u);
     EXPECT_EQ(first.elements, 3u);
     EXPECT_EQ(measureDocumentFile(texts[1]).elements, 3u);
+    EXPECT_EQ(measureDocumentFile(texts[1]).listed, 6u); // scenes, layers and keyframes in lists
+    EXPECT_EQ(measureDocumentFile(texts[1]).listedSmall, 3u); // a pair and its numbers
+    EXPECT_EQ(measureDocumentFile(R"({"a": "0123456789abcdefghij", "0123456789abcdefghij": "short"})").longStrings,
+              20u);
     EXPECT_EQ(measureDocumentFile(texts[2]).elements, 2u);
 }
 
