@@ -485,6 +485,67 @@ TEST(LargeDocumentFile, ReadInParallelAsInOnePass)
     EXPECT_FALSE(decodeDocumentLayersInParallel(makeText({layers.begin(), layers.begin() + 20}, 10)).has_value());
 }
 
+namespace {
+
+const Layer* scanFor(const std::vector<Layer>& layers, const Uuid& id)
+{
+    for (const Layer& layer : layers) {
+        if (layer.id == id)
+            return &layer;
+        if (const Layer* found = scanFor(layer.children, id))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(LayerLookupIndex, AnswersAsAScanThroughEveryKindOfEdit)
+{
+    // A tree large enough to be indexed, searched again and again (so its index is in steady use)
+    // and edited in place, moved and replaced: every answer is the scan's.
+    std::vector<Layer> layers(600);
+    for (std::size_t i = 0; i < layers.size(); i += 50) {
+        layers[i].kind = LayerKind::group;
+        layers[i].children.resize(3);
+    }
+    std::vector<Layer> other = layers; // another tree searched in between
+    const auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        std::vector<Uuid> ids{Uuid::random()};
+        forEachLayer(layers, [&](const Layer& l, int) { ids.push_back(l.id); });
+        for (int round = 0; round < 3; ++round) {
+            for (const Uuid& id : ids)
+                ASSERT_EQ(findLayerPtr(layers, id), scanFor(layers, id));
+            const std::vector<Layer>& constant = layers;
+            ASSERT_EQ(findLayerPtr(constant, ids[1]), scanFor(layers, ids[1]));
+            ASSERT_EQ(findLayerPtr(other, other[7].id), &other[7]);
+        }
+    };
+    check("fresh");
+    const Uuid gone = layers[300].id;
+    struct Edit {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const std::vector<Edit> edits{
+        {"inserted at the front", [&] { layers.insert(layers.begin(), Layer()); }},
+        {"removed in the middle",
+         [&] { layers.erase(std::find_if(layers.begin(), layers.end(), [&](const Layer& l) { return l.id == gone; })); }},
+        {"two swapped in place", [&] { std::swap(layers[10], layers[400]); }},
+        {"an id changed in place", [&] { layers[20].id = Uuid::random(); }},
+        {"a child added in place", [&] { layers[51].children.emplace_back(); }},
+        {"a child's id repeated earlier", [&] { layers[5].children.push_back(layers[51].children[0]); }},
+        {"moved to new storage", [&] { layers.reserve(layers.capacity() * 2); }},
+        {"replaced by a copy", [&] { layers = std::vector<Layer>(layers.rbegin(), layers.rend()); }},
+    };
+    for (const Edit& e : edits) {
+        e.apply();
+        check(e.name);
+    }
+    EXPECT_EQ(findLayerPtr(layers, gone), nullptr);
+}
+
 TEST(OrderedSets, LargeSetsBehaveAsSmallOnes)
 {
     // Past the size where the set keeps an index, every operation still agrees with a plain list.
