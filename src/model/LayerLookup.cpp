@@ -51,12 +51,9 @@ void walk(const std::vector<Layer>& layers, int depth, const std::function<void(
 // large tree that is searched again and again gets an index of where each id sits (the child
 // indices from the top). It is never trusted blindly: a hit is checked against the tree as it is
 // now (bounds and id), and a tree that changed shape is scanned until it has been searched often
-// enough to be indexed again, so the answer is always the scan's. A tree whose index was in steady
-// use (an editor's scene, looked up by every view after every edit) is indexed again at the first
-// search after it changes: the scans in between would cost more than indexing it once.
+// enough to be indexed again, so the answer is always the scan's.
 constexpr std::size_t kIndexFrom = 256; // top-level layers; smaller trees are always scanned
 constexpr int kScansBeforeIndex = 8;    // scans of a changed tree before it is indexed (again)
-constexpr int kHitsForSteadyUse = 16;   // hits of an index that mark its tree as one searched again and again
 
 struct IdIndex {
     const void* root = nullptr; // the list the index was built from, its storage and length then
@@ -64,9 +61,6 @@ struct IdIndex {
     std::size_t size = 0;
     bool valid = false;
     int scans = 0;
-    int hits = 0;        // answers the index gave since it was built
-    bool steady = false; // the tree indexed before was in steady use
-
     std::unordered_map<Uuid, std::pair<std::uint32_t, std::uint32_t>> where; // offset, length in paths
     std::vector<std::uint32_t> paths;
 };
@@ -99,17 +93,6 @@ void rebuildIndex(IdIndex& ix, const std::vector<Layer>& layers)
     ix.size = layers.size();
     ix.valid = true;
     ix.scans = 0;
-    ix.hits = 0;
-}
-
-// The index no longer matches the tree: the same tree, changed, is indexed again at once when its
-// index was in steady use; any other is scanned for a while first.
-void invalidate(IdIndex& ix, bool sameTree)
-{
-    ix.steady = sameTree && ix.hits >= kHitsForSteadyUse;
-    ix.valid = false;
-    ix.scans = 0;
-    ix.hits = 0;
 }
 
 template <class LayerT, class Vec>
@@ -134,29 +117,20 @@ LayerT* findIndexed(Vec& layers, const Uuid& id)
         return findIn<LayerT>(layers, id);
     IdIndex& ix = t_index;
     const bool sameList = ix.root == &layers && ix.data == layers.data() && ix.size == layers.size();
-    if (!sameList && (ix.valid || ix.root != &layers)) {
-        invalidate(ix, ix.root == &layers);
-        ix.root = &layers;
-        ix.data = layers.data();
-        ix.size = layers.size();
-    }
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!ix.valid && (ix.steady || ++ix.scans > kScansBeforeIndex))
-            rebuildIndex(ix, layers);
-        if (!ix.valid)
-            break;
-        const auto it = ix.where.find(id);
-        if (it == ix.where.end())
-            break;
-        if (LayerT* layer = follow<LayerT>(layers, ix, it->second); layer && layer->id == id) {
-            ++ix.hits;
-            return layer;
+    if (!sameList)
+        ix.valid = false;
+    if (!ix.valid && ++ix.scans > kScansBeforeIndex)
+        rebuildIndex(ix, layers);
+    if (ix.valid) {
+        if (auto it = ix.where.find(id); it != ix.where.end()) {
+            if (LayerT* layer = follow<LayerT>(layers, ix, it->second); layer && layer->id == id)
+                return layer;
+            ix.valid = false; // moved since: the tree changed in place
         }
-        invalidate(ix, true); // moved since: the tree changed in place
     }
     LayerT* found = findIn<LayerT>(layers, id);
     if (found && ix.valid)
-        invalidate(ix, true); // an id the index does not know: added in place since
+        ix.valid = false; // an id the index does not know: added in place since
     return found;
 }
 
