@@ -145,6 +145,8 @@ Sizes measure(DocumentController& controller, const QString& folder, int layers)
     out.peakMB = bench::statusMB("VmHWM:");
     controller.close(*handle);
     settle();
+    // The closed window goes now: its canvas's painting threads would otherwise hold up the exit.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QFile::remove(path);
     return out;
 }
@@ -310,6 +312,7 @@ int main(int argc, char** argv)
     }
     if (!small || !large)
         return 0;
+    std::fflush(stdout);
     bool ok = true;
     std::printf("\n%-11s %10s %10s %7s %9s\n", "step", "2,000 ms", "20,000 ms", "ratio", "goal ms");
     for (const std::string& step : kSteps) {
@@ -321,5 +324,6 @@ int main(int argc, char** argv)
         std::printf("%-11s %10.1f %10.1f %7.1f %9.0f%s\n", step.c_str(), a, b, b / std::max(a, 0.01), goal,
                     met ? "" : "  (missed)");
     }
+    std::fflush(stdout);
     return ok ? 0 : 2;
 }

@@ -25,15 +25,12 @@ namespace knt {
 
 namespace {
 
-// A document file larger than this is refused before it is read into memory.
-constexpr qint64 kMaxDocumentBytes = qint64(1) << 30;
-
 struct ReadResult {
     std::optional<DecodedDocument> decoded;
     QString error;
 };
 
-ReadResult readDocumentFile(const QString& path)
+ReadResult readDocumentFile(const QString& path, const DocumentReadLimits& limits)
 {
     ReadResult result;
     const QFileInfo info(path);
@@ -45,7 +42,7 @@ ReadResult readDocumentFile(const QString& path)
         result.error = QStringLiteral("It is not a regular file.");
         return result;
     }
-    if (info.size() > kMaxDocumentBytes) {
+    if (info.size() < 0 || std::uint64_t(info.size()) > limits.fileBytes) {
         result.error = QStringLiteral("The file is too large to be a document.");
         return result;
     }
@@ -54,21 +51,30 @@ ReadResult readDocumentFile(const QString& path)
         result.error = file.errorString();
         return result;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        result.error = file.errorString();
-        return result;
+    // The file is read mapped: its pages are the system's file cache (which it can drop and read
+    // again), not a copy of gigabytes in the editor's own memory. Where it cannot be mapped, it is
+    // read into memory and that copy counts against the limit.
+    DocumentReadLimits read = limits;
+    std::string_view text;
+    QByteArray bytes;
+    if (const qint64 size = file.size(); size > 0) {
+        if (const uchar* mapped = file.map(0, size)) {
+            text = std::string_view(reinterpret_cast<const char*>(mapped), std::size_t(size));
+            read.textMapped = true;
+        }
     }
-    // Sized up before it is read: a document the editor cannot hold is refused here instead of
-    // exhausting the machine (and every other open document with it).
-    const std::uint64_t needed =
-        measureDocumentFile(std::string_view(bytes.constData(), std::size_t(bytes.size()))).estimatedMemory();
-    if (needed > kMaxDocumentMemory) {
-        result.error = QString::fromStdString(documentTooLargeMessage(needed));
-        return result;
+    if (!read.textMapped) {
+        bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            result.error = file.errorString();
+            return result;
+        }
+        text = std::string_view(bytes.constData(), std::size_t(bytes.size()));
     }
+    // Sized up before it is read: a document the editor cannot hold is refused with a message naming
+    // the limit (decodeDocumentFile) instead of exhausting the machine.
     try {
-        result.decoded = TweenDocument::decode(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        result.decoded = decodeDocumentFile(text, read);
     } catch (const std::exception& e) {
         result.error = QString::fromUtf8(e.what());
     }
@@ -310,7 +316,7 @@ DocumentHandle* DocumentController::openDocument(const QString& rawPath)
         m_lastActive = open;
         return open;
     }
-    ReadResult read = readDocumentFile(path);
+    ReadResult read = readDocumentFile(path, m_limits);
     const QString name = QFileInfo(path).fileName();
     if (!read.decoded) {
         removeRecent(path);
@@ -378,11 +384,22 @@ bool DocumentController::saveAs(DocumentHandle& document)
 bool DocumentController::saveTo(DocumentHandle& document, const QString& path)
 {
     const QString name = document.displayName();
-    std::vector<std::uint8_t> bytes;
+    // The file is coded in pieces and written one after the other, never joined into one block.
+    std::vector<std::string> pieces;
+    DocumentFileSize size;
     try {
-        bytes = document.document().encodedData();
+        pieces = encodeDocumentFilePieces(document.document(), &size);
     } catch (const std::exception& e) {
         m_prompts.showError(document.m_window, documenttext::couldNotSave(name), QString::fromUtf8(e.what()));
+        return false;
+    }
+    // A file the editor would refuse to open is not written: the old file stays as it was, and the
+    // document stays open to be made smaller.
+    const qint64 total = qint64(size.bytes);
+    DocumentReadLimits asRead = m_limits;
+    asRead.textMapped = true; // as the editor reads its files
+    if (const std::string why = documentSaveRefusal(size, asRead); !why.empty()) {
+        m_prompts.showError(document.m_window, documenttext::couldNotSave(name), QString::fromStdString(why));
         return false;
     }
     QSaveFile file(path);
@@ -398,17 +415,21 @@ bool DocumentController::saveTo(DocumentHandle& document, const QString& path)
     const auto fail = [&](int number, const QString& text) {
         QString reason = documenttext::writeFailureReason(number, text);
         const QStorageInfo disk(QFileInfo(path).absolutePath());
-        if (number == 0 && disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < qint64(bytes.size()))
+        if (number == 0 && disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < total)
             reason = documenttext::writeFailureReason(ENOSPC, QString());
         file.cancelWriting();
         m_prompts.showError(document.m_window, documenttext::couldNotSave(name), reason);
         return false;
     };
-    errno = 0;
-    const qint64 written = file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-    int number = errno;
-    if (written != qint64(bytes.size()))
-        return fail(number, file.errorString());
+    int number = 0;
+    for (std::string& piece : pieces) {
+        errno = 0;
+        const qint64 written = file.write(piece.data(), qint64(piece.size()));
+        number = errno;
+        if (written != qint64(piece.size()))
+            return fail(number, file.errorString());
+        std::string().swap(piece); // each piece goes once it is written
+    }
     errno = 0;
     const bool flushed = file.flush();
     number = errno;
@@ -439,7 +460,7 @@ bool DocumentController::revert(DocumentHandle& document)
         return false;
     if (!m_prompts.askRevert(document.m_window, document.displayName()))
         return false;
-    ReadResult read = readDocumentFile(document.m_path);
+    ReadResult read = readDocumentFile(document.m_path, m_limits);
     if (!read.decoded) {
         m_prompts.showError(document.m_window, documenttext::couldNotOpen(document.displayName()), read.error);
         return false;

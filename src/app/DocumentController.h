@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Document.h"
+#include "model/DocumentFile.h"
 #include "model/Json.h"
 
 #include <QObject>
@@ -85,6 +86,9 @@ public:
     ~DocumentController() override;
 
     void setWindowFactory(WindowFactory factory);
+    // The limits files are read under; a save refuses to write a file they would refuse. Tests lower
+    // them instead of writing gigabytes.
+    void setReadLimits(const DocumentReadLimits& limits) { m_limits = limits; }
 
     // A new untitled document (taking a pending canvas size) in a new window.
     DocumentHandle* newDocument();
@@ -135,6 +139,7 @@ private:
     WindowFactory m_factory;
     std::vector<DocumentHandle*> m_documents;
     QPointer<DocumentHandle> m_lastActive;
+    DocumentReadLimits m_limits;
 };
 
 // Identity of a path for "is it open already": the canonical path when the file exists.

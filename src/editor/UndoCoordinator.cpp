@@ -220,6 +220,33 @@ void forSlices(std::size_t count, const std::function<void(std::size_t, std::siz
         w.join();
 }
 
+// Fills `out[i]` for i in [from, to): the shared layer `same[i]` where there is one, else `make(i)`
+// (the layer to store) in shared storage. The new layers go into blocks of a few hundred, each layer's
+// pointer sharing its block, instead of one allocation per layer: on a list of hundreds of thousands
+// the threads otherwise queue for the system to grow their heaps, one small block at a time.
+template <class Make>
+void storeLayers(std::vector<SharedLayer>& out, const std::vector<const SharedLayer*>& same, std::size_t from,
+                 std::size_t to, Make&& make)
+{
+    constexpr std::size_t kBlock = 256;
+    std::shared_ptr<std::vector<Layer>> block;
+    for (std::size_t i = from; i < to; ++i) {
+        if (same[i]) {
+            out[i] = *same[i];
+            continue;
+        }
+        if (!block || block->size() == block->capacity()) {
+            std::size_t fresh = 0;
+            for (std::size_t k = i; k < to && fresh < kBlock; ++k)
+                fresh += same[k] ? 0 : 1;
+            block = std::make_shared<std::vector<Layer>>();
+            block->reserve(fresh); // never grows past: the pointers into it stay valid
+        }
+        block->push_back(make(i));
+        out[i] = SharedLayer(block, &block->back());
+    }
+}
+
 std::vector<const SharedLayer*> matchStored(const std::vector<Layer>& layers, const std::vector<SharedLayer>& stored)
 {
     constexpr std::size_t kLookAhead = 4;
@@ -276,8 +303,7 @@ UndoCoordinator::StoredScene UndoCoordinator::Access::store(const TweenScene& sc
     reserveLarge(out.layers, scene.layers.size());
     out.layers.resize(scene.layers.size());
     forSlices(scene.layers.size(), [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i)
-            out.layers[i] = same[i] ? *same[i] : std::make_shared<const Layer>(scene.layers[i]);
+        storeLayers(out.layers, same, from, to, [&](std::size_t i) { return scene.layers[i]; });
     });
     previous = out.layers;
     return out;
@@ -300,8 +326,7 @@ bool UndoCoordinator::Access::swapInPlace(StoredScene& snapshot)
     reserveLarge(replaced.layers, layers.size());
     replaced.layers.resize(layers.size());
     forSlices(layers.size(), [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i)
-            replaced.layers[i] = same[i] ? *same[i] : std::make_shared<const Layer>(std::move(layers[i]));
+        storeLayers(replaced.layers, same, from, to, [&](std::size_t i) { return std::move(layers[i]); });
     });
 
     // The restored layers, written over the scene's own list: a layer the scene already holds as the

@@ -344,19 +344,36 @@ TweenDocument TweenDocument::fromJson(const Json& value, DecodeReport& report, b
 
 DecodedDocument TweenDocument::decode(std::string_view data)
 {
+    return decodeDocumentFile(data, DocumentReadLimits());
+}
+
+DecodedDocument decodeDocumentFile(std::string_view data, const DocumentReadLimits& limits)
+{
+    constexpr auto& fileMagic = TweenDocument::fileMagic;
     std::string_view text = data;
     if (data.size() >= fileMagic.size() &&
         std::equal(fileMagic.begin(), fileMagic.end(), data.begin(),
                    [](std::uint8_t m, char c) { return m == static_cast<std::uint8_t>(c); })) {
         text = data.substr(fileMagic.size());
     }
+    // Sized up before anything is built: a document the editor cannot hold is refused here instead
+    // of exhausting the machine (and every other open document with it). The whole file is measured,
+    // as a save measures what it would write.
+    const DocumentFileSize size = measureDocumentFile(data);
+    if (std::string why = documentReadRefusal(size, limits); !why.empty())
+        throw DocumentTooLargeError(std::move(why));
     // A long document is read a layer at a time on several threads; anything else (and every
     // error, so that it is worded alike) in one pass over one JSON tree.
     if (std::optional<DecodedDocument> parallel = decodeDocumentLayersInParallel(text))
         return std::move(*parallel);
+    // The one pass holds a tree of the whole text: a long text that was to be read a layer at a time
+    // (and is not, for a fault in it) may need far more than the estimate it passed.
+    const std::uint64_t needed = size.estimatedMemoryInOnePass(limits.textMapped);
+    if (needed > limits.memory)
+        throw DocumentTooLargeError(documentTooLargeMessage(needed, limits.memory));
     const Json root = parseJson(text);
     DecodedDocument out;
-    out.document = fromJson(root, out.report, out.defaultSceneOnly);
+    out.document = TweenDocument::fromJson(root, out.report, out.defaultSceneOnly);
     return out;
 }
 

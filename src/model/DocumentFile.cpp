@@ -4,6 +4,7 @@
 #include "model/SceneOutline.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -28,12 +29,18 @@ using Bytes = std::vector<std::uint8_t>;
 // layer list stay the pieces they were coded as, so nothing is copied to join them.
 struct Pieces {
     std::vector<std::string> list{std::string()};
+    bool measure = false; // the slices of layer arrays are measured as they are coded
+    std::vector<std::pair<std::size_t, DocumentFileMeasure>> measured; // piece index, its measure
     std::string& last() { return list.back(); }
-    void adopt(std::vector<std::string>&& slices)
+    void adopt(std::vector<std::string>&& slices, std::vector<DocumentFileMeasure>&& measures)
     {
-        for (std::string& slice : slices)
-            if (!slice.empty())
-                list.push_back(std::move(slice));
+        for (std::size_t k = 0; k < slices.size(); ++k) {
+            if (slices[k].empty())
+                continue;
+            list.push_back(std::move(slices[k]));
+            if (k < measures.size())
+                measured.emplace_back(list.size() - 1, std::move(measures[k]));
+        }
         list.emplace_back();
     }
 };
@@ -140,10 +147,10 @@ private:
 };
 
 // Codes [0, count) in slices of about equal length, on several threads once there are `parallelFrom`
-// or more: `code(text, from, to)` appends the text of [from, to). The texts come back in order; the
-// first error in that order is the one thrown.
+// or more: `code(text, k, from, to)` appends the text of [from, to), slice k. The texts come back in
+// order; the first error in that order is the one thrown.
 std::vector<std::string> codeInSlices(std::size_t count, std::size_t parallelFrom,
-                                      const std::function<void(std::string&, std::size_t, std::size_t)>& code)
+                                      const std::function<void(std::string&, std::size_t, std::size_t, std::size_t)>& code)
 {
     const std::size_t threads =
         count < parallelFrom ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
@@ -153,7 +160,7 @@ std::vector<std::string> codeInSlices(std::size_t count, std::size_t parallelFro
     const std::size_t per = (count + threads - 1) / threads;
     const auto run = [&](std::size_t k) {
         try {
-            code(slices[k], std::min(k * per, count), std::min((k + 1) * per, count));
+            code(slices[k], k, std::min(k * per, count), std::min((k + 1) * per, count));
         } catch (...) {
             errors[k] = std::current_exception();
         }
@@ -198,10 +205,20 @@ void appendLayers(Pieces& out, const std::vector<Layer>& layers, const std::stri
     }
     append(out, "[\n");
     // A long array is coded in slices on several threads (each layer's text depends on nothing
-    // but the layer), kept in order; the first error in the array's order is the one thrown.
-    out.adopt(codeInSlices(layers.size(), 1024, [&](std::string& text, std::size_t from, std::size_t to) {
-        appendLayerRange(text, layers, from, to, path, pad);
-    }));
+    // but the layer), kept in order; the first error in the array's order is the one thrown. Each
+    // slice is measured on its thread too, when asked, while its text is at hand.
+    std::vector<DocumentFileMeasure> measures(out.measure ? 8 : 0);
+    std::vector<std::string> slices =
+        codeInSlices(layers.size(), 1024, [&](std::string& text, std::size_t k, std::size_t from, std::size_t to) {
+            appendLayerRange(text, layers, from, to, path, pad);
+            if (k < measures.size()) {
+                measures[k] = DocumentFileMeasure::insideSceneLayerArray();
+                measures[k].feed(text);
+            }
+        });
+    if (out.measure && measures.size() < slices.size())
+        throw EncodeError("Unable to measure the file's layers.");
+    out.adopt(std::move(slices), std::move(measures));
     appendPad(out, pad);
     append(out, "]");
 }
@@ -233,7 +250,7 @@ std::string encodeLayerArrayCompact(const std::vector<Layer>& layers)
     if (layers.empty())
         return "[]";
     std::vector<std::string> slices =
-        codeInSlices(layers.size(), 256, [&](std::string& text, std::size_t from, std::size_t to) {
+        codeInSlices(layers.size(), 256, [&](std::string& text, std::size_t, std::size_t from, std::size_t to) {
             PrettyWriter writer(text);
             for (std::size_t i = from; i < to; ++i) {
                 if (i > 0)
@@ -256,7 +273,7 @@ std::string encodeLayerArrayCompact(const std::vector<Layer>& layers)
     return out;
 }
 
-std::vector<std::string> encodeDocumentFilePieces(const TweenDocument& document)
+std::vector<std::string> encodeDocumentFilePieces(const TweenDocument& document, DocumentFileSize* size)
 {
     // The document without its layers: small, and coded by the same toJson as ever.
     TweenDocument outline;
@@ -271,6 +288,7 @@ std::vector<std::string> encodeDocumentFilePieces(const TweenDocument& document)
     ensureFinite(top);
 
     Pieces out;
+    out.measure = size != nullptr;
     out.last().reserve(4096);
     out.last().append(TweenDocument::fileMagic.begin(), TweenDocument::fileMagic.end());
     append(out, "{\n");
@@ -293,6 +311,20 @@ std::vector<std::string> encodeDocumentFilePieces(const TweenDocument& document)
         append(out, n + 1 < top.size() ? ",\n" : "\n");
     }
     append(out, "}");
+    if (size) {
+        // The text around the layer arrays is measured here, the arrays' slices on their threads.
+        DocumentFileMeasure measure;
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < out.list.size(); ++i) {
+            if (next < out.measured.size() && out.measured[next].first == i) {
+                measure.skip(out.list[i].size());
+                measure.add(out.measured[next++].second);
+            } else {
+                measure.feed(out.list[i]);
+            }
+        }
+        *size = measure.result();
+    }
     if (out.last().empty())
         out.list.pop_back();
     return std::move(out.list);
@@ -586,14 +618,13 @@ void appendReport(DecodeReport& to, DecodeReport& from)
 
 std::optional<DecodedDocument> decodeDocumentLayersInParallel(std::string_view text)
 {
-    constexpr std::size_t kParallelFrom = 2048; // layers in the file; fewer are read in one pass
     std::vector<LayerSpans> arrays;
     if (!Scanner(text).scan(arrays))
         return std::nullopt;
     std::size_t total = 0;
     for (const LayerSpans& a : arrays)
         total += a.elements.size();
-    if (total < kParallelFrom)
+    if (total < kLayersReadInParallelFrom)
         return std::nullopt;
 
     // The text with every scanned layer array emptied: the document's small remainder.
@@ -670,6 +701,8 @@ std::optional<DecodedDocument> decodeDocumentLayersInParallel(std::string_view t
             }
             std::vector<Layer> layers;
             if (!disjoint) {
+                for (std::size_t j : own) // read again: the slices' copies go first
+                    std::vector<Layer>().swap(slices[j].layers);
                 LayerSlice whole;
                 readSlice(text, arrays[a], 0, arrays[a].elements.size(), paths[a], whole);
                 appendReport(report, whole.report);
@@ -714,97 +747,382 @@ void adviseLargeBlock(const void* data, std::size_t bytes)
 
 // ---- sizing a file up ---------------------------------------------------------------------------
 
-std::uint64_t DocumentFileSize::estimatedMemory() const
+namespace {
+
+// A layer lives in the document and once more in the undo history (shared by its steps), with what
+// it holds on the heap. Any other object in a list (a keyframe, a span) becomes an element of a list
+// of the layer, twice too, and so do a list's numbers and pairs (small) and the text of a long
+// string; objects and arrays that are the values of keys are held inside their layer (a colour, a
+// transform, a size, the list itself).
+constexpr std::uint64_t kPerLayer = 2 * sizeof(Layer) + 256;
+constexpr std::uint64_t kPerListed = 2 * 160;
+constexpr std::uint64_t kPerListedSmall = 2 * 16;
+constexpr std::uint64_t kPerStringByte = 2;
+// While a text is parsed, each object or array of its JSON tree costs its node and map, and the text
+// becomes strings and numbers of about three times its size.
+constexpr std::uint64_t kPerNode = 160;
+constexpr std::uint64_t kTreePerByte = 3;
+
+std::uint64_t modelMemory(const DocumentFileSize& size)
 {
-    // A layer lives in the document and once more in the undo history (shared by its steps); a
-    // JSON object or array of the text costs its node and map while the file is read; the text
-    // itself becomes strings and numbers of about three times its size in the tree.
-    constexpr std::uint64_t kPerLayer = 2 * sizeof(Layer) + 256;
-    constexpr std::uint64_t kPerItem = 160;
-    return std::uint64_t(layers) * kPerLayer + std::uint64_t(items) * kPerItem + std::uint64_t(bytes) * 3;
+    const std::uint64_t others = size.listed - std::min(size.listed, size.layers);
+    return std::uint64_t(size.layers) * kPerLayer + others * kPerListed + std::uint64_t(size.listedSmall) * kPerListedSmall +
+        std::uint64_t(size.longStrings) * kPerStringByte;
 }
 
-DocumentFileSize measureDocumentFile(std::string_view data)
+} // namespace
+
+std::uint64_t DocumentFileSize::estimatedMemory(bool textMapped) const
 {
-    DocumentFileSize size;
-    size.bytes = data.size();
-    struct Frame {
-        bool object;
-        bool layerArray; // an array under "layers" or "children"
-    };
-    std::vector<Frame> stack;
-    bool expectKey = false;
-    bool layerKey = false; // the last key read was "layers" or "children"
-    const char* p = data.data();
-    const char* const end = p + data.size();
+    if (elements < kLayersReadInParallelFrom)
+        return estimatedMemoryInOnePass(textMapped);
+    // The layer arrays are read a layer at a time: the trees of the layers being read, and the tree
+    // of the rest of the text (copied out without the arrays first).
+    const std::uint64_t model = modelMemory(*this);
+    const std::uint64_t outlineBytes = bytes - std::min(bytes, elementBytes);
+    const std::uint64_t outlineNodes = layers + items - std::min(layers + items, elementNodes);
+    const std::uint64_t outline = outlineBytes * (1 + kTreePerByte) + outlineNodes * kPerNode;
+    return model + outline + largestTrees + (textMapped ? 0 : std::uint64_t(bytes));
+}
+
+std::uint64_t DocumentFileSize::estimatedMemoryInOnePass(bool textMapped) const
+{
+    const std::uint64_t model = modelMemory(*this);
+    const std::uint64_t tree = std::uint64_t(bytes) * kTreePerByte + std::uint64_t(layers + items) * kPerNode;
+    return model + tree + (textMapped ? 0 : std::uint64_t(bytes));
+}
+
+DocumentFileMeasure::DocumentFileMeasure()
+{
+    stack_.reserve(64);
+}
+
+DocumentFileMeasure DocumentFileMeasure::insideSceneLayerArray()
+{
+    DocumentFileMeasure measure;
+    measure.stack_ = {{true, false, false, false}, {false, false, true, false}, {true, false, false, true},
+                      {false, true, false, false}};
+    measure.readArrayDepth_ = measure.stack_.size();
+    return measure;
+}
+
+void DocumentFileMeasure::skip(std::size_t bytes)
+{
+    at_ += bytes;
+    size_.bytes = std::size_t(at_);
+}
+
+void DocumentFileMeasure::noteKey()
+{
+    std::string_view key = key_;
+    std::string unescaped;
+    if (keyEscaped_) {
+        // Keys spelt with escapes read as what they spell.
+        try {
+            unescaped = Json::parse("\"" + key_ + "\"").get<std::string>();
+            key = unescaped;
+        } catch (const Json::exception&) {
+        }
+    }
+    layerKey_ = key == "layers" || key == "children";
+    scenesKey_ = key == "scenes";
+    expectKey_ = false;
+}
+
+void DocumentFileMeasure::startValue(std::uint64_t at)
+{
+    if (sawValue_)
+        return;
+    sawValue_ = true;
+    elementStart_ = at;
+    elementNodesAtStart_ = size_.layers + size_.items;
+}
+
+void DocumentFileMeasure::noteValue(bool object)
+{
+    if (!stack_.empty() && !stack_.back().object && !stack_.back().holdsValue) {
+        stack_.back().holdsValue = true;
+        ++(object ? size_.listed : size_.listedSmall);
+    }
+}
+
+void DocumentFileMeasure::endElement(std::uint64_t end, DocumentFileSize& size, std::uint64_t* largest) const
+{
+    if (!sawValue_)
+        return;
+    // From the element's first character to its last: the space around it is no part of its tree.
+    const std::uint64_t bytes = end > elementStart_ ? end - elementStart_ : 0;
+    const std::size_t nodes = size.layers + size.items - elementNodesAtStart_;
+    ++size.elements;
+    size.elementBytes += bytes;
+    size.elementNodes += nodes;
+    addTree(bytes * kTreePerByte + std::uint64_t(nodes) * kPerNode, largest);
+}
+
+void DocumentFileMeasure::addTree(std::uint64_t tree, std::uint64_t* largest)
+{
+    // The trees of the largest elements: the most that the reading threads can hold at once.
+    std::uint64_t* least = std::min_element(largest, largest + kLargest);
+    if (tree > *least)
+        *least = tree;
+}
+
+namespace {
+
+constexpr auto kStructural = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : std::string_view("\"{}[],"))
+        table[c] = true;
+    return table;
+}();
+constexpr auto kStringEnd = [] {
+    std::array<bool, 256> table{};
+    table[static_cast<unsigned char>('"')] = true;
+    table[static_cast<unsigned char>('\\')] = true;
+    return table;
+}();
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+} // namespace
+
+void DocumentFileMeasure::feed(std::string_view piece)
+{
+    constexpr std::size_t kLongestKey = 80; // longer keys are none the measure looks for
+    constexpr std::uint64_t kShortString = 15; // held inside the string itself
+    const char* const base = piece.data();
+    const char* p = base;
+    const char* const end = base + piece.size();
+    const auto pos = [&](const char* q) { return at_ + std::uint64_t(q - base); };
     while (p < end) {
+        if (inString_) {
+            if (escapeNext_) {
+                if (keyString_ && key_.size() < kLongestKey)
+                    key_.push_back(*p);
+                escapeNext_ = false;
+                ++p;
+                continue;
+            }
+            const char* q = p;
+            while (q < end && !kStringEnd[static_cast<unsigned char>(*q)])
+                ++q;
+            if (keyString_ && key_.size() < kLongestKey)
+                key_.append(p, std::min<std::size_t>(std::size_t(q - p), kLongestKey));
+            p = q;
+            if (p == end)
+                break;
+            if (*p == '\\') {
+                if (keyString_) {
+                    keyEscaped_ = true;
+                    key_.push_back('\\');
+                }
+                escapeNext_ = true;
+                ++p;
+                continue;
+            }
+            ++p; // the closing quote
+            inString_ = false;
+            if (stringAtReadLevel_)
+                elementEnd_ = pos(p);
+            if (!keyString_ && pos(p) - stringStart_ > kShortString + 2)
+                size_.longStrings += std::size_t(pos(p) - stringStart_ - 2);
+            if (keyString_) {
+                keyString_ = false;
+                if (key_.size() >= kLongestKey)
+                    key_.clear();
+                noteKey();
+            }
+            continue;
+        }
+        const bool atReadLevel = readArrayDepth_ != 0 && stack_.size() == readArrayDepth_;
+        if (!kStructural[static_cast<unsigned char>(*p)]) {
+            // Space, numbers and words run up to the next structural character in one sweep.
+            const char* q = p;
+            while (q < end && !kStructural[static_cast<unsigned char>(*q)])
+                ++q;
+            if (!stack_.empty() && !stack_.back().object && !stack_.back().holdsValue &&
+                std::find_if_not(p, q, isSpace) != q)
+                noteValue(false);
+            if (atReadLevel) {
+                const char* first = std::find_if_not(p, q, isSpace);
+                if (first != q) {
+                    startValue(pos(first));
+                    const char* last = q;
+                    while (isSpace(last[-1]))
+                        --last;
+                    elementEnd_ = pos(last);
+                }
+            }
+            p = q;
+            continue;
+        }
         const char c = *p++;
         switch (c) {
-        case '"': {
-            const char* start = p;
-            bool escaped = false;
-            while (p < end && *p != '"') {
-                if (*p == '\\') {
-                    escaped = true;
-                    ++p;
-                }
-                ++p;
+        case '"':
+            if (atReadLevel)
+                startValue(pos(p - 1));
+            noteValue(false);
+            stringAtReadLevel_ = atReadLevel;
+            stringStart_ = pos(p - 1);
+            inString_ = true;
+            keyString_ = !stack_.empty() && stack_.back().object && expectKey_;
+            if (keyString_) {
+                key_.clear();
+                keyEscaped_ = false;
             }
-            const std::string_view raw(start, std::size_t(std::min(p, end) - start));
-            ++p;
-            if (!stack.empty() && stack.back().object && expectKey) {
-                std::string key(raw);
-                if (escaped) {
-                    // Keys spelt with escapes read as what they spell.
-                    try {
-                        key = Json::parse("\"" + key + "\"").get<std::string>();
-                    } catch (const Json::exception&) {
-                    }
-                }
-                layerKey = key == "layers" || key == "children";
-                expectKey = false;
+            break;
+        case '{': {
+            if (atReadLevel)
+                startValue(pos(p - 1));
+            noteValue(true);
+            if (!stack_.empty() && !stack_.back().object && stack_.back().layerArray)
+                ++size_.layers;
+            else
+                ++size_.items;
+            const bool scene = !stack_.empty() && stack_.back().sceneList;
+            stack_.push_back({true, false, false, scene});
+            expectKey_ = true;
+            break;
+        }
+        case '[': {
+            if (atReadLevel)
+                startValue(pos(p - 1));
+            noteValue(false);
+            ++size_.items;
+            const bool inObject = !stack_.empty() && stack_.back().object;
+            const bool layerArray = inObject && layerKey_;
+            const bool sceneList = inObject && scenesKey_ && stack_.size() == 1;
+            const bool readArray = layerArray && stack_.back().scene && readArrayDepth_ == 0;
+            stack_.push_back({false, layerArray, sceneList, false});
+            layerKey_ = false;
+            scenesKey_ = false;
+            if (readArray) {
+                readArrayDepth_ = stack_.size();
+                sawValue_ = false;
             }
             break;
         }
-        case '{':
-            if (!stack.empty() && !stack.back().object && stack.back().layerArray)
-                ++size.layers;
-            else
-                ++size.items;
-            stack.push_back({true, false});
-            expectKey = true;
-            break;
-        case '[':
-            ++size.items;
-            stack.push_back({false, !stack.empty() && stack.back().object && layerKey});
-            layerKey = false;
-            break;
         case '}':
         case ']':
-            if (!stack.empty())
-                stack.pop_back();
-            expectKey = false;
+            if (atReadLevel) {
+                endElement(elementEnd_, size_, largest_);
+                sawValue_ = false;
+                readArrayDepth_ = 0;
+            }
+            if (!stack_.empty())
+                stack_.pop_back();
+            if (readArrayDepth_ != 0 && stack_.size() == readArrayDepth_)
+                elementEnd_ = pos(p);
+            expectKey_ = false;
             break;
         case ',':
-            expectKey = !stack.empty() && stack.back().object;
+            if (atReadLevel) {
+                endElement(elementEnd_, size_, largest_);
+                sawValue_ = false;
+            }
+            if (!stack_.empty() && !stack_.back().object)
+                stack_.back().holdsValue = false;
+            expectKey_ = !stack_.empty() && stack_.back().object;
             break;
         default:
             break;
         }
     }
+    at_ += piece.size();
+    size_.bytes = std::size_t(at_);
+}
+
+DocumentFileSize DocumentFileMeasure::result() const
+{
+    DocumentFileSize size = size_;
+    std::uint64_t largest[kLargest];
+    std::copy(largest_, largest_ + kLargest, largest);
+    if (readArrayDepth_ != 0) {
+        // Cut short inside a layer array: an element still open runs to the end.
+        const bool open = inString_ || stack_.size() > readArrayDepth_;
+        endElement(open ? at_ : elementEnd_, size, largest);
+    }
+    size.largestTrees = 0;
+    for (std::uint64_t tree : largest)
+        size.largestTrees += tree;
     return size;
 }
 
-std::string documentTooLargeMessage(std::uint64_t needed)
+void DocumentFileMeasure::add(const DocumentFileMeasure& other)
 {
-    const auto gb = [](std::uint64_t bytes) {
-        const double v = double(bytes) / double(std::uint64_t(1) << 30);
-        char text[32];
-        std::snprintf(text, sizeof text, v < 10 ? "%.1f" : "%.0f", v);
-        return std::string(text);
-    };
-    return "The document is too large to open: it would need about " + gb(needed) + " GB of memory, more than the " +
-        gb(kMaxDocumentMemory) + " GB Kinetrope allows one document.";
+    const DocumentFileSize theirs = other.result();
+    size_.layers += theirs.layers;
+    size_.items += theirs.items;
+    size_.elements += theirs.elements;
+    size_.elementBytes += theirs.elementBytes;
+    size_.elementNodes += theirs.elementNodes;
+    size_.listed += theirs.listed;
+    size_.listedSmall += theirs.listedSmall;
+    size_.longStrings += theirs.longStrings;
+    // Their largest trees, one by one (their sum alone would not say which are the largest).
+    std::uint64_t largest[kLargest];
+    std::copy(other.largest_, other.largest_ + kLargest, largest);
+    if (other.readArrayDepth_ != 0) {
+        DocumentFileSize scratch = other.size_;
+        const bool open = other.inString_ || other.stack_.size() > other.readArrayDepth_;
+        other.endElement(open ? other.at_ : other.elementEnd_, scratch, largest);
+    }
+    for (std::uint64_t tree : largest)
+        addTree(tree, largest_);
+}
+
+DocumentFileSize measureDocumentFile(std::string_view data)
+{
+    DocumentFileMeasure measure;
+    measure.feed(data);
+    return measure.result();
+}
+
+std::string documentReadRefusal(const DocumentFileSize& size, const DocumentReadLimits& limits)
+{
+    if (size.bytes > limits.fileBytes)
+        return "The file is too large to be a document.";
+    const std::uint64_t needed = size.estimatedMemory(limits.textMapped);
+    if (needed > limits.memory)
+        return documentTooLargeMessage(needed, limits.memory);
+    return std::string();
+}
+
+namespace {
+
+std::string sizeText(std::uint64_t bytes)
+{
+    char text[32];
+    const double gb = double(bytes) / double(std::uint64_t(1) << 30);
+    if (gb >= 1)
+        std::snprintf(text, sizeof text, gb < 10 ? "%.1f GB" : "%.0f GB", gb);
+    else
+        std::snprintf(text, sizeof text, "%.0f MB", double(bytes) / double(std::uint64_t(1) << 20));
+    return text;
+}
+
+} // namespace
+
+std::string documentSaveRefusal(const DocumentFileSize& size, const DocumentReadLimits& limits)
+{
+    const char* advice = " Remove some layers, or move some scenes into another document.";
+    if (size.bytes > limits.fileBytes)
+        return "The document is too large to save: its file would be " + sizeText(size.bytes) + " long, more than the " +
+            sizeText(limits.fileBytes) + " Kinetrope opens." + advice;
+    const std::uint64_t needed = size.estimatedMemory(limits.textMapped);
+    if (needed > limits.memory)
+        return "The document is too large to save: opening its file again would need about " + sizeText(needed) +
+            " of memory, more than the " + sizeText(limits.memory) + " Kinetrope allows one document." + advice;
+    return std::string();
+}
+
+std::string documentTooLargeMessage(std::uint64_t needed, std::uint64_t limit)
+{
+    return "The document is too large to open: it would need about " + sizeText(needed) + " of memory, more than the " +
+        sizeText(limit) + " Kinetrope allows one document.";
 }
 
 } // namespace knt

@@ -129,3 +129,78 @@ TEST_F(LargeDocuments, ChangedFollowsTheContent)
     state.redo();
     EXPECT_FALSE(handle->isModified());
 }
+
+TEST_F(LargeDocuments, SaveRefusesAFileTheEditorWouldNotOpen)
+{
+    // Thousands of layers, read a layer at a time; the limits are lowered around what the edited
+    // document's file would take, so that a save refused is exactly a file an open would refuse.
+    TweenDocument doc;
+    doc.scenes[0].layers.resize(3000);
+    const std::vector<std::uint8_t> original = doc.encodedData();
+    const QString path = write("many.knt", QByteArray(reinterpret_cast<const char*>(original.data()),
+                                                      qsizetype(original.size())));
+    DocumentHandle* handle = controller->openDocument(path);
+    ASSERT_TRUE(handle);
+    handle->state().mutate(std::string("Add"), [](TweenDocument& d) { d.scenes[0].layers.emplace_back(); });
+    DocumentFileMeasure measure;
+    for (const std::string& piece : encodeDocumentFilePieces(handle->document()))
+        measure.feed(piece);
+    const DocumentFileSize size = measure.result();
+    const std::uint64_t needed = size.estimatedMemory(true);
+    const auto fileBytes = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+
+    struct Case {
+        const char* name;
+        std::uint64_t memory, bytes;
+        const char* reason; // nullptr: saved
+    };
+    const Case cases[] = {
+        {"memory one byte short", needed - 1, kMaxDocumentFileBytes, "opening its file again would need about"},
+        {"file one byte too long", kMaxDocumentMemory, size.bytes - 1, "its file would be"},
+        {"both just enough", needed, size.bytes, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentReadLimits limits;
+        limits.memory = c.memory;
+        limits.fileBytes = c.bytes;
+        controller->setReadLimits(limits);
+        prompts.errorReasons.clear();
+        const bool saved = controller->save(*handle);
+        if (c.reason) {
+            EXPECT_FALSE(saved);
+            ASSERT_EQ(prompts.errorReasons.size(), 1);
+            EXPECT_TRUE(prompts.errorReasons.front().startsWith("The document is too large to save: ") &&
+                        prompts.errorReasons.front().contains(c.reason))
+                << qPrintable(prompts.errorReasons.front());
+            // Neither the file nor the document is touched.
+            const QByteArray now = fileBytes();
+            EXPECT_TRUE(std::equal(now.begin(), now.end(), original.begin(), original.end()));
+            EXPECT_TRUE(handle->isModified());
+            EXPECT_EQ(handle->document().scenes[0].layers.size(), 3001u);
+            continue;
+        }
+        EXPECT_TRUE(saved);
+        EXPECT_TRUE(prompts.errorReasons.isEmpty());
+        // What was saved opens again under the same limits.
+        auto other = makeController();
+        other->setReadLimits(limits);
+        DocumentHandle* reopened = other->openDocument(path);
+        ASSERT_TRUE(reopened) << qPrintable(prompts.errorReasons.join('\n'));
+        EXPECT_EQ(reopened->document().scenes[0].layers.size(), 3001u);
+        // One byte less and the open refuses it, as the save refused it above.
+        auto strict = makeController();
+        limits.memory = needed - 1;
+        strict->setReadLimits(limits);
+        EXPECT_EQ(strict->openDocument(path), nullptr);
+        ASSERT_FALSE(prompts.errorReasons.isEmpty());
+        EXPECT_TRUE(prompts.errorReasons.last().startsWith("The document is too large to open"))
+            << qPrintable(prompts.errorReasons.last());
+        strict.reset();
+        other.reset();
+        flushDeletes();
+    }
+}

@@ -43,6 +43,13 @@ std::string_view textOf(const std::vector<std::uint8_t>& bytes)
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+bool sameSize(const DocumentFileSize& a, const DocumentFileSize& b)
+{
+    return a.layers == b.layers && a.items == b.items && a.bytes == b.bytes && a.listed == b.listed &&
+        a.listedSmall == b.listedSmall && a.longStrings == b.longStrings && a.elements == b.elements && a.elementBytes == b.elementBytes &&
+        a.elementNodes == b.elementNodes && a.largestTrees == b.largestTrees;
+}
+
 } // namespace
 
 TEST(LargeDocumentFile, WrittenLayerByLayerAsTheWholeTreeWouldBe)
@@ -102,13 +109,16 @@ TEST(LargeDocumentFile, LongLayerListsCodedInSlicesAsTheWholeTreeWouldBe)
     doc.scenes.back().layers = std::vector<Layer>(layers.begin(), layers.begin() + 1100);
     const std::vector<std::uint8_t> bytes = doc.encodedData();
     EXPECT_EQ(bytes, treeBytes(doc));
-    // In pieces, the same bytes.
-    const std::vector<std::string> pieces = encodeDocumentFilePieces(doc);
+    // In pieces, the same bytes; measured as they are coded, what measuring the bytes finds.
+    DocumentFileSize measured;
+    const std::vector<std::string> pieces = encodeDocumentFilePieces(doc, &measured);
     EXPECT_GT(pieces.size(), 2u);
     std::string joined;
     for (const std::string& piece : pieces)
         joined += piece;
     EXPECT_EQ(joined, textOf(bytes));
+    EXPECT_TRUE(sameSize(measured, measureDocumentFile(joined)));
+    EXPECT_EQ(measured.elements, layers.size() + 1100);
 
     for (std::size_t count : {std::size_t(0), std::size_t(1), std::size_t(300), layers.size()}) {
         const std::vector<Layer> some(layers.begin(), layers.begin() + std::ptrdiff_t(count));
@@ -198,6 +208,141 @@ TEST(LargeDocumentFile, MemoryEstimateAndItsLimit)
 
     const std::string message = documentTooLargeMessage(size.estimatedMemory());
     EXPECT_NE(message.find("4.0 GB"), std::string::npos) << message;
+}
+
+TEST(LargeDocumentFile, MeasuringInPiecesAsAWhole)
+{
+    // Cuts that fall inside keys (escaped ones too), strings with quotes and backslashes, and the
+    // separators of a scene's layer array must not change what is measured.
+    std::vector<std::string> texts{
+        R"({"scenes": [{"name": "a \"[{\\", "l\u0061yers": [{"children": [{}, {"n": "}]"}]}, 7, "x"]}],)"
+        R"( "layers": [{}]})",
+        R"({"scenes": [{"layers": [ {} , [1,2], {"keyframes": [{}, {}]} ]}, {"layers": []}], "version": 2})",
+        R"({"scenes": [{"layers": [{}, {"children": [{)", // cut short
+    };
+    const std::vector<std::uint8_t> rich = test::richDocument().encodedData();
+    texts.emplace_back(textOf(rich));
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 60));
+        const DocumentFileSize whole = measureDocumentFile(text);
+        const std::size_t step = text.size() / 500 + 1; // every cut of the short texts
+        for (std::size_t cut = 0; cut <= text.size(); cut += step) {
+            DocumentFileMeasure twoPieces;
+            twoPieces.feed(std::string_view(text).substr(0, cut));
+            twoPieces.feed(std::string_view(text).substr(cut));
+            ASSERT_TRUE(sameSize(twoPieces.result(), whole)) << cut;
+        }
+        DocumentFileMeasure bytes;
+        for (char c : text)
+            bytes.feed(std::string_view(&c, 1));
+        EXPECT_TRUE(sameSize(bytes.result(), whole));
+    }
+    // Only the elements of the scenes' own layer arrays are read one at a time.
+    const DocumentFileSize first = measureDocumentFile(texts[0]);
+    EXPECT_EQ(first.layers, 4u);
+    EXPECT_EQ(first.elements, 3u);
+    EXPECT_EQ(measureDocumentFile(texts[1]).elements, 3u);
+    EXPECT_EQ(measureDocumentFile(texts[1]).listed, 6u); // scenes, layers and keyframes in lists
+    EXPECT_EQ(measureDocumentFile(texts[1]).listedSmall, 3u); // a pair and its numbers
+    EXPECT_EQ(measureDocumentFile(R"({"a": "0123456789abcdefghij", "0123456789abcdefghij": "short"})").longStrings,
+              20u);
+    EXPECT_EQ(measureDocumentFile(texts[2]).elements, 2u);
+}
+
+namespace {
+
+// A text of `count` small layers in one scene, with `extra` spliced in as the layer at `at`.
+std::string layerListText(std::size_t count, std::size_t at = std::string::npos, const std::string& extra = {})
+{
+    std::string text = R"({"scenes": [{"duration": 5, "layers": [)";
+    for (std::size_t i = 0; i < count; ++i) {
+        text += i ? ",\n" : "\n";
+        if (i == at)
+            text += extra;
+        else
+            text += R"({"id": ")" + Uuid::random().toString() + R"(", "name": "L", "opacity": 0.5})";
+    }
+    return text + "\n]}], \"version\": 2}";
+}
+
+} // namespace
+
+TEST(LargeDocumentFile, EstimateFollowsTheWayTheFileIsRead)
+{
+    // Thousands of layers are read one at a time: no tree of the whole text, so far less than the
+    // one pass needs; a few layers go through the one pass.
+    const std::string many = layerListText(3000);
+    const DocumentFileSize manySize = measureDocumentFile(many);
+    EXPECT_EQ(manySize.elements, 3000u);
+    EXPECT_LT(manySize.estimatedMemory() + many.size() * 2, manySize.estimatedMemoryInOnePass());
+    EXPECT_EQ(manySize.estimatedMemory(true) + many.size(), manySize.estimatedMemory());
+    const DocumentFileSize fewSize = measureDocumentFile(layerListText(20));
+    EXPECT_EQ(fewSize.estimatedMemory(), fewSize.estimatedMemoryInOnePass());
+
+    // One huge layer among them is a tree of its own while it is read.
+    const std::string bigName(std::size_t(4) << 20, 'x');
+    const std::string huge = layerListText(3000, 1700, R"({"name": ")" + bigName + R"("})");
+    const DocumentFileSize hugeSize = measureDocumentFile(huge);
+    EXPECT_GE(hugeSize.largestTrees, 3 * bigName.size());
+    EXPECT_GT(hugeSize.estimatedMemory(true), manySize.estimatedMemory(true) + 2 * bigName.size());
+}
+
+TEST(LargeDocumentFile, OnePassRefusesWhatItCouldNotHold)
+{
+    // A limit between what reading a layer at a time needs and what one tree of the whole text needs:
+    // every text that would go through the one pass is refused before the tree is built, with the
+    // message naming the limit; the texts read a layer at a time are read.
+    const std::string clean = layerListText(3000);
+    const DocumentFileSize size = measureDocumentFile(clean);
+    DocumentReadLimits limits;
+    limits.memory = (size.estimatedMemory() + size.estimatedMemoryInOnePass()) / 2;
+    const std::string repeatedId = Uuid::random().toString();
+    std::string repeated = R"({"scenes": [{"layers": [)";
+    for (std::size_t i = 0; i < 3000; ++i) // the same id at both ends: slices that share an id
+        repeated += std::string(i ? ",\n" : "\n") + R"({"id": ")" +
+            (i == 0 || i == 2999 ? repeatedId : Uuid::random().toString()) + R"(", "name": "L"})";
+    repeated += "\n]}]}";
+    std::string twoSceneKeys = clean;
+    twoSceneKeys.insert(twoSceneKeys.size() - 1, R"(, "scenes": [])");
+    const std::string huge = layerListText(5, 2, R"({"name": ")" + std::string(limits.memory / 3, 'x') + R"("})");
+    struct Case {
+        const char* name;
+        std::string text;
+        bool read;
+    };
+    const std::vector<Case> cases{
+        {"clean", clean, true},
+        {"ids repeated across slices", repeated, true},
+        {"an element the parser refuses, late", layerListText(3000, 2990, R"({"name" "L"})"), false},
+        {"a text the scanner gives up on", twoSceneKeys, false},
+        {"a few layers, one of them huge", huge, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.read) {
+            EXPECT_NO_THROW(decodeDocumentFile(c.text, limits));
+            continue;
+        }
+        try {
+            decodeDocumentFile(c.text, limits);
+            ADD_FAILURE() << "read";
+        } catch (const DocumentTooLargeError& e) {
+            EXPECT_NE(std::string(e.what()).find("MB Kinetrope allows one document"), std::string::npos) << e.what();
+        }
+    }
+    // Under the usual limit, the fault is worded by the one pass as ever.
+    try {
+        TweenDocument::decode(cases[2].text);
+        ADD_FAILURE() << "read";
+    } catch (const DocumentTooLargeError& e) {
+        ADD_FAILURE() << e.what();
+    } catch (const DecodeError& e) {
+        EXPECT_NE(std::string(e.what()).find("isn't valid JSON"), std::string::npos) << e.what();
+    }
+    // A file longer than the byte bound is refused whatever it holds.
+    limits = DocumentReadLimits();
+    limits.fileBytes = clean.size() - 1;
+    EXPECT_THROW(decodeDocumentFile(clean, limits), DocumentTooLargeError);
 }
 
 namespace {
@@ -338,6 +483,67 @@ TEST(LargeDocumentFile, ReadInParallelAsInOnePass)
     EXPECT_EQ(parallelError, onceError);
     // Few layers are read in one pass.
     EXPECT_FALSE(decodeDocumentLayersInParallel(makeText({layers.begin(), layers.begin() + 20}, 10)).has_value());
+}
+
+namespace {
+
+const Layer* scanFor(const std::vector<Layer>& layers, const Uuid& id)
+{
+    for (const Layer& layer : layers) {
+        if (layer.id == id)
+            return &layer;
+        if (const Layer* found = scanFor(layer.children, id))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(LayerLookupIndex, AnswersAsAScanThroughEveryKindOfEdit)
+{
+    // A tree large enough to be indexed, searched again and again (so its index is in steady use)
+    // and edited in place, moved and replaced: every answer is the scan's.
+    std::vector<Layer> layers(600);
+    for (std::size_t i = 0; i < layers.size(); i += 50) {
+        layers[i].kind = LayerKind::group;
+        layers[i].children.resize(3);
+    }
+    std::vector<Layer> other = layers; // another tree searched in between
+    const auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        std::vector<Uuid> ids{Uuid::random()};
+        forEachLayer(layers, [&](const Layer& l, int) { ids.push_back(l.id); });
+        for (int round = 0; round < 3; ++round) {
+            for (const Uuid& id : ids)
+                ASSERT_EQ(findLayerPtr(layers, id), scanFor(layers, id));
+            const std::vector<Layer>& constant = layers;
+            ASSERT_EQ(findLayerPtr(constant, ids[1]), scanFor(layers, ids[1]));
+            ASSERT_EQ(findLayerPtr(other, other[7].id), &other[7]);
+        }
+    };
+    check("fresh");
+    const Uuid gone = layers[300].id;
+    struct Edit {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const std::vector<Edit> edits{
+        {"inserted at the front", [&] { layers.insert(layers.begin(), Layer()); }},
+        {"removed in the middle",
+         [&] { layers.erase(std::find_if(layers.begin(), layers.end(), [&](const Layer& l) { return l.id == gone; })); }},
+        {"two swapped in place", [&] { std::swap(layers[10], layers[400]); }},
+        {"an id changed in place", [&] { layers[20].id = Uuid::random(); }},
+        {"a child added in place", [&] { layers[51].children.emplace_back(); }},
+        {"a child's id repeated earlier", [&] { layers[5].children.push_back(layers[51].children[0]); }},
+        {"moved to new storage", [&] { layers.reserve(layers.capacity() * 2); }},
+        {"replaced by a copy", [&] { layers = std::vector<Layer>(layers.rbegin(), layers.rend()); }},
+    };
+    for (const Edit& e : edits) {
+        e.apply();
+        check(e.name);
+    }
+    EXPECT_EQ(findLayerPtr(layers, gone), nullptr);
 }
 
 TEST(OrderedSets, LargeSetsBehaveAsSmallOnes)
