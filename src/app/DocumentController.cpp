@@ -1,6 +1,7 @@
 #include "app/DocumentController.h"
 
 #include "app/DocumentPrompts.h"
+#include "core/MappedFile.h"
 #include "core/Preferences.h"
 #include "editor/EditorState.h"
 #include "model/DocumentFile.h"
@@ -46,24 +47,22 @@ ReadResult readDocumentFile(const QString& path, const DocumentReadLimits& limit
         result.error = QStringLiteral("The file is too large to be a document.");
         return result;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
-        return result;
-    }
     // The file is read mapped: its pages are the system's file cache (which it can drop and read
     // again), not a copy of gigabytes in the editor's own memory. Where it cannot be mapped, it is
     // read into memory and that copy counts against the limit.
     DocumentReadLimits read = limits;
     std::string_view text;
     QByteArray bytes;
-    if (const qint64 size = file.size(); size > 0) {
-        if (const uchar* mapped = file.map(0, size)) {
-            text = std::string_view(reinterpret_cast<const char*>(mapped), std::size_t(size));
-            read.textMapped = true;
+    const MappedFile mapped(QFile::encodeName(path).toStdString());
+    if (mapped.mapped()) {
+        text = mapped.text();
+        read.textMapped = true;
+    } else {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            result.error = file.errorString();
+            return result;
         }
-    }
-    if (!read.textMapped) {
         bytes = file.readAll();
         if (file.error() != QFileDevice::NoError) {
             result.error = file.errorString();
@@ -77,6 +76,11 @@ ReadResult readDocumentFile(const QString& path, const DocumentReadLimits& limit
         result.decoded = decodeDocumentFile(text, read);
     } catch (const std::exception& e) {
         result.error = QString::fromUtf8(e.what());
+    }
+    if (mapped.changed()) {
+        // Another program shrank the file while it was read: what was read is not the file.
+        result.decoded.reset();
+        result.error = QStringLiteral("The file changed while it was being read. Try opening it again.");
     }
     return result;
 }
