@@ -196,6 +196,33 @@ TEST(InspectorLayers, SelectionFieldsReadTogether)
     EXPECT_FALSE(layersAllShareName(layers, all));
 }
 
+// The inspector's own lookup of the layer it shows: where it was last found, else a walk.
+TEST(InspectorLayers, RememberedLookupFollowsTheLayer)
+{
+    Layer a, g, b, h, c;
+    g.kind = h.kind = LayerKind::group;
+    h.children = {c};
+    g.children = {b, h};
+    std::vector<Layer> layers{a, g};
+    std::vector<std::uint32_t> path;
+    const Layer* found = findLayerRemembering(layers, c.id, path);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->id, c.id);
+    EXPECT_EQ(path, (std::vector<std::uint32_t>{1, 1, 0}));
+    EXPECT_EQ(findLayerRemembering(layers, c.id, path), found); // where it was
+
+    layers.insert(layers.begin(), Layer()); // moved: found anew, the path follows
+    found = findLayerRemembering(layers, c.id, path);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->id, c.id);
+    EXPECT_EQ(path, (std::vector<std::uint32_t>{2, 1, 0}));
+
+    layers.resize(1); // the path now leads outside the tree
+    EXPECT_EQ(findLayerRemembering(layers, c.id, path), nullptr);
+    EXPECT_TRUE(path.empty());
+    EXPECT_EQ(findLayerRemembering(layers, layers[0].id, path), &layers[0]);
+}
+
 TEST(InspectorLayers, PercentClamp)
 {
     EXPECT_DOUBLE_EQ(percentClamp(75), 0.75);

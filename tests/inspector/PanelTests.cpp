@@ -172,6 +172,41 @@ TEST(InspectorPanel, LargeSelectionShowsSharedAndMixedValues)
     EXPECT_EQ(editor->nameField()->text(), "Box");
 }
 
+// X and Y are read-only for a layer its group lays out, however deep the group sits; a freeform
+// group's children keep them.
+TEST(InspectorPanel, AutoLayoutLocksPositionOfTheGroupsChildrenOnly)
+{
+    PreferencesFixture prefs;
+    TweenDocument doc;
+    Layer outer, row, inRow, loose;
+    outer.kind = row.kind = LayerKind::group;
+    row.groupLayout = GroupLayout::horizontal;
+    row.children = {inRow};
+    outer.children = {row, loose};
+    doc.scenes[0].layers = {Layer(), outer};
+    EditorState state(doc, prefs.prefs);
+    InspectorPanel panel(state);
+    panel.resize(280, 900);
+    panel.show();
+    const std::vector<std::pair<Uuid, bool>> cases{
+        {inRow.id, true}, {loose.id, false}, {row.id, false}, {doc.scenes[0].layers[0].id, false}};
+    for (const auto& [id, locked] : cases) {
+        state.setSelectedLayerIDs({id});
+        panel.refreshNow();
+        EXPECT_EQ(!panel.layerEditor()->numberRow("x")->isEnabled(), locked);
+        EXPECT_EQ(!panel.layerEditor()->numberRow("y")->isEnabled(), locked);
+    }
+    state.setSelectedLayerIDs({inRow.id});
+    panel.refreshNow();
+    state.mutate("Layout", [&](TweenDocument& d) {
+        d.modifyScene([&](TweenScene& s) {
+            mutateLayer(s.layers, row.id, [](Layer& l) { l.groupLayout = GroupLayout::freeform; });
+        });
+    });
+    panel.refreshNow();
+    EXPECT_TRUE(panel.layerEditor()->numberRow("x")->isEnabled());
+}
+
 TEST(InspectorPanel, LabelDragMovesEverySelectedLayerAsOneStep)
 {
     Harness h;

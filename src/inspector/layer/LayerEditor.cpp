@@ -432,12 +432,14 @@ void LayerEditor::runUpdaters()
     m_read.changeCount = m_state.changeCount();
     m_read.scene = &scene;
     m_read.selectionSize = selection.size();
-    m_read.selected = selectedLayersInTree(scene.layers, selection);
-    for (const Layer* layer : m_read.selected)
-        if (layer->id == m_layerID)
-            m_read.shown = layer;
-    if (!m_read.shown)
-        m_read.shown = findLayerPtr(scene.layers, m_layerID);
+    m_read.shown = findLayerRemembering(scene.layers, m_layerID, m_shownPath);
+    // One layer selected, the one shown (a click): no lookup by id at all.
+    if (selection.size() == 1 && selection.first() == m_layerID) {
+        if (m_read.shown)
+            m_read.selected = {m_read.shown};
+    } else {
+        m_read.selected = selectedLayersInTree(scene.layers, selection);
+    }
     m_read.mixed = fieldsMixedAcross(m_read.selected, m_mixedFields);
     m_read.active = true;
     for (auto& u : m_updaters)
@@ -458,7 +460,7 @@ const Layer* LayerEditor::shownLayer()
 {
     if (readValid())
         return m_read.shown;
-    return findLayerPtr(m_state.activeScene().layers, m_layerID);
+    return findLayerRemembering(m_state.activeScene().layers, m_layerID, m_shownPath);
 }
 
 const Layer& LayerEditor::shownResolved()
@@ -490,8 +492,19 @@ bool LayerEditor::shownInAutoLayout()
 {
     if (!readValid())
         return isInAutoLayout(m_state.activeScene().layers, m_layerID);
-    if (!m_read.inAutoLayout)
-        m_read.inAutoLayout = isInAutoLayout(m_state.activeScene().layers, m_layerID);
+    if (!m_read.inAutoLayout) {
+        // The group holding the shown layer is the one on its path, one level up: no walk of the tree.
+        const Layer* parent = nullptr;
+        if (m_read.shown && m_shownPath.size() >= 2) {
+            const std::vector<Layer>* level = &m_state.activeScene().layers;
+            for (std::size_t k = 0; k + 1 < m_shownPath.size(); ++k) {
+                parent = &(*level)[m_shownPath[k]];
+                level = &parent->children;
+            }
+        }
+        m_read.inAutoLayout =
+            parent && parent->kind == LayerKind::group && parent->groupLayout != GroupLayout::freeform;
+    }
     return *m_read.inAutoLayout;
 }
 

@@ -227,6 +227,7 @@ private:
     };
     SelectionRead m_read;
     std::shared_ptr<const Layer> m_unreadResolved; // shownResolved() outside a refresh
+    std::vector<std::uint32_t> m_shownPath;        // where the shown layer was last found
     bool readValid() const;
     std::vector<std::pair<std::string, InspectorPopUp*>> m_popUps;
     std::vector<QToolButton*> m_originCells;
