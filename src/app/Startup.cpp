@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/DocumentPrompts.h"
+#include "app/MemoryTuning.h"
 #include "app/Shell.h"
 #include "core/Preferences.h"
 #include "core/SecretStore.h"
@@ -13,6 +14,7 @@ namespace knt {
 
 void configureApplication()
 {
+    tuneMemoryAllocator();
     QApplication::setOrganizationName(QStringLiteral("Kinetrope"));
     QApplication::setApplicationName(QStringLiteral("Kinetrope"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kinetrope"));

@@ -8,7 +8,8 @@ namespace knt {
 
 class SecretStore;
 
-// Names, style and icon theme of the application (after the QApplication exists).
+// Names, style and icon theme of the application (after the QApplication exists), and the
+// allocator's tuning (tuneMemoryAllocator).
 void configureApplication();
 
 // Opens the documents named (or the welcome window) and runs the editor until the last window

@@ -261,34 +261,129 @@ std::optional<std::string> sceneNameFromField(const std::string& text)
 bool isMixedAcrossSelection(const std::vector<Layer>& layers, const OrderedSet<Uuid>& selected,
                             const std::function<double(const Layer&)>& read)
 {
-    std::optional<double> first;
-    for (const Uuid& id : selected) {
-        const Layer* l = findLayerPtr(layers, id);
-        if (!l)
-            continue;
-        const double v = read(*l);
-        if (!first)
-            first = v;
-        else if (!(v == *first))
-            return true;
-    }
-    return false;
+    if (selected.size() < 2)
+        return false;
+    return fieldsMixedAcross(selectedLayersInTree(layers, selected), {read}).front();
 }
 
 bool layersAllShareName(const std::vector<Layer>& layers, const OrderedSet<Uuid>& selected)
 {
     if (selected.size() < 2)
         return true;
-    const std::string* reference = nullptr;
-    for (const Uuid& id : selected) {
-        const Layer* l = findLayerPtr(layers, id);
-        if (!l)
-            continue;
-        if (!reference)
-            reference = &l->name;
-        else if (l->name != *reference)
+    return layersShareName(selectedLayersInTree(layers, selected));
+}
+
+namespace {
+
+// Up to this many ids are looked up one by one; more are found in one walk of the tree.
+constexpr std::size_t kLookUpSelection = 64;
+
+// Pre-order; false once every id is found.
+bool collectSelected(const std::vector<Layer>& layers, const OrderedSet<Uuid>& selected,
+                     std::vector<const Layer*>& out)
+{
+    for (const Layer& layer : layers) {
+        if (selected.contains(layer.id)) {
+            out.push_back(&layer);
+            if (out.size() == selected.size())
+                return false;
+        }
+        if (!layer.children.empty() && !collectSelected(layer.children, selected, out))
             return false;
     }
+    return true;
+}
+
+} // namespace
+
+std::vector<const Layer*> selectedLayersInTree(const std::vector<Layer>& layers, const OrderedSet<Uuid>& selected)
+{
+    std::vector<const Layer*> out;
+    if (selected.empty())
+        return out;
+    if (selected.size() <= kLookUpSelection) {
+        for (const Uuid& id : selected)
+            if (const Layer* layer = findLayerPtr(layers, id))
+                out.push_back(layer);
+        return out;
+    }
+    out.reserve(selected.size());
+    collectSelected(layers, selected, out);
+    return out;
+}
+
+std::vector<bool> fieldsMixedAcross(const std::vector<const Layer*>& layers,
+                                    const std::vector<std::function<double(const Layer&)>>& fields)
+{
+    std::vector<bool> mixed(fields.size(), false);
+    if (layers.size() < 2 || fields.empty())
+        return mixed;
+    std::vector<double> first(fields.size());
+    std::vector<std::size_t> open(fields.size()); // fields still equal so far
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        first[f] = fields[f](*layers.front());
+        open[f] = f;
+    }
+    for (std::size_t i = 1; i < layers.size() && !open.empty(); ++i) {
+        const Layer& layer = *layers[i];
+        for (std::size_t k = 0; k < open.size();) {
+            const std::size_t f = open[k];
+            if (!(fields[f](layer) == first[f])) {
+                mixed[f] = true;
+                open[k] = open.back();
+                open.pop_back();
+            } else {
+                ++k;
+            }
+        }
+    }
+    return mixed;
+}
+
+namespace {
+
+const Layer* walkFor(const std::vector<Layer>& layers, const Uuid& id, std::vector<std::uint32_t>& path)
+{
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        path.push_back(static_cast<std::uint32_t>(i));
+        if (layers[i].id == id)
+            return &layers[i];
+        if (!layers[i].children.empty())
+            if (const Layer* found = walkFor(layers[i].children, id, path))
+                return found;
+        path.pop_back();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+const Layer* findLayerRemembering(const std::vector<Layer>& layers, const Uuid& id, std::vector<std::uint32_t>& path)
+{
+    const std::vector<Layer>* level = &layers;
+    const Layer* at = nullptr;
+    for (std::uint32_t i : path) {
+        if (i >= level->size()) {
+            at = nullptr;
+            break;
+        }
+        at = &(*level)[i];
+        level = &at->children;
+    }
+    if (at && at->id == id)
+        return at;
+    path.clear();
+    const Layer* found = walkFor(layers, id, path);
+    if (!found)
+        path.clear();
+    return found;
+}
+
+bool layersShareName(const std::vector<const Layer*>& layers)
+{
+    for (std::size_t i = 1; i < layers.size(); ++i)
+        if (layers[i]->name != layers.front()->name)
+            return false;
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "model/Scene.h"
 #include "model/TimedItems.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -71,6 +72,23 @@ std::optional<std::string> sceneNameFromField(const std::string& text);
 bool isMixedAcrossSelection(const std::vector<Layer>& layers, const OrderedSet<Uuid>& selected,
                             const std::function<double(const Layer&)>& read);
 bool layersAllShareName(const std::vector<Layer>& layers, const OrderedSet<Uuid>& selected);
+
+// The selected layers found in the tree. A small selection is looked up by id; a
+// large one is found in one walk of the tree (pre-order) that ends once every id is found, so
+// reading a selection of every layer costs one pass, not a lookup per layer.
+std::vector<const Layer*> selectedLayersInTree(const std::vector<Layer>& layers, const OrderedSet<Uuid>& selected);
+// For each field, whether the layers hold different values of it (NaN differs from everything):
+// one pass over the layers reading only the fields still equal so far, ended as soon as every
+// field is known to differ.
+std::vector<bool> fieldsMixedAcross(const std::vector<const Layer*>& layers,
+                                    const std::vector<std::function<double(const Layer&)>>& fields);
+// Whether the layers all have the same name (true for fewer than two).
+bool layersShareName(const std::vector<const Layer*>& layers);
+// The layer with `id`: first where `path` (indices from the top level down) last found it, else by
+// a walk of the tree (pre-order) that stores where it is in `path`. The document-wide id index is
+// left alone: a million-layer tree changed by an edit is indexed anew on its next lookups, about a
+// second; the layer the inspector shows costs nothing while it stays in place, one walk otherwise.
+const Layer* findLayerRemembering(const std::vector<Layer>& layers, const Uuid& id, std::vector<std::uint32_t>& path);
 // Sets the name and clears the name-follow flag of the layer's kind.
 void renameLayer(Layer& layer, const std::string& name);
 

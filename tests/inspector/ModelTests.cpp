@@ -133,6 +133,96 @@ TEST(InspectorLayers, RenameClearsTheKindsFollowFlag)
     EXPECT_TRUE(layersAllShareName(layers, {a.id, Uuid::random()}));
 }
 
+// A selection's fields read together: small selections are looked up by id, large ones found in one
+// walk of the tree; either way a value differing in one nested layer makes its field mixed.
+TEST(InspectorLayers, SelectionFieldsReadTogether)
+{
+    // 100 top-level layers, the last a group of two; every layer at opacity 0.5 and x = its index.
+    std::vector<Layer> layers(100);
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        layers[i].transform.x = double(i);
+        layers[i].opacity = 0.5;
+        layers[i].name = "Same";
+    }
+    Layer& group = layers.back();
+    group.kind = LayerKind::group;
+    group.children = {Layer(), Layer()};
+    for (Layer& c : group.children) {
+        c.opacity = 0.5;
+        c.name = "Same";
+    }
+    const std::vector<std::function<double(const Layer&)>> fields{
+        [](const Layer& l) { return l.transform.x; },
+        [](const Layer& l) { return l.opacity; },
+        [](const Layer& l) { return l.transform.rotation; },
+    };
+    struct Case {
+        const char* what;
+        std::size_t top;   // the first `top` layers selected
+        bool child;        // and the group's second child
+        double childValue; // that child's opacity
+        std::vector<bool> mixed;
+        std::size_t found;
+    };
+    const double nan = std::nan("");
+    const std::vector<Case> cases{
+        {"one layer", 1, false, 0.5, {false, false, false}, 1},
+        {"two by id", 2, false, 0.5, {true, false, false}, 2},
+        {"a few by id, child differs", 3, true, 0.7, {true, true, false}, 4},
+        {"all walked, uniform", 100, true, 0.5, {true, false, false}, 101},
+        {"all walked, the deepest differs", 100, true, 0.7, {true, true, false}, 101},
+        {"all walked, NaN differs", 100, true, nan, {true, true, false}, 101},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        group.children[1].opacity = c.childValue;
+        OrderedSet<Uuid> selected;
+        for (std::size_t i = 0; i < c.top; ++i)
+            selected.insert(layers[i].id);
+        if (c.child)
+            selected.insert(group.children[1].id);
+        selected.insert(Uuid::random()); // not in the scene: ignored
+        const std::vector<const Layer*> found = selectedLayersInTree(layers, selected);
+        EXPECT_EQ(found.size(), c.found);
+        EXPECT_EQ(fieldsMixedAcross(found, fields), c.mixed);
+        for (std::size_t f = 0; f < fields.size(); ++f)
+            EXPECT_EQ(isMixedAcrossSelection(layers, selected, fields[f]), c.mixed[f]) << "field " << f;
+    }
+    // Names: shared until one differs, however deep.
+    OrderedSet<Uuid> all;
+    forEachLayer(layers, [&](const Layer& l, int) { all.insert(l.id); });
+    EXPECT_TRUE(layersAllShareName(layers, all));
+    group.children[1].name = "Other";
+    EXPECT_FALSE(layersAllShareName(layers, all));
+}
+
+// The inspector's own lookup of the layer it shows: where it was last found, else a walk.
+TEST(InspectorLayers, RememberedLookupFollowsTheLayer)
+{
+    Layer a, g, b, h, c;
+    g.kind = h.kind = LayerKind::group;
+    h.children = {c};
+    g.children = {b, h};
+    std::vector<Layer> layers{a, g};
+    std::vector<std::uint32_t> path;
+    const Layer* found = findLayerRemembering(layers, c.id, path);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->id, c.id);
+    EXPECT_EQ(path, (std::vector<std::uint32_t>{1, 1, 0}));
+    EXPECT_EQ(findLayerRemembering(layers, c.id, path), found); // where it was
+
+    layers.insert(layers.begin(), Layer()); // moved: found anew, the path follows
+    found = findLayerRemembering(layers, c.id, path);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->id, c.id);
+    EXPECT_EQ(path, (std::vector<std::uint32_t>{2, 1, 0}));
+
+    layers.resize(1); // the path now leads outside the tree
+    EXPECT_EQ(findLayerRemembering(layers, c.id, path), nullptr);
+    EXPECT_TRUE(path.empty());
+    EXPECT_EQ(findLayerRemembering(layers, layers[0].id, path), &layers[0]);
+}
+
 TEST(InspectorLayers, PercentClamp)
 {
     EXPECT_DOUBLE_EQ(percentClamp(75), 0.75);

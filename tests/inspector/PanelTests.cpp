@@ -111,6 +111,102 @@ TEST(InspectorPanel, DispatchShowsSceneLayerNoteOrNotice)
     EXPECT_GT(h.panel->sizeHint().height(), 100);
 }
 
+// A selection large enough to be read in one walk of the tree: a field shows "Multiple" while one
+// nested layer differs, its value once the layers agree, and each refresh reads the document anew.
+TEST(InspectorPanel, LargeSelectionShowsSharedAndMixedValues)
+{
+    PreferencesFixture prefs;
+    TweenDocument doc;
+    std::vector<Layer>& layers = doc.scenes[0].layers;
+    for (int i = 0; i < 200; ++i) {
+        Layer l;
+        l.name = "Box";
+        l.transform.x = 40;
+        layers.push_back(l);
+    }
+    Layer group;
+    group.kind = LayerKind::group;
+    group.children = {Layer()};
+    group.children[0].name = "Box";
+    group.children[0].transform.x = 40;
+    group.children[0].opacity = 0.25; // the others: 1
+    layers.push_back(group);
+    const Uuid child = group.children[0].id;
+    EditorState state(doc, prefs.prefs);
+    InspectorPanel panel(state);
+    panel.resize(280, 900);
+    panel.show();
+    OrderedSet<Uuid> selected;
+    for (int i = 0; i < 200; ++i)
+        selected.insert(layers[std::size_t(i)].id);
+    selected.insert(child);
+    state.setSelectedLayerIDs(selected);
+    panel.refreshNow();
+    LayerEditor* editor = panel.layerEditor();
+    ASSERT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->numberRow("x")->field()->text(), "40");
+    EXPECT_EQ(editor->numberRow("opacity")->field()->text(), "");
+    EXPECT_EQ(editor->numberRow("opacity")->field()->placeholderText(), "Multiple");
+    EXPECT_EQ(editor->nameField()->text(), "Box");
+
+    state.mutate("Edit", [&](TweenDocument& d) {
+        d.modifyScene([&](TweenScene& s) {
+            mutateLayer(s.layers, child, [](Layer& l) {
+                l.opacity = 1;
+                l.transform.x = 41;
+                l.name = "Other";
+            });
+        });
+    });
+    panel.refreshNow();
+    EXPECT_EQ(editor->numberRow("opacity")->field()->text(), "100");
+    EXPECT_EQ(editor->numberRow("x")->field()->text(), "");
+    EXPECT_EQ(editor->nameField()->placeholderText(), "Multiple");
+    EXPECT_EQ(editor->nameField()->text(), "");
+
+    // One layer less, the one that differs: shared again.
+    selected.erase(child);
+    state.setSelectedLayerIDs(selected);
+    panel.refreshNow();
+    EXPECT_EQ(editor->numberRow("x")->field()->text(), "40");
+    EXPECT_EQ(editor->nameField()->text(), "Box");
+}
+
+// X and Y are read-only for a layer its group lays out, however deep the group sits; a freeform
+// group's children keep them.
+TEST(InspectorPanel, AutoLayoutLocksPositionOfTheGroupsChildrenOnly)
+{
+    PreferencesFixture prefs;
+    TweenDocument doc;
+    Layer outer, row, inRow, loose;
+    outer.kind = row.kind = LayerKind::group;
+    row.groupLayout = GroupLayout::horizontal;
+    row.children = {inRow};
+    outer.children = {row, loose};
+    doc.scenes[0].layers = {Layer(), outer};
+    EditorState state(doc, prefs.prefs);
+    InspectorPanel panel(state);
+    panel.resize(280, 900);
+    panel.show();
+    const std::vector<std::pair<Uuid, bool>> cases{
+        {inRow.id, true}, {loose.id, false}, {row.id, false}, {doc.scenes[0].layers[0].id, false}};
+    for (const auto& [id, locked] : cases) {
+        state.setSelectedLayerIDs({id});
+        panel.refreshNow();
+        EXPECT_EQ(!panel.layerEditor()->numberRow("x")->isEnabled(), locked);
+        EXPECT_EQ(!panel.layerEditor()->numberRow("y")->isEnabled(), locked);
+    }
+    state.setSelectedLayerIDs({inRow.id});
+    panel.refreshNow();
+    state.mutate("Layout", [&](TweenDocument& d) {
+        d.modifyScene([&](TweenScene& s) {
+            mutateLayer(s.layers, row.id, [](Layer& l) { l.groupLayout = GroupLayout::freeform; });
+        });
+    });
+    panel.refreshNow();
+    EXPECT_TRUE(panel.layerEditor()->numberRow("x")->isEnabled());
+}
+
 TEST(InspectorPanel, LabelDragMovesEverySelectedLayerAsOneStep)
 {
     Harness h;

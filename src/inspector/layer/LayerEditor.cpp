@@ -169,7 +169,7 @@ static std::vector<std::string> idsOf(const std::vector<LayoutSection>& layout)
 
 void LayerEditor::rebuild()
 {
-    const Layer* found = findLayerPtr(m_state.activeScene().layers, m_layerID);
+    const Layer* found = shownLayer();
     const Layer layer = found ? *found : Layer();
     const auto layout = layerEditorLayout(layer);
     m_builtIDs = idsOf(layout);
@@ -177,6 +177,7 @@ void LayerEditor::rebuild()
     delete m_body;
     m_numberRows.clear();
     m_updaters.clear();
+    m_mixedFields.clear();
     m_popUps.clear();
     m_originCells.clear();
     m_swatches.clear();
@@ -332,9 +333,8 @@ void LayerEditor::addNameRow()
     m_updaters.push_back([this] {
         if (m_name->hasFocus())
             return;
-        const auto& layers = m_state.activeScene().layers;
-        const bool shared = layersAllShareName(layers, m_state.selectedLayerIDs());
-        const Layer* l = findLayerPtr(layers, m_layerID);
+        const bool shared = selectionSharesName();
+        const Layer* l = shownLayer();
         m_name->setPlaceholderText(shared ? QStringLiteral("Name") : QStringLiteral("Multiple"));
         const QString text = shared ? QString::fromStdString(l ? l->name : Layer().name) : QString();
         if (m_name->text() != text)
@@ -401,14 +401,111 @@ void LayerEditor::diamondClicked(int property, bool addOnly)
 std::function<std::optional<double>()> LayerEditor::layerNumberValue(std::function<double(const Layer&)> read,
                                                                      bool resolved)
 {
-    return [this, read = std::move(read), resolved]() -> std::optional<double> {
-        const TweenScene& scene = m_state.activeScene();
-        if (isMixedAcrossSelection(scene.layers, m_state.selectedLayerIDs(), read))
+    const std::size_t field = addMixedField(read);
+    return [this, read = std::move(read), resolved, field]() -> std::optional<double> {
+        if (mixedField(field))
             return std::nullopt;
-        const Layer* stored = findLayerPtr(scene.layers, m_layerID);
-        const Layer layer = stored ? *stored : Layer();
-        return read(resolved ? Interpolation::resolve(layer, m_state.playhead()) : layer);
+        if (resolved)
+            return read(shownResolved());
+        const Layer* stored = shownLayer();
+        return stored ? read(*stored) : read(Layer());
     };
+}
+
+std::size_t LayerEditor::addMixedField(std::function<double(const Layer&)> read)
+{
+    m_mixedFields.push_back(std::move(read));
+    return m_mixedFields.size() - 1;
+}
+
+bool LayerEditor::readValid() const
+{
+    return m_read.active && m_read.changeCount == m_state.changeCount() &&
+        m_read.scene == &m_state.activeScene() && m_read.selectionSize == m_state.selectedLayerIDs().size();
+}
+
+void LayerEditor::runUpdaters()
+{
+    const TweenScene& scene = m_state.activeScene();
+    const OrderedSet<Uuid>& selection = m_state.selectedLayerIDs();
+    m_read = SelectionRead();
+    m_read.changeCount = m_state.changeCount();
+    m_read.scene = &scene;
+    m_read.selectionSize = selection.size();
+    m_read.shown = findLayerRemembering(scene.layers, m_layerID, m_shownPath);
+    // One layer selected, the one shown (a click): no lookup by id at all.
+    if (selection.size() == 1 && selection.first() == m_layerID) {
+        if (m_read.shown)
+            m_read.selected = {m_read.shown};
+    } else {
+        m_read.selected = selectedLayersInTree(scene.layers, selection);
+    }
+    m_read.mixed = fieldsMixedAcross(m_read.selected, m_mixedFields);
+    m_read.active = true;
+    for (auto& u : m_updaters)
+        u();
+    m_read = SelectionRead();
+}
+
+bool LayerEditor::mixedField(std::size_t index)
+{
+    if (readValid())
+        return index < m_read.mixed.size() && m_read.mixed[index];
+    const TweenScene& scene = m_state.activeScene();
+    return index < m_mixedFields.size() &&
+        isMixedAcrossSelection(scene.layers, m_state.selectedLayerIDs(), m_mixedFields[index]);
+}
+
+const Layer* LayerEditor::shownLayer()
+{
+    if (readValid())
+        return m_read.shown;
+    return findLayerRemembering(m_state.activeScene().layers, m_layerID, m_shownPath);
+}
+
+const Layer& LayerEditor::shownResolved()
+{
+    const double playhead = m_state.playhead();
+    if (readValid() && m_read.resolved && m_read.resolvedAt == playhead)
+        return *m_read.resolved;
+    const Layer* stored = shownLayer();
+    auto resolved = std::make_shared<const Layer>(Interpolation::resolve(stored ? *stored : Layer(), playhead));
+    if (!readValid()) {
+        m_unreadResolved = std::move(resolved);
+        return *m_unreadResolved;
+    }
+    m_read.resolved = std::move(resolved);
+    m_read.resolvedAt = playhead;
+    return *m_read.resolved;
+}
+
+bool LayerEditor::selectionSharesName()
+{
+    if (!readValid())
+        return layersAllShareName(m_state.activeScene().layers, m_state.selectedLayerIDs());
+    if (!m_read.sharesName)
+        m_read.sharesName = layersShareName(m_read.selected);
+    return *m_read.sharesName;
+}
+
+bool LayerEditor::shownInAutoLayout()
+{
+    if (!readValid())
+        return isInAutoLayout(m_state.activeScene().layers, m_layerID);
+    if (!m_read.inAutoLayout) {
+        // The group holding the shown layer is the one on its path, one level up: no walk of the tree.
+        const Layer* parent = nullptr;
+        if (m_read.shown && m_shownPath.size() >= 2) {
+            const std::vector<Layer>* level = &m_state.activeScene().layers;
+            for (std::size_t k = 0; k + 1 < m_shownPath.size(); ++k) {
+                parent = &(*level)[m_shownPath[k]];
+                level = &parent->children;
+            }
+        }
+        m_read.inAutoLayout =
+            parent && parent->kind == LayerKind::group && parent->groupLayout != GroupLayout::freeform;
+    }
+    return *m_read.inAutoLayout;
 }
 
 void LayerEditor::editSelected(const std::string& name,
@@ -449,7 +546,7 @@ NumberBinding* LayerEditor::bindNumberRow(NumberRow* row, NumberFieldSpec spec, 
     if (row->diamond() && prop)
         connect(row->diamond(), &QToolButton::clicked, this, [this, p = *prop] { diamondClicked(int(p)); });
     m_updaters.push_back([this, row, prop, binding] {
-        const Layer* stored = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const Layer* stored = shownLayer();
         const double playhead = m_state.playhead();
         binding->refresh();
         if (row->diamond() && prop)
@@ -470,7 +567,7 @@ void LayerEditor::addNumberRow(QWidget* sectionWidget, const std::string& id, co
     auto* section = static_cast<InspectorSection*>(sectionWidget);
     const NumberField field = NumberField(fieldIndex);
     const auto prop = propertyOf(field);
-    const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+    const Layer* l = shownLayer();
     const bool zoomFrame = l && l->kind == LayerKind::zoom && (field == NumberField::x || field == NumberField::y);
     auto* row = makeNumberRow(id, label, prop && !zoomFrame);
     section->addRow(row);
@@ -481,11 +578,9 @@ void LayerEditor::addNumberRow(QWidget* sectionWidget, const std::string& id, co
     bindNumberRow(row, std::move(spec), prop);
     // X and Y of a layer in an auto-layout group and keyed fields in move-path mode are read-only.
     m_updaters.push_back([this, row, field, prop, label] {
-        const TweenScene& scene = m_state.activeScene();
-        const Layer* stored = findLayerPtr(scene.layers, m_layerID);
+        const Layer* stored = shownLayer();
         const double playhead = m_state.playhead();
-        const bool autoLock =
-            (field == NumberField::x || field == NumberField::y) && isInAutoLayout(scene.layers, m_layerID);
+        const bool autoLock = (field == NumberField::x || field == NumberField::y) && shownInAutoLayout();
         const bool pathLock =
             prop && !m_state.keyframeAtPlayhead() && stored && keyframeExistsAtPlayhead(*stored, *prop, playhead);
         if (!row->busy())
@@ -500,14 +595,13 @@ void LayerEditor::addNumberRow(QWidget* sectionWidget, const std::string& id, co
 
 void LayerEditor::refresh()
 {
-    const Layer* found = findLayerPtr(m_state.activeScene().layers, m_layerID);
+    const Layer* found = shownLayer();
     const auto ids = idsOf(layerEditorLayout(found ? *found : Layer()));
     if (ids != m_builtIDs && !busy()) {
         rebuild();
         return;
     }
-    for (auto& u : m_updaters)
-        u();
+    runUpdaters();
 }
 
 InspectorPopUp* LayerEditor::popUp(const std::string& id) const

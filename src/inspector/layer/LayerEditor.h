@@ -11,7 +11,9 @@
 #include "model/OrderedSet.h"
 #include "model/Uuid.h"
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -113,6 +115,18 @@ private:
     // none while the selected layers' stored values differ.
     std::function<std::optional<double>()> layerNumberValue(std::function<double(const Layer&)> read,
                                                             bool resolved = true);
+    // Registers a field whose values may differ across the selection; mixedField(index) answers.
+    std::size_t addMixedField(std::function<double(const Layer&)> read);
+    bool mixedField(std::size_t index);
+    // The layer the rows show (stored, and at the playhead), whether the selection shares its name,
+    // and whether the layer sits in an auto-layout group. While refresh() runs its updaters these
+    // come from one reading of the document (see SelectionRead); otherwise each is read anew.
+    const Layer* shownLayer();
+    const Layer& shownResolved();
+    bool selectionSharesName();
+    bool shownInAutoLayout();
+    // Runs the updaters over one reading of the document.
+    void runUpdaters();
     void addOpacityRow(QWidget* section);
     void addSizeBlock(QWidget* section);
     void addNameRow();
@@ -193,6 +207,28 @@ private:
     std::vector<std::pair<std::string, std::vector<QToolButton*>>> m_segments;
     std::vector<std::pair<std::string, NumberRow*>> m_numberRows;
     std::vector<std::function<void()>> m_updaters;
+    std::vector<std::function<double(const Layer&)>> m_mixedFields;
+    // What the updaters of one refresh read, found once for all of them: the selected layers in
+    // one walk of the tree and every registered field's mixed state in one pass over them (a
+    // selection of 20,000 layers was read once per field, each layer looked up by id). Valid while
+    // `active` and the document, the scene and the selection are the ones it was read from.
+    struct SelectionRead {
+        bool active = false;
+        std::uint64_t changeCount = 0;
+        const void* scene = nullptr;
+        std::size_t selectionSize = 0;
+        const Layer* shown = nullptr;
+        std::vector<const Layer*> selected;
+        std::vector<bool> mixed;
+        std::optional<bool> sharesName;
+        std::optional<bool> inAutoLayout;
+        std::shared_ptr<const Layer> resolved;
+        double resolvedAt = 0;
+    };
+    SelectionRead m_read;
+    std::shared_ptr<const Layer> m_unreadResolved; // shownResolved() outside a refresh
+    std::vector<std::uint32_t> m_shownPath;        // where the shown layer was last found
+    bool readValid() const;
     std::vector<std::pair<std::string, InspectorPopUp*>> m_popUps;
     std::vector<QToolButton*> m_originCells;
     std::vector<std::pair<std::string, ColorSwatch*>> m_swatches;

@@ -180,7 +180,7 @@ void LayerEditor::addColorRow(QWidget* sectionWidget, const std::string& id, con
     // The swatch shows the stored colour, not the colour at the playhead.
     m_updaters.push_back([this, sw, diamond, strokeField, prop] {
         static const Layer fallback;
-        const Layer* stored = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const Layer* stored = shownLayer();
         const Layer& l = stored ? *stored : fallback;
         sw->setColor(strokeField ? l.stroke : l.fill);
         diamond->setStatus(diamondStatus(stored, prop, m_state.playhead()), m_state.playhead());
@@ -190,7 +190,7 @@ void LayerEditor::addColorRow(QWidget* sectionWidget, const std::string& id, con
 void LayerEditor::addStrokeRow(QWidget* sectionWidget)
 {
     auto* section = static_cast<InspectorSection*>(sectionWidget);
-    const Layer* l0 = findLayerPtr(m_state.activeScene().layers, m_layerID);
+    const Layer* l0 = shownLayer();
     const Layer layer0 = l0 ? *l0 : Layer();
     const bool allowsPerSide = layer0.kind != LayerKind::line && layer0.kind != LayerKind::ellipse;
     const bool perSideActive = allowsPerSide && layer0.perSideStroke;
@@ -317,7 +317,7 @@ void LayerEditor::addStrokeRow(QWidget* sectionWidget)
     if (diamond)
         connect(diamond, &QToolButton::clicked, this, [this] { diamondClicked(int(AnimatableProperty::strokeWidth)); });
     auto position = [this](bool toOutside) {
-        const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const Layer* l = shownLayer();
         if ((l ? l->strokeOutside : false) == toOutside)
             return; // the selected picture ignores clicks
         writeSelected("Edit Stroke Position", [&](Layer& x) { x.strokeOutside = toOutside; });
@@ -327,8 +327,7 @@ void LayerEditor::addStrokeRow(QWidget* sectionWidget)
         connect(outside, &QToolButton::clicked, this, [position] { position(true); });
     }
     m_updaters.push_back([this, sw, widthBinding, diamond, inside, outside] {
-        const TweenScene& scene = m_state.activeScene();
-        const Layer* stored = findLayerPtr(scene.layers, m_layerID);
+        const Layer* stored = shownLayer();
         const Layer l = stored ? *stored : Layer();
         sw->setColor(l.stroke);
         widthBinding->refresh();
@@ -370,11 +369,10 @@ void LayerEditor::addShadowRow(QWidget* sectionWidget)
     });
     // The shadow's diamond only adds.
     connect(diamond, &QToolButton::clicked, this, [this] { diamondClicked(int(AnimatableProperty::shadow), true); });
-    m_updaters.push_back([this, popUp, diamond, presets] {
-        const TweenScene& scene = m_state.activeScene();
-        const Layer* stored = findLayerPtr(scene.layers, m_layerID);
-        const bool mixed = isMixedAcrossSelection(scene.layers, m_state.selectedLayerIDs(),
-                                                  [](const Layer& x) { return double(x.shadow); });
+    const std::size_t shadowField = addMixedField([](const Layer& x) { return double(x.shadow); });
+    m_updaters.push_back([this, popUp, diamond, presets, shadowField] {
+        const Layer* stored = shownLayer();
+        const bool mixed = mixedField(shadowField);
         QStringList options;
         for (ShadowPreset p : presets)
             options << QString::fromUtf8(label(p).data(), int(label(p).size()));
@@ -415,7 +413,7 @@ void LayerEditor::addGradientSliderRow(QWidget* sectionWidget, bool warp)
                       [&](Layer& l) { (warp ? l.gradientWarpSpeed : l.gradientPulseAmount) = v; });
     });
     m_updaters.push_back([this, slider, value, warp, hi] {
-        const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const Layer* l = shownLayer();
         const Layer shown = l ? *l : Layer();
         const double v = warp ? shown.gradientWarpSpeed : shown.gradientPulseAmount;
         value->setText(QString::asprintf(warp ? "%.1f" : "%.2f", v));

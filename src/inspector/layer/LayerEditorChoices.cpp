@@ -54,7 +54,7 @@ void LayerEditor::addChoiceRows(QWidget* section, const std::string& id, const Q
 {
     // The rows show the shown layer's stored setting, whatever the other selected layers hold.
     auto sharedLabel = [this](const std::function<QString(const Layer&)>& read) {
-        const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const Layer* l = shownLayer();
         return read(l ? *l : Layer());
     };
     // A pop-up over every case of an enum field: it shows the shown layer's value; a choice is one
@@ -78,7 +78,7 @@ void LayerEditor::addChoiceRows(QWidget* section, const std::string& id, const Q
                 });
     } else if (id == "groupAlignment") {
         auto layoutOf = [this] {
-            const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+            const Layer* l = shownLayer();
             return l ? l->groupLayout : GroupLayout::freeform;
         };
         addChoiceRow(
@@ -143,7 +143,7 @@ void LayerEditor::addChoiceRows(QWidget* section, const std::string& id, const Q
         connect(diamond, &QToolButton::clicked, this,
                 [this] { diamondClicked(int(AnimatableProperty::cursorVariant), true); });
         m_updaters.push_back([this, diamond] {
-            const Layer* stored = findLayerPtr(m_state.activeScene().layers, m_layerID);
+            const Layer* stored = shownLayer();
             const double playhead = m_state.playhead();
             diamond->setStatus(diamondStatus(stored, AnimatableProperty::cursorVariant, playhead), playhead);
             const QString help = QStringLiteral("Set keyframe at ") + QString::asprintf("%.2fs", playhead);
@@ -154,7 +154,7 @@ void LayerEditor::addChoiceRows(QWidget* section, const std::string& id, const Q
         addChoiceRow(
             section, id, label, [] { return enumLabels<ZoomType>(); },
             [=, this] {
-                const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+                const Layer* l = shownLayer();
                 return enumLabel(l ? l->zoomType : ZoomType::fullScreen);
             },
             [=, this](int i) {
@@ -179,7 +179,7 @@ void LayerEditor::addZoomHelpRow(QWidget* sectionWidget)
     help->setFont(f2);
     section->addRow(help);
     m_updaters.push_back([this, help] {
-        const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const Layer* l = shownLayer();
         const bool pip = l && l->zoomType == ZoomType::pictureInPicture;
         help->setText(pip ? QStringLiteral("Renders the captured region inside the child rectangle below. "
                                            "The zoom's aspect is free.")

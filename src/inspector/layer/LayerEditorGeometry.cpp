@@ -149,7 +149,7 @@ protected:
 void LayerEditor::addSizeBlock(QWidget* sectionWidget)
 {
     auto* section = static_cast<InspectorSection*>(sectionWidget);
-    const Layer* l0 = findLayerPtr(m_state.activeScene().layers, m_layerID);
+    const Layer* l0 = shownLayer();
     const bool zoom = l0 && l0->kind == LayerKind::zoom;
     auto* lock = new LockButton;
     m_lock = lock;
@@ -212,7 +212,7 @@ void LayerEditor::addSizeBlock(QWidget* sectionWidget)
         bindNumberRow(row, std::move(spec), isWidth ? AnimatableProperty::width : AnimatableProperty::height);
     }
     m_updaters.push_back([this, lock] {
-        const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const Layer* l = shownLayer();
         const Layer layer = l ? *l : Layer();
         lock->forced = sizeLockForced(layer);
         lock->locked = lock->forced || Preferences::shared().boolValue(QString::fromLatin1(kSizeAspectLocked));
@@ -344,7 +344,7 @@ void LayerEditor::addOriginRow(QWidget* sectionWidget)
     h->addStretch(1);
     section->addRow(row);
     m_updaters.push_back([this] {
-        const Layer* found = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const Layer* found = shownLayer();
         const Layer layer = found ? *found : Layer();
         for (int i = 0; i < int(m_originCells.size()); ++i) {
             auto* cell = static_cast<OriginCell*>(m_originCells[std::size_t(i)]);

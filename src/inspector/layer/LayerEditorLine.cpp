@@ -82,7 +82,7 @@ void LayerEditor::addLineRows(QWidget* sectionWidget, const std::string& id)
             doc.modifyScene([&](TweenScene& s) { mutateLayer(s.layers, target, change); });
         });
     };
-    auto stored = [this]() -> const Layer* { return findLayerPtr(m_state.activeScene().layers, m_layerID); };
+    auto stored = [this]() -> const Layer* { return shownLayer(); };
     if (id == "lineShape") {
         addChoiceRow(
             section, id, QStringLiteral("Shape"),
@@ -134,7 +134,7 @@ void LayerEditor::addLineRows(QWidget* sectionWidget, const std::string& id)
 void LayerEditor::addLineArrowsRow(QWidget* sectionWidget)
 {
     auto* section = static_cast<InspectorSection*>(sectionWidget);
-    const Layer* l0 = findLayerPtr(m_state.activeScene().layers, m_layerID);
+    const Layer* l0 = shownLayer();
     const bool showCurve = l0 && l0->lineShape == LineShape::freeform;
     QWidget* row = labelledRow(showCurve ? QStringLiteral("Options") : QStringLiteral("Arrows"));
     auto* h = static_cast<QHBoxLayout*>(row->layout());
@@ -173,7 +173,7 @@ void LayerEditor::addLineArrowsRow(QWidget* sectionWidget)
 
     auto arrow = [this](bool start) {
         m_engine.flush();
-        const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const Layer* l = shownLayer();
         if (!l)
             return;
         const bool value = !(start ? l->lineArrowStart : l->lineArrowEnd);
@@ -202,7 +202,7 @@ void LayerEditor::addLineArrowsRow(QWidget* sectionWidget)
         connect(m_lineCells[3], &QToolButton::clicked, this, [curve] { curve(true); });
     }
     m_updaters.push_back([this] {
-        const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const Layer* l = shownLayer();
         const bool on[4] = {l && l->lineArrowStart, l && l->lineArrowEnd, l && !l->lineCurved, l && l->lineCurved};
         for (std::size_t i = 0; i < m_lineCells.size() && i < 4; ++i)
             m_lineCells[i]->setChecked(on[i]);
@@ -254,7 +254,7 @@ void LayerEditor::addLineSliderRow(QWidget* sectionWidget, const std::string& id
     });
     connect(diamond, &QToolButton::clicked, this, [this, prop = spec.prop] { diamondClicked(int(prop)); });
     m_updaters.push_back([this, slider, value, diamond, field, prop = spec.prop, lo, hi] {
-        const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const Layer* l = shownLayer();
         const double playhead = m_state.playhead();
         const double v = l ? numberField(Interpolation::resolve(*l, playhead), field) : 0.0;
         value->setText(QString::asprintf("%.2f", v));

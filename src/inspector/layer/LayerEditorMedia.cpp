@@ -81,7 +81,7 @@ void LayerEditor::addCroppedRow(QWidget* sectionWidget, bool isX)
     spec.mixedPlaceholder = QString();
     spec.gated = false;
     spec.value = [this, isX]() -> std::optional<double> {
-        const Layer* stored = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const Layer* stored = shownLayer();
         const Layer l = stored ? *stored : Layer();
         return std::round((isX ? l.transform.x : l.transform.y) + cropOffset(l, isX));
     };
@@ -125,7 +125,7 @@ void LayerEditor::addResetImageSizeRow(QWidget* sectionWidget)
     // The pixel size of what draws, decoded once per image.
     auto decoded = std::make_shared<std::pair<const void*, QSize>>(nullptr, QSize());
     auto pixelSize = [this, decoded]() -> QSize {
-        const Layer* layer = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const Layer* layer = shownLayer();
         if (!layer || !layer->imageData)
             return {};
         if (decoded->first != layer->imageData.get()) {
@@ -176,7 +176,7 @@ void LayerEditor::addCropRows(QWidget* sectionWidget, const std::string& id)
         h->addStretch(1);
         section->addRow(row);
         auto showStored = [this] {
-            const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+            const Layer* l = shownLayer();
             const QSignalBlocker block(m_crop);
             m_crop->setChecked(l && l->cropMode != CropMode::none);
         };
@@ -238,7 +238,7 @@ void LayerEditor::addCropRows(QWidget* sectionWidget, const std::string& id)
             spec.placeholder = QString();
             spec.editName = "Edit Inset " + label.toStdString();
             spec.value = [this, read]() -> std::optional<double> {
-                const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+                const Layer* l = shownLayer();
                 return l ? read(*l) : 0.0;
             };
             spec.format = [this](double v) { return m_engine.locale().toString(v, 'f', 0); };

@@ -108,7 +108,7 @@ void LayerEditor::addTextRow(QWidget* sectionWidget)
     // The box shows the stored text whenever it differs (an undo, an edit on the canvas), keeping
     // the caret where it was when the box is being typed in.
     m_updaters.push_back([this] {
-        const Layer* l2 = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const Layer* l2 = shownLayer();
         const QString text = QString::fromStdString(l2 ? l2->text : Layer().text);
         if (m_text->toPlainText() == text)
             return;
@@ -160,7 +160,7 @@ void LayerEditor::addTextColorRow(QWidget* sectionWidget)
     connect(diamond, &QToolButton::clicked, this, [this] { diamondClicked(int(AnimatableProperty::textColor)); });
     m_updaters.push_back([this, sw, harmonize, diamond] {
         static const Layer fallback;
-        const Layer* stored = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const Layer* stored = shownLayer();
         const Layer& l = stored ? *stored : fallback;
         const double playhead = m_state.playhead();
         sw->setColor(l.textColor);
@@ -211,7 +211,7 @@ void LayerEditor::addAlignmentRow(QWidget* sectionWidget, bool vertical)
     section->addRow(row);
     m_segments.emplace_back(vertical ? "textVerticalAlignment" : "textAlignment", buttons);
     m_updaters.push_back([this, vertical, buttons] {
-        const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const Layer* l = shownLayer();
         const Layer layer = l ? *l : Layer();
         const int current = vertical ? int(layer.textVerticalAlignment) : int(layer.textAlignment);
         for (int i = 0; i < int(buttons.size()); ++i)
@@ -237,7 +237,7 @@ void LayerEditor::addCursorBlinkRow(QWidget* sectionWidget)
         });
     });
     m_updaters.push_back([this] {
-        const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const Layer* l = shownLayer();
         m_blink->setChecked(l ? l->textCursorBlinks : Layer().textCursorBlinks);
     });
 }
@@ -261,7 +261,7 @@ void LayerEditor::addFontRow(QWidget* sectionWidget)
     connect(m_fontDiamond, &QToolButton::clicked, this,
             [this] { diamondClicked(int(AnimatableProperty::fontName), true); });
     m_updaters.push_back([this] {
-        const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const Layer* l = shownLayer();
         const std::string name = l ? l->fontName : std::string();
         const QString title = fontRowTitle(name);
         const QFontMetrics fm(m_fontButton->font());
@@ -277,7 +277,7 @@ void LayerEditor::addFontRow(QWidget* sectionWidget)
 void LayerEditor::openFontChooser()
 {
     m_engine.flush();
-    const Layer* l = findLayerPtr(m_state.activeScene().layers, m_layerID);
+    const Layer* l = shownLayer();
     const std::string name = l ? l->fontName : std::string();
     const double size = l ? l->fontSize : Layer().fontSize;
     // Bound to the layers selected now; dropped when this editor (and its window) goes.
@@ -352,7 +352,7 @@ void LayerEditor::addTrimRow(QWidget* sectionWidget)
         bindNumberField(pad.field, pad.label, std::move(spec));
     }
     m_updaters.push_back([this] {
-        const Layer* stored = findLayerPtr(m_state.activeScene().layers, m_layerID);
+        const Layer* stored = shownLayer();
         const Layer layer = stored ? *stored : Layer();
         m_trim->setChecked(layer.textAutoFit);
         m_padLine->setVisible(layer.textAutoFit);
