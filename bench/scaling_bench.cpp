@@ -20,6 +20,7 @@
 
 #include "app/DocumentController.h"
 #include "app/DocumentPrompts.h"
+#include "app/MemoryTuning.h"
 #include "commands/LayerClipboard.h"
 #include "commands/Nudge.h"
 #include "core/Preferences.h"
@@ -260,6 +261,7 @@ int readOne(const char* path)
 
 int main(int argc, char** argv)
 {
+    tuneMemoryAllocator(); // as the program does at start
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
