@@ -7,6 +7,7 @@
 #include "render/eval/Radiate.h"
 #include "render/paint/Badges.h"
 #include "render/paint/Blur.h"
+#include "render/paint/CoverStack.h"
 #include "render/paint/GradientField.h"
 #include "render/paint/LayerBody.h"
 #include "render/paint/PaintUtil.h"
@@ -412,7 +413,12 @@ public:
 
     void nodes(const std::vector<DrawNode>& list, const QTransform& sceneToView, double inherited)
     {
+        if (!(inherited > 0))
+            return;
+        const std::vector<bool> drawn = nodesToDraw(list, sceneToView, inherited);
         for (std::size_t i = 0; i < list.size(); ++i) {
+            if (!drawn[i])
+                continue;
             // What the next node covers with opaque pixels need not be drawn under it.
             hiddenBelow_ = i + 1 < list.size() && inherited >= 1 ? opaqueCover(list[i + 1], sceneToView) : QRectF();
             node(list[i], sceneToView, inherited);
@@ -500,6 +506,105 @@ private:
         return BoxPlacement{opacity, boxToView, boxToDevice};
     }
 
+    // What a plain node's body draws with its badges and halos: the device pixels it may reach (as
+    // withEffects reaches them, or more: a layer with keyframes is given room for a wait badge
+    // without asking whether it waits) and its placement. None when it draws nothing.
+    struct PlainReach {
+        BoxPlacement placed;
+        QRectF reached;
+    };
+    std::optional<PlainReach> plainReach(const DrawNode& n, const QTransform& sceneToView, double inherited,
+                                         bool withGlow) const
+    {
+        const Layer& layer = n.layer;
+        auto placed = placeBox(layer, sceneToView, inherited);
+        if (!placed)
+            return std::nullopt;
+        BodyBadges b;
+        b.any = o_.showEditorAids() && layer.kind != LayerKind::group &&
+            (layer.cursorHoverOverride || !layer.keyframes.empty()) && linearScale(sceneToView) > 0;
+        const QRectF deviceBounds = placed->boxToDevice.mapRect(bodyBounds(layer, b, sceneToView));
+        if (!deviceBounds.isValid())
+            return std::nullopt;
+        const double reach = halosOf(n, placed->boxToDevice, withGlow).reach();
+        return PlainReach{*placed, deviceBounds.adjusted(-reach, -reach, reach, reach)};
+    }
+
+    // Which nodes of a list need drawing on this painter: walked from the top node down, a node is
+    // left out when it draws nothing in the pixels painted here, or when all it draws lies under
+    // translucent covers that hide it (CoverStack). What is hidden is decided on the whole picture's
+    // visible area, never on the part painted here, so that the parts of a picture painted apart
+    // are the pixels of the whole. Nodes other than plain bodies without rings are always drawn.
+    std::vector<bool> nodesToDraw(const std::vector<DrawNode>& list, const QTransform& sceneToView,
+                                  double inherited) const
+    {
+        std::vector<bool> drawn(list.size(), true);
+        const QRectF painted(paint_);
+        const double before = p_.opacity();
+        CoverStack covers;
+        for (std::size_t i = list.size(); i-- > 0;) {
+            const DrawNode& n = list[i];
+            if (n.composition != Composition::Plain || n.rings)
+                continue;
+            const std::optional<PlainReach> r = plainReach(n, sceneToView, inherited, true);
+            if (!r || !r->reached.intersects(area_)) {
+                drawn[i] = false;
+                continue;
+            }
+            if (covers.hides((r->reached & area_).toAlignedRect())) {
+                drawn[i] = false;
+                continue;
+            }
+            if (!r->reached.intersects(painted))
+                drawn[i] = false;
+            // Still drawn somewhere in the picture: what it covers evenly counts for the nodes under it.
+            if (const std::optional<QRectF> c = evenCover(n.layer, r->placed.boxToDevice))
+                covers.addBelow(alignedInside(*c), before * r->placed.opacity * qColor(n.layer.fill).alphaF());
+        }
+        return drawn;
+    }
+
+    // The whole device pixels inside `r`.
+    static QRect alignedInside(const QRectF& r)
+    {
+        if (!(r.width() > 0) || !(r.height() > 0) || !std::isfinite(r.left()) || !std::isfinite(r.top()) ||
+            !std::isfinite(r.right()) || !std::isfinite(r.bottom()))
+            return {};
+        const double limit = 1e9;
+        const double l = std::ceil(std::max(r.left(), -limit)), t = std::ceil(std::max(r.top(), -limit));
+        const double rt = std::floor(std::min(r.right(), limit)), b = std::floor(std::min(r.bottom(), limit));
+        if (!(rt > l) || !(b > t))
+            return {};
+        return QRect(QPoint(int(l), int(t)), QPoint(int(rt) - 1, int(b) - 1));
+    }
+
+    // Device pixels (inset a pixel from the edges a body's antialiasing reaches) that a rectangle
+    // body fills with its fill colour alone, drawn unturned under `boxToDevice`: the box inside its
+    // rounded corners and any inside stroke. Only the fill is composited there, over whatever else
+    // the layer draws under it (shadow, glow), so what shows through is at most 1 - fill alpha
+    // times the layer's opacity. None for other kinds, four-width strokes and turned boxes.
+    static std::optional<QRectF> evenCover(const Layer& layer, const QTransform& boxToDevice)
+    {
+        if (layer.kind != LayerKind::rectangle || layer.perSideStroke || boxToDevice.type() > QTransform::TxScale)
+            return std::nullopt;
+        const QRectF box = QRectF(0, 0, std::max(layer.size.width, 0.0), std::max(layer.size.height, 0.0));
+        const double radius = std::max(layer.cornerRadius, 0.0);
+        double inset = continuousCornerReach(box, radius);
+        const double w = layer.strokeWidth;
+        if (w > 0 && !layer.strokeOutside) {
+            if (!std::isfinite(w))
+                return std::nullopt;
+            // The fill lies inside the stroke, its corners rounded with the radius less the width.
+            const QRectF in = box.adjusted(w, w, -w, -w);
+            const double innerReach = in.isValid() ? continuousCornerReach(in, std::max(radius - w, 0.0)) : 0.0;
+            inset = w + std::max(inset, innerReach);
+        }
+        const QRectF core = box.adjusted(inset, inset, -inset, -inset);
+        if (!(core.width() > 0) || !(core.height() > 0))
+            return std::nullopt;
+        return boxToDevice.mapRect(core).adjusted(1, 1, -1, -1);
+    }
+
     // Device pixels a node's body replaces with opaque pixels of its own, drawn straight onto this
     // painter at full strength (an unturned rectangle with an opaque interior); empty otherwise.
     QRectF opaqueCover(const DrawNode& n, const QTransform& sceneToView) const
@@ -538,28 +643,14 @@ private:
 
         // Badges of the layer itself (hover cursor, wait) are part of the framed layer.
         const double viewScale = linearScale(sceneToView);
-        std::optional<CursorVariant> hover;
-        bool waiting = false;
-        if (o_.showEditorAids() && layer.kind != LayerKind::group) {
-            hover = layer.cursorHoverOverride;
-            waiting = isInWait(layer, o_.time);
-        }
-        const bool badges = (hover || waiting) && viewScale > 0;
+        const BodyBadges b = badgesOf(layer, sceneToView);
+        const std::optional<CursorVariant>& hover = b.hover;
+        const bool waiting = b.waiting;
+        const bool badges = b.any;
+        const QRectF deviceBounds = boxToDevice.mapRect(bodyBounds(layer, b, sceneToView));
 
-        QRectF local = layerBodyBounds(layer);
-        if (badges) {
-            const double d = kBadgeDiameter / viewScale;
-            local = local.united(QRectF(0, 0, 8 + d, 8 + d)).united(QRectF(layer.size.width - 8 - d, 0, 8 + d, 8 + d));
-        }
-        const QRectF deviceBounds = boxToDevice.mapRect(local);
-
-        Effects fx;
+        Effects fx = halosOf(n, boxToDevice, withGlow);
         fx.opacity = opacity;
-        if (layer.shadow != ShadowPreset::none && layer.kind != LayerKind::group && layer.kind != LayerKind::zoom &&
-            layer.kind != LayerKind::hotspot)
-            fx.shadow = shadowHalo(layer.shadow, boxToDevice);
-        if (withGlow && n.glow > 0)
-            fx.glow = glowHalos(n.glow, n.glowColor);
         fx.group = bodyOverlapsItself(layer) || fx.shadow.has_value() || badges;
         if (fx.hasHalos() && boxToDevice.type() <= QTransform::TxScale)
             if (const std::optional<QRectF> core = opaqueInterior(layer))
@@ -580,6 +671,47 @@ private:
                     paintBadge(s.p_, QPointF(layer.size.width - inset, inset), BadgeSymbol::hourglass, d);
             }
         });
+    }
+
+    // Badges of a layer itself (hover cursor, wait), shown with the editor aids.
+    struct BodyBadges {
+        std::optional<CursorVariant> hover;
+        bool waiting = false;
+        bool any = false;
+    };
+    BodyBadges badgesOf(const Layer& layer, const QTransform& sceneToView) const
+    {
+        BodyBadges b;
+        if (o_.showEditorAids() && layer.kind != LayerKind::group) {
+            b.hover = layer.cursorHoverOverride;
+            b.waiting = isInWait(layer, o_.time);
+        }
+        b.any = (b.hover || b.waiting) && linearScale(sceneToView) > 0;
+        return b;
+    }
+
+    // What a layer's body draws with its badges, box units.
+    static QRectF bodyBounds(const Layer& layer, const BodyBadges& badges, const QTransform& sceneToView)
+    {
+        QRectF local = layerBodyBounds(layer);
+        if (badges.any) {
+            const double d = kBadgeDiameter / linearScale(sceneToView);
+            local = local.united(QRectF(0, 0, 8 + d, 8 + d)).united(QRectF(layer.size.width - 8 - d, 0, 8 + d, 8 + d));
+        }
+        return local;
+    }
+
+    // The shadow and glow halos of a plain node's body.
+    Effects halosOf(const DrawNode& n, const QTransform& boxToDevice, bool withGlow) const
+    {
+        const Layer& layer = n.layer;
+        Effects fx;
+        if (layer.shadow != ShadowPreset::none && layer.kind != LayerKind::group && layer.kind != LayerKind::zoom &&
+            layer.kind != LayerKind::hotspot)
+            fx.shadow = shadowHalo(layer.shadow, boxToDevice);
+        if (withGlow && n.glow > 0)
+            fx.glow = glowHalos(n.glow, n.glowColor);
+        return fx;
     }
 
     Halo shadowHalo(ShadowPreset preset, const QTransform& boxToDevice) const
