@@ -114,59 +114,99 @@ std::vector<DrawNode> stack(int count, const Layer& box)
 
 } // namespace
 
-TEST(CoverStack, HidesOnlyInsideRectanglesThatLetLittleThrough)
+TEST(CoverStack, HidesOnlyInsideCoversThatLetLittleThrough)
 {
     const QRect box(100, 100, 50, 50);
+    const QRectF exact(100.3, 100.6, 50, 50);
     struct Case {
         const char* name;
         std::function<void(CoverStack&)> build;
-        QRect bounds;
+        QRect pixels;
+        QRectF shape;
         bool hidden;
     };
+    // `n` bodies filling the whole pixels `r` (and no box).
     auto layers = [](const QRect& r, int n, double alpha) {
         return [=](CoverStack& c) {
             for (int i = 0; i < n; ++i)
-                c.addBelow(r, alpha);
+                c.addBelow(r, QRectF(), alpha);
+        };
+    };
+    auto boxes = [](const QRectF& r, int n, double alpha) {
+        return [=](CoverStack& c) {
+            for (int i = 0; i < n; ++i)
+                c.addBelow(QRect(), r, alpha);
         };
     };
     const std::vector<Case> cases = {
-        {"ten halves let a 1024th through", layers(box, 10, 0.5), box, false},
-        {"eleven halves hide", layers(box, 11, 0.5), box, true},
-        {"an opaque box hides", layers(box, 1, 1.0), box.adjusted(1, 1, -1, -1), true},
-        {"bounds reaching out", layers(box, 40, 0.8), box.adjusted(0, 0, 1, 0), false},
-        {"nothing", layers(box, 0, 1.0), QRect(120, 120, 1, 1), false},
-        {"covers fainter than a half count for nothing", layers(box, 200, 0.45), box, false},
+        {"ten halves let a 1024th through", layers(box, 10, 0.5), box, {}, false},
+        {"eleven halves hide", layers(box, 11, 0.5), box, {}, true},
+        {"an opaque box hides", layers(box, 1, 1.0), box.adjusted(1, 1, -1, -1), {}, true},
+        {"pixels reaching out", layers(box, 40, 0.8), box.adjusted(0, 0, 1, 0), {}, false},
+        {"nothing", layers(box, 0, 1.0), QRect(120, 120, 1, 1), {}, false},
+        {"covers fainter than a half count for nothing", layers(box, 200, 0.45), box, {}, false},
         {"a box inside larger ones takes their cover",
          [&](CoverStack& c) {
              layers(box.adjusted(-20, -20, 20, 20), 6, 0.6)(c);
              layers(box, 4, 0.6)(c);
          },
-         box, true},
+         box, {}, true},
         {"a smaller box above larger ones: only inside it",
          [&](CoverStack& c) {
              layers(box, 4, 0.6)(c);
              layers(box.adjusted(-20, -20, 20, 20), 6, 0.6)(c);
          },
-         box.adjusted(-20, -20, 20, 20), false},
+         box.adjusted(-20, -20, 20, 20), {}, false},
         {"a larger box under a smaller one covers it too",
          [&](CoverStack& c) {
              layers(box, 4, 0.6)(c);
              layers(box.adjusted(-20, -20, 20, 20), 6, 0.6)(c);
          },
-         box, true},
+         box, {}, true},
         {"many small boxes above do not push out the one that hides",
          [&](CoverStack& c) {
              for (int i = 0; i < 40; ++i)
-                 c.addBelow(QRect(i * 3, 0, 2, 2), 0.9);
+                 c.addBelow(QRect(i * 3, 0, 2, 2), QRectF(), 0.9);
              layers(box, 12, 0.5)(c);
          },
-         box, true},
+         box, {}, true},
+        // Edge pixels: hidden only under a sum of opacities of 1 / (e / 1024), about 376.7.
+        {"a box under 538 boxes at 0.7", boxes(exact, 538, 0.7), {}, exact, false},
+        {"a box under 539 boxes at 0.7", boxes(exact, 539, 0.7), {}, exact, true},
+        {"a box reaching out of them", boxes(exact, 1000, 0.7), {}, exact.adjusted(0, 0, 0.01, 0), false},
+        {"a smaller box under larger ones",
+         [&](CoverStack& c) {
+             boxes(exact.adjusted(-5, -5, 5, 5), 300, 0.7)(c);
+             boxes(exact, 300, 0.7)(c);
+         },
+         {}, exact.adjusted(1, 1, -1, -1), true},
+        {"boxes too faint", boxes(exact, 2000, 0.45), {}, exact, false},
+        {"whole pixels do not hide edge pixels", layers(box, 1000, 0.9), {}, QRectF(box), false},
     };
     for (const Case& c : cases) {
         CoverStack covers;
         c.build(covers);
-        EXPECT_EQ(covers.hides(c.bounds), c.hidden) << c.name;
-        EXPECT_LE(covers.size(), CoverStack::kMaxCovers) << c.name;
+        EXPECT_EQ(covers.hides(c.pixels, c.shape), c.hidden) << c.name;
+        EXPECT_LE(covers.size(), 2 * CoverStack::kMaxCovers) << c.name;
+    }
+}
+
+TEST_F(HiddenNodes, BoxesStackedExactlyHideOneAnotherOnceEnoughLieOver)
+{
+    // Edge pixels that each box covers partly are hidden only under many boxes: a probe just inside
+    // the boxes' edges shows under 300 of them, and is left out under 600.
+    const Layer box = rectangleLayer(100.37, 60.61, 120, 100, ColorRGBA{0.2, 0.5, 1, 1});
+    for (int over : {300, 600}) {
+        std::vector<DrawNode> nodes;
+        nodes.push_back(plainNode(probe("same box", 101.37, 61.61, 118, 98)));
+        nodes.push_back(plainNode(rectangleLayer(100.37, 60.61, 120, 100, ColorRGBA{1, 0.1, 0.1, 1})));
+        for (DrawNode& n : stack(over, box))
+            nodes.push_back(std::move(n));
+        const DrawList list = sceneOf(kWidth, kHeight, nodes);
+        frames_.clear();
+        const QImage culled = painted(list);
+        EXPECT_EQ(frames_.asked("same box"), over < 500) << over;
+        EXPECT_LE(maxDifference(culled, everyNode(list)), 1) << over;
     }
 }
 

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -360,6 +361,45 @@ QRectF deviceRectOf(const QPainter& p)
     return QRectF(0, 0, d->width() * dpr, d->height() * dpr);
 }
 
+// Where each node of a list draws (ListReach::Node::where), and the device pixels it reaches.
+struct ListReach {
+    enum Where : std::uint8_t {
+        everywhere, // not known: drawn wherever it is asked for
+        nowhere,    // draws nothing that can be seen
+        within,     // draws only within `pixels`
+    };
+    struct Node {
+        QRect pixels;
+        Where where = everywhere;
+    };
+    std::vector<Node> nodes;
+
+    // Whether node `i` may draw in the device pixels `part`.
+    bool draws(std::size_t i, const QRect& part) const
+    {
+        const Node& n = nodes[i];
+        return n.where == everywhere || (n.where == within && n.pixels.intersects(part));
+    }
+};
+
+} // namespace
+
+// The work of one picture painted in parts: where the scene's nodes draw, found by the first part
+// to need it, in the whole picture's device pixels.
+class PicturePlan {
+public:
+    std::once_flag once;
+    const std::vector<DrawNode>* list = nullptr; // the list planned
+    ListReach reach;
+};
+
+std::shared_ptr<PicturePlan> newPicturePlan()
+{
+    return std::make_shared<PicturePlan>();
+}
+
+namespace {
+
 class NodePainter {
 public:
     NodePainter(QPainter& painter, const QTransform& base, const QTransform& hidpi, const QRectF& deviceArea,
@@ -415,9 +455,23 @@ public:
     {
         if (!(inherited > 0))
             return;
-        const std::vector<bool> drawn = nodesToDraw(list, sceneToView, inherited);
+        // Where the nodes draw, found once for all the parts of a picture painted apart.
+        const QPoint toWhole = o_.partDevice && !o_.paintedPixels.isEmpty() ? o_.paintedPixels.topLeft() : QPoint();
+        PicturePlan* plan = sharedPlan_ && o_.plan ? o_.plan.get() : nullptr;
+        if (plan)
+            std::call_once(plan->once, [&] {
+                plan->reach = reachOf(list, sceneToView, inherited);
+                for (ListReach::Node& n : plan->reach.nodes)
+                    n.pixels.translate(toWhole);
+                plan->list = &list;
+            });
+        ListReach own;
+        if (!plan || plan->list != &list)
+            own = reachOf(list, sceneToView, inherited);
+        const ListReach& reach = plan && plan->list == &list ? plan->reach : own;
+        const QRect part = plan && plan->list == &list ? paint_.translated(toWhole) : paint_;
         for (std::size_t i = 0; i < list.size(); ++i) {
-            if (!drawn[i])
+            if (!reach.draws(i, part))
                 continue;
             // What the next node covers with opaque pixels need not be drawn under it.
             hiddenBelow_ = i + 1 < list.size() && inherited >= 1 ? opaqueCover(list[i + 1], sceneToView) : QRectF();
@@ -508,60 +562,86 @@ private:
 
     // What a plain node's body draws with its badges and halos: the device pixels it may reach (as
     // withEffects reaches them, or more: a layer with keyframes is given room for a wait badge
-    // without asking whether it waits) and its placement. None when it draws nothing.
+    // without asking whether it waits), its opacity and its box's mapping to device pixels. None
+    // when it draws nothing. `sceneToDevice` is toDevice(sceneToView).
     struct PlainReach {
-        BoxPlacement placed;
+        double opacity;
+        QTransform boxToDevice;
         QRectF reached;
+        bool bare = false; // the body alone: no badges, no halos
     };
-    std::optional<PlainReach> plainReach(const DrawNode& n, const QTransform& sceneToView, double inherited,
-                                         bool withGlow) const
+    std::optional<PlainReach> plainReach(const DrawNode& n, const QTransform& sceneToView,
+                                         const QTransform& sceneToDevice, double inherited, bool withGlow) const
     {
         const Layer& layer = n.layer;
-        auto placed = placeBox(layer, sceneToView, inherited);
-        if (!placed)
+        const double opacity = clamp01(layer.opacity) * inherited;
+        if (!(opacity > 0))
+            return std::nullopt;
+        const QTransform boxToDevice = boxToScene(layer) * sceneToDevice;
+        if (!finiteTransform(boxToDevice))
             return std::nullopt;
         BodyBadges b;
-        b.any = o_.showEditorAids() && layer.kind != LayerKind::group &&
-            (layer.cursorHoverOverride || !layer.keyframes.empty()) && linearScale(sceneToView) > 0;
-        const QRectF deviceBounds = placed->boxToDevice.mapRect(bodyBounds(layer, b, sceneToView));
+        b.any = (layer.cursorHoverOverride || !layer.keyframes.empty()) && o_.showEditorAids() &&
+            layer.kind != LayerKind::group && linearScale(sceneToView) > 0;
+        const QRectF deviceBounds = boxToDevice.mapRect(bodyBounds(layer, b, sceneToView));
         if (!deviceBounds.isValid())
             return std::nullopt;
-        const double reach = halosOf(n, placed->boxToDevice, withGlow).reach();
-        return PlainReach{*placed, deviceBounds.adjusted(-reach, -reach, reach, reach)};
+        if (layer.shadow == ShadowPreset::none && !(withGlow && n.glow > 0))
+            return PlainReach{opacity, boxToDevice, deviceBounds, !b.any};
+        const Effects fx = halosOf(n, boxToDevice, withGlow);
+        const double reach = fx.reach();
+        return PlainReach{opacity, boxToDevice, deviceBounds.adjusted(-reach, -reach, reach, reach),
+                          !b.any && !fx.hasHalos()};
     }
 
-    // Which nodes of a list need drawing on this painter: walked from the top node down, a node is
-    // left out when it draws nothing in the pixels painted here, or when all it draws lies under
-    // translucent covers that hide it (CoverStack). What is hidden is decided on the whole picture's
-    // visible area, never on the part painted here, so that the parts of a picture painted apart
-    // are the pixels of the whole. Nodes other than plain bodies without rings are always drawn.
-    std::vector<bool> nodesToDraw(const std::vector<DrawNode>& list, const QTransform& sceneToView,
-                                  double inherited) const
+    // A layer's box to scene coordinates (layerTransform), written out for an unturned layer.
+    static QTransform boxToScene(const Layer& layer)
     {
-        std::vector<bool> drawn(list.size(), true);
-        const QRectF painted(paint_);
+        const Transform& t = layer.transform;
+        if (t.rotation != 0)
+            return layerTransform(t, layer.size);
+        const double ax = layer.size.width * t.anchorX, ay = layer.size.height * t.anchorY;
+        return QTransform(t.scaleX, 0, 0, t.scaleY, t.x + ax - t.scaleX * ax, t.y + ay - t.scaleY * ay);
+    }
+
+    // Where the nodes of a list draw on this painter, walked from the top node down: nowhere when
+    // a node draws nothing in the picture's visible area, or when all it draws lies under
+    // translucent covers that hide it (CoverStack); otherwise within the device pixels it reaches.
+    // What is hidden is decided on the whole picture's visible area, never on the part painted
+    // here, so that the parts of a picture painted apart are the pixels of the whole. Nodes other
+    // than plain bodies without rings draw everywhere.
+    ListReach reachOf(const std::vector<DrawNode>& list, const QTransform& sceneToView, double inherited) const
+    {
+        ListReach reach;
+        reach.nodes.resize(list.size());
         const double before = p_.opacity();
+        const QTransform sceneToDevice = toDevice(sceneToView);
         CoverStack covers;
         for (std::size_t i = list.size(); i-- > 0;) {
             const DrawNode& n = list[i];
+            ListReach::Node& out = reach.nodes[i];
             if (n.composition != Composition::Plain || n.rings)
                 continue;
-            const std::optional<PlainReach> r = plainReach(n, sceneToView, inherited, true);
+            const std::optional<PlainReach> r = plainReach(n, sceneToView, sceneToDevice, inherited, true);
             if (!r || !r->reached.intersects(area_)) {
-                drawn[i] = false;
+                out.where = ListReach::nowhere;
                 continue;
             }
-            if (covers.hides((r->reached & area_).toAlignedRect())) {
-                drawn[i] = false;
+            if (covers.hides((r->reached & area_).toAlignedRect(), shapeBox(n.layer, *r))) {
+                out.where = ListReach::nowhere;
                 continue;
             }
-            if (!r->reached.intersects(painted))
-                drawn[i] = false;
-            // Still drawn somewhere in the picture: what it covers evenly counts for the nodes under it.
-            if (const std::optional<QRectF> c = evenCover(n.layer, r->placed.boxToDevice))
-                covers.addBelow(alignedInside(*c), before * r->placed.opacity * qColor(n.layer.fill).alphaF());
+            out.where = ListReach::within;
+            out.pixels = r->reached.toAlignedRect();
+            // What it covers evenly counts for the nodes under it.
+            if (n.layer.kind != LayerKind::rectangle)
+                continue;
+            const double alpha = before * r->opacity * qColor(n.layer.fill).alphaF();
+            if (alpha >= CoverStack::kLeastCoverAlpha)
+                if (const std::optional<EvenCover> c = evenCover(n.layer, r->boxToDevice))
+                    covers.addBelow(c->pixels, c->box, alpha);
         }
-        return drawn;
+        return reach;
     }
 
     // The whole device pixels inside `r`.
@@ -578,12 +658,17 @@ private:
         return QRect(QPoint(int(l), int(t)), QPoint(int(rt) - 1, int(b) - 1));
     }
 
-    // Device pixels (inset a pixel from the edges a body's antialiasing reaches) that a rectangle
-    // body fills with its fill colour alone, drawn unturned under `boxToDevice`: the box inside its
-    // rounded corners and any inside stroke. Only the fill is composited there, over whatever else
-    // the layer draws under it (shadow, glow), so what shows through is at most 1 - fill alpha
-    // times the layer's opacity. None for other kinds, four-width strokes and turned boxes.
-    static std::optional<QRectF> evenCover(const Layer& layer, const QTransform& boxToDevice)
+    // What a rectangle body drawn unturned under `boxToDevice` covers with its fill colour alone:
+    // the whole pixels inside its rounded corners and any inside stroke (inset a pixel from where
+    // the antialiased edges reach), and, with square corners and no stroke inside, the box it
+    // fills (edge pixels partly). Only the fill is composited there, over whatever else the layer
+    // draws under it (shadow, glow), so what shows through is at most 1 - fill alpha times the
+    // layer's opacity. None for other kinds, four-width strokes and turned boxes.
+    struct EvenCover {
+        QRect pixels;
+        QRectF box;
+    };
+    static std::optional<EvenCover> evenCover(const Layer& layer, const QTransform& boxToDevice)
     {
         if (layer.kind != LayerKind::rectangle || layer.perSideStroke || boxToDevice.type() > QTransform::TxScale)
             return std::nullopt;
@@ -599,10 +684,33 @@ private:
             const double innerReach = in.isValid() ? continuousCornerReach(in, std::max(radius - w, 0.0)) : 0.0;
             inset = w + std::max(inset, innerReach);
         }
+        EvenCover c;
         const QRectF core = box.adjusted(inset, inset, -inset, -inset);
-        if (!(core.width() > 0) || !(core.height() > 0))
-            return std::nullopt;
-        return boxToDevice.mapRect(core).adjusted(1, 1, -1, -1);
+        if (core.width() > 0 && core.height() > 0)
+            c.pixels = alignedInside(boxToDevice.mapRect(core).adjusted(1, 1, -1, -1));
+        if (inset == 0)
+            c.box = boxToDevice.mapRect(box);
+        return c;
+    }
+
+    // A rectangle holding a plain node's shape (device coordinates), one that covers each pixel by
+    // no less than the node does: the box of a rectangle or ellipse body with its outside stroke,
+    // otherwise all the node reaches.
+    static QRectF shapeBox(const Layer& layer, const PlainReach& r)
+    {
+        if (!r.bare || (layer.kind != LayerKind::rectangle && layer.kind != LayerKind::ellipse))
+            return r.reached;
+        double grow = 0;
+        if (layer.strokeOutside) {
+            grow = std::max(layer.strokeWidth, 0.0);
+            if (layer.perSideStroke)
+                grow = std::max({grow, layer.strokeWidthTop, layer.strokeWidthRight, layer.strokeWidthBottom,
+                                 layer.strokeWidthLeft});
+        }
+        if (!std::isfinite(grow))
+            return r.reached;
+        const QRectF box = QRectF(0, 0, std::max(layer.size.width, 0.0), std::max(layer.size.height, 0.0));
+        return r.boxToDevice.mapRect(box.adjusted(-grow, -grow, grow, grow));
     }
 
     // Device pixels a node's body replaces with opaque pixels of its own, drawn straight onto this
@@ -1115,6 +1223,10 @@ private:
     QRect paint_;      // device pixels painted here (the device's; a band of the picture's)
     const PaintOptions& o_;
     QRectF hiddenBelow_; // while a node of a list is drawn: what the next one covers opaquely (device)
+
+public:
+    // The painter of a whole scene: its layers' list may be planned with the options' plan.
+    bool sharedPlan_ = false;
 };
 
 // Runs `draw` with a NodePainter on `painter`, antialiased; the painter's state is restored after.
@@ -1206,6 +1318,7 @@ void paintScene(QPainter& painter, const DrawList& list, const PaintOptions& opt
     // With painted pixels (their clip set by the caller) the visible area is what the whole picture
     // shows.
     NodePainter np = NodePainter::onPainter(painter, options, options.paintedPixels.isEmpty() ? std::nullopt : visible);
+    np.sharedPlan_ = true;
     np.nodesAsOneLayer(list.nodes, options.fit.transform(), clamp01(options.layersOpacity));
     painter.restore();
 
