@@ -627,7 +627,10 @@ private:
                 out.where = ListReach::nowhere;
                 continue;
             }
-            if (covers.hides((r->reached & area_).toAlignedRect(), shapeBox(n.layer, *r))) {
+            // Text is never taken for hidden: a word longer than its box reaches past the room its
+            // box is given.
+            if (n.layer.kind != LayerKind::text &&
+                covers.hides((r->reached & area_).toAlignedRect(), shapeBox(n.layer, *r))) {
                 out.where = ListReach::nowhere;
                 continue;
             }
