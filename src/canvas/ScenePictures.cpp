@@ -110,7 +110,7 @@ private:
 // it by whole device pixels: every pixel is computed from the same coordinates as in the whole
 // painting, and shapes are rasterised only where they reach the rows.
 void paintRows(uchar* bits, qsizetype bytesPerLine, int top, int rows, const PictureSpec& spec,
-               media::VideoFrameSource* video)
+               media::VideoFrameSource* video, const std::shared_ptr<PicturePlan>& plan = nullptr)
 {
     const bool part = top != 0 || rows != spec.pixels.height();
     QImage device(bits + qsizetype(top) * bytesPerLine, spec.pixels.width(), rows, bytesPerLine,
@@ -121,6 +121,7 @@ void paintRows(uchar* bits, qsizetype bytesPerLine, int top, int rows, const Pic
     if (part) {
         options.paintedPixels = QRect(0, top, spec.pixels.width(), rows);
         options.partDevice = true;
+        options.plan = plan;
         painter.translate(0, -top / spec.dpr);
     }
     const QSizeF view(spec.pixels.width() / spec.dpr, spec.pixels.height() / spec.dpr);
@@ -234,11 +235,12 @@ QImage paintPictureInBands(const PictureSpec& spec, media::VideoFrameSource* vid
     QImage image = blankPicture(spec);
     if (image.isNull())
         return {};
+    const std::shared_ptr<PicturePlan> plan = newPicturePlan();
     for (std::size_t i = 0; i < edges.size(); ++i) {
         const int top = std::clamp(edges[i], 0, image.height());
         const int bottom = i + 1 < edges.size() ? std::clamp(edges[i + 1], top, image.height()) : image.height();
         if (bottom > top)
-            paintRows(image.bits(), image.bytesPerLine(), top, bottom - top, spec, video);
+            paintRows(image.bits(), image.bytesPerLine(), top, bottom - top, spec, video, plan);
     }
     image.setDevicePixelRatio(spec.dpr);
     return image;
@@ -365,6 +367,8 @@ QImage ScenePictures::paintNow(const PictureSpec& spec, media::VideoFrameSource*
     const qsizetype bytesPerLine = image.bytesPerLine();
     const int height = image.height();
     const std::size_t count = edges.size();
+    // Where the layers draw is found once, by the first band to start, for all of them.
+    const std::shared_ptr<PicturePlan> plan = newPicturePlan();
     // Called only for a band not yet done, so while this call waits.
     const std::function<void(std::size_t)> paintBand = [&](std::size_t i) {
         const int top = edges[i];
@@ -373,7 +377,7 @@ QImage ScenePictures::paintNow(const PictureSpec& spec, media::VideoFrameSource*
             if (!rowsStartOpaque(spec))
                 std::memset(bits + qsizetype(top) * bytesPerLine, 0,
                             std::size_t(bottom - top) * std::size_t(bytesPerLine));
-            paintRows(bits, bytesPerLine, top, bottom - top, spec, &frames);
+            paintRows(bits, bytesPerLine, top, bottom - top, spec, &frames, plan);
         }
     };
     const std::function<void(std::size_t)>* band = &paintBand;

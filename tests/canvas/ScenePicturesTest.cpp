@@ -123,6 +123,31 @@ TweenScene movingCards()
     return scene;
 }
 
+// Translucent boxes stacked on one spot, over a shadowed card and a text they hide in part; edges
+// of the stack meet the bands' edges.
+TweenScene stackedBoxes()
+{
+    TweenScene scene;
+    scene.width = 1920;
+    scene.height = 1080;
+    scene.duration = 4;
+    Layer card = knt::test::rect("Card", 700, 380, 420, 260);
+    card.shadow = ShadowPreset::high;
+    card.cornerRadius = 20;
+    scene.layers.push_back(card);
+    Layer text = knt::test::rect("Label", 880, 470, 160, 60);
+    text.kind = LayerKind::text;
+    text.text = "Hidden";
+    scene.layers.push_back(text);
+    for (int i = 0; i < 600; ++i) {
+        Layer box = knt::test::rect("Box " + std::to_string(i), 860.3, 440.7, 200, 200);
+        box.opacity = 0.5 + (i % 5) * 0.1;
+        box.fill = ColorRGBA{0.2 + 0.1 * (i % 7), 0.5, 1.0 - 0.05 * (i % 9), 1};
+        scene.layers.push_back(box);
+    }
+    return scene;
+}
+
 // A frame source that draws its own frames (a time-coloured picture), from any thread.
 class DrawnFrames final : public media::VideoFrameSource {
 public:
@@ -275,6 +300,7 @@ TEST(ScenePictures, BandsPaintedApartAreTheRowsOfTheWholePicture)
         {"100 layers", hundredLayers(*showcase), {1600, 900}, 1},
         {"effects", effectsScene(video), {1500, 950}, 1},
         {"effects at 1.5x", effectsScene(video), {901, 563}, 1.5},
+        {"stacked boxes at 1.5x", stackedBoxes(), {901, 563}, 1.5},
     };
     ScenePictures pictures(3);
     DrawnFrames frames;

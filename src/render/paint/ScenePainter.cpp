@@ -7,6 +7,7 @@
 #include "render/eval/Radiate.h"
 #include "render/paint/Badges.h"
 #include "render/paint/Blur.h"
+#include "render/paint/CoverStack.h"
 #include "render/paint/GradientField.h"
 #include "render/paint/LayerBody.h"
 #include "render/paint/PaintUtil.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -359,6 +361,45 @@ QRectF deviceRectOf(const QPainter& p)
     return QRectF(0, 0, d->width() * dpr, d->height() * dpr);
 }
 
+// Where each node of a list draws (ListReach::Node::where), and the device pixels it reaches.
+struct ListReach {
+    enum Where : std::uint8_t {
+        everywhere, // not known: drawn wherever it is asked for
+        nowhere,    // draws nothing that can be seen
+        within,     // draws only within `pixels`
+    };
+    struct Node {
+        QRect pixels;
+        Where where = everywhere;
+    };
+    std::vector<Node> nodes;
+
+    // Whether node `i` may draw in the device pixels `part`.
+    bool draws(std::size_t i, const QRect& part) const
+    {
+        const Node& n = nodes[i];
+        return n.where == everywhere || (n.where == within && n.pixels.intersects(part));
+    }
+};
+
+} // namespace
+
+// The work of one picture painted in parts: where the scene's nodes draw, found by the first part
+// to need it, in the whole picture's device pixels.
+class PicturePlan {
+public:
+    std::once_flag once;
+    const std::vector<DrawNode>* list = nullptr; // the list planned
+    ListReach reach;
+};
+
+std::shared_ptr<PicturePlan> newPicturePlan()
+{
+    return std::make_shared<PicturePlan>();
+}
+
+namespace {
+
 class NodePainter {
 public:
     NodePainter(QPainter& painter, const QTransform& base, const QTransform& hidpi, const QRectF& deviceArea,
@@ -412,7 +453,26 @@ public:
 
     void nodes(const std::vector<DrawNode>& list, const QTransform& sceneToView, double inherited)
     {
+        if (!(inherited > 0))
+            return;
+        // Where the nodes draw, found once for all the parts of a picture painted apart.
+        const QPoint toWhole = o_.partDevice && !o_.paintedPixels.isEmpty() ? o_.paintedPixels.topLeft() : QPoint();
+        PicturePlan* plan = sharedPlan_ && o_.plan ? o_.plan.get() : nullptr;
+        if (plan)
+            std::call_once(plan->once, [&] {
+                plan->reach = reachOf(list, sceneToView, inherited);
+                for (ListReach::Node& n : plan->reach.nodes)
+                    n.pixels.translate(toWhole);
+                plan->list = &list;
+            });
+        ListReach own;
+        if (!plan || plan->list != &list)
+            own = reachOf(list, sceneToView, inherited);
+        const ListReach& reach = plan && plan->list == &list ? plan->reach : own;
+        const QRect part = plan && plan->list == &list ? paint_.translated(toWhole) : paint_;
         for (std::size_t i = 0; i < list.size(); ++i) {
+            if (!reach.draws(i, part))
+                continue;
             // What the next node covers with opaque pixels need not be drawn under it.
             hiddenBelow_ = i + 1 < list.size() && inherited >= 1 ? opaqueCover(list[i + 1], sceneToView) : QRectF();
             node(list[i], sceneToView, inherited);
@@ -500,6 +560,162 @@ private:
         return BoxPlacement{opacity, boxToView, boxToDevice};
     }
 
+    // What a plain node's body draws with its badges and halos: the device pixels it may reach (as
+    // withEffects reaches them, or more: a layer with keyframes is given room for a wait badge
+    // without asking whether it waits), its opacity and its box's mapping to device pixels. None
+    // when it draws nothing. `sceneToDevice` is toDevice(sceneToView).
+    struct PlainReach {
+        double opacity;
+        QTransform boxToDevice;
+        QRectF reached;
+        bool bare = false; // the body alone: no badges, no halos
+    };
+    std::optional<PlainReach> plainReach(const DrawNode& n, const QTransform& sceneToView,
+                                         const QTransform& sceneToDevice, double inherited, bool withGlow) const
+    {
+        const Layer& layer = n.layer;
+        const double opacity = clamp01(layer.opacity) * inherited;
+        if (!(opacity > 0))
+            return std::nullopt;
+        const QTransform boxToDevice = boxToScene(layer) * sceneToDevice;
+        if (!finiteTransform(boxToDevice))
+            return std::nullopt;
+        BodyBadges b;
+        b.any = (layer.cursorHoverOverride || !layer.keyframes.empty()) && o_.showEditorAids() &&
+            layer.kind != LayerKind::group && linearScale(sceneToView) > 0;
+        const QRectF deviceBounds = boxToDevice.mapRect(bodyBounds(layer, b, sceneToView));
+        if (!deviceBounds.isValid())
+            return std::nullopt;
+        if (layer.shadow == ShadowPreset::none && !(withGlow && n.glow > 0))
+            return PlainReach{opacity, boxToDevice, deviceBounds, !b.any};
+        const Effects fx = halosOf(n, boxToDevice, withGlow);
+        const double reach = fx.reach();
+        return PlainReach{opacity, boxToDevice, deviceBounds.adjusted(-reach, -reach, reach, reach),
+                          !b.any && !fx.hasHalos()};
+    }
+
+    // A layer's box to scene coordinates (layerTransform), written out for an unturned layer.
+    static QTransform boxToScene(const Layer& layer)
+    {
+        const Transform& t = layer.transform;
+        if (t.rotation != 0)
+            return layerTransform(t, layer.size);
+        const double ax = layer.size.width * t.anchorX, ay = layer.size.height * t.anchorY;
+        return QTransform(t.scaleX, 0, 0, t.scaleY, t.x + ax - t.scaleX * ax, t.y + ay - t.scaleY * ay);
+    }
+
+    // Where the nodes of a list draw on this painter, walked from the top node down: nowhere when
+    // a node draws nothing in the picture's visible area, or when all it draws lies under
+    // translucent covers that hide it (CoverStack); otherwise within the device pixels it reaches.
+    // What is hidden is decided on the whole picture's visible area, never on the part painted
+    // here, so that the parts of a picture painted apart are the pixels of the whole. Nodes other
+    // than plain bodies without rings draw everywhere.
+    ListReach reachOf(const std::vector<DrawNode>& list, const QTransform& sceneToView, double inherited) const
+    {
+        ListReach reach;
+        reach.nodes.resize(list.size());
+        const double before = p_.opacity();
+        const QTransform sceneToDevice = toDevice(sceneToView);
+        CoverStack covers;
+        for (std::size_t i = list.size(); i-- > 0;) {
+            const DrawNode& n = list[i];
+            ListReach::Node& out = reach.nodes[i];
+            if (n.composition != Composition::Plain || n.rings)
+                continue;
+            const std::optional<PlainReach> r = plainReach(n, sceneToView, sceneToDevice, inherited, true);
+            if (!r || !r->reached.intersects(area_)) {
+                out.where = ListReach::nowhere;
+                continue;
+            }
+            // Text is never taken for hidden: a word longer than its box reaches past the room its
+            // box is given.
+            if (n.layer.kind != LayerKind::text &&
+                covers.hides((r->reached & area_).toAlignedRect(), shapeBox(n.layer, *r))) {
+                out.where = ListReach::nowhere;
+                continue;
+            }
+            out.where = ListReach::within;
+            out.pixels = r->reached.toAlignedRect();
+            // What it covers evenly counts for the nodes under it.
+            if (n.layer.kind != LayerKind::rectangle)
+                continue;
+            const double alpha = before * r->opacity * qColor(n.layer.fill).alphaF();
+            if (alpha >= CoverStack::kLeastCoverAlpha)
+                if (const std::optional<EvenCover> c = evenCover(n.layer, r->boxToDevice))
+                    covers.addBelow(c->pixels, c->box, alpha);
+        }
+        return reach;
+    }
+
+    // The whole device pixels inside `r`.
+    static QRect alignedInside(const QRectF& r)
+    {
+        if (!(r.width() > 0) || !(r.height() > 0) || !std::isfinite(r.left()) || !std::isfinite(r.top()) ||
+            !std::isfinite(r.right()) || !std::isfinite(r.bottom()))
+            return {};
+        const double limit = 1e9;
+        const double l = std::ceil(std::max(r.left(), -limit)), t = std::ceil(std::max(r.top(), -limit));
+        const double rt = std::floor(std::min(r.right(), limit)), b = std::floor(std::min(r.bottom(), limit));
+        if (!(rt > l) || !(b > t))
+            return {};
+        return QRect(QPoint(int(l), int(t)), QPoint(int(rt) - 1, int(b) - 1));
+    }
+
+    // What a rectangle body drawn unturned under `boxToDevice` covers with its fill colour alone:
+    // the whole pixels inside its rounded corners and any inside stroke (inset a pixel from where
+    // the antialiased edges reach), and, with square corners and no stroke inside, the box it
+    // fills (edge pixels partly). Only the fill is composited there, over whatever else the layer
+    // draws under it (shadow, glow), so what shows through is at most 1 - fill alpha times the
+    // layer's opacity. None for other kinds, four-width strokes and turned boxes.
+    struct EvenCover {
+        QRect pixels;
+        QRectF box;
+    };
+    static std::optional<EvenCover> evenCover(const Layer& layer, const QTransform& boxToDevice)
+    {
+        if (layer.kind != LayerKind::rectangle || layer.perSideStroke || boxToDevice.type() > QTransform::TxScale)
+            return std::nullopt;
+        const QRectF box = QRectF(0, 0, std::max(layer.size.width, 0.0), std::max(layer.size.height, 0.0));
+        const double radius = std::max(layer.cornerRadius, 0.0);
+        double inset = continuousCornerReach(box, radius);
+        const double w = layer.strokeWidth;
+        if (w > 0 && !layer.strokeOutside) {
+            if (!std::isfinite(w))
+                return std::nullopt;
+            // The fill lies inside the stroke, its corners rounded with the radius less the width.
+            const QRectF in = box.adjusted(w, w, -w, -w);
+            const double innerReach = in.isValid() ? continuousCornerReach(in, std::max(radius - w, 0.0)) : 0.0;
+            inset = w + std::max(inset, innerReach);
+        }
+        EvenCover c;
+        const QRectF core = box.adjusted(inset, inset, -inset, -inset);
+        if (core.width() > 0 && core.height() > 0)
+            c.pixels = alignedInside(boxToDevice.mapRect(core).adjusted(1, 1, -1, -1));
+        if (inset == 0)
+            c.box = boxToDevice.mapRect(box);
+        return c;
+    }
+
+    // A rectangle holding a plain node's shape (device coordinates), one that covers each pixel by
+    // no less than the node does: the box of a rectangle or ellipse body with its outside stroke,
+    // otherwise all the node reaches.
+    static QRectF shapeBox(const Layer& layer, const PlainReach& r)
+    {
+        if (!r.bare || (layer.kind != LayerKind::rectangle && layer.kind != LayerKind::ellipse))
+            return r.reached;
+        double grow = 0;
+        if (layer.strokeOutside) {
+            grow = std::max(layer.strokeWidth, 0.0);
+            if (layer.perSideStroke)
+                grow = std::max({grow, layer.strokeWidthTop, layer.strokeWidthRight, layer.strokeWidthBottom,
+                                 layer.strokeWidthLeft});
+        }
+        if (!std::isfinite(grow))
+            return r.reached;
+        const QRectF box = QRectF(0, 0, std::max(layer.size.width, 0.0), std::max(layer.size.height, 0.0));
+        return r.boxToDevice.mapRect(box.adjusted(-grow, -grow, grow, grow));
+    }
+
     // Device pixels a node's body replaces with opaque pixels of its own, drawn straight onto this
     // painter at full strength (an unturned rectangle with an opaque interior); empty otherwise.
     QRectF opaqueCover(const DrawNode& n, const QTransform& sceneToView) const
@@ -538,28 +754,14 @@ private:
 
         // Badges of the layer itself (hover cursor, wait) are part of the framed layer.
         const double viewScale = linearScale(sceneToView);
-        std::optional<CursorVariant> hover;
-        bool waiting = false;
-        if (o_.showEditorAids() && layer.kind != LayerKind::group) {
-            hover = layer.cursorHoverOverride;
-            waiting = isInWait(layer, o_.time);
-        }
-        const bool badges = (hover || waiting) && viewScale > 0;
+        const BodyBadges b = badgesOf(layer, sceneToView);
+        const std::optional<CursorVariant>& hover = b.hover;
+        const bool waiting = b.waiting;
+        const bool badges = b.any;
+        const QRectF deviceBounds = boxToDevice.mapRect(bodyBounds(layer, b, sceneToView));
 
-        QRectF local = layerBodyBounds(layer);
-        if (badges) {
-            const double d = kBadgeDiameter / viewScale;
-            local = local.united(QRectF(0, 0, 8 + d, 8 + d)).united(QRectF(layer.size.width - 8 - d, 0, 8 + d, 8 + d));
-        }
-        const QRectF deviceBounds = boxToDevice.mapRect(local);
-
-        Effects fx;
+        Effects fx = halosOf(n, boxToDevice, withGlow);
         fx.opacity = opacity;
-        if (layer.shadow != ShadowPreset::none && layer.kind != LayerKind::group && layer.kind != LayerKind::zoom &&
-            layer.kind != LayerKind::hotspot)
-            fx.shadow = shadowHalo(layer.shadow, boxToDevice);
-        if (withGlow && n.glow > 0)
-            fx.glow = glowHalos(n.glow, n.glowColor);
         fx.group = bodyOverlapsItself(layer) || fx.shadow.has_value() || badges;
         if (fx.hasHalos() && boxToDevice.type() <= QTransform::TxScale)
             if (const std::optional<QRectF> core = opaqueInterior(layer))
@@ -580,6 +782,47 @@ private:
                     paintBadge(s.p_, QPointF(layer.size.width - inset, inset), BadgeSymbol::hourglass, d);
             }
         });
+    }
+
+    // Badges of a layer itself (hover cursor, wait), shown with the editor aids.
+    struct BodyBadges {
+        std::optional<CursorVariant> hover;
+        bool waiting = false;
+        bool any = false;
+    };
+    BodyBadges badgesOf(const Layer& layer, const QTransform& sceneToView) const
+    {
+        BodyBadges b;
+        if (o_.showEditorAids() && layer.kind != LayerKind::group) {
+            b.hover = layer.cursorHoverOverride;
+            b.waiting = isInWait(layer, o_.time);
+        }
+        b.any = (b.hover || b.waiting) && linearScale(sceneToView) > 0;
+        return b;
+    }
+
+    // What a layer's body draws with its badges, box units.
+    static QRectF bodyBounds(const Layer& layer, const BodyBadges& badges, const QTransform& sceneToView)
+    {
+        QRectF local = layerBodyBounds(layer);
+        if (badges.any) {
+            const double d = kBadgeDiameter / linearScale(sceneToView);
+            local = local.united(QRectF(0, 0, 8 + d, 8 + d)).united(QRectF(layer.size.width - 8 - d, 0, 8 + d, 8 + d));
+        }
+        return local;
+    }
+
+    // The shadow and glow halos of a plain node's body.
+    Effects halosOf(const DrawNode& n, const QTransform& boxToDevice, bool withGlow) const
+    {
+        const Layer& layer = n.layer;
+        Effects fx;
+        if (layer.shadow != ShadowPreset::none && layer.kind != LayerKind::group && layer.kind != LayerKind::zoom &&
+            layer.kind != LayerKind::hotspot)
+            fx.shadow = shadowHalo(layer.shadow, boxToDevice);
+        if (withGlow && n.glow > 0)
+            fx.glow = glowHalos(n.glow, n.glowColor);
+        return fx;
     }
 
     Halo shadowHalo(ShadowPreset preset, const QTransform& boxToDevice) const
@@ -983,6 +1226,10 @@ private:
     QRect paint_;      // device pixels painted here (the device's; a band of the picture's)
     const PaintOptions& o_;
     QRectF hiddenBelow_; // while a node of a list is drawn: what the next one covers opaquely (device)
+
+public:
+    // The painter of a whole scene: its layers' list may be planned with the options' plan.
+    bool sharedPlan_ = false;
 };
 
 // Runs `draw` with a NodePainter on `painter`, antialiased; the painter's state is restored after.
@@ -1074,6 +1321,7 @@ void paintScene(QPainter& painter, const DrawList& list, const PaintOptions& opt
     // With painted pixels (their clip set by the caller) the visible area is what the whole picture
     // shows.
     NodePainter np = NodePainter::onPainter(painter, options, options.paintedPixels.isEmpty() ? std::nullopt : visible);
+    np.sharedPlan_ = true;
     np.nodesAsOneLayer(list.nodes, options.fit.transform(), clamp01(options.layersOpacity));
     painter.restore();
 

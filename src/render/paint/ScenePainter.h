@@ -13,6 +13,7 @@
 #include <QSizeF>
 #include <QTransform>
 
+#include <memory>
 #include <vector>
 
 class QPainter;
@@ -41,6 +42,11 @@ enum class GlowStyle {
     // The movie: one halo of opacity min(0.85 g, 1) and radius 24 g device units.
     single,
 };
+
+// The work the parts of one picture painted apart share (where each of the scene's layers draws),
+// done once by the first part that needs it; parts may be painted on several threads at once.
+class PicturePlan;
+std::shared_ptr<PicturePlan> newPicturePlan();
 
 struct PaintOptions {
     // Scene to painter coordinates (view points on the canvas, output pixels in a movie).
@@ -83,6 +89,10 @@ struct PaintOptions {
     // part's top left), the painter's world transform shifting the picture onto it. Shapes are then
     // rasterised only where they reach the part, instead of whole and clipped.
     bool partDevice = false;
+
+    // Painting one of the parts of a picture (paintedPixels): the plan all its parts share, made by
+    // newPicturePlan for that picture and no other. None: each part finds its own.
+    std::shared_ptr<PicturePlan> plan;
 
     // Frames of video layers (the canvas's background decoding, an export thread's decoders);
     // none draws video layers without a picture.
