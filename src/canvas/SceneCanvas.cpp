@@ -195,6 +195,7 @@ void SceneCanvas::refresh()
 void SceneCanvas::refreshScene()
 {
     m_sceneStale = true;
+    m_sharedStale = true;
     refresh();
 }
 
@@ -419,13 +420,11 @@ ScenePictures& SceneCanvas::pictures()
     return *m_pictures;
 }
 
-PictureSpec SceneCanvas::pictureSpec(double time, bool playing, const SceneFit& fit, bool evaluate) const
+PictureSpec SceneCanvas::pictureSpec(double time, bool playing, const SceneFit& fit, bool evaluate)
 {
     PictureSpec spec;
-    EvaluateOptions evalOptions;
-    evalOptions.playing = playing;
     if (evaluate)
-        spec.list = evaluateScene(m_model.activeScene(), time, evalOptions, m_model.resolver());
+        spec.list = evaluateActive(time, playing);
     spec.options = PaintOptions::canvas(fit, QSizeF(width(), height()), time, playing);
     spec.options.hideOffCanvas = m_model.boolPreference(canvasprefs::hideOffCanvas, false);
     spec.dpr = devicePixelRatioF();
@@ -440,7 +439,7 @@ namespace {
 bool showsWallClock(const std::vector<DrawNode>& nodes)
 {
     for (const DrawNode& n : nodes) {
-        if (n.layer.kind == LayerKind::cursor && n.layer.cursorVariant == CursorVariant::wait)
+        if (n.layer->kind == LayerKind::cursor && n.layer->cursorVariant == CursorVariant::wait)
             return true;
         if (showsWallClock(n.children) || (n.viewport && showsWallClock(n.viewport->content)))
             return true;
@@ -452,7 +451,7 @@ template <class Visit>
 void forEachVideoLayer(const std::vector<DrawNode>& nodes, const Visit& visit)
 {
     for (const DrawNode& n : nodes) {
-        if (n.layer.kind == LayerKind::video)
+        if (n.layer->kind == LayerKind::video)
             visit(n.layer);
         forEachVideoLayer(n.children, visit);
         if (n.viewport)
@@ -489,6 +488,25 @@ private:
 
 } // namespace
 
+const SharedLayers& SceneCanvas::sharedLayers()
+{
+    const StillKey key = stillKey(0);
+    if (m_sharedStale || m_sharedKey != key) {
+        m_sharedLayers = SharedLayers(); // the copies no list holds go first
+        m_sharedLayers = m_model.sharedLayers();
+        m_sharedKey = key;
+        m_sharedStale = false;
+    }
+    return m_sharedLayers;
+}
+
+DrawList SceneCanvas::evaluateActive(double time, bool playing)
+{
+    EvaluateOptions options;
+    options.playing = playing;
+    return evaluateScene(m_model.activeScene(), time, options, m_model.resolver(), sharedLayers());
+}
+
 SceneCanvas::StillKey SceneCanvas::stillKey(double time) const
 {
     const TweenScene& scene = m_model.activeScene();
@@ -512,7 +530,7 @@ QImage SceneCanvas::stillPicture(double time, const SceneFit& fit)
         spec.list = std::move(list);
         return showStill(std::move(spec), key, m_shownWallClock);
     }
-    spec.list = evaluateScene(m_model.activeScene(), time, EvaluateOptions{}, m_model.resolver());
+    spec.list = evaluateActive(time, false);
     const bool wallClock = showsWallClock(spec.list.nodes);
     if (m_shown && !m_sourcesChanged && !wallClock && samePicture(m_shown->spec, spec)) {
         // An edit that leaves the draw list as it was (another scene's, say): the picture stays.
@@ -596,6 +614,7 @@ void SceneCanvas::paintAhead(const PictureSpec& now, bool nowToo)
     EvaluateOptions evalOptions;
     evalOptions.playing = true;
     const LayerResolver resolve = m_model.resolver();
+    const SharedLayers& shared = sharedLayers();
     bool scheduled = false;
     for (double at : times) {
         if (pool.hasAhead(at))
@@ -607,7 +626,7 @@ void SceneCanvas::paintAhead(const PictureSpec& now, bool nowToo)
         spec.pixels = now.pixels;
         spec.dpr = now.dpr;
         spec.underlay = now.underlay;
-        spec.list = evaluateScene(scene, at, evalOptions, resolve);
+        spec.list = evaluateScene(scene, at, evalOptions, resolve, shared);
         spec.options.time = at;
         forEachVideoLayer(spec.list.nodes, [&](const Layer& layer) {
             if (media::videoFileExists(layer.videoURL))

@@ -129,7 +129,11 @@ protected:
 
 private:
     // The picture spec at `time`; its draw list left empty unless `evaluate`.
-    PictureSpec pictureSpec(double time, bool playing, const SceneFit& fit, bool evaluate = true) const;
+    PictureSpec pictureSpec(double time, bool playing, const SceneFit& fit, bool evaluate = true);
+    // The active scene evaluated at `time`, sharing the model's copies of its layers.
+    DrawList evaluateActive(double time, bool playing);
+    // The model's shared copies of the active scene's layers, taken again after a change.
+    const SharedLayers& sharedLayers();
     ScenePictures& pictures();
     // What a still picture's draw list was evaluated from: while it holds (and no refreshScene()
     // came), the scene is not evaluated again.
@@ -214,6 +218,10 @@ private:
     std::optional<StillKey> m_shownKey; // set while the shown picture is a still of a known scene state
     bool m_shownWallClock = false;      // it shows the spinner (painted again at every paint)
     bool m_sceneStale = true;
+    // The model's shared copies of the active scene's layers, and what they were taken from.
+    SharedLayers m_sharedLayers;
+    std::optional<StillKey> m_sharedKey; // its time unused
+    bool m_sharedStale = true;
     bool m_sourcesChanged = false; // a video frame arrived: the still picture is painted again
     std::function<QRegion()> m_playbackArea;
     PlaybackPictureCounts m_counts;

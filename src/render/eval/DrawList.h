@@ -9,10 +9,41 @@
 #include "model/Geometry.h"
 #include "model/Layer.h"
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace knt {
+
+// A layer as a draw list holds it: immutable and shared. A layer that evaluation leaves as it is
+// stored is not copied for each draw list: the lists (and the threads that paint them) share one
+// copy with the list before and with the document's undo history. Reads as a `const Layer&`;
+// holds a layer of default values when default-constructed.
+class DrawnLayer {
+public:
+    DrawnLayer() = default;
+    DrawnLayer(Layer layer) : m_layer(std::make_shared<const Layer>(std::move(layer))) { }
+    // Shares `layer`, which no one may change from here on (null: a layer of default values).
+    explicit DrawnLayer(std::shared_ptr<const Layer> layer) : m_layer(std::move(layer)) { }
+
+    const Layer& get() const { return m_layer ? *m_layer : defaultLayer(); }
+    operator const Layer&() const { return get(); }
+    const Layer& operator*() const { return get(); }
+    const Layer* operator->() const { return &get(); }
+    // The shared copy (null for a layer of default values).
+    const std::shared_ptr<const Layer>& shared() const { return m_layer; }
+
+    // Equal in every field (the same copy at once).
+    friend bool operator==(const DrawnLayer& a, const DrawnLayer& b)
+    {
+        return a.m_layer == b.m_layer || a.get() == b.get();
+    }
+    friend bool operator==(const DrawnLayer& a, const Layer& b) { return a.get() == b; }
+
+private:
+    static const Layer& defaultLayer();
+    std::shared_ptr<const Layer> m_layer;
+};
 
 // How one evaluated layer is composed with what it holds.
 enum class Composition {
@@ -58,7 +89,9 @@ struct DrawNode {
     // Group: the enclosing groups' placement and the group's own scale and rotation are already
     // baked into its children, so the group's transform is not applied to them again. PipZoom: its
     // children are placed from the identity context (neither its transform nor its groups' reach them).
-    Layer layer;
+    // The `children` of a group's or zoom layer's own layer are not read (the node's children stand
+    // for them): they may be the stored ones, or none.
+    DrawnLayer layer;
 
     // Pulse glow: strength 0…1.4 (0 = none; the halo's opacity is min(strength, 1)) and colour.
     // glowColor is set whenever glow > 0 or rings are present.
