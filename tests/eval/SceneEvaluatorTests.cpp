@@ -281,7 +281,7 @@ TEST(SceneEvaluation, PictureInPictureRenditionGetsAViewportWithoutZoomLayers)
     ASSERT_EQ(zoomNode.children.size(), 1u);
     const DrawNode& rendition = zoomNode.children[0];
     EXPECT_EQ(rendition.composition, Composition::PipRendition);
-    ASSERT_TRUE(rendition.viewport.has_value());
+    ASSERT_TRUE(rendition.viewport);
     const PipViewportDraw& v = *rendition.viewport;
     EXPECT_DOUBLE_EQ(v.scale, 0.5); // 200 / 400
     EXPECT_DOUBLE_EQ(v.originX, -50);
@@ -296,7 +296,7 @@ TEST(SceneEvaluation, PictureInPictureRenditionGetsAViewportWithoutZoomLayers)
     Layer loose = s.rendition;
     const DrawList plain = evaluateScene(sceneWith({loose}), 0, {});
     EXPECT_EQ(plain.nodes[0].composition, Composition::Plain);
-    EXPECT_FALSE(plain.nodes[0].viewport.has_value());
+    EXPECT_FALSE(plain.nodes[0].viewport);
 }
 
 TEST(SceneEvaluation, PipZoomChildrenStartFromTheIdentityContext)

@@ -110,8 +110,8 @@ struct DrawNode {
     bool waitBadge = false;
     std::optional<Rect> badgeBounds;
 
-    // PipRendition only.
-    std::optional<PipViewportDraw> viewport;
+    // PipRendition only (kept apart: a draw list holds a node for every layer, and few are renditions).
+    std::shared_ptr<const PipViewportDraw> viewport;
 };
 
 struct DrawList {

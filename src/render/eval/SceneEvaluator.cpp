@@ -45,10 +45,10 @@ public:
         for (const Layer& layer : layers) {
             if (!shown(layer))
                 continue;
-            DrawNode node;
-            fill(node, layer, holder ? std::shared_ptr<const Layer>(*holder, &layer) : std::shared_ptr<const Layer>(),
-                 context, inViewport);
-            out.push_back(std::move(node));
+            // Filled where it stands (`out` is not added to meanwhile).
+            fill(out.emplace_back(), layer,
+                 holder ? std::shared_ptr<const Layer>(*holder, &layer) : std::shared_ptr<const Layer>(), context,
+                 inViewport);
         }
     }
 
@@ -62,14 +62,12 @@ public:
         }
         out.reserve(out.size() + layers.size());
         for (std::size_t i = 0; i < layers.size(); ++i) {
+            // (The scene's own layer is not read: with a million layers, that costs more than the rest.)
             const std::shared_ptr<const Layer>& copy = (*shared)[i];
-            const bool usable = copy && copy->id == layers[i].id;
-            const Layer& layer = usable ? *copy : layers[i];
+            const Layer& layer = copy ? *copy : layers[i];
             if (!shown(layer))
                 continue;
-            DrawNode node;
-            fill(node, layer, usable ? copy : std::shared_ptr<const Layer>(), GroupContext::identity(), false);
-            out.push_back(std::move(node));
+            fill(out.emplace_back(), layer, copy, GroupContext::identity(), false);
         }
     }
 
@@ -204,7 +202,7 @@ private:
         viewport.background = scene_.background;
         viewport.content = viewportContent();
         viewport.source = Rect{parent.transform.x, parent.transform.y, parent.size.width, parent.size.height};
-        node.viewport = std::move(viewport);
+        node.viewport = std::make_shared<const PipViewportDraw>(std::move(viewport));
     }
 
     // The scene as a viewport shows it: the same for every rendition of one evaluation.

@@ -30,8 +30,9 @@ DrawList evaluateScene(const TweenScene& scene, double time, const EvaluateOptio
 DrawList evaluateScene(const TweenScene& scene, double time, const EvaluateOptions& options,
                        const LayerResolver& resolve);
 
-// The same, sharing `shared` (the scene's layers as SharedLayers describes them; ignored when it
-// does not hold one copy for each top-level layer, and an element of another id is not used).
+// The same, sharing `shared` (the scene's layers as SharedLayers describes them: read instead of
+// the scene's own; ignored unless it holds an element for each top-level layer, and a null element
+// stands for the scene's layer).
 DrawList evaluateScene(const TweenScene& scene, double time, const EvaluateOptions& options,
                        const LayerResolver& resolve, const SharedLayers& shared);
 
