@@ -154,6 +154,7 @@ SceneCanvas::SceneCanvas(CanvasModel& model, QWidget* parent) : QWidget(parent),
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_AcceptTouchEvents, false);
     m_post = [](const QString& name) { CommandHub::shared()->post(name); };
+    m_aside.setMaxThreadCount(1);
     m_overlay.setPanAccess([this] { return m_viewport.pan; },
                            [this](Point p) {
                                m_viewport.pan = p;
@@ -488,11 +489,77 @@ private:
 
 } // namespace
 
+template <class T>
+void SceneCanvas::dropAside(T&& doomed)
+{
+    constexpr std::size_t kAsideFrom = 4096;
+    if (doomed.size() < kAsideFrom)
+        return; // (freed by the caller)
+    auto* held = new std::decay_t<T>(std::move(doomed));
+    m_aside.start([held] { delete held; });
+}
+
+namespace {
+
+// Lists of at least this many nodes keep their storage for the next list (a smaller one comes
+// from memory the allocator keeps anyway).
+constexpr std::size_t kSpareNodesFrom = 65536;
+
+} // namespace
+
+std::vector<DrawNode> SceneCanvas::takeSpareNodes(std::size_t layers)
+{
+    std::vector<DrawNode> room;
+    {
+        std::lock_guard lock(m_spareMutex);
+        room.swap(m_spareNodes);
+    }
+    if (room.capacity() > 2 * layers + kSpareNodesFrom)
+        room = {}; // far too much for this scene
+    if (room.capacity() == 0 && layers >= kSpareNodesFrom)
+        m_warmSpareNodes = layers; // once this picture is up
+    return room;
+}
+
+void SceneCanvas::warmSpareNodes()
+{
+    const std::size_t layers = std::exchange(m_warmSpareNodes, 0);
+    if (layers == 0)
+        return;
+    // No storage to spare yet (the first picture of a large scene): the next list's is touched on a
+    // thread aside, so that the first edit finds it ready too.
+    m_aside.start([this, layers] {
+        std::vector<DrawNode> warm(layers);
+        warm.clear();
+        std::lock_guard lock(m_spareMutex);
+        if (warm.capacity() > m_spareNodes.capacity())
+            warm.swap(m_spareNodes);
+    });
+}
+
+void SceneCanvas::retireNodes(std::vector<DrawNode>&& nodes)
+{
+    if (nodes.capacity() < kSpareNodesFrom) {
+        dropAside(std::move(nodes));
+        return;
+    }
+    auto* held = new std::vector<DrawNode>(std::move(nodes));
+    m_aside.start([this, held] {
+        held->clear();
+        {
+            std::lock_guard lock(m_spareMutex);
+            if (held->capacity() > m_spareNodes.capacity())
+                held->swap(m_spareNodes);
+        }
+        delete held;
+    });
+}
+
 const SharedLayers& SceneCanvas::sharedLayers()
 {
     const StillKey key = stillKey(0);
     if (m_sharedStale || m_sharedKey != key) {
-        m_sharedLayers = SharedLayers(); // the copies no list holds go first
+        dropAside(std::move(m_sharedLayers));
         m_sharedLayers = m_model.sharedLayers();
         m_sharedKey = key;
         m_sharedStale = false;
@@ -504,7 +571,9 @@ DrawList SceneCanvas::evaluateActive(double time, bool playing)
 {
     EvaluateOptions options;
     options.playing = playing;
-    return evaluateScene(m_model.activeScene(), time, options, m_model.resolver(), sharedLayers());
+    const TweenScene& scene = m_model.activeScene();
+    std::vector<DrawNode> room = playing ? std::vector<DrawNode>() : takeSpareNodes(scene.layers.size());
+    return evaluateScene(scene, time, options, m_model.resolver(), sharedLayers(), std::move(room));
 }
 
 SceneCanvas::StillKey SceneCanvas::stillKey(double time) const
@@ -534,6 +603,7 @@ QImage SceneCanvas::stillPicture(double time, const SceneFit& fit)
     const bool wallClock = showsWallClock(spec.list.nodes);
     if (m_shown && !m_sourcesChanged && !wallClock && samePicture(m_shown->spec, spec)) {
         // An edit that leaves the draw list as it was (another scene's, say): the picture stays.
+        retireNodes(std::move(spec.list.nodes));
         m_shownKey = key;
         m_shownWallClock = false;
         m_sceneStale = false;
@@ -548,7 +618,10 @@ QImage SceneCanvas::showStill(PictureSpec spec, const StillKey& key, bool wallCl
     QImage image = pictures().paintNow(spec, &m_videoFrames);
     ++m_picturesPainted;
     m_videoFrames.dropUnused();
+    if (m_shown)
+        retireNodes(std::move(m_shown->spec.list.nodes));
     m_shown = Shown{std::move(spec), image};
+    warmSpareNodes();
     m_shownKey = key;
     m_shownWallClock = wallClock;
     m_sceneStale = false;

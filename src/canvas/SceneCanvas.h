@@ -15,12 +15,14 @@
 
 #include <QElapsedTimer>
 #include <QRegion>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace knt {
@@ -226,6 +228,19 @@ private:
     std::function<QRegion()> m_playbackArea;
     PlaybackPictureCounts m_counts;
     std::int64_t m_picturesPainted = 0;
+    // Storage for the next still picture's draw list: the nodes of a list let go, kept (emptied) for
+    // the next list of a large scene, which is built much faster in memory already touched.
+    std::mutex m_spareMutex;
+    std::vector<DrawNode> m_spareNodes;
+    std::size_t m_warmSpareNodes = 0; // storage for this many nodes is made ready after the picture
+    std::vector<DrawNode> takeSpareNodes(std::size_t layers);
+    void warmSpareNodes();
+    void retireNodes(std::vector<DrawNode>&& nodes);
+    // Lets go of long draw lists (and the like) away from the main thread: freeing a million nodes
+    // would hold an edit up. Waits for them when the canvas goes.
+    QThreadPool m_aside;
+    template <class T>
+    void dropAside(T&& doomed);
     // Last: its workers stop before the frame sources they read go.
     std::unique_ptr<ScenePictures> m_pictures;
 };

@@ -19,7 +19,7 @@ namespace knt {
 
 namespace {
 
-bool sameRings(const std::optional<RadiateRingsDraw>& a, const std::optional<RadiateRingsDraw>& b)
+bool sameRings(const HeapOptional<RadiateRingsDraw>& a, const HeapOptional<RadiateRingsDraw>& b)
 {
     if (a.has_value() != b.has_value())
         return false;

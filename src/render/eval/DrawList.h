@@ -45,6 +45,47 @@ private:
     std::shared_ptr<const Layer> m_layer;
 };
 
+// An optional value kept on the heap, for the parts of a draw node that few nodes have: a draw list
+// holds a node for every layer, and a list of a million nodes is worth keeping small. Reads like a
+// std::optional (compared by value); a copy copies the value.
+template <class T>
+class HeapOptional {
+public:
+    HeapOptional() = default;
+    HeapOptional(std::nullopt_t) { }
+    HeapOptional(T value) : m_value(std::make_unique<T>(std::move(value))) { }
+    HeapOptional(const HeapOptional& other) : m_value(other ? std::make_unique<T>(*other) : nullptr) { }
+    HeapOptional(HeapOptional&&) noexcept = default;
+    HeapOptional& operator=(const HeapOptional& other)
+    {
+        if (this != &other)
+            m_value = other ? std::make_unique<T>(*other) : nullptr;
+        return *this;
+    }
+    HeapOptional& operator=(HeapOptional&&) noexcept = default;
+    HeapOptional& operator=(T value)
+    {
+        m_value = std::make_unique<T>(std::move(value));
+        return *this;
+    }
+
+    bool has_value() const { return m_value != nullptr; }
+    explicit operator bool() const { return has_value(); }
+    const T& operator*() const { return *m_value; }
+    const T* operator->() const { return m_value.get(); }
+    void reset() { m_value.reset(); }
+
+    friend bool operator==(const HeapOptional& a, const HeapOptional& b)
+    {
+        return a.has_value() == b.has_value() && (!a || *a == *b);
+    }
+    friend bool operator==(const HeapOptional& a, const T& b) { return a && *a == b; }
+    friend bool operator==(const HeapOptional& a, std::nullopt_t) { return !a; }
+
+private:
+    std::unique_ptr<T> m_value;
+};
+
 // How one evaluated layer is composed with what it holds.
 enum class Composition {
     Plain,        // the layer's own body
@@ -98,17 +139,17 @@ struct DrawNode {
     double glow = 0;
     ColorRGBA glowColor;
 
-    std::optional<RadiateRingsDraw> rings;
+    HeapOptional<RadiateRingsDraw> rings;
 
     // Group: the laid-out children; PipZoom: the zoom layer's children. Back to front.
     std::vector<DrawNode> children;
 
     // Editor aids of a group (only when not playing): the dashed frame of a fixed-size group,
     // and the two badges at the top corners of the group's visual bounds (scene coordinates).
-    std::optional<Rect> fixedFrame;
+    HeapOptional<Rect> fixedFrame;
     std::optional<CursorVariant> hoverBadge;
     bool waitBadge = false;
-    std::optional<Rect> badgeBounds;
+    HeapOptional<Rect> badgeBounds;
 
     // PipRendition only (kept apart: a draw list holds a node for every layer, and few are renditions).
     std::shared_ptr<const PipViewportDraw> viewport;

@@ -62,12 +62,12 @@ public:
         }
         out.reserve(out.size() + layers.size());
         for (std::size_t i = 0; i < layers.size(); ++i) {
-            // (The scene's own layer is not read: with a million layers, that costs more than the rest.)
+            // (The scene's own layer is not read where the shared copy stands for it: with a million
+            // layers, reading both costs more than all the rest.)
             const std::shared_ptr<const Layer>& copy = (*shared)[i];
             const Layer& layer = copy ? *copy : layers[i];
-            if (!shown(layer))
-                continue;
-            fill(out.emplace_back(), layer, copy, GroupContext::identity(), false);
+            if (shown(layer))
+                fill(out.emplace_back(), layer, copy, GroupContext::identity(), false);
         }
     }
 
@@ -243,9 +243,11 @@ DrawList evaluateScene(const TweenScene& scene, double time, const EvaluateOptio
 }
 
 DrawList evaluateScene(const TweenScene& scene, double time, const EvaluateOptions& options,
-                       const LayerResolver& resolve, const SharedLayers& shared)
+                       const LayerResolver& resolve, const SharedLayers& shared, std::vector<DrawNode> room)
 {
     DrawList list;
+    room.clear();
+    list.nodes = std::move(room);
     list.width = scene.width;
     list.height = scene.height;
     list.background = scene.background;

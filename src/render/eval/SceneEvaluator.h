@@ -33,8 +33,11 @@ DrawList evaluateScene(const TweenScene& scene, double time, const EvaluateOptio
 // The same, sharing `shared` (the scene's layers as SharedLayers describes them: read instead of
 // the scene's own; ignored unless it holds an element for each top-level layer, and a null element
 // stands for the scene's layer).
+// `room`: storage the list's nodes are put in (its nodes let go first), for a caller that
+// evaluates again and again: a list of a million nodes in memory the process has already touched
+// is built several times faster than in fresh memory.
 DrawList evaluateScene(const TweenScene& scene, double time, const EvaluateOptions& options,
-                       const LayerResolver& resolve, const SharedLayers& shared);
+                       const LayerResolver& resolve, const SharedLayers& shared, std::vector<DrawNode> room = {});
 
 // One stored layer of `scene` evaluated under the group context `context` (identity for top-level
 // layers); none when it is hidden or outside its spans.
