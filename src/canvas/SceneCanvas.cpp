@@ -560,7 +560,9 @@ const SharedLayers& SceneCanvas::sharedLayers()
     const StillKey key = stillKey(0);
     if (m_sharedStale || m_sharedKey != key) {
         dropAside(std::move(m_sharedLayers));
-        m_sharedLayers = m_model.sharedLayers();
+        // A smaller scene's lists copy their layers: taking the shared copies after every edit costs
+        // more there than the memory it saves.
+        m_sharedLayers = key.layerCount >= kSpareNodesFrom ? m_model.sharedLayers() : SharedLayers();
         m_sharedKey = key;
         m_sharedStale = false;
     }
