@@ -59,8 +59,10 @@ DrawList frameAt(double t)
     for (int g = 0; g < 10; ++g) {
         DrawNode group;
         group.composition = Composition::Group;
-        group.layer.kind = LayerKind::group;
-        group.layer.opacity = g % 2 ? 0.5 + 0.3 * std::sin(t + g) : 1;
+        Layer groupLayer;
+        groupLayer.kind = LayerKind::group;
+        groupLayer.opacity = g % 2 ? 0.5 + 0.3 * std::sin(t + g) : 1;
+        group.layer = groupLayer;
         // A group's members sit together, as the parts of one control do.
         const double gx = 100 + (g % 5) * 360, gy = 120 + (g / 5) * 480;
         for (int c = 0; c < 3; ++c) {

@@ -27,7 +27,7 @@ Rect boxOf(const Layer& layer, const std::optional<Rect>& subRect)
 
 const DrawNode* findNode(const DrawNode& node, const Uuid& id)
 {
-    if (node.layer.id == id)
+    if (node.layer->id == id)
         return &node;
     for (const DrawNode& child : node.children)
         if (const DrawNode* found = findNode(child, id))
@@ -58,15 +58,15 @@ bool ancestorOffsetWalk(const std::vector<Layer>& layers, const Uuid& id, Point 
 std::optional<Uuid> childHitInNode(const DrawNode& node, Point scenePt)
 {
     for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) {
-        if (it->layer.isLocked)
+        if (it->layer->isLocked)
             continue;
-        if (it->layer.kind == LayerKind::group) {
+        if (it->layer->kind == LayerKind::group) {
             if (auto found = childHitInNode(*it, scenePt))
                 return found;
             continue;
         }
         if (pointIsInside(scenePt, it->layer))
-            return it->layer.id;
+            return it->layer->id;
     }
     return std::nullopt;
 }

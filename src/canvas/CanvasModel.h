@@ -9,6 +9,7 @@
 #include "model/Scene.h"
 #include "model/Uuid.h"
 #include "render/eval/Resolver.h"
+#include "render/eval/SceneEvaluator.h"
 
 #include <functional>
 #include <string>
@@ -40,6 +41,10 @@ public:
 
     // How layers are resolved at a time: the cached resolver of the active scene by default.
     virtual LayerResolver resolver() const { return cachedResolver(activeScene().id); }
+    // The active scene's top-level layers as shared, immutable copies equal to them, in order (see
+    // SharedLayers), taken now: the canvas's draw lists hold these instead of copies of their own.
+    // None by default (a draw list then copies the layers it draws).
+    virtual SharedLayers sharedLayers() { return {}; }
 };
 
 namespace canvasprefs {

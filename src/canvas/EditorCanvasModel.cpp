@@ -60,6 +60,14 @@ void EditorCanvasModel::beep()
     m_state.beep();
 }
 
+SharedLayers EditorCanvasModel::sharedLayers()
+{
+    // The undo history keeps one shared copy of each layer, which the next step shares while the
+    // layer stays as it is: taking the scene that way now costs a copy of the changed layers only
+    // (which the next step then need not make), and the draw lists hold no copies of their own.
+    return m_state.undoCoordinator().snapshot(m_state.activeScene()).layers;
+}
+
 void followEditor(SceneCanvas* canvas, EditorState& state)
 {
     QObject::connect(&state, &EditorState::documentChanged, canvas, &SceneCanvas::refreshScene);

@@ -26,6 +26,8 @@ public:
     bool boolPreference(const char* key, bool fallback) const override;
     void setBoolPreference(const char* key, bool value) override;
     void beep() override;
+    // The layers as the undo history keeps them (unchanged ones shared with its steps).
+    SharedLayers sharedLayers() override;
 
     EditorState& state() { return m_state; }
 

@@ -154,6 +154,7 @@ SceneCanvas::SceneCanvas(CanvasModel& model, QWidget* parent) : QWidget(parent),
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_AcceptTouchEvents, false);
     m_post = [](const QString& name) { CommandHub::shared()->post(name); };
+    m_aside.setMaxThreadCount(1);
     m_overlay.setPanAccess([this] { return m_viewport.pan; },
                            [this](Point p) {
                                m_viewport.pan = p;
@@ -195,6 +196,7 @@ void SceneCanvas::refresh()
 void SceneCanvas::refreshScene()
 {
     m_sceneStale = true;
+    m_sharedStale = true;
     refresh();
 }
 
@@ -419,13 +421,11 @@ ScenePictures& SceneCanvas::pictures()
     return *m_pictures;
 }
 
-PictureSpec SceneCanvas::pictureSpec(double time, bool playing, const SceneFit& fit, bool evaluate) const
+PictureSpec SceneCanvas::pictureSpec(double time, bool playing, const SceneFit& fit, bool evaluate)
 {
     PictureSpec spec;
-    EvaluateOptions evalOptions;
-    evalOptions.playing = playing;
     if (evaluate)
-        spec.list = evaluateScene(m_model.activeScene(), time, evalOptions, m_model.resolver());
+        spec.list = evaluateActive(time, playing);
     spec.options = PaintOptions::canvas(fit, QSizeF(width(), height()), time, playing);
     spec.options.hideOffCanvas = m_model.boolPreference(canvasprefs::hideOffCanvas, false);
     spec.dpr = devicePixelRatioF();
@@ -440,7 +440,7 @@ namespace {
 bool showsWallClock(const std::vector<DrawNode>& nodes)
 {
     for (const DrawNode& n : nodes) {
-        if (n.layer.kind == LayerKind::cursor && n.layer.cursorVariant == CursorVariant::wait)
+        if (n.layer->kind == LayerKind::cursor && n.layer->cursorVariant == CursorVariant::wait)
             return true;
         if (showsWallClock(n.children) || (n.viewport && showsWallClock(n.viewport->content)))
             return true;
@@ -452,7 +452,7 @@ template <class Visit>
 void forEachVideoLayer(const std::vector<DrawNode>& nodes, const Visit& visit)
 {
     for (const DrawNode& n : nodes) {
-        if (n.layer.kind == LayerKind::video)
+        if (n.layer->kind == LayerKind::video)
             visit(n.layer);
         forEachVideoLayer(n.children, visit);
         if (n.viewport)
@@ -489,6 +489,95 @@ private:
 
 } // namespace
 
+template <class T>
+void SceneCanvas::dropAside(T&& doomed)
+{
+    constexpr std::size_t kAsideFrom = 4096;
+    if (doomed.size() < kAsideFrom)
+        return; // (freed by the caller)
+    auto* held = new std::decay_t<T>(std::move(doomed));
+    m_aside.start([held] { delete held; });
+}
+
+namespace {
+
+// Lists of at least this many nodes keep their storage for the next list (a smaller one comes
+// from memory the allocator keeps anyway).
+constexpr std::size_t kSpareNodesFrom = 65536;
+
+} // namespace
+
+std::vector<DrawNode> SceneCanvas::takeSpareNodes(std::size_t layers)
+{
+    std::vector<DrawNode> room;
+    {
+        std::lock_guard lock(m_spareMutex);
+        room.swap(m_spareNodes);
+    }
+    if (room.capacity() > 2 * layers + kSpareNodesFrom)
+        room = {}; // far too much for this scene
+    if (room.capacity() == 0 && layers >= kSpareNodesFrom)
+        m_warmSpareNodes = layers; // once this picture is up
+    return room;
+}
+
+void SceneCanvas::warmSpareNodes()
+{
+    const std::size_t layers = std::exchange(m_warmSpareNodes, 0);
+    if (layers == 0)
+        return;
+    // No storage to spare yet (the first picture of a large scene): the next list's is touched on a
+    // thread aside, so that the first edit finds it ready too.
+    m_aside.start([this, layers] {
+        std::vector<DrawNode> warm(layers);
+        warm.clear();
+        std::lock_guard lock(m_spareMutex);
+        if (warm.capacity() > m_spareNodes.capacity())
+            warm.swap(m_spareNodes);
+    });
+}
+
+void SceneCanvas::retireNodes(std::vector<DrawNode>&& nodes)
+{
+    if (nodes.capacity() < kSpareNodesFrom) {
+        dropAside(std::move(nodes));
+        return;
+    }
+    auto* held = new std::vector<DrawNode>(std::move(nodes));
+    m_aside.start([this, held] {
+        held->clear();
+        {
+            std::lock_guard lock(m_spareMutex);
+            if (held->capacity() > m_spareNodes.capacity())
+                held->swap(m_spareNodes);
+        }
+        delete held;
+    });
+}
+
+const SharedLayers& SceneCanvas::sharedLayers()
+{
+    const StillKey key = stillKey(0);
+    if (m_sharedStale || m_sharedKey != key) {
+        dropAside(std::move(m_sharedLayers));
+        // A smaller scene's lists copy their layers: taking the shared copies after every edit costs
+        // more there than the memory it saves.
+        m_sharedLayers = key.layerCount >= kSpareNodesFrom ? m_model.sharedLayers() : SharedLayers();
+        m_sharedKey = key;
+        m_sharedStale = false;
+    }
+    return m_sharedLayers;
+}
+
+DrawList SceneCanvas::evaluateActive(double time, bool playing)
+{
+    EvaluateOptions options;
+    options.playing = playing;
+    const TweenScene& scene = m_model.activeScene();
+    std::vector<DrawNode> room = playing ? std::vector<DrawNode>() : takeSpareNodes(scene.layers.size());
+    return evaluateScene(scene, time, options, m_model.resolver(), sharedLayers(), std::move(room));
+}
+
 SceneCanvas::StillKey SceneCanvas::stillKey(double time) const
 {
     const TweenScene& scene = m_model.activeScene();
@@ -512,10 +601,11 @@ QImage SceneCanvas::stillPicture(double time, const SceneFit& fit)
         spec.list = std::move(list);
         return showStill(std::move(spec), key, m_shownWallClock);
     }
-    spec.list = evaluateScene(m_model.activeScene(), time, EvaluateOptions{}, m_model.resolver());
+    spec.list = evaluateActive(time, false);
     const bool wallClock = showsWallClock(spec.list.nodes);
     if (m_shown && !m_sourcesChanged && !wallClock && samePicture(m_shown->spec, spec)) {
         // An edit that leaves the draw list as it was (another scene's, say): the picture stays.
+        retireNodes(std::move(spec.list.nodes));
         m_shownKey = key;
         m_shownWallClock = false;
         m_sceneStale = false;
@@ -530,7 +620,10 @@ QImage SceneCanvas::showStill(PictureSpec spec, const StillKey& key, bool wallCl
     QImage image = pictures().paintNow(spec, &m_videoFrames);
     ++m_picturesPainted;
     m_videoFrames.dropUnused();
+    if (m_shown)
+        retireNodes(std::move(m_shown->spec.list.nodes));
     m_shown = Shown{std::move(spec), image};
+    warmSpareNodes();
     m_shownKey = key;
     m_shownWallClock = wallClock;
     m_sceneStale = false;
@@ -596,6 +689,7 @@ void SceneCanvas::paintAhead(const PictureSpec& now, bool nowToo)
     EvaluateOptions evalOptions;
     evalOptions.playing = true;
     const LayerResolver resolve = m_model.resolver();
+    const SharedLayers& shared = sharedLayers();
     bool scheduled = false;
     for (double at : times) {
         if (pool.hasAhead(at))
@@ -607,7 +701,7 @@ void SceneCanvas::paintAhead(const PictureSpec& now, bool nowToo)
         spec.pixels = now.pixels;
         spec.dpr = now.dpr;
         spec.underlay = now.underlay;
-        spec.list = evaluateScene(scene, at, evalOptions, resolve);
+        spec.list = evaluateScene(scene, at, evalOptions, resolve, shared);
         spec.options.time = at;
         forEachVideoLayer(spec.list.nodes, [&](const Layer& layer) {
             if (media::videoFileExists(layer.videoURL))

@@ -15,12 +15,14 @@
 
 #include <QElapsedTimer>
 #include <QRegion>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace knt {
@@ -129,7 +131,11 @@ protected:
 
 private:
     // The picture spec at `time`; its draw list left empty unless `evaluate`.
-    PictureSpec pictureSpec(double time, bool playing, const SceneFit& fit, bool evaluate = true) const;
+    PictureSpec pictureSpec(double time, bool playing, const SceneFit& fit, bool evaluate = true);
+    // The active scene evaluated at `time`, sharing the model's copies of its layers.
+    DrawList evaluateActive(double time, bool playing);
+    // The model's shared copies of the active scene's layers, taken again after a change.
+    const SharedLayers& sharedLayers();
     ScenePictures& pictures();
     // What a still picture's draw list was evaluated from: while it holds (and no refreshScene()
     // came), the scene is not evaluated again.
@@ -214,10 +220,27 @@ private:
     std::optional<StillKey> m_shownKey; // set while the shown picture is a still of a known scene state
     bool m_shownWallClock = false;      // it shows the spinner (painted again at every paint)
     bool m_sceneStale = true;
+    // The model's shared copies of the active scene's layers, and what they were taken from.
+    SharedLayers m_sharedLayers;
+    std::optional<StillKey> m_sharedKey; // its time unused
+    bool m_sharedStale = true;
     bool m_sourcesChanged = false; // a video frame arrived: the still picture is painted again
     std::function<QRegion()> m_playbackArea;
     PlaybackPictureCounts m_counts;
     std::int64_t m_picturesPainted = 0;
+    // Storage for the next still picture's draw list: the nodes of a list let go, kept (emptied) for
+    // the next list of a large scene, which is built much faster in memory already touched.
+    std::mutex m_spareMutex;
+    std::vector<DrawNode> m_spareNodes;
+    std::size_t m_warmSpareNodes = 0; // storage for this many nodes is made ready after the picture
+    std::vector<DrawNode> takeSpareNodes(std::size_t layers);
+    void warmSpareNodes();
+    void retireNodes(std::vector<DrawNode>&& nodes);
+    // Lets go of long draw lists (and the like) away from the main thread: freeing a million nodes
+    // would hold an edit up. Waits for them when the canvas goes.
+    QThreadPool m_aside;
+    template <class T>
+    void dropAside(T&& doomed);
     // Last: its workers stop before the frame sources they read go.
     std::unique_ptr<ScenePictures> m_pictures;
 };

@@ -19,7 +19,7 @@ namespace knt {
 
 namespace {
 
-bool sameRings(const std::optional<RadiateRingsDraw>& a, const std::optional<RadiateRingsDraw>& b)
+bool sameRings(const HeapOptional<RadiateRingsDraw>& a, const HeapOptional<RadiateRingsDraw>& b)
 {
     if (a.has_value() != b.has_value())
         return false;
@@ -28,11 +28,11 @@ bool sameRings(const std::optional<RadiateRingsDraw>& a, const std::optional<Rad
 
 bool sameNodes(const std::vector<DrawNode>& a, const std::vector<DrawNode>& b);
 
-bool sameViewport(const std::optional<PipViewportDraw>& a, const std::optional<PipViewportDraw>& b)
+bool sameViewport(const std::shared_ptr<const PipViewportDraw>& a, const std::shared_ptr<const PipViewportDraw>& b)
 {
-    if (a.has_value() != b.has_value())
+    if (bool(a) != bool(b))
         return false;
-    return !a ||
+    return a == b ||
         (a->originX == b->originX && a->originY == b->originY && a->scale == b->scale && a->size == b->size &&
          a->cornerRadius == b->cornerRadius && a->background == b->background && a->source == b->source &&
          sameNodes(a->content, b->content));

@@ -38,7 +38,7 @@ void collectPlacements(const std::vector<DrawNode>& nodes, std::map<Uuid, Affine
         if (node.composition == Composition::Group)
             collectPlacements(node.children, out);
         else
-            out[node.layer.id] = node.layer.transform.affine(node.layer.size);
+            out[node.layer->id] = node.layer->transform.affine(node.layer->size);
     }
 }
 

@@ -20,7 +20,7 @@ namespace {
 const DrawNode* findNode(const std::vector<DrawNode>& nodes, const Uuid& id)
 {
     for (const DrawNode& n : nodes) {
-        if (n.layer.id == id)
+        if (n.layer->id == id)
             return &n;
         if (const DrawNode* inner = findNode(n.children, id))
             return inner;
@@ -32,7 +32,7 @@ std::vector<Uuid> ids(const std::vector<DrawNode>& nodes)
 {
     std::vector<Uuid> out;
     for (const DrawNode& n : nodes)
-        out.push_back(n.layer.id);
+        out.push_back(n.layer->id);
     return out;
 }
 
@@ -51,15 +51,15 @@ TEST(SceneEvaluation, NestedGroupChildGetsTheComposedPlacement)
     EXPECT_EQ(list.background, scene.background);
     ASSERT_EQ(list.nodes.size(), 1u);
     EXPECT_EQ(list.nodes[0].composition, Composition::Group);
-    EXPECT_EQ(list.nodes[0].layer.opacity, 0.5);
+    EXPECT_EQ(list.nodes[0].layer->opacity, 0.5);
     ASSERT_EQ(list.nodes[0].children.size(), 1u);
     EXPECT_EQ(list.nodes[0].children[0].composition, Composition::Group);
     const DrawNode* c = findNode(list.nodes, child.id);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->composition, Composition::Plain);
-    EXPECT_DOUBLE_EQ(c->layer.transform.x, 111);
-    EXPECT_DOUBLE_EQ(c->layer.transform.y, 72);
-    EXPECT_EQ(c->layer.opacity, 1); // a child keeps its own opacity; the group's applies once
+    EXPECT_DOUBLE_EQ(c->layer->transform.x, 111);
+    EXPECT_DOUBLE_EQ(c->layer->transform.y, 72);
+    EXPECT_EQ(c->layer->opacity, 1); // a child keeps its own opacity; the group's applies once
 }
 
 TEST(SceneEvaluation, ScaledGroupPivotsAboutItsLaidOutContent)
@@ -70,15 +70,15 @@ TEST(SceneEvaluation, ScaledGroupPivotsAboutItsLaidOutContent)
     g.transform.scaleX = 2;
     const DrawList list = evaluateScene(sceneWith({g}), 0, {});
     // Pivot (50, 25): a's anchor point (25, 25) goes to (0, 25), b's (75, 25) to (100, 25).
-    EXPECT_DOUBLE_EQ(findNode(list.nodes, a.id)->layer.transform.x, -25);
-    EXPECT_DOUBLE_EQ(findNode(list.nodes, b.id)->layer.transform.x, 75);
-    EXPECT_DOUBLE_EQ(findNode(list.nodes, a.id)->layer.transform.scaleX, 2);
+    EXPECT_DOUBLE_EQ(findNode(list.nodes, a.id)->layer->transform.x, -25);
+    EXPECT_DOUBLE_EQ(findNode(list.nodes, b.id)->layer->transform.x, 75);
+    EXPECT_DOUBLE_EQ(findNode(list.nodes, a.id)->layer->transform.scaleX, 2);
 
     // Scale 1.0005 counts as unscaled: the inherited pivot (0, 0) is kept, the scale still passes on.
     g.transform.scaleX = 1.0005;
     const DrawList nearly = evaluateScene(sceneWith({g}), 0, {});
-    EXPECT_NEAR(findNode(nearly.nodes, a.id)->layer.transform.x, 0.0125, 1e-9);
-    EXPECT_DOUBLE_EQ(findNode(nearly.nodes, a.id)->layer.transform.scaleX, 1.0005);
+    EXPECT_NEAR(findNode(nearly.nodes, a.id)->layer->transform.x, 0.0125, 1e-9);
+    EXPECT_DOUBLE_EQ(findNode(nearly.nodes, a.id)->layer->transform.scaleX, 1.0005);
 }
 
 TEST(SceneEvaluation, LaidOutChildrenAreDrawnWhereTheLayoutPutsThem)
@@ -90,8 +90,8 @@ TEST(SceneEvaluation, LaidOutChildrenAreDrawnWhereTheLayoutPutsThem)
     g.groupGap = 10;
     g.groupAlignment = GroupAlignment::center;
     const DrawList list = evaluateScene(sceneWith({g}), 0, {});
-    EXPECT_DOUBLE_EQ(findNode(list.nodes, b.id)->layer.transform.x, 10 + 115);
-    EXPECT_DOUBLE_EQ(findNode(list.nodes, a.id)->layer.transform.y, 10 + 15);
+    EXPECT_DOUBLE_EQ(findNode(list.nodes, b.id)->layer->transform.x, 10 + 115);
+    EXPECT_DOUBLE_EQ(findNode(list.nodes, a.id)->layer->transform.y, 10 + 15);
 }
 
 TEST(SceneEvaluation, HiddenAndOutOfSpanLayersAreAbsent)
@@ -129,9 +129,9 @@ TEST(SceneEvaluation, EvaluationOrderKeyframesEffectsPulseThenGroup)
     const DrawList list = evaluateScene(sceneWith({g}), 1, {});
     const DrawNode* n = findNode(list.nodes, l.id);
     ASSERT_NE(n, nullptr);
-    EXPECT_NEAR(n->layer.opacity, 0.5 * 0.75, 1e-12);
-    EXPECT_NEAR(n->layer.transform.scaleX, 0.78, 1e-12); // 0.2 s after the pulse
-    EXPECT_DOUBLE_EQ(n->layer.transform.x, 210);
+    EXPECT_NEAR(n->layer->opacity, 0.5 * 0.75, 1e-12);
+    EXPECT_NEAR(n->layer->transform.scaleX, 0.78, 1e-12); // 0.2 s after the pulse
+    EXPECT_DOUBLE_EQ(n->layer->transform.x, 210);
     EXPECT_NEAR(n->glow, 1.4 * std::sin(0.2 * 3.141592653589793), 1e-12);
     EXPECT_EQ(n->glowColor, l.fill);
     EXPECT_FALSE(n->rings.has_value());
@@ -143,7 +143,7 @@ TEST(SceneEvaluation, CursorInAGroupTakesTheHoverOverrideAtItsScenePosition)
     Layer target = box(100, 50, 10, 10);
     target.cursorHoverOverride = CursorVariant::pointer;
     const DrawList list = evaluateScene(sceneWith({target, group(100, 50, {cursor})}), 0, {});
-    EXPECT_EQ(findNode(list.nodes, cursor.id)->layer.cursorVariant, CursorVariant::pointer);
+    EXPECT_EQ(findNode(list.nodes, cursor.id)->layer->cursorVariant, CursorVariant::pointer);
 }
 
 TEST(SceneEvaluation, RadiateRingsFollowTheLaterPulse)
@@ -281,7 +281,7 @@ TEST(SceneEvaluation, PictureInPictureRenditionGetsAViewportWithoutZoomLayers)
     ASSERT_EQ(zoomNode.children.size(), 1u);
     const DrawNode& rendition = zoomNode.children[0];
     EXPECT_EQ(rendition.composition, Composition::PipRendition);
-    ASSERT_TRUE(rendition.viewport.has_value());
+    ASSERT_TRUE(rendition.viewport);
     const PipViewportDraw& v = *rendition.viewport;
     EXPECT_DOUBLE_EQ(v.scale, 0.5); // 200 / 400
     EXPECT_DOUBLE_EQ(v.originX, -50);
@@ -296,7 +296,7 @@ TEST(SceneEvaluation, PictureInPictureRenditionGetsAViewportWithoutZoomLayers)
     Layer loose = s.rendition;
     const DrawList plain = evaluateScene(sceneWith({loose}), 0, {});
     EXPECT_EQ(plain.nodes[0].composition, Composition::Plain);
-    EXPECT_FALSE(plain.nodes[0].viewport.has_value());
+    EXPECT_FALSE(plain.nodes[0].viewport);
 }
 
 TEST(SceneEvaluation, PipZoomChildrenStartFromTheIdentityContext)
@@ -307,8 +307,8 @@ TEST(SceneEvaluation, PipZoomChildrenStartFromTheIdentityContext)
     const DrawList list = evaluateScene(sceneWith({g}), 0, {});
     const DrawNode* r = findNode(list.nodes, s.rendition.id);
     ASSERT_NE(r, nullptr);
-    EXPECT_DOUBLE_EQ(r->layer.transform.x, 500);
-    EXPECT_DOUBLE_EQ(r->layer.transform.y, 300);
+    EXPECT_DOUBLE_EQ(r->layer->transform.x, 500);
+    EXPECT_DOUBLE_EQ(r->layer->transform.y, 300);
 
     // A full-screen zoom layer is plain and its children are not drawn.
     Layer full = s.zoom;
@@ -376,8 +376,8 @@ TEST(SceneEvaluation, ResolverCallbackIsUsedAndMatchesThePureOne)
     const DrawList viaCallback = evaluateScene(s.scene, 0.5, {}, counting);
     const DrawList pure = evaluateScene(s.scene, 0.5, {});
     EXPECT_GT(calls.load(), 0);
-    EXPECT_DOUBLE_EQ(findNode(viaCallback.nodes, kf.id)->layer.transform.x, 50);
-    EXPECT_DOUBLE_EQ(findNode(pure.nodes, kf.id)->layer.transform.x, 50);
+    EXPECT_DOUBLE_EQ(findNode(viaCallback.nodes, kf.id)->layer->transform.x, 50);
+    EXPECT_DOUBLE_EQ(findNode(pure.nodes, kf.id)->layer->transform.x, 50);
 }
 
 } // namespace
@@ -387,7 +387,7 @@ namespace {
 void collectPlacements(const std::vector<DrawNode>& nodes, std::vector<std::pair<Uuid, Transform>>& out)
 {
     for (const DrawNode& n : nodes) {
-        out.emplace_back(n.layer.id, n.layer.transform);
+        out.emplace_back(n.layer->id, n.layer->transform);
         collectPlacements(n.children, out);
         if (n.viewport)
             collectPlacements(n.viewport->content, out);
@@ -450,8 +450,8 @@ TEST(SceneEvaluation, CachedResolverGivesTheSameDrawList)
         collectPlacements(list.nodes, viaCache);
         collectPlacements(evaluateScene(s.scene, t, {}).nodes, pure);
         EXPECT_EQ(viaCache, pure) << "t = " << t;
-        EXPECT_DOUBLE_EQ(findNode(list.nodes, b.id)->layer.transform.x, 10 + 48);
-        EXPECT_EQ(findNode(list.nodes, cursor.id)->layer.cursorVariant, CursorVariant::arrow);
+        EXPECT_DOUBLE_EQ(findNode(list.nodes, b.id)->layer->transform.x, 10 + 48);
+        EXPECT_EQ(findNode(list.nodes, cursor.id)->layer->cursorVariant, CursorVariant::arrow);
     }
 }
 

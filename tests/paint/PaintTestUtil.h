@@ -22,6 +22,15 @@ inline QImage canvasImage(int w, int h, QColor ground = Qt::white)
     return img;
 }
 
+// The layer of a group's draw node, at `opacity`.
+inline Layer groupLayer(double opacity)
+{
+    Layer layer;
+    layer.kind = LayerKind::group;
+    layer.opacity = opacity;
+    return layer;
+}
+
 inline DrawNode plainNode(const Layer& layer)
 {
     DrawNode n;

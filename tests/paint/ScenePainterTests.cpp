@@ -124,8 +124,7 @@ TEST(GroupOpacity, AppliesOnceToOverlappingChildren)
 {
     DrawNode group;
     group.composition = Composition::Group;
-    group.layer.kind = LayerKind::group;
-    group.layer.opacity = 0.5;
+    group.layer = groupLayer(0.5);
     group.children = {plainNode(rectangleLayer(20, 20, 100, 100, kRed)),
                       plainNode(rectangleLayer(70, 70, 100, 100, kRed))};
     QImage img = canvasImage(200, 200);
@@ -142,8 +141,7 @@ TEST(GroupOpacity, NestedSingleChildAndLayerOpacityMultiply)
 {
     DrawNode inner;
     inner.composition = Composition::Group;
-    inner.layer.kind = LayerKind::group;
-    inner.layer.opacity = 0.5;
+    inner.layer = groupLayer(0.5);
     Layer child = rectangleLayer(20, 20, 100, 100, kRed);
     child.opacity = 0.5;
     child.strokeWidth = 10; // a stroked opaque body must fade as one piece
@@ -151,7 +149,7 @@ TEST(GroupOpacity, NestedSingleChildAndLayerOpacityMultiply)
     inner.children = {plainNode(child)};
     DrawNode outer = inner;
     outer.children = {inner};
-    outer.layer.opacity = 1;
+    outer.layer = groupLayer(1);
     QImage img = canvasImage(200, 200);
     paint(img, sceneOf(200, 200, {outer}), plainCanvas(img));
     const QColor quarter(255, 191, 191);
@@ -290,8 +288,7 @@ TEST(HighDensity, DevicePixelRatioTwoMatchesDoubleScale)
     // layers and bodies must land on the same pixels.
     DrawNode group;
     group.composition = Composition::Group;
-    group.layer.kind = LayerKind::group;
-    group.layer.opacity = 0.5;
+    group.layer = groupLayer(0.5);
     Layer a = rectangleLayer(20, 20, 40, 30, kRed);
     a.shadow = ShadowPreset::low;
     a.cornerRadius = 6;
@@ -389,8 +386,7 @@ TEST(Robustness, DegenerateLayersDrawNothingAndSpareTheirSiblings)
     huge.opacity = 0.5;
     DrawNode group;
     group.composition = Composition::Group;
-    group.layer.kind = LayerKind::group;
-    group.layer.opacity = 0.5;
+    group.layer = groupLayer(0.5);
     group.children = {plainNode(nan), plainNode(zeroScale), plainNode(rectangleLayer(120, 120, 40, 40, kRed))};
     QImage img = canvasImage(200, 200);
     paint(img, sceneOf(200, 200, {group}), plainCanvas(img));

@@ -185,7 +185,7 @@ void GpuLayerTree::buildNodes(Build& build, const std::vector<DrawNode>& nodes, 
     };
 
     for (const DrawNode& node : nodes) {
-        std::string key = keyPrefix + node.layer.id.toString();
+        std::string key = keyPrefix + node.layer->id.toString();
         while (!build.usedKeys.insert(key).second)
             key += "+"; // a duplicated id keeps a bitmap of its own
 
@@ -205,7 +205,7 @@ void GpuLayerTree::buildNodes(Build& build, const std::vector<DrawNode>& nodes, 
             if (glow.isVisible()) {
                 Layer bare = node.layer;
                 bare.shadow = ShadowPreset::none;
-                const bool same = bare.shadow == node.layer.shadow;
+                const bool same = bare.shadow == node.layer->shadow;
                 if (auto halo = layerRaster(same ? key : key + "/bare", bare, reachOf(glow))) {
                     halo->shadow = glow;
                     halo->shadowOnly = true;
@@ -218,7 +218,7 @@ void GpuLayerTree::buildNodes(Build& build, const std::vector<DrawNode>& nodes, 
         }
         case Composition::Group: {
             GpuNode group;
-            group.opacity = std::clamp(node.layer.opacity, 0.0, 1.0);
+            group.opacity = std::clamp(node.layer->opacity, 0.0, 1.0);
             group.isolate = true;
             if (node.glow > 0)
                 group.shadow = glowShadow(node);

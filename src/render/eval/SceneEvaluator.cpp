@@ -15,22 +15,59 @@ namespace {
 
 constexpr double kUnscaledTolerance = 0.001;
 
+// Whether placing a layer through `context` leaves it where it is (applyGroupTransformInPlace's
+// own test).
+bool placesNothing(const GroupContext& context)
+{
+    return context.scale.width == 1 && context.scale.height == 1 && context.rotation == 0 && context.offset.x == 0 &&
+        context.offset.y == 0;
+}
+
+// A copy of `layer` for a draw node that does not read its children.
+DrawnLayer drawnCopy(Layer layer)
+{
+    std::vector<Layer>().swap(layer.children);
+    return DrawnLayer(std::move(layer));
+}
+
 class Evaluator {
 public:
     Evaluator(const TweenScene& scene, double t, const EvaluateOptions& options, const LayerResolver& resolve)
         : scene_(scene), t_(t), options_(options), resolve_(resolve)
     { }
 
-    void evaluateList(const std::vector<Layer>& layers, const GroupContext& context, bool inViewport,
-                      std::vector<DrawNode>& out)
+    // `holder`, when set, is a shared copy of the layer whose children `layers` are: a child drawn as
+    // stored is drawn from there.
+    void evaluateList(const std::vector<Layer>& layers, const std::shared_ptr<const Layer>* holder,
+                      const GroupContext& context, bool inViewport, std::vector<DrawNode>& out)
     {
         out.reserve(out.size() + layers.size());
         for (const Layer& layer : layers) {
             if (!shown(layer))
                 continue;
-            DrawNode node{.layer = resolve_(layer, t_)};
-            fill(node, layer, context, inViewport);
-            out.push_back(std::move(node));
+            // Filled where it stands (`out` is not added to meanwhile).
+            fill(out.emplace_back(), layer,
+                 holder ? std::shared_ptr<const Layer>(*holder, &layer) : std::shared_ptr<const Layer>(), context,
+                 inViewport);
+        }
+    }
+
+    // The scene's top-level layers, drawn from `shared` where it holds them.
+    void evaluateTop(const SharedLayers* shared, std::vector<DrawNode>& out)
+    {
+        const std::vector<Layer>& layers = scene_.layers;
+        if (!shared || shared->size() != layers.size()) {
+            evaluateList(layers, nullptr, GroupContext::identity(), false, out);
+            return;
+        }
+        out.reserve(out.size() + layers.size());
+        for (std::size_t i = 0; i < layers.size(); ++i) {
+            // (The scene's own layer is not read where the shared copy stands for it: with a million
+            // layers, reading both costs more than all the rest.)
+            const std::shared_ptr<const Layer>& copy = (*shared)[i];
+            const Layer& layer = copy ? *copy : layers[i];
+            if (shown(layer))
+                fill(out.emplace_back(), layer, copy, GroupContext::identity(), false);
         }
     }
 
@@ -38,36 +75,53 @@ public:
     {
         if (!shown(stored))
             return std::nullopt;
-        std::optional<DrawNode> node(DrawNode{.layer = resolve_(stored, t_)});
-        fill(*node, stored, context, inViewport);
+        std::optional<DrawNode> node(DrawNode{});
+        fill(*node, stored, nullptr, context, inViewport);
         return node;
     }
 
 private:
     bool shown(const Layer& stored) const { return !stored.isHidden && isVisible(stored, t_); }
 
-    // Completes `node`, whose layer is the stored layer resolved at the time, in place.
-    void fill(DrawNode& node, const Layer& stored, const GroupContext& context, bool inViewport)
+    // Completes `node` for the stored layer `stored`. `shared`, when set, points at `stored` itself,
+    // held in a shared copy that nobody changes.
+    void fill(DrawNode& node, const Layer& stored, const std::shared_ptr<const Layer>& shared,
+              const GroupContext& context, bool inViewport)
     {
-        Layer& e = node.layer;
-        applySpanEffectsInPlace(e, stored, t_);
-        if (e.kind == LayerKind::cursor)
-            e = applyHoverOverride(std::move(e), context.offset, scene_, t_, resolve_);
         const PulseEnvelope envelope = pulseEnvelope(t_, stored.pulses);
-        applyPulseScaleInPlace(e, envelope.scale);
-
         const bool isGroup = stored.kind == LayerKind::group;
         const bool pipZoom = isPipZoom(stored);
 
-        // What the group composition reads of the evaluated group before it is placed.
-        const Transform groupTransform = e.transform;
-        const Size groupSize = e.size;
-        const GroupLayout layout = e.groupLayout;
-        const double gap = e.groupGap;
-        const GroupAlignment alignment = e.groupAlignment;
-        const GroupSizeMode sizeMode = e.groupSizeMode;
+        // A layer without keys, span, hover override or pulse scale at the time, placed where it is,
+        // is drawn as stored: from the shared copy when there is one.
+        const bool asStored = stored.keyframes.empty() && stored.kind != LayerKind::cursor && envelope.scale == 1 &&
+            placesNothing(context) && !activeSpan(stored, t_);
 
-        applyGroupTransformInPlace(e, context);
+        // What the group composition reads of the evaluated group before it is placed.
+        Transform groupTransform = stored.transform;
+        Size groupSize = stored.size;
+        GroupLayout layout = stored.groupLayout;
+        double gap = stored.groupGap;
+        GroupAlignment alignment = stored.groupAlignment;
+        GroupSizeMode sizeMode = stored.groupSizeMode;
+
+        if (asStored) {
+            node.layer = shared ? DrawnLayer(shared) : drawnCopy(stored);
+        } else {
+            Layer e = resolve_(stored, t_);
+            applySpanEffectsInPlace(e, stored, t_);
+            if (e.kind == LayerKind::cursor)
+                e = applyHoverOverride(std::move(e), context.offset, scene_, t_, resolve_);
+            applyPulseScaleInPlace(e, envelope.scale);
+            groupTransform = e.transform;
+            groupSize = e.size;
+            layout = e.groupLayout;
+            gap = e.groupGap;
+            alignment = e.groupAlignment;
+            sizeMode = e.groupSizeMode;
+            applyGroupTransformInPlace(e, context);
+            node.layer = drawnCopy(std::move(e));
+        }
         const Layer& placed = node.layer;
 
         const std::optional<double> radiate = activeRadiateProgress(stored.pulses, t_);
@@ -78,10 +132,12 @@ private:
             node.rings =
                 RadiateRingsDraw{radiateCenter(stored, placed, context.offset, t_, resolve_), *radiate, node.glowColor};
 
+        // Children drawn as stored come from the shared copy of their parent.
+        const std::shared_ptr<const Layer>* holder = shared ? &shared : nullptr;
         if (pipZoom) {
             node.composition = Composition::PipZoom;
             node.glow = 0; // the zoom layer's own body does not glow
-            evaluateList(stored.children, GroupContext::identity(), inViewport, node.children);
+            evaluateList(stored.children, holder, GroupContext::identity(), inViewport, node.children);
             return;
         }
 
@@ -91,7 +147,8 @@ private:
             std::vector<Layer> laidOutStorage;
             if (layout != GroupLayout::freeform)
                 laidOutStorage = layoutChildren(stored.children, layout, gap, alignment, t_, resolve_);
-            const std::vector<Layer>& laidOut = layout == GroupLayout::freeform ? stored.children : laidOutStorage;
+            const bool freeform = layout == GroupLayout::freeform;
+            const std::vector<Layer>& laidOut = freeform ? stored.children : laidOutStorage;
 
             GroupContext inner;
             inner.scale = {context.scale.width * groupTransform.scaleX, context.scale.height * groupTransform.scaleY};
@@ -106,7 +163,7 @@ private:
             } else if (const NullableRect u = laidOutDescendantsAABBFree(laidOut, t_, resolve_)) {
                 inner.anchor = {u->x + groupTransform.anchorX * u->width, u->y + groupTransform.anchorY * u->height};
             }
-            evaluateList(laidOut, inner, inViewport, node.children);
+            evaluateList(laidOut, freeform ? holder : nullptr, inner, inViewport, node.children);
 
             if (!options_.playing) {
                 if (sizeMode == GroupSizeMode::fixed)
@@ -145,7 +202,7 @@ private:
         viewport.background = scene_.background;
         viewport.content = viewportContent();
         viewport.source = Rect{parent.transform.x, parent.transform.y, parent.size.width, parent.size.height};
-        node.viewport = std::move(viewport);
+        node.viewport = std::make_shared<const PipViewportDraw>(std::move(viewport));
     }
 
     // The scene as a viewport shows it: the same for every rendition of one evaluation.
@@ -153,7 +210,7 @@ private:
     {
         if (!viewportContent_) {
             std::vector<DrawNode> content;
-            evaluateList(filteredLayers(scene_.layers), GroupContext::identity(), true, content);
+            evaluateList(filteredLayers(scene_.layers), nullptr, GroupContext::identity(), true, content);
             viewportContent_ = std::move(content);
         }
         return *viewportContent_;
@@ -181,8 +238,28 @@ DrawList evaluateScene(const TweenScene& scene, double time, const EvaluateOptio
     list.height = scene.height;
     list.background = scene.background;
     Evaluator evaluator(scene, time, options, resolve);
-    evaluator.evaluateList(scene.layers, GroupContext::identity(), false, list.nodes);
+    evaluator.evaluateTop(nullptr, list.nodes);
     return list;
+}
+
+DrawList evaluateScene(const TweenScene& scene, double time, const EvaluateOptions& options,
+                       const LayerResolver& resolve, const SharedLayers& shared, std::vector<DrawNode> room)
+{
+    DrawList list;
+    room.clear();
+    list.nodes = std::move(room);
+    list.width = scene.width;
+    list.height = scene.height;
+    list.background = scene.background;
+    Evaluator evaluator(scene, time, options, resolve);
+    evaluator.evaluateTop(&shared, list.nodes);
+    return list;
+}
+
+const Layer& DrawnLayer::defaultLayer()
+{
+    static const Layer layer;
+    return layer;
 }
 
 std::optional<DrawNode> evaluateLayer(const Layer& layer, const GroupContext& context, const TweenScene& scene,

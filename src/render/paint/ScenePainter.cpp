@@ -884,7 +884,7 @@ private:
 
     void group(const DrawNode& n, const QTransform& sceneToView, double inherited)
     {
-        const double opacity = clamp01(n.layer.opacity) * inherited;
+        const double opacity = clamp01(n.layer->opacity) * inherited;
         if (!(opacity > 0) || n.children.empty())
             return;
         const bool glow = n.glow > 0;
