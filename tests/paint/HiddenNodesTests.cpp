@@ -269,7 +269,11 @@ TEST_F(HiddenNodes, WhatShowsBesideACoverIsNeverLeftOut)
         {"under the corner of a turned box", [](Layer& l) { l.transform.rotation = 30; }, probe("p", 84, 54, 14, 14),
          {}},
         {"casting a shadow past the cover", {}, probe("p", 100, 120, 120, 60),
-         [](DrawNode& n) { n.layer.shadow = ShadowPreset::high; }},
+         [](DrawNode& n) {
+             Layer l = n.layer;
+             l.shadow = ShadowPreset::high;
+             n.layer = std::move(l);
+         }},
         {"glowing past the cover", {}, probe("p", 120, 80, 80, 80),
          [](DrawNode& n) {
              n.glow = 1;
@@ -306,8 +310,10 @@ TEST_F(HiddenNodes, CoversHideOnlyWithinTheirOwnGroup)
     const Layer box = rectangleLayer(80, 50, 160, 140, ColorRGBA{0.2, 0.5, 1, 1});
     DrawNode group;
     group.composition = Composition::Group;
-    group.layer.kind = LayerKind::group;
-    group.layer.opacity = 0.5;
+    Layer groupLayer;
+    groupLayer.kind = LayerKind::group;
+    groupLayer.opacity = 0.5;
+    group.layer = std::move(groupLayer);
     group.children.push_back(plainNode(probe("in the group", 120, 80, 40, 40)));
     for (int i = 0; i < 12; ++i)
         group.children.push_back(plainNode(box));

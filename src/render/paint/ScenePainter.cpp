@@ -629,7 +629,7 @@ private:
             }
             // Text is never taken for hidden: a word longer than its box reaches past the room its
             // box is given.
-            if (n.layer.kind != LayerKind::text &&
+            if (n.layer->kind != LayerKind::text &&
                 covers.hides((r->reached & area_).toAlignedRect(), shapeBox(n.layer, *r))) {
                 out.where = ListReach::nowhere;
                 continue;
@@ -637,9 +637,9 @@ private:
             out.where = ListReach::within;
             out.pixels = r->reached.toAlignedRect();
             // What it covers evenly counts for the nodes under it.
-            if (n.layer.kind != LayerKind::rectangle)
+            if (n.layer->kind != LayerKind::rectangle)
                 continue;
-            const double alpha = before * r->opacity * qColor(n.layer.fill).alphaF();
+            const double alpha = before * r->opacity * qColor(n.layer->fill).alphaF();
             if (alpha >= CoverStack::kLeastCoverAlpha)
                 if (const std::optional<EvenCover> c = evenCover(n.layer, r->boxToDevice))
                     covers.addBelow(c->pixels, c->box, alpha);
