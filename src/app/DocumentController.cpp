@@ -1,10 +1,10 @@
 #include "app/DocumentController.h"
 
 #include "app/DocumentPrompts.h"
-#include "core/MappedFile.h"
 #include "core/Preferences.h"
 #include "editor/EditorState.h"
 #include "model/DocumentFile.h"
+#include "model/MappedFile.h"
 #include "window/EditorWindow.h"
 
 #include <QApplication>

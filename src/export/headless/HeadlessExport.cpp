@@ -3,6 +3,7 @@
 #include "export/gpu/ExporterGPU.h"
 #include "model/Document.h"
 #include "model/DocumentFile.h"
+#include "model/MappedFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,22 +25,23 @@ namespace knt {
 
 namespace {
 
-// Largest document the run reads.
-constexpr std::int64_t kMaxDocumentBytes = 2ll * 1024 * 1024 * 1024;
-
-std::vector<std::uint8_t> readWholeFile(const std::string& path)
+// Only a regular file of bounded size is read: a FIFO or a device would be read forever.
+void checkDocumentPath(const std::string& path)
 {
-    QFile file(QString::fromStdString(path));
-    // Only a regular file of bounded size is read: a FIFO or a device would be read forever.
     struct stat st { };
     if (!path.empty() && ::stat(path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             throw std::runtime_error("Couldn't open \"" + path + "\": it is a folder");
         if (!S_ISREG(st.st_mode))
             throw std::runtime_error("Couldn't open \"" + path + "\": it is not a regular file");
-        if (st.st_size > kMaxDocumentBytes)
-            throw std::runtime_error("Couldn't open \"" + path + "\": the file is larger than 2 GiB");
+        if (std::uint64_t(st.st_size) > kMaxDocumentFileBytes)
+            throw std::runtime_error("Couldn't open \"" + path + "\": the file is too large to be a document");
     }
+}
+
+std::vector<std::uint8_t> readWholeFile(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("Couldn't open \"" + path + "\": " + file.errorString().toStdString());
     const QByteArray data = file.readAll();
@@ -103,15 +105,23 @@ int runHeadlessExport(const std::string& inPath, const std::string& outPath, std
 
     DecodedDocument decoded;
     try {
-        const std::vector<std::uint8_t> bytes = readWholeFile(inPath);
-        // Sized up before it is decoded, as the editor does: a document that would need more memory
-        // than one document may have is refused instead of exhausting the machine.
-        const std::uint64_t needed =
-            measureDocumentFile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
-                .estimatedMemory();
-        if (needed > kMaxDocumentMemory)
-            return fail(documentTooLargeMessage(needed));
-        decoded = TweenDocument::decode(bytes);
+        checkDocumentPath(inPath);
+        // Read mapped where it can be, as the editor reads; decodeDocumentFile sizes the document up
+        // first and refuses one that would need more memory than one document may have.
+        const MappedFile mapped(inPath);
+        std::vector<std::uint8_t> bytes;
+        DocumentReadLimits limits;
+        std::string_view text;
+        if (mapped.mapped()) {
+            text = mapped.text();
+            limits.textMapped = true;
+        } else {
+            bytes = readWholeFile(inPath);
+            text = std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        }
+        decoded = decodeDocumentFile(text, limits);
+        if (mapped.changed())
+            return fail("the file changed while it was being read");
     } catch (const std::exception& e) {
         return fail(e.what());
     }

@@ -1,4 +1,4 @@
-#include "core/MappedFile.h"
+#include "model/MappedFile.h"
 
 #include <atomic>
 

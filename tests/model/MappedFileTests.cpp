@@ -1,21 +1,33 @@
-#include "core/MappedFile.h"
+#include "model/MappedFile.h"
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
+#include <filesystem>
 #include <fstream>
 #include <string>
 
+#include <stdlib.h>
 #include <unistd.h>
 
 using namespace knt;
 
 namespace {
 
-std::string writeFile(const QTemporaryDir& dir, const std::string& text)
+// A folder of its own, removed with everything in it.
+struct TempDir {
+    std::filesystem::path path;
+    TempDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "knt-mapped-XXXXXX").string();
+        path = ::mkdtemp(pattern.data());
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+    std::string file(const char* name) const { return (path / name).string(); }
+};
+
+std::string writeFile(const TempDir& dir, const std::string& text)
 {
-    const std::string path = dir.filePath("doc.knt").toStdString();
+    const std::string path = dir.file("doc.knt");
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
@@ -24,7 +36,7 @@ std::string writeFile(const QTemporaryDir& dir, const std::string& text)
 
 TEST(MappedFile, ReadsTheFileAndGuardsOneAtATime)
 {
-    QTemporaryDir dir;
+    TempDir dir;
     const std::string text(3 * 4096 + 17, 'x');
     const std::string path = writeFile(dir, text);
     {
@@ -38,13 +50,13 @@ TEST(MappedFile, ReadsTheFileAndGuardsOneAtATime)
     }
     const MappedFile again(path);
     EXPECT_TRUE(again.mapped());
-    EXPECT_FALSE(MappedFile(dir.filePath("missing.knt").toStdString()).mapped());
-    EXPECT_FALSE(MappedFile(dir.path().toStdString()).mapped());
+    EXPECT_FALSE(MappedFile(dir.file("missing.knt")).mapped());
+    EXPECT_FALSE(MappedFile(dir.path.string()).mapped());
 }
 
 TEST(MappedFile, AFileShrunkWhileReadReadsZerosAndSaysSo)
 {
-    QTemporaryDir dir;
+    TempDir dir;
     const std::string path = writeFile(dir, std::string(4 * 4096, 'k'));
     const MappedFile file(path);
     ASSERT_TRUE(file.mapped());
