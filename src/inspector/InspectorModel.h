@@ -84,11 +84,6 @@ std::vector<bool> fieldsMixedAcross(const std::vector<const Layer*>& layers,
                                     const std::vector<std::function<double(const Layer&)>>& fields);
 // Whether the layers all have the same name (true for fewer than two).
 bool layersShareName(const std::vector<const Layer*>& layers);
-// The layer with `id`: first where `path` (indices from the top level down) last found it, else by
-// a walk of the tree (pre-order) that stores where it is in `path`. The document-wide id index is
-// left alone: a million-layer tree changed by an edit is indexed anew on its next lookups, about a
-// second; the layer the inspector shows costs nothing while it stays in place, one walk otherwise.
-const Layer* findLayerRemembering(const std::vector<Layer>& layers, const Uuid& id, std::vector<std::uint32_t>& path);
 // Sets the name and clears the name-follow flag of the layer's kind.
 void renameLayer(Layer& layer, const std::string& name);
 

@@ -3,6 +3,7 @@
 #include "inspector/InspectorModel.h"
 #include "model/Interpolation.h"
 #include "model/LayerLookup.h"
+#include "model/LayerPath.h"
 
 #include <gtest/gtest.h>
 

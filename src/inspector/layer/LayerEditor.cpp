@@ -19,6 +19,7 @@
 #include "model/Interpolation.h"
 #include "model/LayerLookup.h"
 #include "model/LayerNaming.h"
+#include "model/LayerPath.h"
 #include "model/LayerQueries.h"
 #include "render/media/BlackKey.h"
 

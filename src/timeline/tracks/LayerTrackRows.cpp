@@ -5,6 +5,7 @@
 #include "commands/timeline/TimelineIndex.h"
 #include "model/Document.h"
 #include "model/LayerLookup.h"
+#include "model/LayerPath.h"
 #include "timeline/AddAtPlayhead.h"
 #include "timeline/TimelinePaint.h"
 #include "timeline/TimelinePanel.h"
@@ -50,44 +51,9 @@ const Layer* LayerTrackRow::layer(const TimelineContext& ctx) const
     return s ? findOwnLayer(s->layers) : nullptr;
 }
 
-namespace {
-
-// Pre-order search for `id` (the first found wins), recording the child indices on the way.
-const Layer* findWithPath(const std::vector<Layer>& layers, const Uuid& id, std::vector<std::uint32_t>& path)
-{
-    for (std::size_t i = 0; i < layers.size(); ++i) {
-        path.push_back(static_cast<std::uint32_t>(i));
-        if (layers[i].id == id)
-            return &layers[i];
-        if (!layers[i].children.empty())
-            if (const Layer* found = findWithPath(layers[i].children, id, path))
-                return found;
-        path.pop_back();
-    }
-    return nullptr;
-}
-
-} // namespace
-
 const Layer* LayerTrackRow::findOwnLayer(const std::vector<Layer>& layers) const
 {
-    const std::vector<Layer>* level = &layers;
-    const Layer* hit = nullptr;
-    for (std::uint32_t i : m_path) {
-        if (i >= level->size()) {
-            hit = nullptr;
-            break;
-        }
-        hit = &(*level)[i];
-        level = &hit->children;
-    }
-    if (hit && hit->id == m_layerID)
-        return hit;
-    m_path.clear();
-    const Layer* found = findWithPath(layers, m_layerID, m_path);
-    if (!found)
-        m_path.clear();
-    return found;
+    return findLayerRemembering(layers, m_layerID, m_path);
 }
 
 namespace {
