@@ -3,7 +3,6 @@
 #include "model/Scene.h"
 
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 
 namespace knt {
@@ -61,11 +60,56 @@ struct IdIndex {
     std::size_t size = 0;
     bool valid = false;
     int scans = 0;
-    std::unordered_map<Uuid, std::pair<std::uint32_t, std::uint32_t>> where; // offset, length in paths
+    // Where each id sits: its path's offset and length in `paths`. An open-addressed table (linear
+    // probing, at most half full, a length of 0 marks a free slot): a million ids are indexed in a
+    // flat block instead of a million separate allocations.
+    struct Slot {
+        Uuid id;
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+    };
+    std::vector<Slot> slots;
     std::vector<std::uint32_t> paths;
+
+    const Slot* find(const Uuid& id) const
+    {
+        if (slots.empty())
+            return nullptr;
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t i = std::hash<Uuid>{}(id) & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots[i];
+            if (slot.length == 0)
+                return nullptr;
+            if (slot.id == id)
+                return &slot;
+        }
+    }
+    // The first in pre-order wins, as in a scan: an id already there is kept.
+    void insert(const Uuid& id, std::uint32_t offset, std::uint32_t length)
+    {
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t i = std::hash<Uuid>{}(id) & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots[i];
+            if (slot.length == 0) {
+                slot = Slot{id, offset, length};
+                return;
+            }
+            if (slot.id == id)
+                return;
+        }
+    }
 };
 
 thread_local IdIndex t_index;
+
+std::size_t countLayers(const std::vector<Layer>& layers)
+{
+    std::size_t n = layers.size();
+    for (const Layer& layer : layers)
+        if (!layer.children.empty())
+            n += countLayers(layer.children);
+    return n;
+}
 
 void indexInto(IdIndex& ix, const std::vector<Layer>& layers, std::vector<std::uint32_t>& path)
 {
@@ -73,8 +117,7 @@ void indexInto(IdIndex& ix, const std::vector<Layer>& layers, std::vector<std::u
         path.push_back(static_cast<std::uint32_t>(i));
         const auto offset = static_cast<std::uint32_t>(ix.paths.size());
         ix.paths.insert(ix.paths.end(), path.begin(), path.end());
-        // The first in pre-order wins, as in a scan.
-        ix.where.emplace(layers[i].id, std::make_pair(offset, static_cast<std::uint32_t>(path.size())));
+        ix.insert(layers[i].id, offset, static_cast<std::uint32_t>(path.size()));
         if (!layers[i].children.empty())
             indexInto(ix, layers[i].children, path);
         path.pop_back();
@@ -83,9 +126,13 @@ void indexInto(IdIndex& ix, const std::vector<Layer>& layers, std::vector<std::u
 
 void rebuildIndex(IdIndex& ix, const std::vector<Layer>& layers)
 {
-    ix.where.clear();
+    const std::size_t count = countLayers(layers);
+    std::size_t capacity = 16;
+    while (capacity < 2 * count)
+        capacity *= 2;
+    ix.slots.assign(capacity, IdIndex::Slot{});
     ix.paths.clear();
-    ix.where.reserve(layers.size());
+    ix.paths.reserve(count);
     std::vector<std::uint32_t> path;
     indexInto(ix, layers, path);
     ix.root = &layers;
@@ -122,8 +169,8 @@ LayerT* findIndexed(Vec& layers, const Uuid& id)
     if (!ix.valid && ++ix.scans > kScansBeforeIndex)
         rebuildIndex(ix, layers);
     if (ix.valid) {
-        if (auto it = ix.where.find(id); it != ix.where.end()) {
-            if (LayerT* layer = follow<LayerT>(layers, ix, it->second); layer && layer->id == id)
+        if (const IdIndex::Slot* slot = ix.find(id)) {
+            if (LayerT* layer = follow<LayerT>(layers, ix, {slot->offset, slot->length}); layer && layer->id == id)
                 return layer;
             ix.valid = false; // moved since: the tree changed in place
         }
