@@ -95,8 +95,8 @@ void run(const char* kind, const TweenScene& scene)
 {
     const LayerResolver& resolve = pureResolver();
     const SharedLayers shared = shareLayers(scene);
-    const Figures copied = measure([&](std::vector<DrawNode>) { return evaluateScene(scene, 1.0, {}, resolve); },
-                                   false);
+    const Figures copied =
+        measure([&](std::vector<DrawNode>) { return evaluateScene(scene, 1.0, {}, resolve); }, false);
     const Figures fresh = measure(
         [&](std::vector<DrawNode> room) { return evaluateScene(scene, 1.0, {}, resolve, shared, std::move(room)); },
         false);

@@ -89,12 +89,12 @@ int main(int argc, char** argv)
         ++lastRow;
     const QRectF last = lastRow == entries.rend() ? QRectF() : rows.rowRect(*lastRow);
     const bool shown = lastRow != entries.rend() && lastRow->row && QRectF(rows.rect()).contains(last) &&
-                       rows.lastPaintedRowCount() > 0;
+        rows.lastPaintedRowCount() > 0;
     const double pageUpMs = timed(panel, [&] { bar->triggerAction(QAbstractSlider::SliderPageStepSub); });
     const double pageDownMs = timed(panel, [&] { bar->triggerAction(QAbstractSlider::SliderPageStepAdd); });
 
-    std::printf("%d layers: list %d points high (the tallest widget: 16777215), view %d\n", count,
-                rows.contentHeight(), rows.height());
+    std::printf("%d layers: list %d points high (the tallest widget: 16777215), view %d\n", count, rows.contentHeight(),
+                rows.height());
     std::printf("  select all %.1f ms, scroll to end %.1f ms, page up %.1f ms, page down %.1f ms\n", selectMs, endMs,
                 pageUpMs, pageDownMs);
     std::printf("  last row %s (top %.0f of %d); peak %.0f MB\n", shown ? "shown and painted" : "NOT REACHED",

@@ -279,8 +279,7 @@ namespace {
 constexpr std::size_t kLookUpSelection = 64;
 
 // Pre-order; false once every id is found.
-bool collectSelected(const std::vector<Layer>& layers, const OrderedSet<Uuid>& selected,
-                     std::vector<const Layer*>& out)
+bool collectSelected(const std::vector<Layer>& layers, const OrderedSet<Uuid>& selected, std::vector<const Layer*>& out)
 {
     for (const Layer& layer : layers) {
         if (selected.contains(layer.id)) {

@@ -149,8 +149,9 @@ private:
 // Codes [0, count) in slices of about equal length, on several threads once there are `parallelFrom`
 // or more: `code(text, k, from, to)` appends the text of [from, to), slice k. The texts come back in
 // order; the first error in that order is the one thrown.
-std::vector<std::string> codeInSlices(std::size_t count, std::size_t parallelFrom,
-                                      const std::function<void(std::string&, std::size_t, std::size_t, std::size_t)>& code)
+std::vector<std::string>
+codeInSlices(std::size_t count, std::size_t parallelFrom,
+             const std::function<void(std::string&, std::size_t, std::size_t, std::size_t)>& code)
 {
     const std::size_t threads =
         count < parallelFrom ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
@@ -766,8 +767,8 @@ constexpr std::uint64_t kTreePerByte = 3;
 std::uint64_t modelMemory(const DocumentFileSize& size)
 {
     const std::uint64_t others = size.listed - std::min(size.listed, size.layers);
-    return std::uint64_t(size.layers) * kPerLayer + others * kPerListed + std::uint64_t(size.listedSmall) * kPerListedSmall +
-        std::uint64_t(size.longStrings) * kPerStringByte;
+    return std::uint64_t(size.layers) * kPerLayer + others * kPerListed +
+        std::uint64_t(size.listedSmall) * kPerListedSmall + std::uint64_t(size.longStrings) * kPerStringByte;
 }
 
 } // namespace
@@ -800,7 +801,9 @@ DocumentFileMeasure::DocumentFileMeasure()
 DocumentFileMeasure DocumentFileMeasure::insideSceneLayerArray()
 {
     DocumentFileMeasure measure;
-    measure.stack_ = {{true, false, false, false}, {false, false, true, false}, {true, false, false, true},
+    measure.stack_ = {{true, false, false, false},
+                      {false, false, true, false},
+                      {true, false, false, true},
                       {false, true, false, false}};
     measure.readArrayDepth_ = measure.stack_.size();
     return measure;
@@ -891,7 +894,7 @@ bool isSpace(char c)
 
 void DocumentFileMeasure::feed(std::string_view piece)
 {
-    constexpr std::size_t kLongestKey = 80; // longer keys are none the measure looks for
+    constexpr std::size_t kLongestKey = 80;    // longer keys are none the measure looks for
     constexpr std::uint64_t kShortString = 15; // held inside the string itself
     const char* const base = piece.data();
     const char* p = base;
@@ -1110,8 +1113,8 @@ std::string documentSaveRefusal(const DocumentFileSize& size, const DocumentRead
 {
     const char* advice = " Remove some layers, or move some scenes into another document.";
     if (size.bytes > limits.fileBytes)
-        return "The document is too large to save: its file would be " + sizeText(size.bytes) + " long, more than the " +
-            sizeText(limits.fileBytes) + " Kinetrope opens." + advice;
+        return "The document is too large to save: its file would be " + sizeText(size.bytes) +
+            " long, more than the " + sizeText(limits.fileBytes) + " Kinetrope opens." + advice;
     const std::uint64_t needed = size.estimatedMemory(limits.textMapped);
     if (needed > limits.memory)
         return "The document is too large to save: opening its file again would need about " + sizeText(needed) +

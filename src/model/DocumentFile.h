@@ -52,16 +52,16 @@ inline constexpr std::size_t kLayersReadInParallelFrom = 2048;
 
 // What a file would cost once read, found by one pass over its bytes without building anything.
 struct DocumentFileSize {
-    std::size_t layers = 0;   // layer objects: elements of "layers" and "children" arrays
-    std::size_t items = 0;    // every other JSON object and array (keyframes, spans, colours, …)
-    std::size_t bytes = 0;    // the file's length
-    std::size_t listed = 0;      // objects that are elements of an array, the layers included
-    std::size_t listedSmall = 0; // other elements of arrays: numbers, strings, pairs of numbers
-    std::size_t longStrings = 0; // the text of string values too long to be held inside their string
-    std::size_t elements = 0; // elements of the scenes' own layer arrays (the layers read one at a time)
-    std::size_t elementBytes = 0;    // the text of those elements
-    std::size_t elementNodes = 0;    // the layers and items inside them
-    std::uint64_t largestTrees = 0;  // the JSON trees of the largest elements, as many as are read at once
+    std::size_t layers = 0;         // layer objects: elements of "layers" and "children" arrays
+    std::size_t items = 0;          // every other JSON object and array (keyframes, spans, colours, …)
+    std::size_t bytes = 0;          // the file's length
+    std::size_t listed = 0;         // objects that are elements of an array, the layers included
+    std::size_t listedSmall = 0;    // other elements of arrays: numbers, strings, pairs of numbers
+    std::size_t longStrings = 0;    // the text of string values too long to be held inside their string
+    std::size_t elements = 0;       // elements of the scenes' own layer arrays (the layers read one at a time)
+    std::size_t elementBytes = 0;   // the text of those elements
+    std::size_t elementNodes = 0;   // the layers and items inside them
+    std::uint64_t largestTrees = 0; // the JSON trees of the largest elements, as many as are read at once
     // Memory the editor needs to read the file the way it will be read: the document, the undo
     // history's copy of its layers and, while reading, the JSON trees (of the text around the layer
     // arrays and of the layers being read, or of the whole text when it is read in one pass). The
@@ -91,9 +91,9 @@ public:
 private:
     struct Frame {
         bool object;
-        bool layerArray; // an array under "layers" or "children"
-        bool sceneList;  // the top object's "scenes"
-        bool scene;      // an object in it
+        bool layerArray;         // an array under "layers" or "children"
+        bool sceneList;          // the top object's "scenes"
+        bool scene;              // an object in it
         bool holdsValue = false; // an array whose element at hand has begun
     };
     static constexpr std::size_t kLargest = 8; // the layer elements read at once, at most

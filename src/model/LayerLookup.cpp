@@ -76,7 +76,7 @@ struct IdIndex {
         if (slots.empty())
             return nullptr;
         const std::size_t mask = slots.size() - 1;
-        for (std::size_t i = std::hash<Uuid>{}(id) & mask;; i = (i + 1) & mask) {
+        for (std::size_t i = std::hash<Uuid>{}(id)&mask;; i = (i + 1) & mask) {
             const Slot& slot = slots[i];
             if (slot.length == 0)
                 return nullptr;
@@ -88,7 +88,7 @@ struct IdIndex {
     void insert(const Uuid& id, std::uint32_t offset, std::uint32_t length)
     {
         const std::size_t mask = slots.size() - 1;
-        for (std::size_t i = std::hash<Uuid>{}(id) & mask;; i = (i + 1) & mask) {
+        for (std::size_t i = std::hash<Uuid>{}(id)&mask;; i = (i + 1) & mask) {
             Slot& slot = slots[i];
             if (slot.length == 0) {
                 slot = Slot{id, offset, length};

@@ -5,8 +5,8 @@
 #include "timeline/TimelinePanel.h"
 
 #include <QCoreApplication>
-#include <QHelpEvent>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -172,8 +172,8 @@ void TimelineRowsView::paintEvent(QPaintEvent* event)
     const TimelineContext ctx = m_panel.context();
     const QPalette pal = timelinePalette();
     int painted = 0;
-    const auto [first, last] = entriesBetween(dirty.top() + m_offset, dirty.top() + dirty.height() + m_offset,
-                                              TimelineRow::kVerticalBleed);
+    const auto [first, last] =
+        entriesBetween(dirty.top() + m_offset, dirty.top() + dirty.height() + m_offset, TimelineRow::kVerticalBleed);
     for (std::size_t k = first; k < last; ++k) {
         const Entry& e = m_entries[k];
         const QRectF r = rowRect(e);

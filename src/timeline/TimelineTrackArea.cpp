@@ -415,8 +415,7 @@ void TimelineTrackArea::materializeHeaderButtons(const QRect& area)
     }
     const auto from = std::partition_point(m_headers.begin(), m_headers.end(),
                                            [&](const Header& h) { return h.top + kHeaderHeight < top; });
-    const auto to =
-        std::partition_point(from, m_headers.end(), [&](const Header& h) { return h.top <= bottom; });
+    const auto to = std::partition_point(from, m_headers.end(), [&](const Header& h) { return h.top <= bottom; });
     for (auto it = from; it != to; ++it)
         if (!it->button)
             addHeaderButton(*it);

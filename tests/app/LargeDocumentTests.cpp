@@ -137,8 +137,8 @@ TEST_F(LargeDocuments, SaveRefusesAFileTheEditorWouldNotOpen)
     TweenDocument doc;
     doc.scenes[0].layers.resize(3000);
     const std::vector<std::uint8_t> original = doc.encodedData();
-    const QString path = write("many.knt", QByteArray(reinterpret_cast<const char*>(original.data()),
-                                                      qsizetype(original.size())));
+    const QString path =
+        write("many.knt", QByteArray(reinterpret_cast<const char*>(original.data()), qsizetype(original.size())));
     DocumentHandle* handle = controller->openDocument(path);
     ASSERT_TRUE(handle);
     handle->state().mutate(std::string("Add"), [](TweenDocument& d) { d.scenes[0].layers.emplace_back(); });

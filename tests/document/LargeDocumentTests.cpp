@@ -46,8 +46,8 @@ std::string_view textOf(const std::vector<std::uint8_t>& bytes)
 bool sameSize(const DocumentFileSize& a, const DocumentFileSize& b)
 {
     return a.layers == b.layers && a.items == b.items && a.bytes == b.bytes && a.listed == b.listed &&
-        a.listedSmall == b.listedSmall && a.longStrings == b.longStrings && a.elements == b.elements && a.elementBytes == b.elementBytes &&
-        a.elementNodes == b.elementNodes && a.largestTrees == b.largestTrees;
+        a.listedSmall == b.listedSmall && a.longStrings == b.longStrings && a.elements == b.elements &&
+        a.elementBytes == b.elementBytes && a.elementNodes == b.elementNodes && a.largestTrees == b.largestTrees;
 }
 
 } // namespace
@@ -242,7 +242,7 @@ TEST(LargeDocumentFile, MeasuringInPiecesAsAWhole)
     EXPECT_EQ(first.layers, 4u);
     EXPECT_EQ(first.elements, 3u);
     EXPECT_EQ(measureDocumentFile(texts[1]).elements, 3u);
-    EXPECT_EQ(measureDocumentFile(texts[1]).listed, 6u); // scenes, layers and keyframes in lists
+    EXPECT_EQ(measureDocumentFile(texts[1]).listed, 6u);      // scenes, layers and keyframes in lists
     EXPECT_EQ(measureDocumentFile(texts[1]).listedSmall, 3u); // a pair and its numbers
     EXPECT_EQ(measureDocumentFile(R"({"a": "0123456789abcdefghij", "0123456789abcdefghij": "short"})").longStrings,
               20u);
@@ -531,7 +531,9 @@ TEST(LayerLookupIndex, AnswersAsAScanThroughEveryKindOfEdit)
     const std::vector<Edit> edits{
         {"inserted at the front", [&] { layers.insert(layers.begin(), Layer()); }},
         {"removed in the middle",
-         [&] { layers.erase(std::find_if(layers.begin(), layers.end(), [&](const Layer& l) { return l.id == gone; })); }},
+         [&] {
+             layers.erase(std::find_if(layers.begin(), layers.end(), [&](const Layer& l) { return l.id == gone; }));
+         }},
         {"two swapped in place", [&] { std::swap(layers[10], layers[400]); }},
         {"an id changed in place", [&] { layers[20].id = Uuid::random(); }},
         {"a child added in place", [&] { layers[51].children.emplace_back(); }},

@@ -157,8 +157,8 @@ TEST(SharedDrawList, ListsOfAnotherLengthAreNotUsedAndStorageGivenIsEmptiedFirst
     EXPECT_EQ(withGap.nodes[1].layer.shared(), gap[1]);
 
     // Storage that still holds the nodes of another list: none of them stays.
-    std::vector<DrawNode> room = evaluateScene(sceneWith({box(1, 1, 1, 1), box(2, 2, 2, 2), box(3, 3, 3, 3)}), 0, {})
-                                     .nodes;
+    std::vector<DrawNode> room =
+        evaluateScene(sceneWith({box(1, 1, 1, 1), box(2, 2, 2, 2), box(3, 3, 3, 3)}), 0, {}).nodes;
     const DrawList reused = evaluateScene(scene, 0, {}, pureResolver(), shareLayers(scene), std::move(room));
     expectSameNodes(reused.nodes, copied.nodes, "reused");
 }

@@ -150,26 +150,34 @@ TEST(CoverStack, HidesOnlyInsideCoversThatLetLittleThrough)
              layers(box.adjusted(-20, -20, 20, 20), 6, 0.6)(c);
              layers(box, 4, 0.6)(c);
          },
-         box, {}, true},
+         box,
+         {},
+         true},
         {"a smaller box above larger ones: only inside it",
          [&](CoverStack& c) {
              layers(box, 4, 0.6)(c);
              layers(box.adjusted(-20, -20, 20, 20), 6, 0.6)(c);
          },
-         box.adjusted(-20, -20, 20, 20), {}, false},
+         box.adjusted(-20, -20, 20, 20),
+         {},
+         false},
         {"a larger box under a smaller one covers it too",
          [&](CoverStack& c) {
              layers(box, 4, 0.6)(c);
              layers(box.adjusted(-20, -20, 20, 20), 6, 0.6)(c);
          },
-         box, {}, true},
+         box,
+         {},
+         true},
         {"many small boxes above do not push out the one that hides",
          [&](CoverStack& c) {
              for (int i = 0; i < 40; ++i)
                  c.addBelow(QRect(i * 3, 0, 2, 2), QRectF(), 0.9);
              layers(box, 12, 0.5)(c);
          },
-         box, {}, true},
+         box,
+         {},
+         true},
         // Edge pixels: hidden only under a sum of opacities of 1 / (e / 1024), about 376.7.
         {"a box under 538 boxes at 0.7", boxes(exact, 538, 0.7), {}, exact, false},
         {"a box under 539 boxes at 0.7", boxes(exact, 539, 0.7), {}, exact, true},
@@ -179,7 +187,9 @@ TEST(CoverStack, HidesOnlyInsideCoversThatLetLittleThrough)
              boxes(exact.adjusted(-5, -5, 5, 5), 300, 0.7)(c);
              boxes(exact, 300, 0.7)(c);
          },
-         {}, exact.adjusted(1, 1, -1, -1), true},
+         {},
+         exact.adjusted(1, 1, -1, -1),
+         true},
         {"boxes too faint", boxes(exact, 2000, 0.45), {}, exact, false},
         {"whole pixels do not hide edge pixels", layers(box, 1000, 0.9), {}, QRectF(box), false},
     };
@@ -266,15 +276,21 @@ TEST_F(HiddenNodes, WhatShowsBesideACoverIsNeverLeftOut)
          },
          probe("p", 84, 100, 10, 10),
          {}},
-        {"under the corner of a turned box", [](Layer& l) { l.transform.rotation = 30; }, probe("p", 84, 54, 14, 14),
+        {"under the corner of a turned box",
+         [](Layer& l) { l.transform.rotation = 30; },
+         probe("p", 84, 54, 14, 14),
          {}},
-        {"casting a shadow past the cover", {}, probe("p", 100, 120, 120, 60),
+        {"casting a shadow past the cover",
+         {},
+         probe("p", 100, 120, 120, 60),
          [](DrawNode& n) {
              Layer l = n.layer;
              l.shadow = ShadowPreset::high;
              n.layer = std::move(l);
          }},
-        {"glowing past the cover", {}, probe("p", 120, 80, 80, 80),
+        {"glowing past the cover",
+         {},
+         probe("p", 120, 80, 80, 80),
          [](DrawNode& n) {
              n.glow = 1;
              n.glowColor = ColorRGBA{1, 0.2, 0, 1};

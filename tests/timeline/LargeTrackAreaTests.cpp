@@ -270,11 +270,8 @@ TEST(LargeTrackArea, FindingEntriesByHalvesAgreesWithAWalk)
     TimelineRowsView& rows = f.rows();
     auto row = [](double h) { return std::make_shared<CountingRow>(h); };
     // Sorted, with a title, a row of no height and rows touching; then the same list out of order.
-    std::vector<TimelineRowsView::Entry> sorted{{nullptr, 4, 14},
-                                                {row(18), 22, 18},
-                                                {row(0), 44, 0},
-                                                {row(18), 44, 18},
-                                                {row(36), 62, 36}};
+    std::vector<TimelineRowsView::Entry> sorted{
+        {nullptr, 4, 14}, {row(18), 22, 18}, {row(0), 44, 0}, {row(18), 44, 18}, {row(36), 62, 36}};
     for (bool shuffle : {false, true}) {
         SCOPED_TRACE(shuffle ? "out of order" : "in order");
         std::vector<TimelineRowsView::Entry> list = sorted;

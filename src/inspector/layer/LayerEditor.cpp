@@ -421,8 +421,8 @@ std::size_t LayerEditor::addMixedField(std::function<double(const Layer&)> read)
 
 bool LayerEditor::readValid() const
 {
-    return m_read.active && m_read.changeCount == m_state.changeCount() &&
-        m_read.scene == &m_state.activeScene() && m_read.selectionSize == m_state.selectedLayerIDs().size();
+    return m_read.active && m_read.changeCount == m_state.changeCount() && m_read.scene == &m_state.activeScene() &&
+        m_read.selectionSize == m_state.selectedLayerIDs().size();
 }
 
 void LayerEditor::runUpdaters()
