@@ -7,7 +7,7 @@
 // full: the scaling benchmark's layers (keyframes, spans, pulses, groups); minimal: layers of only
 // a name and an opacity, as knt_make_large_document writes them.
 
-#include "LargeDocument.h"
+#include "BenchSupport.h"
 #include "ProcessMemory.h"
 
 #include "canvas/EditorCanvasModel.h"
@@ -24,7 +24,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 
 using namespace knt;
@@ -43,27 +42,16 @@ double msOf(const std::function<void()>& work)
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreenPlatform();
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 20000;
-    const bool minimal = argc > 2 && std::strcmp(argv[2], "minimal") == 0;
+    const bool minimal = !bench::fullLayersAsked(argc, argv, 2, true);
 
     TweenDocument doc;
     {
         TweenScene& scene = doc.scenes.front();
         scene.duration = 5;
-        scene.layers.reserve(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i) {
-            if (!minimal) {
-                scene.layers.push_back(fullLayer(i));
-                continue;
-            }
-            Layer layer;
-            layer.name = "Layer " + std::to_string(i + 1);
-            layer.opacity = 0.5 + (i % 5) * 0.1;
-            scene.layers.push_back(std::move(layer));
-        }
+        bench::addLayers(scene, count, !minimal);
     }
     MemoryPreferenceStore prefs;
     EditorState state(std::move(doc), prefs);

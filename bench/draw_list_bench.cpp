@@ -9,12 +9,11 @@
 // writes them: every one drawn as stored) and "full" layers (keys, a span, a pulse, some groups:
 // every one evaluated afresh).
 
-#include "LargeDocument.h"
+#include "BenchSupport.h"
 #include "ProcessMemory.h"
 
 #include "render/eval/SceneEvaluator.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -25,22 +24,10 @@ using namespace knt;
 
 namespace {
 
-double nowMs()
-{
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
 TweenScene minimalScene(int count)
 {
     TweenScene scene;
-    scene.layers.reserve(std::size_t(count));
-    for (int i = 0; i < count; ++i) {
-        Layer layer;
-        layer.name = "Layer " + std::to_string(i + 1);
-        layer.opacity = 0.5 + 0.1 * (i % 5);
-        scene.layers.push_back(std::move(layer));
-    }
+    bench::addLayers(scene, count, false);
     return scene;
 }
 
@@ -69,16 +56,16 @@ Figures measure(const Evaluate& evaluate, bool reuse)
     std::vector<DrawNode> room;
     for (int round = 0; round < 4; ++round) {
         const double before = bench::residentMB();
-        const double t0 = nowMs();
+        const double t0 = bench::nowMs();
         DrawList list = evaluate(std::move(room));
-        const double t1 = nowMs();
+        const double t1 = bench::nowMs();
         const double held = bench::residentMB() - before;
         if (reuse) {
             list.nodes.clear();
             room = std::move(list.nodes);
         }
         list = DrawList();
-        const double t2 = nowMs();
+        const double t2 = bench::nowMs();
         if (round == 0)
             best.listMB = held;
         if (round == 0 && reuse)

@@ -7,7 +7,7 @@
 // Goal: the picture of a million stacked minimal layers painted now in well under a second (an edit
 // of such a document is to be painted within one second, the scene's evaluation included).
 
-#include "LargeDocument.h"
+#include "BenchSupport.h"
 #include "ProcessMemory.h"
 
 #include "canvas/ScenePictures.h"
@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 
 using namespace knt;
@@ -42,27 +41,16 @@ double bestMsOf(const std::function<void()>& work)
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreenPlatform();
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    const bool full = argc > 2 && std::strcmp(argv[2], "full") == 0;
+    const bool full = bench::fullLayersAsked(argc, argv, 2, false);
 
     TweenScene scene;
     scene.width = 1920;
     scene.height = 1080;
     scene.duration = 5;
-    scene.layers.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        if (full) {
-            scene.layers.push_back(fullLayer(i));
-            continue;
-        }
-        Layer layer;
-        layer.name = "Layer " + std::to_string(i + 1);
-        layer.opacity = 0.5 + (i % 5) * 0.1;
-        scene.layers.push_back(std::move(layer));
-    }
+    bench::addLayers(scene, count, full);
 
     // The canvas's picture of a 1600 × 900 view with the scene fitted in it.
     PictureSpec spec;

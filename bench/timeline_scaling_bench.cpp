@@ -9,7 +9,7 @@
 //
 // Goal: each step at 20,000 layers at most 10 × its cost at 2,000 (and far under 100 ms).
 
-#include "LargeDocument.h"
+#include "BenchSupport.h"
 
 #include "core/Preferences.h"
 #include "editor/EditorState.h"
@@ -23,7 +23,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -36,21 +35,6 @@ using namespace knt;
 
 namespace {
 
-double nowMs()
-{
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-void settle(TimelinePanel& panel)
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    panel.repaint();
-}
-
 // The better of two runs of `step` (each followed by `reset`, untimed). With KNT_BENCH_MARKS set,
 // each run's start and end (CLOCK_MONOTONIC seconds) go to stderr, for `perf report --time`.
 double timed(TimelinePanel& panel, const char* name, const std::function<void()>& step,
@@ -59,16 +43,16 @@ double timed(TimelinePanel& panel, const char* name, const std::function<void()>
     static const bool marks = std::getenv("KNT_BENCH_MARKS") != nullptr;
     double best = 1e300;
     for (int run = 0; run < 2; ++run) {
-        const double t0 = nowMs();
+        const double t0 = bench::nowMs();
         step();
-        settle(panel);
-        const double t1 = nowMs();
+        bench::settle(panel);
+        const double t1 = bench::nowMs();
         if (marks)
             std::fprintf(stderr, "mark %s %.6f,%.6f\n", name, t0 / 1000.0, t1 / 1000.0);
         best = std::min(best, t1 - t0);
         if (reset) {
             reset();
-            settle(panel);
+            bench::settle(panel);
         }
     }
     return best;
@@ -79,12 +63,7 @@ TweenDocument minimalDocument(int count)
     TweenDocument doc;
     TweenScene& scene = doc.scenes.front();
     scene.duration = 10;
-    scene.layers.reserve(std::size_t(count));
-    for (int i = 0; i < count; ++i) {
-        Layer l;
-        l.name = "Layer " + std::to_string(i);
-        scene.layers.push_back(std::move(l));
-    }
+    bench::addLayers(scene, count, false);
     return doc;
 }
 
@@ -97,13 +76,13 @@ std::map<std::string, double> measure(TweenDocument doc, PreferenceStore& prefs)
     EditorState state(std::move(doc), prefs);
     EditorTimelineHost host(state);
     std::unique_ptr<TimelinePanel> panel;
-    const double t0 = nowMs();
+    const double t0 = bench::nowMs();
     panel = std::make_unique<TimelinePanel>(host);
     panel->setRowFactory(std::make_shared<LayerTrackRowFactory>());
     panel->resize(1600, 600);
     panel->show();
-    settle(*panel);
-    ms["open"] = nowMs() - t0;
+    bench::settle(*panel);
+    ms["open"] = bench::nowMs() - t0;
 
     OrderedSet<Uuid> all;
     for (const Layer& l : state.activeScene().layers)
@@ -111,7 +90,7 @@ std::map<std::string, double> measure(TweenDocument doc, PreferenceStore& prefs)
     const OrderedSet<Uuid> one{all.first()};
     ms["select all"] = timed(*panel, "select all", [&] { state.setSelectedLayerIDs(all); }, [&] { state.setSelectedLayerIDs({}); });
     state.setSelectedLayerIDs(all);
-    settle(*panel);
+    bench::settle(*panel);
     ms["edit all"] = timed(
         *panel, "edit all",
         [&] {
@@ -125,13 +104,13 @@ std::map<std::string, double> measure(TweenDocument doc, PreferenceStore& prefs)
         for (Layer& l : d.scenes[d.clampedActiveIndex()].layers)
             l.transform.x += 1;
     });
-    settle(*panel);
+    bench::settle(*panel);
     ms["undo"] = timed(*panel, "undo", [&] { state.undoStack().undo(); }, [&] { state.undoStack().redo(); });
     QScrollBar* bar = panel->trackArea()->verticalScrollBar();
     ms["scroll to end"] = timed(*panel, "scroll to end", [&] { bar->setValue(bar->maximum()); }, [&] { bar->setValue(0); });
     ms["select one"] = timed(*panel, "select one", [&] { state.setSelectedLayerIDs(one); }, [&] { state.setSelectedLayerIDs(all); });
     state.setSelectedLayerIDs(one);
-    settle(*panel);
+    bench::settle(*panel);
     double t = 1;
     ms["playhead"] = timed(*panel, "playhead", [&] { state.setPlayhead(t += 0.1); });
     return ms;
@@ -141,8 +120,7 @@ std::map<std::string, double> measure(TweenDocument doc, PreferenceStore& prefs)
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bench::useOffscreenPlatform();
     QApplication app(argc, argv);
     Preferences prefs(std::make_unique<MemoryPreferenceStore>());
     Preferences::setShared(&prefs);

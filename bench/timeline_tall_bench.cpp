@@ -8,6 +8,7 @@
 //
 // Goal: the last row reached and painted; each step well under 100 ms.
 
+#include "BenchSupport.h"
 #include "ProcessMemory.h"
 
 #include "core/Preferences.h"
@@ -20,7 +21,6 @@
 #include <QApplication>
 #include <QScrollBar>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -30,30 +30,19 @@ using namespace knt;
 
 namespace {
 
-double nowMs()
-{
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
 double timed(TimelinePanel& panel, const std::function<void()>& step)
 {
-    const double t0 = nowMs();
+    const double t0 = bench::nowMs();
     step();
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    panel.repaint();
-    return nowMs() - t0;
+    bench::settle(panel);
+    return bench::nowMs() - t0;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bench::useOffscreenPlatform();
     QApplication app(argc, argv);
     Preferences prefs(std::make_unique<MemoryPreferenceStore>());
     Preferences::setShared(&prefs);
@@ -61,12 +50,7 @@ int main(int argc, char** argv)
 
     TweenDocument doc;
     doc.scenes.front().duration = 10;
-    doc.scenes.front().layers.reserve(std::size_t(count));
-    for (int i = 0; i < count; ++i) {
-        Layer l;
-        l.name = "Layer " + std::to_string(i);
-        doc.scenes.front().layers.push_back(std::move(l));
-    }
+    bench::addLayers(doc.scenes.front(), count, false);
     EditorState state(std::move(doc), prefs.store());
     EditorTimelineHost host(state);
     TimelinePanel panel(host);
