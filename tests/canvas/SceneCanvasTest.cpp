@@ -1,3 +1,4 @@
+#include "EditorCanvasRig.h"
 #include "FakeCanvasModel.h"
 
 #include "canvas/EditorCanvasModel.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 using namespace knt;
+using knt::test::EditorCanvasRig;
 using knt::test::FakeCanvasModel;
 using knt::test::rect;
 
@@ -165,16 +167,13 @@ TEST(SceneCanvas, MouseDragOneStepEscapeNoneLostFocusEndsLikeARelease)
 
 TEST(SceneCanvas, OverAnEditorStateADragIsOneUndoableStep)
 {
-    MemoryPreferenceStore prefs;
     TweenDocument doc;
     doc.scenes = {TweenScene{}};
     Layer a = rect("A", 860, 490, 200, 100);
     doc.scenes[0].layers.push_back(a);
-    EditorState state(doc, prefs);
-    EditorCanvasModel model(state);
-    SceneCanvas canvas(model);
-    followEditor(&canvas, state);
-    canvas.resize(1000, 600);
+    EditorCanvasRig rig(doc, QSize(1000, 600));
+    EditorState& state = rig.state;
+    SceneCanvas& canvas = rig.canvas;
     canvas.show();
     QTest::qWait(20);
     const SceneFit fit = canvas.currentFit();
@@ -215,23 +214,14 @@ TEST(SceneCanvas, HoverPointOutlivesLeavingAndTheCentreIsPublished)
 
 TEST(SceneCanvas, OverAnEditorStateEveryEditShowsAndASelectionRepaintsOnlyTheChrome)
 {
-    MemoryPreferenceStore prefs;
     TweenDocument doc;
     doc.scenes = {TweenScene{}};
     doc.scenes[0].layers.push_back(rect("A", 300, 200, 400, 300));
     doc.scenes[0].layers.push_back(rect("B", 1200, 500, 300, 300));
-    EditorState state(doc, prefs);
-    EditorCanvasModel model(state);
-    SceneCanvas canvas(model);
-    followEditor(&canvas, state);
-    canvas.resize(1000, 600);
-    canvas.fitSelection(true);
-    QImage target(1000, 600, QImage::Format_ARGB32_Premultiplied);
-    const auto paint = [&] {
-        QPainter painter(&target);
-        canvas.render(&painter);
-        return canvas.shownScenePicture();
-    };
+    EditorCanvasRig rig(doc, QSize(1000, 600));
+    EditorState& state = rig.state;
+    SceneCanvas& canvas = rig.canvas;
+    const auto paint = [&] { return rig.paint(); };
     const QImage first = paint();
     const std::int64_t painted = canvas.scenePicturesPainted();
 

@@ -2,6 +2,7 @@
 // worker shows the scene as it was evaluated, whatever the editor does to its layers meanwhile, and a
 // large scene's lists, built in the storage of the lists before, show every edit.
 
+#include "EditorCanvasRig.h"
 #include "FakeCanvasModel.h"
 
 #include "canvas/EditorCanvasModel.h"
@@ -24,6 +25,7 @@
 #include <mutex>
 
 using namespace knt;
+using knt::test::EditorCanvasRig;
 using knt::test::rect;
 
 namespace {
@@ -153,25 +155,15 @@ TEST(SharedPictures, ALargeScenesPicturesShowEveryEditItsUndoAndRedo)
 {
     // More layers than the canvas keeps list storage for, so that each list after the first is built
     // in the storage of one before.
-    MemoryPreferenceStore prefs;
     TweenDocument doc;
     doc.scenes = {TweenScene{}};
     std::vector<Layer>& layers = doc.scenes[0].layers;
     for (int i = 0; i < 70000; ++i)
         layers.push_back(rect("Box", (i % 90) * 21, ((i / 90) % 50) * 21, 18, 18));
-    EditorState state(doc, prefs);
-    EditorCanvasModel model(state);
-    SceneCanvas canvas(model);
-    followEditor(&canvas, state);
-    canvas.resize(400, 240);
-    canvas.fitSelection(true);
-    QImage target(400, 240, QImage::Format_ARGB32_Premultiplied);
-    const auto paint = [&] {
-        QPainter painter(&target);
-        canvas.render(&painter);
-        QTest::qWait(50); // the list let go becomes the next one's storage meanwhile
-        return canvas.shownScenePicture();
-    };
+    EditorCanvasRig rig(doc, QSize(400, 240));
+    EditorState& state = rig.state;
+    // Between paints, the list let go becomes the next one's storage.
+    const auto paint = [&] { return rig.paint(50); };
     const QImage first = paint();
     state.mutate("Recolour", [](TweenDocument& d) {
         for (std::size_t i = d.scenes[0].layers.size() - 4500; i < d.scenes[0].layers.size(); ++i)
