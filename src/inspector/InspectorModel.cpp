@@ -2,6 +2,7 @@
 
 #include "inspector/InspectorEdits.h"
 #include "model/LayerLookup.h"
+#include "model/LayerPath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,7 +79,8 @@ const Layer* ownerOfKeyframe(const std::vector<Layer>& layers, const Uuid& keyfr
 
 InspectorTarget resolveInspectorTarget(const TweenScene& scene, const OrderedSet<Uuid>& selectedLayerIDs,
                                        const OrderedSet<TimelineItemRef>& timeline,
-                                       std::optional<Uuid> selectedKeyframeID, std::optional<Uuid> selectedSpanID)
+                                       std::optional<Uuid> selectedKeyframeID, std::optional<Uuid> selectedSpanID,
+                                       std::vector<std::uint32_t>* primaryPath)
 {
     InspectorTarget t;
     std::set<std::string> kinds;
@@ -132,7 +134,12 @@ InspectorTarget resolveInspectorTarget(const TweenScene& scene, const OrderedSet
         }
     }
 
-    if (!selectedLayerIDs.empty() && findLayerPtr(scene.layers, selectedLayerIDs.first())) {
+    const auto primaryListed = [&] {
+        const Uuid& id = selectedLayerIDs.first();
+        return primaryPath ? findLayerRemembering(scene.layers, id, *primaryPath) != nullptr
+                           : findLayerPtr(scene.layers, id) != nullptr;
+    };
+    if (!selectedLayerIDs.empty() && primaryListed()) {
         if (timeline.size() == 1 && timeline.first().kind == Ref::Kind::pulse) {
             const Ref& r = timeline.first();
             if (const Layer* l = findLayerPtr(scene.layers, r.layerID)) {

@@ -30,9 +30,12 @@ struct InspectorTarget {
 };
 
 // The one item the inspector edits for these selections (first rule that resolves wins).
+// `primaryPath`, when given, holds where the first selected layer was found last (child indices from
+// the top, kept up to date here): a layer still in place is confirmed without a walk of the tree.
 InspectorTarget resolveInspectorTarget(const TweenScene& scene, const OrderedSet<Uuid>& selectedLayerIDs,
                                        const OrderedSet<TimelineItemRef>& timelineSelection,
-                                       std::optional<Uuid> selectedKeyframeID, std::optional<Uuid> selectedSpanID);
+                                       std::optional<Uuid> selectedKeyframeID, std::optional<Uuid> selectedSpanID,
+                                       std::vector<std::uint32_t>* primaryPath = nullptr);
 
 // The layer holding the span (pre-order, a layer's own spans before its children's).
 const Layer* ownerOfSpan(const std::vector<Layer>& layers, const Uuid& spanID);

@@ -13,7 +13,9 @@
 
 #include "inspector/InspectorModel.h"
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 class QLabel;
 class QScrollArea;
@@ -78,6 +80,7 @@ private:
     bool m_pending = false;
     int m_lastHeight = -1;
     ItemEditorFactory m_itemFactory;
+    std::vector<std::uint32_t> m_primaryPath; // where the first selected layer was found last
 };
 
 } // namespace knt::inspector

@@ -125,13 +125,12 @@ LayerListView::LayerListView(LayerPanel& panel) : QWidget(nullptr), m_panel(pane
     connect(m_bar, &QScrollBar::valueChanged, this, &LayerListView::setScrollOffset);
 }
 
-const std::vector<Row>& LayerListView::rows() const
+const ListedRows& LayerListView::rows() const
 {
     // The key guards against a layer array replaced without a word to the panel.
     const auto& layers = sceneLayers(m_panel.m_state);
     if (!m_rowsValid || m_rowsOf != &layers || m_rowsData != layers.data() || m_rowsSize != layers.size()) {
-        const auto& groups = m_panel.m_state.expandedLayerGroups();
-        m_rows = flattenedLayers(layers, OrderedSet<Uuid>(groups.begin(), groups.end()));
+        m_rows.build(layers, m_panel.m_state.expandedLayerGroups());
         m_rowsValid = true;
         m_rowsOf = &layers;
         m_rowsData = layers.data();
@@ -142,18 +141,13 @@ const std::vector<Row>& LayerListView::rows() const
 
 int LayerListView::rowIndexOf(const Uuid& id) const
 {
-    const auto& list = rows();
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (list[i].layer->id == id)
-            return static_cast<int>(i);
-    return -1;
+    return static_cast<int>(rows().indexOf(id));
 }
 
 void LayerListView::invalidateRows()
 {
     m_rowsValid = false;
     m_rows.clear();
-    m_rows.shrink_to_fit();
 }
 
 void LayerListView::setScrollOffset(int offset)

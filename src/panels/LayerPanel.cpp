@@ -290,8 +290,14 @@ void LayerPanel::refresh()
 void LayerPanel::updateToolbar()
 {
     const auto& sel = m_state.selectedLayerIDs();
-    const auto z = zOrderAvailability(sel.empty() ? std::optional<Uuid>() : std::optional<Uuid>(sel.first()),
-                                      sceneLayers(m_state));
+    // The first selected layer is looked for where it was found last: an edit that leaves it in
+    // place costs no walk of the tree.
+    knt::ZOrderAvailability z;
+    if (!sel.empty()) {
+        m_primaryID.assign(1, sel.first());
+        if (locateLayers(sceneLayers(m_state), m_primaryID, m_primaryPath).front())
+            z = zOrderAvailabilityAt(sceneLayers(m_state), m_primaryPath.front());
+    }
     m_upButton->setEnabled(z.bringForward);
     m_downButton->setEnabled(z.sendBackward);
     m_duplicateButton->setEnabled(!sel.empty());

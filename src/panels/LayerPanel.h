@@ -17,9 +17,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QMenu;
 class QScrollBar;
@@ -73,8 +75,9 @@ public:
     // The hover help under a point: the pin controls and the scene row; empty elsewhere.
     QString helpTextAt(QPoint pos) const;
 
-    // The listed rows, front first; built again only after the layers or the open groups changed.
-    const std::vector<layerlist::Row>& rows() const;
+    // The listed rows, front first; built again only after the layers or the open groups changed
+    // (the top level is read in place, so no row is made per layer).
+    const layerlist::ListedRows& rows() const;
     // The row of a layer id, or -1 when it is not listed.
     int rowIndexOf(const Uuid& id) const;
     // The layers or the open groups changed: the rows are built again when next needed.
@@ -122,7 +125,7 @@ private:
     bool m_dragging = false;
 
     // The row cache and what it was built from.
-    mutable std::vector<layerlist::Row> m_rows;
+    mutable layerlist::ListedRows m_rows;
     mutable bool m_rowsValid = false;
     mutable const std::vector<Layer>* m_rowsOf = nullptr;
     mutable const Layer* m_rowsData = nullptr;
@@ -261,6 +264,9 @@ private:
     MediaPrompts* m_prompts = nullptr;
     int m_lastPreferredHeight = -1;
     int m_renameRow = -1; // the renamed layer's row while one is renamed
+    // Where the toolbar found the first selected layer last.
+    std::vector<Uuid> m_primaryID;
+    std::vector<std::vector<std::uint32_t>> m_primaryPath;
 };
 
 } // namespace knt

@@ -5,6 +5,7 @@
 #include "model/LayerNaming.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace knt::layerlist {
 
@@ -22,7 +23,8 @@ const Uuid& edgeBottomSentinel()
 
 namespace {
 
-void flattenInto(const std::vector<Layer>& layers, const OrderedSet<Uuid>& expanded, int depth, std::vector<Row>& rows)
+template <class Expanded>
+void flattenInto(const std::vector<Layer>& layers, const Expanded& expanded, int depth, std::vector<Row>& rows)
 {
     for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
         rows.push_back({&*it, depth});
@@ -30,6 +32,18 @@ void flattenInto(const std::vector<Layer>& layers, const OrderedSet<Uuid>& expan
             flattenInto(it->children, expanded, depth + 1, rows);
     }
 }
+
+bool holds(const std::set<Uuid>& set, const Uuid& id)
+{
+    return set.count(id) != 0;
+}
+
+// A std::set asked as an OrderedSet is.
+template <class Set>
+struct Holds {
+    const Set& set;
+    bool contains(const Uuid& id) const { return holds(set, id); }
+};
 
 void collectInTreeOrder(const std::vector<Layer>& layers, const OrderedSet<Uuid>& selection, std::vector<Uuid>& out)
 {
@@ -47,6 +61,168 @@ std::vector<Row> flattenedLayers(const std::vector<Layer>& layers, const Ordered
     std::vector<Row> rows;
     flattenInto(layers, expanded, 0, rows);
     return rows;
+}
+
+template <class Expanded>
+void ListedRows::buildWith(const std::vector<Layer>& layers, const Expanded& expanded)
+{
+    m_layers = &layers;
+    m_blocks.clear();
+    const std::size_t n = layers.size();
+    std::size_t extra = 0;
+    for (std::size_t t = n; t-- > 0;) {
+        const Layer& layer = layers[t];
+        if (layer.children.empty() || !expanded.contains(layer.id))
+            continue;
+        Block block;
+        block.top = t;
+        block.start = (n - 1 - t) + extra + 1;
+        block.before = extra;
+        flattenInto(layer.children, expanded, 1, block.rows);
+        extra += block.rows.size();
+        m_blocks.push_back(std::move(block));
+    }
+    m_size = n + extra;
+}
+
+void ListedRows::build(const std::vector<Layer>& layers, const std::set<Uuid>& expanded)
+{
+    buildWith(layers, Holds<std::set<Uuid>>{expanded});
+}
+
+void ListedRows::build(const std::vector<Layer>& layers, const OrderedSet<Uuid>& expanded)
+{
+    buildWith(layers, expanded);
+}
+
+void ListedRows::clear()
+{
+    m_layers = nullptr;
+    m_blocks.clear();
+    m_blocks.shrink_to_fit();
+    m_size = 0;
+}
+
+Row ListedRows::at(std::size_t index) const
+{
+    // The last block starting at or before the row.
+    auto it = std::upper_bound(m_blocks.begin(), m_blocks.end(), index,
+                               [](std::size_t i, const Block& b) { return i < b.start; });
+    std::size_t before = 0;
+    if (it != m_blocks.begin()) {
+        const Block& b = *std::prev(it);
+        if (index < b.start + b.rows.size())
+            return b.rows[index - b.start];
+        before = b.before + b.rows.size();
+    }
+    const std::size_t n = m_layers->size();
+    return {&(*m_layers)[n - 1 - (index - before)], 0};
+}
+
+long long ListedRows::indexOf(const Uuid& id) const
+{
+    if (!m_layers)
+        return -1;
+    const std::size_t n = m_layers->size();
+    std::size_t position = 0;
+    auto block = m_blocks.begin();
+    for (std::size_t t = n; t-- > 0;) {
+        if ((*m_layers)[t].id == id)
+            return static_cast<long long>(position);
+        ++position;
+        if (block != m_blocks.end() && block->top == t) {
+            for (const Row& row : block->rows) {
+                if (row.layer->id == id)
+                    return static_cast<long long>(position);
+                ++position;
+            }
+            ++block;
+        }
+    }
+    return -1;
+}
+
+namespace {
+
+const Layer* follow(const std::vector<Layer>& layers, const std::vector<std::uint32_t>& path)
+{
+    const std::vector<Layer>* level = &layers;
+    const Layer* at = nullptr;
+    for (std::uint32_t i : path) {
+        if (i >= level->size())
+            return nullptr;
+        at = &(*level)[i];
+        level = &at->children;
+    }
+    return at;
+}
+
+// Pre-order; false once every wanted id is found. `wanted` holds indices into `ids` still open.
+bool locateWalk(const std::vector<Layer>& layers, const std::vector<Uuid>& ids, std::vector<std::size_t>& wanted,
+                std::vector<std::uint32_t>& path, std::vector<const Layer*>& found,
+                std::vector<std::vector<std::uint32_t>>& paths)
+{
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        path.push_back(static_cast<std::uint32_t>(i));
+        for (std::size_t k = 0; k < wanted.size(); ++k) {
+            if (ids[wanted[k]] != layers[i].id)
+                continue;
+            found[wanted[k]] = &layers[i];
+            paths[wanted[k]] = path;
+            wanted[k] = wanted.back();
+            wanted.pop_back();
+            --k; // the id moved into this slot is tried too (duplicated ids)
+        }
+        if (wanted.empty())
+            return false;
+        if (!layers[i].children.empty() && !locateWalk(layers[i].children, ids, wanted, path, found, paths))
+            return false;
+        path.pop_back();
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<const Layer*> locateLayers(const std::vector<Layer>& layers, const std::vector<Uuid>& ids,
+                                       std::vector<std::vector<std::uint32_t>>& paths)
+{
+    paths.resize(ids.size());
+    std::vector<const Layer*> found(ids.size(), nullptr);
+    std::vector<std::size_t> wanted;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const Layer* at = paths[i].empty() ? nullptr : follow(layers, paths[i]);
+        if (at && at->id == ids[i]) {
+            found[i] = at;
+        } else {
+            paths[i].clear();
+            wanted.push_back(i);
+        }
+    }
+    if (!wanted.empty()) {
+        std::vector<std::uint32_t> path;
+        locateWalk(layers, ids, wanted, path, found, paths);
+    }
+    return found;
+}
+
+knt::ZOrderAvailability zOrderAvailabilityAt(const std::vector<Layer>& layers, const std::vector<std::uint32_t>& path)
+{
+    knt::ZOrderAvailability a;
+    if (path.empty())
+        return a;
+    const std::vector<Layer>* siblings = &layers;
+    for (std::size_t k = 0; k + 1 < path.size(); ++k)
+        siblings = &(*siblings)[path[k]].children;
+    const std::size_t i = path.back();
+    if (path.size() == 1) {
+        a.bringForward = a.bringToFront = i + 1 < siblings->size();
+        a.sendBackward = a.sendToBack = i > 0;
+    } else {
+        a.bringForward = i + 1 < siblings->size();
+        a.sendBackward = i > 0;
+    }
+    return a;
 }
 
 std::vector<Uuid> rowIDs(const std::vector<Layer>& layers, const OrderedSet<Uuid>& expanded)

@@ -4,11 +4,15 @@
 // drop, the drag payload and the name edits of the rows. A layer array is ordered back to front;
 // the list shows it front first.
 
+#include "commands/LayerTree.h"
 #include "model/Layer.h"
 #include "model/OrderedSet.h"
 #include "model/Uuid.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +34,50 @@ const Uuid& edgeBottomSentinel();
 std::vector<Row> flattenedLayers(const std::vector<Layer>& layers, const OrderedSet<Uuid>& expanded);
 // The ids of those rows.
 std::vector<Uuid> rowIDs(const std::vector<Layer>& layers, const OrderedSet<Uuid>& expanded);
+
+// The rows of flattenedLayers() without a row made per layer: the top level is read in place when a
+// row is asked for, and only the rows below open groups are listed. Building walks the top level
+// once (an id is looked up only for a layer with children); a row, the count and a position cost
+// no walk. The rows point into the layer tree: build again after any change of it.
+class ListedRows {
+public:
+    void build(const std::vector<Layer>& layers, const std::set<Uuid>& expanded);
+    void build(const std::vector<Layer>& layers, const OrderedSet<Uuid>& expanded);
+    void clear();
+
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    // The row at a position (front first); `index` < size().
+    Row at(std::size_t index) const;
+    Row operator[](std::size_t index) const { return at(index); }
+    // The position of the first row showing `id`, or -1 (a walk of the rows).
+    long long indexOf(const Uuid& id) const;
+
+private:
+    // The rows under one open top-level layer.
+    struct Block {
+        std::size_t top = 0;    // the layer's index in the top level
+        std::size_t start = 0;  // the position of the first row under it
+        std::size_t before = 0; // the rows of the blocks in front of it
+        std::vector<Row> rows;
+    };
+    template <class Expanded>
+    void buildWith(const std::vector<Layer>& layers, const Expanded& expanded);
+
+    const std::vector<Layer>* m_layers = nullptr;
+    std::vector<Block> m_blocks; // front first
+    std::size_t m_size = 0;
+};
+
+// Finding a few layers again where they were found last: `paths[i]` holds the child indices from
+// the top to `ids[i]` as this left them last (resized to the ids). Layers still in place cost no
+// walk; the others are looked for together in one pre-order walk (the first found wins), which
+// records their new paths. A null entry (and an empty path) for an id no layer has.
+std::vector<const Layer*> locateLayers(const std::vector<Layer>& layers, const std::vector<Uuid>& ids,
+                                       std::vector<std::vector<std::uint32_t>>& paths);
+// The stacking moves open to the layer at `path` (child indices from the top): the same answer as
+// zOrderAvailability() for that layer's id, without looking for it.
+knt::ZOrderAvailability zOrderAvailabilityAt(const std::vector<Layer>& layers, const std::vector<std::uint32_t>& path);
 
 // Removes and returns the first layer with `id`, searching each array entirely before its
 // children; nullopt and nothing changed when absent.

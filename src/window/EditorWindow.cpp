@@ -327,6 +327,7 @@ EditorWindow::EditorWindow(EditorState& state, QWidget* parent)
     source.window = this;
     source.compute = [this] {
         MenuStateInput in;
+        in.memo = &m_menuMemo;
         in.scene = &m_state.activeScene();
         in.selectedLayerIDs = &m_state.selectedLayerIDs();
         in.timelineSelectionCount = int(m_state.timelineSelection().size());

@@ -6,6 +6,7 @@
 
 #include "window/EditorCommandTarget.h"
 #include "window/EditorLayout.h"
+#include "window/menus/MenuState.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -102,6 +103,7 @@ private:
     QLabel* m_toast = nullptr;
     VideoTrimReadoutBubble* m_trimReadout = nullptr; // a video clip edge being trimmed
     EditorLayout m_layout;
+    MenuStateMemo m_menuMemo; // where the menu state found the selected layers last
     Uuid m_toastId;
     std::function<void(int, std::function<void()>)> m_schedule;
     bool m_tornDown = false;

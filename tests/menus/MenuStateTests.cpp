@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace knt {
 namespace {
 
@@ -71,6 +73,68 @@ TEST(MenuState, GroupUngroupResetNameAndCounts)
     EXPECT_EQ(s.timelineSelectionCount, 3);
     EXPECT_EQ(s.selectedSpanCount, 2);
     EXPECT_EQ(s.selectedLayerCount, 1);
+}
+
+TEST(MenuState, FoundLayersAgreeWithTheTreeSearchesAcrossEdits)
+{
+    // Selections found one by one (few) and by walks (many), top level and nested, with ids no layer
+    // has, through one memo kept across edits that move the layers: each state must equal what the
+    // searches over the whole tree give.
+    TweenScene scene;
+    for (int i = 0; i < 30; ++i)
+        scene.layers.push_back(layer(i % 3 == 0 ? LayerKind::image : LayerKind::rectangle));
+    Layer g = layer(LayerKind::group);
+    for (int i = 0; i < 20; ++i)
+        g.children.push_back(layer(LayerKind::video));
+    g.children.push_back(layer(LayerKind::group));
+    scene.layers.insert(scene.layers.begin() + 5, g);
+    const auto& top = scene.layers;
+    const auto& kids = scene.layers[5].children;
+    auto pick = [](const std::vector<Layer>& from, std::size_t begin, std::size_t end) {
+        OrderedSet<Uuid> ids;
+        for (std::size_t i = begin; i < end; ++i)
+            ids.insert(from[i].id);
+        return ids;
+    };
+    std::vector<OrderedSet<Uuid>> selections{
+        pick(top, 0, 1),  pick(top, 3, 7),   pick(kids, 2, 4),  pick(kids, 0, 21), pick(top, 0, 31),
+        pick(top, 0, 12), pick(kids, 0, 18),
+    };
+    OrderedSet<Uuid> mixed = pick(kids, 0, 17);
+    mixed.insert(top[0].id);
+    selections.push_back(mixed);
+    OrderedSet<Uuid> stale = pick(top, 1, 3);
+    stale.insert(Uuid::random());
+    selections.push_back(stale);
+    OrderedSet<Uuid> manyStale = pick(top, 6, 24);
+    manyStale.insert(Uuid::random());
+    selections.push_back(manyStale);
+
+    MenuStateMemo memo;
+    for (int round = 0; round < 3; ++round) {
+        for (const OrderedSet<Uuid>& ids : selections) {
+            // Twice: the second update finds the layers where the first left them.
+            for (int again = 0; again < 2; ++again) {
+                MenuStateInput in;
+                in.memo = &memo;
+                in.scene = &scene;
+                in.selectedLayerIDs = &ids;
+                const MenuState s = computeMenuState(in);
+                EXPECT_EQ(*s.canGroupSelection, canGroupLayers(ids, scene.layers)) << round;
+                EXPECT_EQ(*s.canUngroupSelection, canUngroupLayers(ids, scene.layers)) << round;
+                EXPECT_EQ(*s.zOrderAvailability, zOrderAvailability(ids.first(), scene.layers)) << round;
+                EXPECT_EQ(*s.contextActionAvailability, contextActionAvailability(ids, scene, false)) << round;
+            }
+        }
+        // Edits between rounds: the group moves to the back, then a child leaves it for the top.
+        if (round == 0) {
+            std::rotate(scene.layers.begin(), scene.layers.begin() + 5, scene.layers.begin() + 6);
+        } else if (round == 1) {
+            Layer moved = scene.layers[0].children[3];
+            scene.layers[0].children.erase(scene.layers[0].children.begin() + 3);
+            scene.layers.push_back(moved);
+        }
+    }
 }
 
 TEST(MenuState, ContextRecordEquality)

@@ -50,6 +50,71 @@ TEST(LayerListRows, FrontFirstAndOnlyExpandedLayersDescend)
     EXPECT_TRUE(flattenedLayers({}, {}).empty());
 }
 
+TEST(LayerListRows, ListedRowsMatchTheFlattenedRows)
+{
+    // Open groups at the front, the back and in the middle, a nested open group, a closed group, an
+    // open id without children and a stale open id: every position, count and lookup must agree
+    // with the rows made one per layer.
+    std::vector<Layer> layers{group("B", {named("b1"), named("b2")}),
+                              named("x"),
+                              group("M", {named("m1"), group("MN", {named("mn1"), named("mn2")}), named("m2")}),
+                              group("C", {named("c1")}),
+                              named("y"),
+                              group("F", {named("f1")})};
+    OrderedSet<Uuid> open = ids(layers, {"B", "M", "MN", "F", "x"});
+    open.insert(Uuid::random());
+    for (const OrderedSet<Uuid>& expanded : {OrderedSet<Uuid>{}, open, ids(layers, {"MN"}), ids(layers, {"B"})}) {
+        const std::vector<Row> flat = flattenedLayers(layers, expanded);
+        ListedRows listed;
+        listed.build(layers, std::set<Uuid>(expanded.begin(), expanded.end()));
+        ASSERT_EQ(listed.size(), flat.size());
+        for (std::size_t i = 0; i < flat.size(); ++i) {
+            EXPECT_EQ(listed[i].layer, flat[i].layer) << i;
+            EXPECT_EQ(listed[i].depth, flat[i].depth) << i;
+            EXPECT_EQ(listed.indexOf(flat[i].layer->id), static_cast<long long>(i));
+        }
+        // A layer inside a closed group is not listed.
+        if (!expanded.contains(idOf(layers, "C")))
+            EXPECT_EQ(listed.indexOf(idOf(layers, "c1")), -1);
+    }
+    const std::vector<Layer> noLayers;
+    ListedRows none;
+    none.build(noLayers, std::set<Uuid>{});
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(none.indexOf(Uuid::random()), -1);
+}
+
+TEST(LayerListTree, LocateLayersWhereTheyWereFoundLast)
+{
+    std::vector<Layer> layers{named("A"), group("G", {named("c1"), group("N", {named("n1")})}), named("B")};
+    const std::vector<Uuid> wanted{idOf(layers, "n1"), idOf(layers, "B"), Uuid::random()};
+    std::vector<std::vector<std::uint32_t>> paths;
+    auto found = locateLayers(layers, wanted, paths);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0]->name, "n1");
+    EXPECT_EQ(paths[0], (std::vector<std::uint32_t>{1, 1, 0}));
+    EXPECT_EQ(found[1]->name, "B");
+    EXPECT_EQ(found[2], nullptr);
+    EXPECT_TRUE(paths[2].empty());
+
+    // Layers moved: a stale path is not trusted, the layer is found again where it is now.
+    std::swap(layers[0], layers[2]);
+    layers[1].children.insert(layers[1].children.begin(), named("c0"));
+    found = locateLayers(layers, wanted, paths);
+    EXPECT_EQ(found[0]->name, "n1");
+    EXPECT_EQ(paths[0], (std::vector<std::uint32_t>{1, 2, 0}));
+    EXPECT_EQ(found[1]->name, "B");
+    EXPECT_EQ(paths[1], (std::vector<std::uint32_t>{0}));
+
+    // The stacking moves at a path agree with the search by id, at the top level and inside a group.
+    for (const char* name : {"A", "B", "c0", "c1", "N", "n1"}) {
+        const Uuid id = idOf(layers, name);
+        std::vector<std::vector<std::uint32_t>> one;
+        ASSERT_NE(locateLayers(layers, {id}, one).front(), nullptr);
+        EXPECT_EQ(zOrderAvailabilityAt(layers, one.front()), knt::zOrderAvailability(std::optional<Uuid>(id), layers)) << name;
+    }
+}
+
 TEST(LayerListTree, LookupsAndSiblings)
 {
     std::vector<Layer> layers{named("A"), group("G", {named("c1"), group("N", {named("n1")})})};

@@ -1,6 +1,9 @@
 #include "window/menus/MenuState.h"
 
 #include "model/LayerLookup.h"
+#include "panels/LayerTree.h"
+
+#include <algorithm>
 
 namespace knt {
 
@@ -61,6 +64,76 @@ bool allInOneArray(const OrderedSet<Uuid>& ids, const std::vector<Layer>& layers
     return false;
 }
 
+// What the menus need to know of the selected layers.
+struct SelectedFacts {
+    bool canGroup = false;
+    bool canUngroup = false;
+    bool canResetName = false;
+    const Layer* primary = nullptr;
+    ZOrderAvailability zOrder;
+};
+
+// Up to this many selected layers are found one by one (where they were found last); more are
+// matched in walks of the tree.
+constexpr std::size_t kLocateUpTo = 16;
+
+SelectedFacts factsByLocating(const OrderedSet<Uuid>& ids, const std::vector<Layer>& layers, MenuStateMemo& memo)
+{
+    if (memo.ids != ids.items()) {
+        memo.ids = ids.items();
+        memo.paths.clear();
+    }
+    const std::vector<const Layer*> found = layerlist::locateLayers(layers, memo.ids, memo.paths);
+    SelectedFacts f;
+    // One array holds them all: every one found, each path the same but for its last index.
+    f.canGroup = true;
+    const std::vector<std::uint32_t>& first = memo.paths.front();
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const std::vector<std::uint32_t>& path = memo.paths[i];
+        if (!found[i] || path.size() != first.size() || !std::equal(path.begin(), path.end() - 1, first.begin())) {
+            f.canGroup = false;
+        }
+        if (found[i]) {
+            f.canUngroup = f.canUngroup || found[i]->kind == LayerKind::group;
+            f.canResetName = f.canResetName || nameResettable(found[i]->kind);
+        }
+    }
+    f.primary = found.front();
+    if (f.primary)
+        f.zOrder = layerlist::zOrderAvailabilityAt(layers, first);
+    return f;
+}
+
+SelectedFacts factsByWalking(const OrderedSet<Uuid>& ids, const std::vector<Layer>& layers, MenuStateMemo& memo)
+{
+    SelectedFacts f;
+    // One pass over the top level; the tree below is walked only when it may hold selected layers
+    // the top level does not.
+    std::size_t members = 0;
+    bool below = false;
+    for (const Layer& layer : layers) {
+        below = below || !layer.children.empty();
+        if (!ids.contains(layer.id))
+            continue;
+        ++members;
+        f.canUngroup = f.canUngroup || layer.kind == LayerKind::group;
+        f.canResetName = f.canResetName || nameResettable(layer.kind);
+    }
+    if (members == ids.size() || !below) {
+        f.canGroup = members == ids.size();
+    } else {
+        f.canGroup = members == 0 && allInOneArray(ids, layers);
+        f.canUngroup = anySelectedGroup(ids, layers);
+        f.canResetName = anySelectedNameResettable(ids, layers);
+    }
+    memo.ids.assign(1, ids.first());
+    memo.paths.resize(std::min<std::size_t>(memo.paths.size(), 1));
+    f.primary = layerlist::locateLayers(layers, memo.ids, memo.paths).front();
+    if (f.primary)
+        f.zOrder = layerlist::zOrderAvailabilityAt(layers, memo.paths.front());
+    return f;
+}
+
 } // namespace
 
 bool canGroupLayers(const OrderedSet<Uuid>& ids, const std::vector<Layer>& layers)
@@ -100,11 +173,26 @@ MenuState computeMenuState(const MenuStateInput& in)
     s.selectedSpanCount = in.selectedSpanCount;
     s.timelineSelectionCount = in.timelineSelectionCount;
     s.selectedLayerCount = int(ids.size());
-    s.canGroupSelection = canGroupLayers(ids, scene.layers);
-    s.canUngroupSelection = canUngroupLayers(ids, scene.layers);
-    s.zOrderAvailability =
-        zOrderAvailability(ids.empty() ? std::nullopt : std::optional<Uuid>(ids.first()), scene.layers);
-    s.contextActionAvailability = contextActionAvailability(ids, scene, in.hasPropertiesClipboard);
+    ContextActionAvailability c;
+    c.selectedCount = int(ids.size());
+    c.hasPropertiesClipboard = in.hasPropertiesClipboard;
+    SelectedFacts f;
+    if (!ids.empty()) {
+        MenuStateMemo ownMemo;
+        MenuStateMemo& memo = in.memo ? *in.memo : ownMemo;
+        f = ids.size() <= kLocateUpTo ? factsByLocating(ids, scene.layers, memo)
+                                      : factsByWalking(ids, scene.layers, memo);
+    }
+    s.canGroupSelection = f.canGroup;
+    s.canUngroupSelection = f.canUngroup;
+    s.zOrderAvailability = f.zOrder;
+    c.canResetName = f.canResetName;
+    if (f.primary) {
+        c.primaryKind = f.primary->kind;
+        c.firstIsHidden = f.primary->isHidden;
+        c.firstIsLocked = f.primary->isLocked;
+    }
+    s.contextActionAvailability = c;
     return s;
 }
 

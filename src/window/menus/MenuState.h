@@ -10,6 +10,7 @@
 #include "model/Scene.h"
 #include "model/Uuid.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -42,8 +43,16 @@ struct MenuState {
     std::function<void()> quickRenderFromPlayheadAction;
 };
 
+// Where the menu state found the selected layers last (a window keeps one across updates): after
+// an edit that left a small selection in place, the next update finds it without a walk of the tree.
+struct MenuStateMemo {
+    std::vector<Uuid> ids;
+    std::vector<std::vector<std::uint32_t>> paths;
+};
+
 // What the editor knows; the actions are filled in by the window.
 struct MenuStateInput {
+    MenuStateMemo* memo = nullptr; // optional
     const TweenScene* scene = nullptr;
     const OrderedSet<Uuid>* selectedLayerIDs = nullptr;
     int timelineSelectionCount = 0;
