@@ -104,28 +104,34 @@ SelectedFacts factsByLocating(const OrderedSet<Uuid>& ids, const std::vector<Lay
     return f;
 }
 
-SelectedFacts factsByWalking(const OrderedSet<Uuid>& ids, const std::vector<Layer>& layers, MenuStateMemo& memo)
+// One walk for all three answers: each array's selected layers are counted (one array holding the
+// whole selection can be grouped) and their kinds noted; the walk ends once every id is found.
+bool walkSelected(const std::vector<Layer>& layers, const OrderedSet<Uuid>& ids, SelectedFacts& f, std::size_t& found)
 {
-    SelectedFacts f;
-    // One pass over the top level; the tree below is walked only when it may hold selected layers
-    // the top level does not.
     std::size_t members = 0;
-    bool below = false;
     for (const Layer& layer : layers) {
-        below = below || !layer.children.empty();
         if (!ids.contains(layer.id))
             continue;
         ++members;
         f.canUngroup = f.canUngroup || layer.kind == LayerKind::group;
         f.canResetName = f.canResetName || nameResettable(layer.kind);
     }
-    if (members == ids.size() || !below) {
-        f.canGroup = members == ids.size();
-    } else {
-        f.canGroup = members == 0 && allInOneArray(ids, layers);
-        f.canUngroup = anySelectedGroup(ids, layers);
-        f.canResetName = anySelectedNameResettable(ids, layers);
-    }
+    if (members == ids.size())
+        f.canGroup = true;
+    found += members;
+    if (found >= ids.size())
+        return true;
+    for (const Layer& layer : layers)
+        if (!layer.children.empty() && walkSelected(layer.children, ids, f, found))
+            return true;
+    return false;
+}
+
+SelectedFacts factsByWalking(const OrderedSet<Uuid>& ids, const std::vector<Layer>& layers, MenuStateMemo& memo)
+{
+    SelectedFacts f;
+    std::size_t found = 0;
+    walkSelected(layers, ids, f, found);
     memo.ids.assign(1, ids.first());
     memo.paths.resize(std::min<std::size_t>(memo.paths.size(), 1));
     f.primary = layerlist::locateLayers(layers, memo.ids, memo.paths).front();
