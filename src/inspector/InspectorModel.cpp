@@ -313,9 +313,36 @@ std::vector<const Layer*> selectedLayersInTree(const std::vector<Layer>& layers,
                 out.push_back(layer);
         return out;
     }
+    if (auto inOrder = selectionInTopLevelOrder(layers, selected))
+        return std::move(*inOrder);
     out.reserve(selected.size());
     collectSelected(layers, selected, out);
     return out;
+}
+
+std::optional<std::vector<const Layer*>> selectionInTopLevelOrder(const std::vector<Layer>& layers,
+                                                                  const OrderedSet<Uuid>& selected)
+{
+    const std::vector<Uuid>& ids = selected.items();
+    const std::size_t k = ids.size();
+    if (k == 0 || k > layers.size())
+        return std::nullopt;
+    // Both directions at once, in one pass (each layer is read once): `forward` holds the layers
+    // matched from the first id on, `backward` those matched from the last id back.
+    std::vector<const Layer*> forward, backward;
+    forward.reserve(k);
+    backward.reserve(k);
+    for (const Layer& layer : layers) {
+        if (forward.size() < k && layer.id == ids[forward.size()])
+            forward.push_back(&layer);
+        if (backward.size() < k && layer.id == ids[k - 1 - backward.size()])
+            backward.push_back(&layer);
+    }
+    if (forward.size() == k)
+        return forward;
+    if (backward.size() == k)
+        return backward;
+    return std::nullopt;
 }
 
 std::vector<bool> fieldsMixedAcross(const std::vector<const Layer*>& layers,

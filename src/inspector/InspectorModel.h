@@ -80,6 +80,11 @@ bool layersAllShareName(const std::vector<Layer>& layers, const OrderedSet<Uuid>
 // large one is found in one walk of the tree (pre-order) that ends once every id is found, so
 // reading a selection of every layer costs one pass, not a lookup per layer.
 std::vector<const Layer*> selectedLayersInTree(const std::vector<Layer>& layers, const OrderedSet<Uuid>& selected);
+// The selected layers, in tree order, when every one of them lies in the top level in the order of
+// the selection or its reverse (a select all, a pasted run, a range of rows): one pass comparing ids
+// in step, no lookup per layer. nullopt when the selection lies otherwise.
+std::optional<std::vector<const Layer*>> selectionInTopLevelOrder(const std::vector<Layer>& layers,
+                                                                  const OrderedSet<Uuid>& selected);
 // For each field, whether the layers hold different values of it (NaN differs from everything):
 // one pass over the layers reading only the fields still equal so far, ended as soon as every
 // field is known to differ.

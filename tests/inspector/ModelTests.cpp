@@ -197,6 +197,58 @@ TEST(InspectorLayers, SelectionFieldsReadTogether)
     EXPECT_FALSE(layersAllShareName(layers, all));
 }
 
+// A large selection read in step with the top level (select all, a range of rows in either order)
+// gives the same layers in tree order as the walk; any other selection falls back to the walk.
+TEST(InspectorLayers, LargeSelectionsReadInTreeOrder)
+{
+    std::vector<Layer> layers(100);
+    layers[40].kind = LayerKind::group;
+    layers[40].children.resize(2);
+    std::vector<Uuid> top;
+    for (const Layer& l : layers)
+        top.push_back(l.id);
+    auto select = [](const std::vector<Uuid>& ids) {
+        OrderedSet<Uuid> out;
+        for (const Uuid& id : ids)
+            out.insert(id);
+        return out;
+    };
+    std::vector<Uuid> shuffled = top;
+    std::swap(shuffled[3], shuffled[70]);
+    std::vector<Uuid> withChild(top.begin() + 10, top.begin() + 90);
+    withChild.push_back(layers[40].children[1].id);
+    std::vector<Uuid> withStale(top.begin(), top.begin() + 80);
+    withStale.push_back(Uuid::random());
+    const struct {
+        const char* what;
+        std::vector<Uuid> ids;
+        bool inStep;
+    } cases[] = {
+        {"all, in order", top, true},
+        {"a run, front first", std::vector<Uuid>(top.rbegin() + 5, top.rend() - 20), true},
+        {"every other one", [&] {
+             std::vector<Uuid> v;
+             for (std::size_t i = 0; i < top.size(); i += 2)
+                 v.push_back(top[i]);
+             return v;
+         }(), true},
+        {"out of order", shuffled, false},
+        {"with a child", withChild, false},
+        {"with an id no layer has", withStale, false},
+    };
+    for (const auto& c : cases) {
+        const OrderedSet<Uuid> selected = select(c.ids);
+        EXPECT_EQ(selectionInTopLevelOrder(layers, selected).has_value(), c.inStep) << c.what;
+        // The reference: every layer of the tree, in pre-order, that the selection holds.
+        std::vector<const Layer*> expected;
+        forEachLayer(layers, [&](const Layer& l, int) {
+            if (selected.contains(l.id))
+                expected.push_back(&l);
+        });
+        EXPECT_EQ(selectedLayersInTree(layers, selected), expected) << c.what;
+    }
+}
+
 // The inspector's own lookup of the layer it shows: where it was last found, else a walk.
 TEST(InspectorLayers, RememberedLookupFollowsTheLayer)
 {

@@ -127,11 +127,49 @@ bool walkSelected(const std::vector<Layer>& layers, const OrderedSet<Uuid>& ids,
     return false;
 }
 
+// A selection that lies in the top level in its own order or the reverse (a select all, a pasted
+// run, a range of rows) is matched in one pass comparing ids in step, without a lookup per layer.
+bool factsInStep(const OrderedSet<Uuid>& ids, const std::vector<Layer>& layers, SelectedFacts& f)
+{
+    const std::vector<Uuid>& items = ids.items();
+    const std::size_t k = items.size();
+    if (k == 0 || k > layers.size())
+        return false;
+    std::size_t forward = 0, backward = 0;
+    bool groupF = false, resetF = false, groupB = false, resetB = false;
+    for (const Layer& layer : layers) {
+        const bool f1 = forward < k && layer.id == items[forward];
+        const bool b1 = backward < k && layer.id == items[k - 1 - backward];
+        if (!f1 && !b1)
+            continue;
+        const bool group = layer.kind == LayerKind::group, reset = nameResettable(layer.kind);
+        if (f1) {
+            ++forward;
+            groupF = groupF || group;
+            resetF = resetF || reset;
+        }
+        if (b1) {
+            ++backward;
+            groupB = groupB || group;
+            resetB = resetB || reset;
+        }
+    }
+    if (forward != k && backward != k)
+        return false;
+    // One array, the top level, holds them all.
+    f.canGroup = true;
+    f.canUngroup = forward == k ? groupF : groupB;
+    f.canResetName = forward == k ? resetF : resetB;
+    return true;
+}
+
 SelectedFacts factsByWalking(const OrderedSet<Uuid>& ids, const std::vector<Layer>& layers, MenuStateMemo& memo)
 {
     SelectedFacts f;
-    std::size_t found = 0;
-    walkSelected(layers, ids, f, found);
+    if (!factsInStep(ids, layers, f)) {
+        std::size_t found = 0;
+        walkSelected(layers, ids, f, found);
+    }
     memo.ids.assign(1, ids.first());
     memo.paths.resize(std::min<std::size_t>(memo.paths.size(), 1));
     f.primary = layerlist::locateLayers(layers, memo.ids, memo.paths).front();
