@@ -3,7 +3,7 @@
 // each as the document window runs them after an edit, without the canvas and the timeline.
 //
 //   knt_panels_scaling_bench [sizes…]        full layers (tools/LargeDocument.h), default 2000 20000 200000
-//   knt_panels_scaling_bench --minimal N     N plain rectangles (a million-layer document's layers)
+//   knt_panels_scaling_bench --minimal N     N minimal layers (a million-layer document's layers)
 //
 // Each step is timed from the first change signal of the edit (the edit's own work is not counted)
 // until all three views are up to date; median of three runs (ms). With KNT_PANELS_PARTS set, each
@@ -11,7 +11,7 @@
 // faster than the layers (a step at 10x the layers at most 10x the cost) and stays a small part of
 // the 100 ms an edit of 20,000 layers may take from edit to painted window.
 
-#include "LargeDocument.h"
+#include "BenchSupport.h"
 
 #include "app/MemoryTuning.h"
 #include "commands/LayerStyleClipboard.h"
@@ -26,7 +26,6 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,11 +37,7 @@ using namespace knt;
 
 namespace {
 
-double nowMs()
-{
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
+using bench::nowMs;
 
 double median(std::vector<double> v)
 {
@@ -53,15 +48,7 @@ double median(std::vector<double> v)
 TweenDocument minimalDocument(int count)
 {
     TweenDocument doc;
-    TweenScene& scene = doc.scenes.front();
-    scene.layers.reserve(std::size_t(count));
-    for (int i = 0; i < count; ++i) {
-        Layer layer;
-        layer.name = "Layer " + std::to_string(i + 1);
-        layer.transform.x = (i * 37) % 1800;
-        layer.size = {80, 60};
-        scene.layers.push_back(std::move(layer));
-    }
+    bench::addLayers(doc.scenes.front(), count, false);
     return doc;
 }
 
@@ -149,7 +136,7 @@ void measure(const char* label, TweenDocument doc)
 int main(int argc, char** argv)
 {
     tuneMemoryAllocator();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreenPlatform();
     QApplication app(argc, argv);
     std::printf("%14s %11s %11s %11s %11s %11s %11s   (ms, views only, median of 3)\n", "layers", "select all",
                 "nudge all", "undo", "select one", "nudge one", "undo one");
