@@ -1,6 +1,7 @@
 #include "model/DocumentFile.h"
 
 #include "model/Document.h"
+#include "model/DocumentWrite.h"
 #include "model/SceneOutline.h"
 
 #include <algorithm>
@@ -190,10 +191,14 @@ void appendLayerRange(std::string& text, const std::vector<Layer>& layers, std::
             text.reserve(text.size() + (to - i) * each + (to - i) * each / 8);
             adviseLargeBlock(text.data(), text.capacity());
         }
-        const Json layer = layers[i].toJson();
-        ensureFiniteAt(layer, childPath(path, i));
         writer.pad(pad + 2);
-        writer.write(layer, pad + 2);
+        // Straight from the layer; through its JSON tree where only that words the text or the
+        // error exactly.
+        if (!appendLayerText(text, layers[i], pad + 2)) {
+            const Json layer = layers[i].toJson();
+            ensureFiniteAt(layer, childPath(path, i));
+            writer.write(layer, pad + 2);
+        }
         writer.append(i + 1 < layers.size() ? ",\n" : "\n");
     }
 }
