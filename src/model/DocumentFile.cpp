@@ -178,13 +178,16 @@ codeInSlices(std::size_t count, std::size_t parallelFrom,
     return slices;
 }
 
-// Layers [from, to) of a layer array, each followed by its separator, appended to `text`.
+// Layers [from, to) of a layer array, each followed by its separator, appended to `text`. When
+// `measure` is given, the text appended goes through it too: the layers written straight from the
+// model as they were counted while written, the others fed to it.
 void appendLayerRange(std::string& text, const std::vector<Layer>& layers, std::size_t from, std::size_t to,
-                      const std::string& path, int pad)
+                      const std::string& path, int pad, DocumentFileMeasure* measure)
 {
     PrettyWriter writer(text);
     constexpr std::size_t kSample = 16; // layers written before the rest of the range is sized up
     const std::size_t start = text.size();
+    std::size_t fed = start; // the text up to here went through the measure
     for (std::size_t i = from; i < to; ++i) {
         if (i == from + kSample && to - from > 2 * kSample) {
             const std::size_t each = (text.size() - start) / kSample;
@@ -194,13 +197,23 @@ void appendLayerRange(std::string& text, const std::vector<Layer>& layers, std::
         writer.pad(pad + 2);
         // Straight from the layer; through its JSON tree where only that words the text or the
         // error exactly.
-        if (!appendLayerText(text, layers[i], pad + 2)) {
+        const std::size_t at = text.size();
+        DocumentFileSize counts;
+        if (appendLayerText(text, layers[i], pad + 2, measure ? &counts : nullptr)) {
+            if (measure) {
+                measure->feed(std::string_view(text).substr(fed, at - fed));
+                measure->addElement(text.size() - at, counts);
+                fed = text.size();
+            }
+        } else {
             const Json layer = layers[i].toJson();
             ensureFiniteAt(layer, childPath(path, i));
             writer.write(layer, pad + 2);
         }
         writer.append(i + 1 < layers.size() ? ",\n" : "\n");
     }
+    if (measure)
+        measure->feed(std::string_view(text).substr(fed));
 }
 
 void appendLayers(Pieces& out, const std::vector<Layer>& layers, const std::string& path, int pad)
@@ -216,11 +229,12 @@ void appendLayers(Pieces& out, const std::vector<Layer>& layers, const std::stri
     std::vector<DocumentFileMeasure> measures(out.measure ? 8 : 0);
     std::vector<std::string> slices =
         codeInSlices(layers.size(), 1024, [&](std::string& text, std::size_t k, std::size_t from, std::size_t to) {
-            appendLayerRange(text, layers, from, to, path, pad);
+            DocumentFileMeasure* measure = nullptr;
             if (k < measures.size()) {
                 measures[k] = DocumentFileMeasure::insideSceneLayerArray();
-                measures[k].feed(text);
+                measure = &measures[k];
             }
+            appendLayerRange(text, layers, from, to, path, pad, measure);
         });
     if (out.measure && measures.size() < slices.size())
         throw EncodeError("Unable to measure the file's layers.");
@@ -1057,6 +1071,23 @@ DocumentFileSize DocumentFileMeasure::result() const
     for (std::uint64_t tree : largest)
         size.largestTrees += tree;
     return size;
+}
+
+void DocumentFileMeasure::addElement(std::size_t bytes, const DocumentFileSize& counts)
+{
+    startValue(at_);
+    if (!stack_.empty() && !stack_.back().object)
+        stack_.back().holdsValue = true;
+    size_.layers += counts.layers;
+    size_.items += counts.items;
+    size_.listed += counts.listed;
+    size_.listedSmall += counts.listedSmall;
+    size_.longStrings += counts.longStrings;
+    at_ += bytes;
+    elementEnd_ = at_;
+    size_.bytes = std::size_t(at_);
+    // Past the element's closing bracket: no key or string is open.
+    expectKey_ = layerKey_ = scenesKey_ = false;
 }
 
 void DocumentFileMeasure::add(const DocumentFileMeasure& other)

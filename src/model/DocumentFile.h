@@ -86,6 +86,11 @@ public:
     void skip(std::size_t bytes);
     // Counts in what `other` measured, except its bytes (skip() counted them).
     void add(const DocumentFileMeasure& other);
+    // Moves past one whole element of a scene's own layer array (no space around it) that was
+    // counted as it was written: what feeding its `bytes` would find, given what they hold
+    // (`counts`: their layers, items, listed, listedSmall and longStrings, the element included).
+    // Only between two elements of that array.
+    void addElement(std::size_t bytes, const DocumentFileSize& counts);
     DocumentFileSize result() const;
 
 private:

@@ -1,5 +1,7 @@
 #include "model/DocumentWrite.h"
 
+#include "model/DocumentFile.h"
+
 #include "model/Json.h"
 #include "model/Layer.h"
 
@@ -21,9 +23,32 @@ struct Unusual { };
 // on a line at the indentation it started at; empty ones are "{}" and "[]".
 class Text {
 public:
-    explicit Text(std::string& out) : out_(out) { }
+    Text(std::string& out, DocumentFileSize* counts) : out_(out), counts_(counts) { }
 
     void raw(std::string_view text) { out_.append(text); }
+
+    // What the file's measure counts (DocumentFileMeasure), counted as the text is written: each
+    // value that begins an array's element, each object and array, each long string.
+    void nextIsElement(bool ofLayerArray)
+    {
+        element_ = true;
+        ofLayerArray_ = ofLayerArray;
+    }
+    void nextIsMember() { element_ = ofLayerArray_ = false; }
+    void open(char bracket)
+    {
+        const bool object = bracket == '{';
+        const bool layer = object && ofLayerArray_;
+        value(object);
+        if (counts_)
+            ++(layer ? counts_->layers : counts_->items);
+        out_.push_back(bracket);
+    }
+    void emptyObject()
+    {
+        open('{');
+        out_.push_back('}');
+    }
     void spaces(int count) { out_.append(std::size_t(count), ' '); }
 
     // As jsonNumber() stores the value and the serializer prints it: whole numbers below 2^53 (but
@@ -39,15 +64,22 @@ public:
             end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), static_cast<std::int64_t>(value)).ptr;
         else
             end = nlohmann::detail::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+        this->value(false);
         out_.append(buffer.data(), std::size_t(end - buffer.data()));
     }
-    void boolean(bool value) { out_.append(value ? "true" : "false"); }
+    void boolean(bool value)
+    {
+        this->value(false);
+        out_.append(value ? "true" : "false");
+    }
     // As the serializer escapes text without forcing ASCII: quote, backslash and control characters
     // escaped, other UTF-8 as it stands. Bytes that are no UTF-8 are the tree's business (its
     // error names them).
     void string(std::string_view text)
     {
+        value(false);
         out_.push_back('"');
+        const std::size_t start = out_.size();
         const char* p = text.data();
         const char* const end = p + text.size();
         const char* run = p;
@@ -69,10 +101,20 @@ public:
             run = ++p;
         }
         out_.append(run, std::size_t(p - run));
+        if (counts_ && out_.size() - start > kShortString)
+            counts_->longStrings += out_.size() - start;
         out_.push_back('"');
     }
 
 private:
+    static constexpr std::size_t kShortString = 15; // held inside the string itself once read
+
+    void value(bool object)
+    {
+        if (counts_ && element_)
+            ++(object ? counts_->listed : counts_->listedSmall);
+        element_ = ofLayerArray_ = false;
+    }
     void escape(unsigned char b)
     {
         switch (b) {
@@ -129,16 +171,23 @@ private:
     }
 
     std::string& out_;
+    DocumentFileSize* counts_;
+    bool element_ = false;
+    bool ofLayerArray_ = false;
 };
 
 // The members of an object or the elements of an array, at indentation `pad`.
 class Block {
 public:
-    Block(Text& text, int pad, char open) : text_(text), pad_(pad) { text_.raw(std::string_view(&open, 1)); }
+    Block(Text& text, int pad, char open, bool layerArray = false) : text_(text), pad_(pad), layerArray_(layerArray)
+    {
+        text_.open(open);
+    }
     // Starts the next member of an object.
     Text& key(std::string_view name)
     {
         next();
+        text_.nextIsMember();
         text_.raw("\"");
         text_.raw(name);
         text_.raw("\": ");
@@ -148,6 +197,7 @@ public:
     Text& element()
     {
         next();
+        text_.nextIsElement(layerArray_);
         return text_;
     }
     // Closes with `close`: on a line of its own unless the block is empty.
@@ -170,6 +220,7 @@ private:
     }
     Text& text_;
     int pad_;
+    bool layerArray_;
     bool first_ = true;
 };
 
@@ -245,7 +296,7 @@ void videoClip(Text& t, const VideoClip& c, int pad)
 void emptyCase(Text& t, std::string_view name, int pad)
 {
     Block o(t, pad, '{');
-    o.key(name).raw("{}");
+    o.key(name).emptyObject();
     o.end('}');
 }
 
@@ -406,7 +457,7 @@ void pathCommand(Text& t, const PathCommand& c, int pad)
         break;
     }
     case PathCommand::Kind::close:
-        o.key("close").raw("{}");
+        o.key("close").emptyObject();
         break;
     }
     o.end('}');
@@ -435,8 +486,12 @@ void layer(Text& t, const Layer& l, int pad, int depth)
     o.key("blackKey").boolean(l.blackKey);
     o.key("blackKeyInsetX").number(l.blackKeyInsetX);
     o.key("blackKeyInsetY").number(l.blackKeyInsetY);
-    list(o.key("children"), l.children, o.inner(),
-         [depth](Text& x, const Layer& c, int p) { layer(x, c, p, depth + 1); });
+    {
+        Block children(o.key("children"), o.inner(), '[', true);
+        for (const Layer& child : l.children)
+            layer(children.element(), child, children.inner(), depth + 1);
+        children.end(']');
+    }
     o.key("cornerRadius").number(l.cornerRadius);
     raw(o.key("cropMode"), l.cropMode);
     rect(o.key("cropRect"), l.cropRect, o.inner());
@@ -511,12 +566,21 @@ void layer(Text& t, const Layer& l, int pad, int depth)
 
 } // namespace
 
-bool appendLayerText(std::string& out, const Layer& l, int pad)
+bool appendLayerText(std::string& out, const Layer& l, int pad, DocumentFileSize* counts)
 {
     const std::size_t start = out.size();
+    DocumentFileSize counted;
     try {
-        Text text(out);
+        Text text(out, counts ? &counted : nullptr);
+        text.nextIsElement(true);
         layer(text, l, pad, 0);
+        if (counts) {
+            counts->layers += counted.layers;
+            counts->items += counted.items;
+            counts->listed += counted.listed;
+            counts->listedSmall += counted.listedSmall;
+            counts->longStrings += counted.longStrings;
+        }
         return true;
     } catch (const Unusual&) {
         out.resize(start);

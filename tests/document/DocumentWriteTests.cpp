@@ -164,8 +164,8 @@ TEST(LayerText, LeavesToTheTreeWhatOnlyItWritesExactly)
     }
 }
 
-// Whole files: the showcase and a generated document of full layers long enough to be coded on
-// several threads.
+// Whole files, in pieces and measured as they are coded: the showcase, a generated document of full
+// layers long enough to be coded on several threads, and the layers above (their texts escaped).
 TEST(LayerText, WholeDocumentsAsTheTreeWouldBe)
 {
     const char* source = std::getenv("KNT_SOURCE_DIR");
@@ -173,8 +173,28 @@ TEST(LayerText, WholeDocumentsAsTheTreeWouldBe)
     std::ifstream file(std::string(source) + "/examples/showcase.knt", std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     ASSERT_GT(bytes.size(), 4u);
-    const TweenDocument showcase = TweenDocument::decode(std::span<const std::uint8_t>(bytes)).document;
-    EXPECT_EQ(showcase.encodedData(), treeBytes(showcase));
-    const TweenDocument large = makeLargeDocument(3000);
-    EXPECT_EQ(large.encodedData(), treeBytes(large));
+    std::vector<TweenDocument> docs;
+    docs.push_back(TweenDocument::decode(std::span<const std::uint8_t>(bytes)).document);
+    docs.push_back(makeLargeDocument(3000));
+    docs.push_back(test::richDocument());
+    docs.back().scenes.back().layers = layersToWrite();
+    for (const TweenDocument& doc : docs) {
+        DocumentFileSize measured;
+        std::string joined;
+        for (const std::string& piece : encodeDocumentFilePieces(doc, &measured))
+            joined += piece;
+        const std::vector<std::uint8_t> tree = treeBytes(doc);
+        EXPECT_EQ(joined, std::string_view(reinterpret_cast<const char*>(tree.data()), tree.size()));
+        const DocumentFileSize read = measureDocumentFile(joined);
+        EXPECT_EQ(measured.bytes, read.bytes);
+        EXPECT_EQ(measured.layers, read.layers);
+        EXPECT_EQ(measured.items, read.items);
+        EXPECT_EQ(measured.listed, read.listed);
+        EXPECT_EQ(measured.listedSmall, read.listedSmall);
+        EXPECT_EQ(measured.longStrings, read.longStrings);
+        EXPECT_EQ(measured.elements, read.elements);
+        EXPECT_EQ(measured.elementBytes, read.elementBytes);
+        EXPECT_EQ(measured.elementNodes, read.elementNodes);
+        EXPECT_EQ(measured.largestTrees, read.largestTrees);
+    }
 }
