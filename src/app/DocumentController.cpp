@@ -25,6 +25,7 @@
 #include <mutex>
 #include <string_view>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace knt {
@@ -433,6 +434,12 @@ bool DocumentController::saveTo(DocumentHandle& document, const QString& path)
                     left -= std::size_t(n);
                     offset += std::uint64_t(n);
                 }
+#if defined(__linux__)
+                // The disk starts on this piece now rather than at the commit, which then waits for
+                // little more than the last pieces. Advice only: the commit's sync reports any error.
+                if (left == 0)
+                    ::sync_file_range(handle, off_t(offset - piece.size()), off_t(piece.size()), SYNC_FILE_RANGE_WRITE);
+#endif
                 const std::lock_guard lock(failure);
                 written += piece.size() - left;
             },

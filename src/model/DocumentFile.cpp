@@ -12,6 +12,8 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <unordered_set>
@@ -267,8 +269,10 @@ void appendScene(Pieces& out, const Json& scene, const TweenScene& source, const
 
 // Codes the runs of layers of `parts` (on several threads when there are many layers) and hands
 // every part to `write` with its offset in the file, in no set order and from any of the threads,
-// as soon as it and every part before it are coded. The first error in the file's order (of the
-// coding or of `write`) is thrown once every thread has stopped; parts after it are not handed on.
+// as soon as it and every part before it are coded: a thread writes whatever is placed before it
+// codes more, and every thread writes once nothing is left to code. The first error in the file's
+// order (of the coding or of `write`) is thrown once every thread has stopped; parts after it are
+// not handed on.
 void codeParts(std::vector<Part>& parts, DocumentFileSize* size,
                const std::function<void(std::size_t, std::uint64_t, std::string&)>& write)
 {
@@ -278,61 +282,86 @@ void codeParts(std::vector<Part>& parts, DocumentFileSize* size,
     const std::size_t threads =
         layers < kLayersWrittenInParallelFrom ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
     std::vector<std::exception_ptr> errors(parts.size());
-    std::vector<char> coded(parts.size(), 0);
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> stop{false};
+    std::atomic<std::size_t> next{0}; // the next part to code
     std::mutex mutex;
-    std::size_t placed = 0;    // parts before this one have their offset (under `mutex`)
-    std::uint64_t offset = 0;  // where the part at `placed` begins
-    DocumentFileMeasure measure; // the parts before `placed` (under `mutex`)
+    std::condition_variable changed;
+    // Under `mutex`:
+    std::vector<char> coded(parts.size(), 0);
+    std::size_t placed = 0;                    // parts before this one have their offset
+    std::uint64_t offset = 0;                  // where the part at `placed` begins
+    std::deque<std::pair<std::size_t, std::uint64_t>> placedUnwritten;
+    std::size_t written = 0;
+    bool stop = false;
+    DocumentFileMeasure measure; // the parts before `placed`
+
+    const auto fail = [&](std::size_t k) {
+        const std::lock_guard lock(mutex);
+        errors[k] = std::current_exception();
+        stop = true;
+        changed.notify_all();
+    };
     const auto work = [&] {
+        std::unique_lock lock(mutex);
         for (;;) {
-            if (stop.load())
+            if (stop)
                 return;
-            const std::size_t j = next.fetch_add(1);
-            if (j >= parts.size())
-                return;
-            Part& part = parts[j];
-            try {
-                if (part.layers) {
-                    if (size)
-                        part.measure = DocumentFileMeasure::insideSceneLayerArray();
-                    appendLayerRange(part.text, *part.layers, part.from, part.to, part.path, part.pad,
-                                     size ? &part.measure : nullptr);
-                }
-            } catch (...) {
-                errors[j] = std::current_exception();
-                stop = true;
-                return;
-            }
-            // Places every part that is now coded with all parts before it, in order, and hands on
-            // those this call placed.
-            std::vector<std::pair<std::size_t, std::uint64_t>> ready;
-            {
-                const std::lock_guard lock(mutex);
-                coded[j] = 1;
-                while (placed < parts.size() && coded[placed]) {
-                    Part& at = parts[placed];
-                    if (size && at.layers) {
-                        measure.skip(at.text.size());
-                        measure.add(at.measure);
-                    } else if (size) {
-                        measure.feed(at.text);
-                    }
-                    ready.emplace_back(placed, offset);
-                    offset += at.text.size();
-                    ++placed;
-                }
-            }
-            for (const auto& [k, at] : ready) {
+            if (!placedUnwritten.empty()) {
+                const auto [k, at] = placedUnwritten.front();
+                placedUnwritten.pop_front();
+                lock.unlock();
                 try {
                     write(k, at, parts[k].text);
                 } catch (...) {
-                    errors[k] = std::current_exception();
-                    stop = true;
+                    fail(k);
                 }
                 std::string().swap(parts[k].text);
+                lock.lock();
+                if (++written == parts.size())
+                    changed.notify_all();
+                continue;
             }
+            if (next.load() < parts.size()) {
+                lock.unlock();
+                const std::size_t j = next.fetch_add(1);
+                if (j < parts.size()) {
+                    Part& part = parts[j];
+                    try {
+                        if (part.layers) {
+                            if (size)
+                                part.measure = DocumentFileMeasure::insideSceneLayerArray();
+                            appendLayerRange(part.text, *part.layers, part.from, part.to, part.path, part.pad,
+                                             size ? &part.measure : nullptr);
+                        }
+                    } catch (...) {
+                        fail(j);
+                        return;
+                    }
+                }
+                lock.lock();
+                if (j < parts.size()) {
+                    coded[j] = 1;
+                    // Every part now coded with all parts before it gets its offset, in order.
+                    const std::size_t before = placedUnwritten.size();
+                    while (placed < parts.size() && coded[placed]) {
+                        const Part& at = parts[placed];
+                        if (size && at.layers) {
+                            measure.skip(at.text.size());
+                            measure.add(at.measure);
+                        } else if (size) {
+                            measure.feed(at.text);
+                        }
+                        placedUnwritten.emplace_back(placed, offset);
+                        offset += at.text.size();
+                        ++placed;
+                    }
+                    if (placedUnwritten.size() > before + 1)
+                        changed.notify_all();
+                }
+                continue;
+            }
+            if (written == parts.size())
+                return;
+            changed.wait(lock);
         }
     };
     std::vector<std::thread> workers;
