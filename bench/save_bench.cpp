@@ -1,6 +1,7 @@
 // Saving a document of many layers, stage by stage: coding the file (with and without measuring
-// it for the size check), writing the pieces through a save file, committing it, and the whole
-// save of the document controller (a bare window, so the editor's views are not in the figure).
+// it for the size check), coding it straight into a save file (the pieces written at their
+// offsets as they are coded), committing that file (its sync to disk), and the whole save of the
+// document controller (a bare window, so the editor's views are not in the figure).
 //
 //   knt_save_bench [sizes…]      default 2000 20000; each stage the best of three runs
 //
@@ -30,6 +31,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace knt;
 
@@ -62,7 +65,7 @@ double best(int runs, const std::function<void()>& step)
     return ms;
 }
 
-const std::vector<std::string> kStages{"encode", "encode+size", "write", "commit", "save"};
+const std::vector<std::string> kStages{"encode", "encode+size", "to file", "commit", "save"};
 
 std::map<std::string, double> measure(DocumentController& controller, const QString& folder, int layers)
 {
@@ -80,10 +83,9 @@ std::map<std::string, double> measure(DocumentController& controller, const QStr
     }
     const TweenDocument& document = handle->document();
     ms["encode"] = best(3, [&] { (void)encodeDocumentFilePieces(document); });
-    std::vector<std::string> pieces;
     ms["encode+size"] = best(3, [&] {
         DocumentFileSize size;
-        pieces = encodeDocumentFilePieces(document, &size);
+        (void)encodeDocumentFilePieces(document, &size);
     });
     const QString copy = QDir(folder).filePath(QStringLiteral("copy-%1.knt").arg(layers));
     double write = 1e300, commit = 1e300;
@@ -92,9 +94,11 @@ std::map<std::string, double> measure(DocumentController& controller, const QStr
         const auto t0 = std::chrono::steady_clock::now();
         if (!file.open(QIODevice::WriteOnly))
             std::exit(1);
-        for (const std::string& piece : pieces)
-            file.write(piece.data(), qint64(piece.size()));
-        file.flush();
+        const int handle = file.handle();
+        encodeDocumentFileTo(document, [&](std::uint64_t offset, std::string_view piece) {
+            if (::pwrite(handle, piece.data(), piece.size(), off_t(offset)) != ssize_t(piece.size()))
+                std::exit(1);
+        });
         const auto t1 = std::chrono::steady_clock::now();
         if (!file.commit())
             std::exit(1);
@@ -102,7 +106,7 @@ std::map<std::string, double> measure(DocumentController& controller, const QStr
         write = std::min(write, std::chrono::duration<double, std::milli>(t1 - t0).count());
         commit = std::min(commit, std::chrono::duration<double, std::milli>(t2 - t1).count());
     }
-    ms["write"] = write;
+    ms["to file"] = write;
     ms["commit"] = commit;
     ms["save"] = best(3, [&] {
         if (!controller.saveTo(*handle, path))
