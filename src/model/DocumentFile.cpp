@@ -8,12 +8,12 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <functional>
-#include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <thread>
 #include <unordered_set>
@@ -287,8 +287,8 @@ void codeParts(std::vector<Part>& parts, DocumentFileSize* size,
     std::condition_variable changed;
     // Under `mutex`:
     std::vector<char> coded(parts.size(), 0);
-    std::size_t placed = 0;                    // parts before this one have their offset
-    std::uint64_t offset = 0;                  // where the part at `placed` begins
+    std::size_t placed = 0;   // parts before this one have their offset
+    std::uint64_t offset = 0; // where the part at `placed` begins
     std::deque<std::pair<std::size_t, std::uint64_t>> placedUnwritten;
     std::size_t written = 0;
     bool stop = false;

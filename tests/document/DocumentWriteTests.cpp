@@ -42,8 +42,9 @@ std::vector<std::uint8_t> treeBytes(const TweenDocument& doc)
 }
 
 // Numbers at the edges of how they print: integers, -0, past 2^53, shortest round trips, tiny.
-const double kNumbers[] = {0.0,    -0.0,    1.0,     -1.5,     0.1 + 0.2,          1e300,   9007199254740992.0,
-                           -9007199254740991.0, 1e-7, 5e-324, 123456789.125, 1.0 / 3.0, 4503599627370495.5};
+const double kNumbers[] = {
+    0.0,  -0.0,   1.0,           -1.5,      0.1 + 0.2,         1e300, 9007199254740992.0, -9007199254740991.0,
+    1e-7, 5e-324, 123456789.125, 1.0 / 3.0, 4503599627370495.5};
 
 Layer layerWithEveryOptionalPart()
 {
@@ -79,8 +80,12 @@ std::vector<Layer> layersToWrite()
     }
     // Texts as the serializer escapes them: quotes, backslashes, control characters (NUL too);
     // DEL and other UTF-8 as they stand.
-    const std::string texts[] = {"say \"hi\"", "a\\b", std::string("\b\f\n\r\t\x01\x1f\0end", 12), "\x7f",
-                                 "caf\u00e9 \U0001F600 \u2014 \uFFFF \U0010FFFF", ""};
+    const std::string texts[] = {"say \"hi\"",
+                                 "a\\b",
+                                 std::string("\b\f\n\r\t\x01\x1f\0end", 12),
+                                 "\x7f",
+                                 "caf\u00e9 \U0001F600 \u2014 \uFFFF \U0010FFFF",
+                                 ""};
     for (const std::string& text : texts) {
         Layer layer;
         layer.name = text;
@@ -132,9 +137,14 @@ TEST(LayerText, LeavesToTheTreeWhatOnlyItWritesExactly)
         {"surrogate", [](Layer& l) { l.text = "\xed\xa0\x80"; }},
         {"past U+10FFFF", [](Layer& l) { l.videoURL = "\xf4\x90\x80\x80"; }},
         {"cut short", [](Layer& l) { l.children.emplace_back().name = "\xe2\x82"; }},
-        {"keyframe font", [](Layer& l) { l.keyframes.emplace_back(AnimatableProperty::fontName, 0.0, KeyValue::fontName("\xf0\x9f")); }},
+        {"keyframe font",
+         [](Layer& l) { l.keyframes.emplace_back(AnimatableProperty::fontName, 0.0, KeyValue::fontName("\xf0\x9f")); }},
         {"nan", [](Layer& l) { l.opacity = std::numeric_limits<double>::quiet_NaN(); }},
-        {"infinite keyframe", [](Layer& l) { l.keyframes.emplace_back(AnimatableProperty::x, std::numeric_limits<double>::infinity(), KeyValue::number(1)); }},
+        {"infinite keyframe",
+         [](Layer& l) {
+             l.keyframes.emplace_back(AnimatableProperty::x, std::numeric_limits<double>::infinity(),
+                                      KeyValue::number(1));
+         }},
         {"deep", deep},
     };
     for (const Case& c : cases) {
