@@ -20,7 +20,13 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <mutex>
+#include <string_view>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace knt {
 
@@ -388,30 +394,69 @@ bool DocumentController::saveAs(DocumentHandle& document)
 bool DocumentController::saveTo(DocumentHandle& document, const QString& path)
 {
     const QString name = document.displayName();
-    // The file is coded in pieces and written one after the other, never joined into one block.
-    std::vector<std::string> pieces;
-    DocumentFileSize size;
-    try {
-        pieces = encodeDocumentFilePieces(document.document(), &size);
-    } catch (const std::exception& e) {
-        m_prompts.showError(document.m_window, documenttext::couldNotSave(name), QString::fromUtf8(e.what()));
-        return false;
-    }
-    // A file the editor would refuse to open is not written: the old file stays as it was, and the
-    // document stays open to be made smaller.
-    const qint64 total = qint64(size.bytes);
-    DocumentReadLimits asRead = m_limits;
-    asRead.textMapped = true; // as the editor reads its files
-    if (const std::string why = documentSaveRefusal(size, asRead); !why.empty()) {
-        m_prompts.showError(document.m_window, documenttext::couldNotSave(name), QString::fromStdString(why));
-        return false;
-    }
     QSaveFile file(path);
     errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
         const int number = errno;
         m_prompts.showError(document.m_window, documenttext::couldNotSave(name),
                             documenttext::writeFailureReason(number, file.errorString()));
+        return false;
+    }
+    // The file is coded in pieces on several threads, and each piece is written at its place in the
+    // save file as soon as everything before it is coded: the writing overlaps the coding, and no
+    // piece waits for the whole text. Nothing reaches the document's own file until the commit.
+    const int handle = file.handle();
+    std::mutex failure;
+    std::atomic<bool> writeFailed{false};
+    int writeError = 0;
+    std::uint64_t written = 0;
+    DocumentFileSize size;
+    try {
+        encodeDocumentFileTo(
+            document.document(),
+            [&](std::uint64_t offset, std::string_view piece) {
+                const char* at = piece.data();
+                std::size_t left = piece.size();
+                while (left > 0 && !writeFailed.load()) {
+                    const ssize_t n = ::pwrite(handle, at, left, off_t(offset));
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n <= 0) {
+                        // The first failure is the one reported; the coding goes on without writing,
+                        // so a document too large to save is still named as such.
+                        const int number = n < 0 ? errno : ENOSPC;
+                        const std::lock_guard lock(failure);
+                        if (!writeFailed.exchange(true))
+                            writeError = number;
+                        return;
+                    }
+                    at += n;
+                    left -= std::size_t(n);
+                    offset += std::uint64_t(n);
+                }
+#if defined(__linux__)
+                // The disk starts on this piece now rather than at the commit, which then waits for
+                // little more than the last pieces. Advice only: the commit's sync reports any error.
+                if (left == 0)
+                    ::sync_file_range(handle, off_t(offset - piece.size()), off_t(piece.size()), SYNC_FILE_RANGE_WRITE);
+#endif
+                const std::lock_guard lock(failure);
+                written += piece.size() - left;
+            },
+            &size);
+    } catch (const std::exception& e) {
+        file.cancelWriting();
+        m_prompts.showError(document.m_window, documenttext::couldNotSave(name), QString::fromUtf8(e.what()));
+        return false;
+    }
+    // A file the editor would refuse to open is not committed: the old file stays as it was, and the
+    // document stays open to be made smaller.
+    const qint64 total = qint64(size.bytes);
+    DocumentReadLimits asRead = m_limits;
+    asRead.textMapped = true; // as the editor reads its files
+    if (const std::string why = documentSaveRefusal(size, asRead); !why.empty()) {
+        file.cancelWriting();
+        m_prompts.showError(document.m_window, documenttext::couldNotSave(name), QString::fromStdString(why));
         return false;
     }
     // Each stage is checked on its own and its error taken at once: once the file closes, the
@@ -425,15 +470,9 @@ bool DocumentController::saveTo(DocumentHandle& document, const QString& path)
         m_prompts.showError(document.m_window, documenttext::couldNotSave(name), reason);
         return false;
     };
+    if (writeFailed || written != size.bytes)
+        return fail(writeFailed ? writeError : 0, QString());
     int number = 0;
-    for (std::string& piece : pieces) {
-        errno = 0;
-        const qint64 written = file.write(piece.data(), qint64(piece.size()));
-        number = errno;
-        if (written != qint64(piece.size()))
-            return fail(number, file.errorString());
-        std::string().swap(piece); // each piece goes once it is written
-    }
     errno = 0;
     const bool flushed = file.flush();
     number = errno;

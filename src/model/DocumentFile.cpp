@@ -1,16 +1,20 @@
 #include "model/DocumentFile.h"
 
 #include "model/Document.h"
+#include "model/DocumentWrite.h"
 #include "model/SceneOutline.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -25,24 +29,20 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The file's text in pieces, in order: short texts gather in the last piece; the slices of a long
-// layer list stay the pieces they were coded as, so nothing is copied to join them.
+// The file's text in parts, in order: short texts (the document around its layers) gather in
+// one part; a long layer array is split into runs of layers, each a part of its own, coded later
+// (on several threads) by codeParts.
+struct Part {
+    std::string text;
+    const std::vector<Layer>* layers = nullptr; // a run of layers to code, [from, to) of this array
+    std::size_t from = 0, to = 0;
+    std::string path;
+    int pad = 0;
+    DocumentFileMeasure measure; // of the run, when measured
+};
 struct Pieces {
-    std::vector<std::string> list{std::string()};
-    bool measure = false; // the slices of layer arrays are measured as they are coded
-    std::vector<std::pair<std::size_t, DocumentFileMeasure>> measured; // piece index, its measure
-    std::string& last() { return list.back(); }
-    void adopt(std::vector<std::string>&& slices, std::vector<DocumentFileMeasure>&& measures)
-    {
-        for (std::size_t k = 0; k < slices.size(); ++k) {
-            if (slices[k].empty())
-                continue;
-            list.push_back(std::move(slices[k]));
-            if (k < measures.size())
-                measured.emplace_back(list.size() - 1, std::move(measures[k]));
-        }
-        list.emplace_back();
-    }
+    std::vector<Part> list{Part()};
+    std::string& last() { return list.back().text; }
 };
 
 void append(Pieces& out, std::string_view text)
@@ -177,25 +177,51 @@ codeInSlices(std::size_t count, std::size_t parallelFrom,
     return slices;
 }
 
-// Layers [from, to) of a layer array, each followed by its separator, appended to `text`.
+// Layers [from, to) of a layer array, each followed by its separator, appended to `text`. When
+// `measure` is given, the text appended goes through it too: the layers written straight from the
+// model as they were counted while written, the others fed to it.
 void appendLayerRange(std::string& text, const std::vector<Layer>& layers, std::size_t from, std::size_t to,
-                      const std::string& path, int pad)
+                      const std::string& path, int pad, DocumentFileMeasure* measure)
 {
     PrettyWriter writer(text);
     constexpr std::size_t kSample = 16; // layers written before the rest of the range is sized up
     const std::size_t start = text.size();
+    std::size_t fed = start; // the text up to here went through the measure
     for (std::size_t i = from; i < to; ++i) {
         if (i == from + kSample && to - from > 2 * kSample) {
             const std::size_t each = (text.size() - start) / kSample;
             text.reserve(text.size() + (to - i) * each + (to - i) * each / 8);
             adviseLargeBlock(text.data(), text.capacity());
         }
-        const Json layer = layers[i].toJson();
-        ensureFiniteAt(layer, childPath(path, i));
         writer.pad(pad + 2);
-        writer.write(layer, pad + 2);
+        // Straight from the layer; through its JSON tree where only that words the text or the
+        // error exactly.
+        const std::size_t at = text.size();
+        DocumentFileSize counts;
+        if (appendLayerText(text, layers[i], pad + 2, measure ? &counts : nullptr)) {
+            if (measure) {
+                measure->feed(std::string_view(text).substr(fed, at - fed));
+                measure->addElement(text.size() - at, counts);
+                fed = text.size();
+            }
+        } else {
+            const Json layer = layers[i].toJson();
+            ensureFiniteAt(layer, childPath(path, i));
+            writer.write(layer, pad + 2);
+        }
         writer.append(i + 1 < layers.size() ? ",\n" : "\n");
     }
+    if (measure)
+        measure->feed(std::string_view(text).substr(fed));
+}
+
+// Layers in a run coded as one part: several runs per thread, so that the threads stay busy while
+// the first runs are written, and none waits long for a slow one.
+std::size_t layersPerRun(std::size_t count)
+{
+    if (count < kLayersWrittenInParallelFrom)
+        return count;
+    return std::clamp<std::size_t>(count / (8 * 4), 256, 4096);
 }
 
 void appendLayers(Pieces& out, const std::vector<Layer>& layers, const std::string& path, int pad)
@@ -205,21 +231,18 @@ void appendLayers(Pieces& out, const std::vector<Layer>& layers, const std::stri
         return;
     }
     append(out, "[\n");
-    // A long array is coded in slices on several threads (each layer's text depends on nothing
-    // but the layer), kept in order; the first error in the array's order is the one thrown. Each
-    // slice is measured on its thread too, when asked, while its text is at hand.
-    std::vector<DocumentFileMeasure> measures(out.measure ? 8 : 0);
-    std::vector<std::string> slices =
-        codeInSlices(layers.size(), 1024, [&](std::string& text, std::size_t k, std::size_t from, std::size_t to) {
-            appendLayerRange(text, layers, from, to, path, pad);
-            if (k < measures.size()) {
-                measures[k] = DocumentFileMeasure::insideSceneLayerArray();
-                measures[k].feed(text);
-            }
-        });
-    if (out.measure && measures.size() < slices.size())
-        throw EncodeError("Unable to measure the file's layers.");
-    out.adopt(std::move(slices), std::move(measures));
+    // Each layer's text depends on nothing but the layer: runs of them are coded apart.
+    const std::size_t run = layersPerRun(layers.size());
+    for (std::size_t from = 0; from < layers.size(); from += run) {
+        Part part;
+        part.layers = &layers;
+        part.from = from;
+        part.to = std::min(layers.size(), from + run);
+        part.path = path;
+        part.pad = pad;
+        out.list.push_back(std::move(part));
+    }
+    out.list.emplace_back();
     appendPad(out, pad);
     append(out, "]");
 }
@@ -242,6 +265,157 @@ void appendScene(Pieces& out, const Json& scene, const TweenScene& source, const
     }
     appendPad(out, pad);
     append(out, "}");
+}
+
+// Codes the runs of layers of `parts` (on several threads when there are many layers) and hands
+// every part to `write` with its offset in the file, in no set order and from any of the threads,
+// as soon as it and every part before it are coded: a thread writes whatever is placed before it
+// codes more, and every thread writes once nothing is left to code. The first error in the file's
+// order (of the coding or of `write`) is thrown once every thread has stopped; parts after it are
+// not handed on.
+void codeParts(std::vector<Part>& parts, DocumentFileSize* size,
+               const std::function<void(std::size_t, std::uint64_t, std::string&)>& write)
+{
+    std::size_t layers = 0;
+    for (const Part& part : parts)
+        layers += part.to - part.from;
+    const std::size_t threads =
+        layers < kLayersWrittenInParallelFrom ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    std::vector<std::exception_ptr> errors(parts.size());
+    std::atomic<std::size_t> next{0}; // the next part to code
+    std::mutex mutex;
+    std::condition_variable changed;
+    // Under `mutex`:
+    std::vector<char> coded(parts.size(), 0);
+    std::size_t placed = 0;   // parts before this one have their offset
+    std::uint64_t offset = 0; // where the part at `placed` begins
+    std::deque<std::pair<std::size_t, std::uint64_t>> placedUnwritten;
+    std::size_t written = 0;
+    bool stop = false;
+    DocumentFileMeasure measure; // the parts before `placed`
+
+    const auto fail = [&](std::size_t k) {
+        const std::lock_guard lock(mutex);
+        errors[k] = std::current_exception();
+        stop = true;
+        changed.notify_all();
+    };
+    const auto work = [&] {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            if (stop)
+                return;
+            if (!placedUnwritten.empty()) {
+                const auto [k, at] = placedUnwritten.front();
+                placedUnwritten.pop_front();
+                lock.unlock();
+                try {
+                    write(k, at, parts[k].text);
+                } catch (...) {
+                    fail(k);
+                }
+                std::string().swap(parts[k].text);
+                lock.lock();
+                if (++written == parts.size())
+                    changed.notify_all();
+                continue;
+            }
+            if (next.load() < parts.size()) {
+                lock.unlock();
+                const std::size_t j = next.fetch_add(1);
+                if (j < parts.size()) {
+                    Part& part = parts[j];
+                    try {
+                        if (part.layers) {
+                            if (size)
+                                part.measure = DocumentFileMeasure::insideSceneLayerArray();
+                            appendLayerRange(part.text, *part.layers, part.from, part.to, part.path, part.pad,
+                                             size ? &part.measure : nullptr);
+                        }
+                    } catch (...) {
+                        fail(j);
+                        return;
+                    }
+                }
+                lock.lock();
+                if (j < parts.size()) {
+                    coded[j] = 1;
+                    // Every part now coded with all parts before it gets its offset, in order.
+                    const std::size_t before = placedUnwritten.size();
+                    while (placed < parts.size() && coded[placed]) {
+                        const Part& at = parts[placed];
+                        if (size && at.layers) {
+                            measure.skip(at.text.size());
+                            measure.add(at.measure);
+                        } else if (size) {
+                            measure.feed(at.text);
+                        }
+                        placedUnwritten.emplace_back(placed, offset);
+                        offset += at.text.size();
+                        ++placed;
+                    }
+                    if (placedUnwritten.size() > before + 1)
+                        changed.notify_all();
+                }
+                continue;
+            }
+            if (written == parts.size())
+                return;
+            changed.wait(lock);
+        }
+    };
+    std::vector<std::thread> workers;
+    for (std::size_t k = 1; k < threads; ++k)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& w : workers)
+        w.join();
+    for (const std::exception_ptr& e : errors)
+        if (e)
+            std::rethrow_exception(e);
+    if (size)
+        *size = measure.result();
+}
+
+// The parts of the document's file, the layers not yet coded.
+std::vector<Part> documentParts(const TweenDocument& document)
+{
+    // The document without its layers: small, and coded by the same toJson as ever.
+    TweenDocument outline;
+    outline.version = document.version;
+    outline.activeSceneIndex = document.activeSceneIndex;
+    outline.audio = document.audio;
+    outline.scenes.clear();
+    outline.scenes.reserve(document.scenes.size());
+    for (const TweenScene& scene : document.scenes)
+        outline.scenes.push_back(sceneWithoutLayers(scene));
+    const Json top = outline.toJson();
+    ensureFinite(top);
+
+    Pieces out;
+    out.last().reserve(4096);
+    out.last().append(TweenDocument::fileMagic.begin(), TweenDocument::fileMagic.end());
+    append(out, "{\n");
+    std::size_t n = 0;
+    for (auto it = top.begin(); it != top.end(); ++it, ++n) {
+        append(out, "  ");
+        append(out, dumpPretty(Json(it.key())));
+        append(out, ": ");
+        if (it.key() == "scenes" && it->is_array() && it->size() == document.scenes.size() && !it->empty()) {
+            append(out, "[\n");
+            for (std::size_t s = 0; s < it->size(); ++s) {
+                append(out, "    ");
+                appendScene(out, (*it)[s], document.scenes[s], childPath("/scenes", s), 4);
+                append(out, s + 1 < it->size() ? ",\n" : "\n");
+            }
+            append(out, "  ]");
+        } else {
+            appendIndented(out, dumpPretty(it.value()), 2);
+        }
+        append(out, n + 1 < top.size() ? ",\n" : "\n");
+    }
+    append(out, "}");
+    return std::move(out.list);
 }
 
 } // namespace
@@ -276,59 +450,20 @@ std::string encodeLayerArrayCompact(const std::vector<Layer>& layers)
 
 std::vector<std::string> encodeDocumentFilePieces(const TweenDocument& document, DocumentFileSize* size)
 {
-    // The document without its layers: small, and coded by the same toJson as ever.
-    TweenDocument outline;
-    outline.version = document.version;
-    outline.activeSceneIndex = document.activeSceneIndex;
-    outline.audio = document.audio;
-    outline.scenes.clear();
-    outline.scenes.reserve(document.scenes.size());
-    for (const TweenScene& scene : document.scenes)
-        outline.scenes.push_back(sceneWithoutLayers(scene));
-    const Json top = outline.toJson();
-    ensureFinite(top);
+    std::vector<Part> parts = documentParts(document);
+    std::vector<std::string> pieces(parts.size());
+    codeParts(parts, size, [&](std::size_t k, std::uint64_t, std::string& text) { pieces[k] = std::move(text); });
+    std::erase_if(pieces, [](const std::string& piece) { return piece.empty(); });
+    return pieces;
+}
 
-    Pieces out;
-    out.measure = size != nullptr;
-    out.last().reserve(4096);
-    out.last().append(TweenDocument::fileMagic.begin(), TweenDocument::fileMagic.end());
-    append(out, "{\n");
-    std::size_t n = 0;
-    for (auto it = top.begin(); it != top.end(); ++it, ++n) {
-        append(out, "  ");
-        append(out, dumpPretty(Json(it.key())));
-        append(out, ": ");
-        if (it.key() == "scenes" && it->is_array() && it->size() == document.scenes.size() && !it->empty()) {
-            append(out, "[\n");
-            for (std::size_t s = 0; s < it->size(); ++s) {
-                append(out, "    ");
-                appendScene(out, (*it)[s], document.scenes[s], childPath("/scenes", s), 4);
-                append(out, s + 1 < it->size() ? ",\n" : "\n");
-            }
-            append(out, "  ]");
-        } else {
-            appendIndented(out, dumpPretty(it.value()), 2);
-        }
-        append(out, n + 1 < top.size() ? ",\n" : "\n");
-    }
-    append(out, "}");
-    if (size) {
-        // The text around the layer arrays is measured here, the arrays' slices on their threads.
-        DocumentFileMeasure measure;
-        std::size_t next = 0;
-        for (std::size_t i = 0; i < out.list.size(); ++i) {
-            if (next < out.measured.size() && out.measured[next].first == i) {
-                measure.skip(out.list[i].size());
-                measure.add(out.measured[next++].second);
-            } else {
-                measure.feed(out.list[i]);
-            }
-        }
-        *size = measure.result();
-    }
-    if (out.last().empty())
-        out.list.pop_back();
-    return std::move(out.list);
+void encodeDocumentFileTo(const TweenDocument& document, const DocumentFileWriter& write, DocumentFileSize* size)
+{
+    std::vector<Part> parts = documentParts(document);
+    codeParts(parts, size, [&](std::size_t, std::uint64_t offset, std::string& text) {
+        if (!text.empty())
+            write(offset, text);
+    });
 }
 
 std::vector<std::uint8_t> encodeDocumentFile(const TweenDocument& document)
@@ -1052,6 +1187,23 @@ DocumentFileSize DocumentFileMeasure::result() const
     for (std::uint64_t tree : largest)
         size.largestTrees += tree;
     return size;
+}
+
+void DocumentFileMeasure::addElement(std::size_t bytes, const DocumentFileSize& counts)
+{
+    startValue(at_);
+    if (!stack_.empty() && !stack_.back().object)
+        stack_.back().holdsValue = true;
+    size_.layers += counts.layers;
+    size_.items += counts.items;
+    size_.listed += counts.listed;
+    size_.listedSmall += counts.listedSmall;
+    size_.longStrings += counts.longStrings;
+    at_ += bytes;
+    elementEnd_ = at_;
+    size_.bytes = std::size_t(at_);
+    // Past the element's closing bracket: no key or string is open.
+    expectKey_ = layerKey_ = scenesKey_ = false;
 }
 
 void DocumentFileMeasure::add(const DocumentFileMeasure& other)

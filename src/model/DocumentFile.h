@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,16 @@ std::vector<std::uint8_t> encodeDocumentFile(const TweenDocument& document);
 struct DocumentFileSize;
 std::vector<std::string> encodeDocumentFilePieces(const TweenDocument& document, DocumentFileSize* size = nullptr);
 
+// The same bytes handed to `write` in pieces as they are coded, each with its offset in the file:
+// the pieces cover the file without gaps or overlaps, come in no set order and may come from
+// several threads at once (`write` must allow that), each as soon as everything before it in the
+// file is coded, so writing overlaps the coding. An EncodeError (or what `write` throws) comes
+// once the coding has stopped, with the pieces before it handed on already: the writer must be
+// able to throw them away (a save file that is not committed). `size` as above, once it returns.
+using DocumentFileWriter = std::function<void(std::uint64_t offset, std::string_view piece)>;
+void encodeDocumentFileTo(const TweenDocument& document, const DocumentFileWriter& write,
+                          DocumentFileSize* size = nullptr);
+
 // The text of a JSON array of the layers' toJson(), as dump() writes it without indentation, the
 // layers of a long list coded on several threads. Throws EncodeError (a non-finite number, a text
 // that is no UTF-8).
@@ -46,6 +57,9 @@ inline constexpr std::uint64_t kMaxDocumentMemory = std::uint64_t(4) << 30; // 4
 // A file longer than this is no document; a sanity bound, far past any file of a document that fits
 // kMaxDocumentMemory (the memory estimate is the real guard). Saving refuses to write a longer one.
 inline constexpr std::uint64_t kMaxDocumentFileBytes = std::uint64_t(16) << 30; // 16 GB
+
+// Writing fewer layers than this goes on one thread.
+inline constexpr std::size_t kLayersWrittenInParallelFrom = 1024;
 
 // Reading with fewer layers than this in the scenes' layer arrays goes in one pass over one JSON tree.
 inline constexpr std::size_t kLayersReadInParallelFrom = 2048;
@@ -86,6 +100,11 @@ public:
     void skip(std::size_t bytes);
     // Counts in what `other` measured, except its bytes (skip() counted them).
     void add(const DocumentFileMeasure& other);
+    // Moves past one whole element of a scene's own layer array (no space around it) that was
+    // counted as it was written: what feeding its `bytes` would find, given what they hold
+    // (`counts`: their layers, items, listed, listedSmall and longStrings, the element included).
+    // Only between two elements of that array.
+    void addElement(std::size_t bytes, const DocumentFileSize& counts);
     DocumentFileSize result() const;
 
 private:

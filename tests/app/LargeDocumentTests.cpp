@@ -10,7 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+
+#include <csignal>
+#include <limits>
+
+#include <sys/resource.h>
 
 using namespace knt;
 using namespace knt::test;
@@ -203,4 +209,56 @@ TEST_F(LargeDocuments, SaveRefusesAFileTheEditorWouldNotOpen)
         other.reset();
         flushDeletes();
     }
+}
+
+// A long document is written while it is coded, on several threads: a save that fails part way,
+// in the coding or in the writing, leaves the old file as it was and nothing else in its folder,
+// and a save after it writes the whole document.
+TEST_F(LargeDocuments, ASaveThatFailsPartWayLeavesNothingBehind)
+{
+    TweenDocument doc;
+    doc.scenes[0].layers.resize(3000);
+    const std::vector<std::uint8_t> bytes = doc.encodedData();
+    const QByteArray original(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    const QString path = write("long.knt", original);
+    DocumentHandle* handle = controller->openDocument(path);
+    ASSERT_TRUE(handle);
+    const auto fileBytes = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+
+    // A value that cannot be written, late in the list.
+    handle->state().mutate(std::string("Break"), [](TweenDocument& d) {
+        d.scenes[0].layers[2900].opacity = std::numeric_limits<double>::quiet_NaN();
+        d.scenes[0].layers.emplace_back();
+    });
+    EXPECT_FALSE(controller->save(*handle));
+    ASSERT_EQ(prompts.errorReasons.size(), 1);
+    EXPECT_TRUE(prompts.errorReasons.last().contains("non-finite")) << qPrintable(prompts.errorReasons.last());
+    EXPECT_EQ(fileBytes(), original);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"long.knt"});
+
+    // The system refuses the writing part way (a file size limit stands in for a full disk).
+    handle->state().mutate(std::string("Fix"), [](TweenDocument& d) { d.scenes[0].layers[2900].opacity = 1; });
+    struct rlimit old { };
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = rlim_t(original.size() / 2);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = controller->save(*handle);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(prompts.errorReasons.size(), 2);
+    EXPECT_TRUE(prompts.errorReasons.last().contains("too large")) << qPrintable(prompts.errorReasons.last());
+    EXPECT_EQ(fileBytes(), original);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"long.knt"});
+    EXPECT_TRUE(handle->isModified());
+
+    ASSERT_TRUE(controller->save(*handle));
+    const std::vector<std::uint8_t> now = handle->document().encodedData();
+    EXPECT_EQ(fileBytes(), QByteArray(reinterpret_cast<const char*>(now.data()), qsizetype(now.size())));
+    EXPECT_EQ(TweenDocument::decode(fileBytes().toStdString()).document.scenes[0].layers.size(), 3001u);
 }
