@@ -10,7 +10,9 @@
 #include "timeline/TimeAxis.h"
 
 #include <optional>
+#include <cstdint>
 #include <set>
+#include <span>
 #include <vector>
 
 namespace knt {
@@ -31,9 +33,20 @@ std::vector<const Layer*> collectSelectedLayers(const std::vector<Layer>& layers
 // The same for the selection and the pins as they are held (no set of their union is built).
 std::vector<const Layer*> collectSelectedLayers(const std::vector<Layer>& layers, const OrderedSet<Uuid>& selected,
                                                 const OrderedSet<Uuid>& pinned);
-// The same written over `out` (its storage reused).
+// Where each collected layer sits: its child indices from the top, layer i's ending at ends[i].
+struct LayerPaths {
+    std::vector<std::uint32_t> indices;
+    std::vector<std::uint32_t> ends;
+    std::span<const std::uint32_t> path(std::size_t i) const
+    {
+        const std::uint32_t from = i == 0 ? 0 : ends[i - 1];
+        return {indices.data() + from, ends[i] - from};
+    }
+};
+// The same written over `out` (its storage reused); with `paths`, each layer's place too.
 void collectSelectedLayers(const std::vector<Layer>& layers, const OrderedSet<Uuid>& selected,
-                           const OrderedSet<Uuid>& pinned, std::vector<const Layer*>& out);
+                           const OrderedSet<Uuid>& pinned, std::vector<const Layer*>& out,
+                           LayerPaths* paths = nullptr);
 
 // The rows of one layer's section, top to bottom.
 enum class SectionRow { video, spans, pulses, keyframes, aggregateSpans, aggregatePulses, aggregateKeyframes };
