@@ -57,6 +57,27 @@ TEST(TrackArea, CollectSelectedLayersFrontToBack)
     // A selected child without its group; unknown ids count for nothing.
     EXPECT_EQ(collectSelectedLayers(layers, {g.children[1].id, Uuid::random()}).size(), 1u);
     EXPECT_TRUE(collectSelectedLayers(layers, {Uuid::random()}).empty());
+
+    // With their places: each shown layer's child indices from the top, which find it again. The
+    // selection and the pins together; a layer in both comes once.
+    std::vector<const Layer*> out;
+    LayerPaths paths;
+    collectSelectedLayers(layers, OrderedSet<Uuid>{a.id, g.children[1].id}, OrderedSet<Uuid>{g.id, a.id}, out, &paths);
+    ASSERT_EQ(out.size(), 3u);
+    ASSERT_EQ(paths.ends.size(), 3u);
+    const std::vector<std::vector<std::uint32_t>> expected{{1}, {1, 1}, {0}};
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto path = paths.path(i);
+        EXPECT_EQ(std::vector<std::uint32_t>(path.begin(), path.end()), expected[i]) << i;
+        const Layer* at = &layers[path[0]];
+        for (std::size_t d = 1; d < path.size(); ++d)
+            at = &at->children[path[d]];
+        EXPECT_EQ(at, out[i]) << i;
+    }
+    // Written over: nothing shown leaves no places behind.
+    collectSelectedLayers(layers, {}, {}, out, &paths);
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(paths.indices.empty() && paths.ends.empty());
 }
 
 TEST(TrackArea, SectionRows)
