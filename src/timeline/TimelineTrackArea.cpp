@@ -177,7 +177,8 @@ void TimelineTrackArea::readSignature(Signature& sig, const OrderedSet<Uuid>& pi
         return;
     }
     std::vector<const Layer*>& shown = m_shownScratch;
-    collectSelectedLayers(scene->layers, m_panel.host().edit().selectedLayerIDs(), pinned, shown, &m_shownPaths);
+    collectSelectedLayers(scene->layers, m_panel.host().edit().selectedLayerIDs(), pinned, shown, &m_shownPaths,
+                          &m_shownMemo);
     sig.allLayers = shown.empty();
     sig.ids.reserve(shown.size());
     if (sig.names.size() < shown.size())
@@ -220,12 +221,14 @@ void TimelineTrackArea::refresh()
     const OrderedSet<Uuid>& selected = m_panel.host().edit().selectedLayerIDs();
     const OrderedSet<Uuid> pinned = m_panel.host().timelinePinnedLayerIDs();
     const bool zoomedIn = m_panel.zoomedIn();
-    if (m_built && m_readDocument && zoomedIn == m_readZoomedIn && selected.items() == m_readSelected &&
-        pinned.items() == m_readPinned) {
+    const bool sameLayers = selected.items() == m_readSelected && pinned.items() == m_readPinned;
+    if (m_built && m_readDocument && zoomedIn == m_readZoomedIn && sameLayers) {
         m_view.update();
         placeScope();
         return;
     }
+    if (!sameLayers || !m_built)
+        m_shownMemo.forget();
     readSignature(m_nextSignature, pinned);
     m_readDocument = true;
     m_readSelected = selected.items();

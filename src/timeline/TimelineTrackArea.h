@@ -130,6 +130,7 @@ private:
     Signature m_nextSignature; // the storage of the signature read at the next refresh
     mutable std::vector<const Layer*> m_shownScratch; // the shown layers while a signature is read
     mutable LayerPaths m_shownPaths;                  // where the sections' layers sat at the last read
+    mutable ShownMemo m_shownMemo;                    // which layers the last read showed
     // Tells the rows made so far where their layers sit now: after an edit moved them (a paste in
     // front of them), a row finds its layer without walking the tree.
     void tellRowsWhereLayersAre();

@@ -76,15 +76,19 @@ std::vector<const Layer*> collectSelectedLayers(const std::vector<Layer>& layers
 }
 
 void collectSelectedLayers(const std::vector<Layer>& layers, const OrderedSet<Uuid>& selected,
-                           const OrderedSet<Uuid>& pinned, std::vector<const Layer*>& out, LayerPaths* paths)
+                           const OrderedSet<Uuid>& pinned, std::vector<const Layer*>& out, LayerPaths* paths,
+                           ShownMemo* memo)
 {
     out.clear();
     if (paths) {
         paths->indices.clear();
         paths->ends.clear();
     }
-    if (selected.empty() && pinned.empty())
+    if (selected.empty() && pinned.empty()) {
+        if (memo)
+            memo->forget();
         return;
+    }
     const auto walk = [&](const auto& shown) {
         if (paths) {
             std::vector<std::uint32_t> at;
@@ -93,10 +97,36 @@ void collectSelectedLayers(const std::vector<Layer>& layers, const OrderedSet<Uu
             collectWalk(layers, shown, out);
         }
     };
+    const auto lookUp = [&](const auto& shown) {
+        if (!memo) {
+            walk(shown);
+            return;
+        }
+        // The k-th layer met answers from the memo when the memo met the same id there.
+        const bool reuse = memo->valid;
+        std::size_t k = 0;
+        walk([&](const Uuid& id) {
+            bool s;
+            if (k < memo->ids.size()) {
+                s = reuse && memo->ids[k] == id ? memo->shown[k] != 0 : shown(id);
+                memo->ids[k] = id;
+                memo->shown[k] = s;
+            } else {
+                s = shown(id);
+                memo->ids.push_back(id);
+                memo->shown.push_back(s);
+            }
+            ++k;
+            return s;
+        });
+        memo->ids.resize(k);
+        memo->shown.resize(k);
+        memo->valid = true;
+    };
     if (pinned.empty())
-        walk([&](const Uuid& id) { return selected.contains(id); });
+        lookUp([&](const Uuid& id) { return selected.contains(id); });
     else
-        walk([&](const Uuid& id) { return selected.contains(id) || pinned.contains(id); });
+        lookUp([&](const Uuid& id) { return selected.contains(id) || pinned.contains(id); });
 }
 
 std::vector<SectionRow> sectionRows(const Layer& layer, std::size_t shownLayerCount)

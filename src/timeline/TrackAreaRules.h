@@ -43,10 +43,21 @@ struct LayerPaths {
         return {indices.data() + from, ends[i] - from};
     }
 };
-// The same written over `out` (its storage reused); with `paths`, each layer's place too.
+// What a walk found for every layer it met, in the order it met them: a walk for the same selection
+// and pins over a tree of the same layers in the same places (an edit inside layers) answers from
+// it without looking each id up in the selection, reading the two lists front to back.
+struct ShownMemo {
+    std::vector<Uuid> ids;
+    std::vector<std::uint8_t> shown;
+    bool valid = false;
+    // The selection or the pins changed: the next walk looks every id up.
+    void forget() { valid = false; }
+};
+// The same written over `out` (its storage reused); with `paths`, each layer's place too; with
+// `memo`, answered from and written to it.
 void collectSelectedLayers(const std::vector<Layer>& layers, const OrderedSet<Uuid>& selected,
                            const OrderedSet<Uuid>& pinned, std::vector<const Layer*>& out,
-                           LayerPaths* paths = nullptr);
+                           LayerPaths* paths = nullptr, ShownMemo* memo = nullptr);
 
 // The rows of one layer's section, top to bottom.
 enum class SectionRow { video, spans, pulses, keyframes, aggregateSpans, aggregatePulses, aggregateKeyframes };

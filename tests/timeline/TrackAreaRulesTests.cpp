@@ -74,6 +74,30 @@ TEST(TrackArea, CollectSelectedLayersFrontToBack)
             at = &at->children[path[d]];
         EXPECT_EQ(at, out[i]) << i;
     }
+    // Answered from the last walk for the same selection: a new layer met where a selected one was
+    // met before is looked up, a layer whose id was selected before it existed shows once it is
+    // there, a removed one shifts the others, a changed selection is looked up again.
+    ShownMemo memo;
+    std::vector<Layer> tree = layers;
+    const Layer late = named(LayerKind::ellipse);
+    const OrderedSet<Uuid> sel{a.id, g.children[1].id, late.id};
+    auto ids = [&](const OrderedSet<Uuid>& s) {
+        collectSelectedLayers(tree, s, {}, out, nullptr, &memo);
+        std::vector<Uuid> got;
+        for (const Layer* l : out)
+            got.push_back(l->id);
+        return got;
+    };
+    EXPECT_EQ(ids(sel), (std::vector<Uuid>{g.children[1].id, a.id}));
+    tree.insert(tree.begin() + 1, named(LayerKind::image)); // met where the selected A was met
+    EXPECT_EQ(ids(sel), (std::vector<Uuid>{g.children[1].id, a.id}));
+    tree.insert(tree.begin(), late);
+    EXPECT_EQ(ids(sel), (std::vector<Uuid>{g.children[1].id, a.id, late.id}));
+    tree.erase(tree.begin() + 1);
+    EXPECT_EQ(ids(sel), (std::vector<Uuid>{g.children[1].id, late.id}));
+    memo.forget();
+    EXPECT_EQ(ids(OrderedSet<Uuid>{b.id}), (std::vector<Uuid>{b.id}));
+
     // Written over: nothing shown leaves no places behind.
     collectSelectedLayers(layers, {}, {}, out, &paths);
     EXPECT_TRUE(out.empty());
