@@ -70,8 +70,8 @@ std::vector<TimelineRowsView::Entry> TimelineRowsView::takeEntries()
 
 QRectF TimelineRowsView::rowRect(const Entry& entry) const
 {
-    return QRectF(TimelinePanel::kPadding, entry.top - scrollOffset(), std::max(0.0, width() - 2 * TimelinePanel::kPadding),
-                  entry.height);
+    return QRectF(TimelinePanel::kPadding, entry.top - scrollOffset(),
+                  std::max(0.0, width() - 2 * TimelinePanel::kPadding), entry.height);
 }
 
 const std::shared_ptr<TimelineRow>& TimelineRowsView::rowAt(std::size_t index) const
@@ -128,8 +128,8 @@ void TimelineRowsView::paintEvent(QPaintEvent* event)
     const TimelineContext ctx = m_panel.context();
     const QPalette pal = timelinePalette();
     int painted = 0;
-    const auto [first, last] =
-        entriesBetween(dirty.top() + scrollOffset(), dirty.top() + dirty.height() + scrollOffset(), TimelineRow::kVerticalBleed);
+    const auto [first, last] = entriesBetween(
+        dirty.top() + scrollOffset(), dirty.top() + dirty.height() + scrollOffset(), TimelineRow::kVerticalBleed);
     for (std::size_t k = first; k < last; ++k) {
         const Entry& e = m_entries[k];
         const QRectF r = rowRect(e);
@@ -200,7 +200,8 @@ void TimelineRowsView::mouseMoveEvent(QMouseEvent* e)
 {
     const QPointF pos = e->position();
     if (m_grabbed) {
-        m_grabbed->move(pos, m_grabbedRect.translated(0, -scrollOffset()), m_panel.context(), e->buttons(), e->modifiers());
+        m_grabbed->move(pos, m_grabbedRect.translated(0, -scrollOffset()), m_panel.context(), e->buttons(),
+                        e->modifiers());
         return;
     }
     if (m_backgroundGrab) {

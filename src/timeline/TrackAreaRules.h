@@ -9,8 +9,8 @@
 #include "model/Uuid.h"
 #include "timeline/TimeAxis.h"
 
-#include <optional>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <span>
 #include <vector>
@@ -56,8 +56,8 @@ struct ShownMemo {
 // The same written over `out` (its storage reused); with `paths`, each layer's place too; with
 // `memo`, answered from and written to it.
 void collectSelectedLayers(const std::vector<Layer>& layers, const OrderedSet<Uuid>& selected,
-                           const OrderedSet<Uuid>& pinned, std::vector<const Layer*>& out,
-                           LayerPaths* paths = nullptr, ShownMemo* memo = nullptr);
+                           const OrderedSet<Uuid>& pinned, std::vector<const Layer*>& out, LayerPaths* paths = nullptr,
+                           ShownMemo* memo = nullptr);
 
 // The rows of one layer's section, top to bottom.
 enum class SectionRow { video, spans, pulses, keyframes, aggregateSpans, aggregatePulses, aggregateKeyframes };

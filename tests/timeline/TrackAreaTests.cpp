@@ -167,19 +167,19 @@ TEST(TrackAreaView, SectionsFollowSelectionPinsZoomAndEdits)
     EXPECT_EQ(f.rows().entries().size(), withSummary);
 
     f.state->setTimelinePinnedLayerIDs({aId});
-    EXPECT_EQ(shown(), (Rows{{aId, SectionRow::spans},
-                             {aId, SectionRow::keyframes},
-                             {bId, SectionRow::spans},
-                             {bId, SectionRow::keyframes}}));
+    EXPECT_EQ(shown(),
+              (Rows{{aId, SectionRow::spans},
+                    {aId, SectionRow::keyframes},
+                    {bId, SectionRow::spans},
+                    {bId, SectionRow::keyframes}}));
     f.state->setTimelinePinnedLayerIDs({});
 
     // An edit that changes no selection: B's first pulse brings its row, a layer put in front of
     // B moves it in the tree under its rows, the undo takes the pulse away again.
     f.state->mutate("Add Pulse", [&](TweenDocument& doc) { doc.scenes[0].layers[1].pulses = {Pulse(1)}; });
     EXPECT_EQ(shown(), (Rows{{bId, SectionRow::spans}, {bId, SectionRow::pulses}, {bId, SectionRow::keyframes}}));
-    f.state->mutate("Add Layer", [&](TweenDocument& doc) {
-        doc.scenes[0].layers.insert(doc.scenes[0].layers.begin(), layer("C"));
-    });
+    f.state->mutate("Add Layer",
+                    [&](TweenDocument& doc) { doc.scenes[0].layers.insert(doc.scenes[0].layers.begin(), layer("C")); });
     EXPECT_EQ(shown(), (Rows{{bId, SectionRow::spans}, {bId, SectionRow::pulses}, {bId, SectionRow::keyframes}}));
     f.state->undoStack().undo();
     f.state->undoStack().undo();

@@ -147,6 +147,5 @@ bool groupSelected(const PointGroup& group, AggregateKind kind, const SelectionS
 bool groupSelected(const SpanGroup& group, const SelectionSet& selection);
 bool groupSelected(const ClipGroup& group, const SelectionSet& selection);
 
-
 } // namespace aggregate
 } // namespace knt
