@@ -28,7 +28,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -110,7 +109,7 @@ void LayerRenameField::focusOutEvent(QFocusEvent* event)
 // ---------------------------------------------------------------------------------------------
 // LayerListView
 
-LayerListView::LayerListView(LayerPanel& panel) : QWidget(nullptr), m_panel(panel)
+LayerListView::LayerListView(LayerPanel& panel) : ScrollingView(nullptr), m_panel(panel)
 {
     // Focus comes from Tab and from clicks on layer rows (the row click takes it); the scene row,
     // chevrons and pins leave it where it was.
@@ -118,11 +117,6 @@ LayerListView::LayerListView(LayerPanel& panel) : QWidget(nullptr), m_panel(pane
     setAcceptDrops(true);
     setMouseTracking(false);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
-    m_bar = new QScrollBar(Qt::Vertical);
-    m_bar->setSingleStep(20);
-    m_bar->setRange(0, 0);
-    m_bar->hide();
-    connect(m_bar, &QScrollBar::valueChanged, this, &LayerListView::setScrollOffset);
 }
 
 const ListedRows& LayerListView::rows() const
@@ -150,16 +144,9 @@ void LayerListView::invalidateRows()
     m_rows.clear();
 }
 
-void LayerListView::setScrollOffset(int offset)
+void LayerListView::scrollOffsetChanged()
 {
-    offset = std::clamp(offset, 0, std::max(0, contentHeight() - height()));
-    if (m_bar->value() != offset)
-        m_bar->setValue(offset); // calls back with the same value
-    if (offset == m_offset)
-        return;
-    m_offset = offset;
     m_panel.positionRenameField(false);
-    update();
 }
 
 void LayerListView::ensureRowVisible(int index)
@@ -168,7 +155,7 @@ void LayerListView::ensureRowVisible(int index)
     const int centre = kPad + kRowHeight * (index + 1) + kRowHeight / 2;
     const int top = centre - kRowHeight;
     const int bottom = centre + kRowHeight;
-    int offset = m_offset;
+    int offset = scrollOffset();
     if (top < offset)
         offset = top;
     else if (bottom > offset + height())
@@ -176,38 +163,14 @@ void LayerListView::ensureRowVisible(int index)
     setScrollOffset(offset);
 }
 
-void LayerListView::updateScrollRange()
-{
-    const int maximum = std::max(0, contentHeight() - height());
-    m_bar->setPageStep(std::max(1, height()));
-    m_bar->setRange(0, maximum);
-    if (m_bar->isHidden() == (maximum > 0))
-        m_bar->setVisible(maximum > 0);
-    setScrollOffset(m_offset);
-}
-
-void LayerListView::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    updateScrollRange();
-}
-
-void LayerListView::wheelEvent(QWheelEvent* event)
-{
-    if (m_bar->maximum() > 0)
-        QCoreApplication::sendEvent(m_bar, event);
-    else
-        event->ignore();
-}
-
 QRect LayerListView::sceneRowRect() const
 {
-    return QRect(kPad, kPad - m_offset, width() - 2 * kPad, kRowHeight);
+    return QRect(kPad, kPad - scrollOffset(), width() - 2 * kPad, kRowHeight);
 }
 
 QRect LayerListView::rowRect(int index) const
 {
-    return QRect(kPad, kPad + kRowHeight * (index + 1) - m_offset, width() - 2 * kPad, kRowHeight);
+    return QRect(kPad, kPad + kRowHeight * (index + 1) - scrollOffset(), width() - 2 * kPad, kRowHeight);
 }
 
 QRect LayerListView::chevronRect(int index, int depth) const
@@ -248,7 +211,7 @@ QSize LayerListView::sizeHint() const
 
 int LayerListView::rowIndexAt(QPoint pos) const
 {
-    const int y = pos.y() + m_offset;
+    const int y = pos.y() + scrollOffset();
     if (y < kPad + kRowHeight)
         return -1;
     return (y - kPad - kRowHeight) / kRowHeight;
@@ -260,7 +223,7 @@ std::optional<Uuid> LayerListView::dropTargetAt(QPoint pos) const
     if (list.empty())
         return std::nullopt;
     // The top zone covers the scene row; the bottom zone the lower edge of the last row and below.
-    if (pos.y() + m_offset < kPad + kRowHeight)
+    if (pos.y() + scrollOffset() < kPad + kRowHeight)
         return edgeTopSentinel();
     const int index = rowIndexAt(pos);
     if (index >= static_cast<int>(list.size()))
@@ -319,8 +282,8 @@ void LayerListView::paintEvent(QPaintEvent* event)
     // (The event's rectangle, not the painter's clip: a widget painter has no clip of its own, so
     // its clip rectangle is empty and every row would be painted.)
     const int rowCount = static_cast<int>(rows.size());
-    const int firstRow = std::clamp((exposed.top() + m_offset - kPad) / kRowHeight - 2, 0, rowCount);
-    const int endRow = std::clamp((exposed.bottom() + m_offset - kPad) / kRowHeight + 1, firstRow, rowCount);
+    const int firstRow = std::clamp((exposed.top() + scrollOffset() - kPad) / kRowHeight - 2, 0, rowCount);
+    const int endRow = std::clamp((exposed.bottom() + scrollOffset() - kPad) / kRowHeight + 1, firstRow, rowCount);
     for (int i = firstRow; i < endRow; ++i) {
         const Layer& layer = *rows[static_cast<std::size_t>(i)].layer;
         const int depth = rows[static_cast<std::size_t>(i)].depth;

@@ -12,6 +12,7 @@
 #include "panels/LayerNavigation.h"
 #include "panels/LayerPalette.h"
 #include "panels/LayerTree.h"
+#include "widgets/ScrollingView.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -52,7 +53,7 @@ protected:
 // tall as the visible part of the list and keeps its own scroll position (its scroll bar sits beside
 // it): rows are laid out in content coordinates and painted from the visible range alone, so any
 // number of rows scrolls.
-class LayerListView : public QWidget {
+class LayerListView : public ScrollingView {
     Q_OBJECT
 public:
     explicit LayerListView(LayerPanel& panel);
@@ -69,7 +70,7 @@ public:
     QRect unpinAllRect() const;
     QRect nameRect(int index, int depth) const;
     // The height of every row with the scene row and the padding (the scrolled content).
-    int contentHeight() const;
+    int contentHeight() const override;
     // The drop target under a point: a row's layer id or an edge sentinel.
     std::optional<Uuid> dropTargetAt(QPoint pos) const;
     // The hover help under a point: the pin controls and the scene row; empty elsewhere.
@@ -83,23 +84,16 @@ public:
     // The layers or the open groups changed: the rows are built again when next needed.
     void invalidateRows();
 
-    // ---- scrolling ----
-    QScrollBar* scrollBar() const { return m_bar; }
-    // The content's y at the view's top edge.
-    int scrollOffset() const { return m_offset; }
-    void setScrollOffset(int offset);
+    // ---- scrolling (the bar, the position and the wheel: ScrollingView) ----
     // Scrolls as little as needed to show the row with a row's margin above and below.
     void ensureRowVisible(int index);
-    // The scroll range follows the content and the view's height.
-    void updateScrollRange();
 
     QSize sizeHint() const override;
 
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
+    void scrollOffsetChanged() override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -118,8 +112,6 @@ private:
     void startDrag(const Uuid& rowID);
 
     LayerPanel& m_panel;
-    QScrollBar* m_bar = nullptr;
-    int m_offset = 0;
     std::optional<Uuid> m_pressRow;
     QPoint m_pressPos;
     bool m_dragging = false;

@@ -475,7 +475,7 @@ void TimelinePanel::documentChanged()
     syncRippleScope();
     m_ruler->update();
     m_scrubber->update();
-    m_tracks->refresh();
+    m_tracks->documentChanged();
     if (m_minimapRow->isVisible())
         m_minimap->update();
 }

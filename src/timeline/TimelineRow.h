@@ -19,7 +19,9 @@
 #include <QRectF>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 class QPainter;
@@ -52,6 +54,9 @@ public:
     // Fixed for most rows; a block of rows (one per animated property) may size itself.
     virtual double rowHeight() const { return m_rowHeight; }
     double horizontalBleed() const { return m_bleed; }
+    // Where the row's layer sits in the document now (child indices from the top), as the track
+    // area has just found it: a row that looks its layer up by id tries there first.
+    virtual void layerFoundAt(std::span<const std::uint32_t>) { }
 
     // Cells of a row placed at `row` (only its left, top and width count; height is rowHeight()).
     QRectF gutterRect(const QRectF& row) const;

@@ -4,16 +4,13 @@
 #include "timeline/TimelinePaint.h"
 #include "timeline/TimelinePanel.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QScrollBar>
 #include <QToolTip>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <climits>
@@ -22,60 +19,19 @@
 namespace knt {
 
 TimelineRowsView::TimelineRowsView(TimelinePanel& panel, QWidget* parent)
-    : QWidget(parent), m_panel(panel), m_infoTip(std::make_unique<TimelineInfoTip>(TimelineInfoTip::Kind::info))
+    : ScrollingView(parent), m_panel(panel), m_infoTip(std::make_unique<TimelineInfoTip>(TimelineInfoTip::Kind::info))
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
-    m_bar = new QScrollBar(Qt::Vertical);
-    m_bar->setSingleStep(20);
-    m_bar->setRange(0, 0);
-    m_bar->hide();
-    connect(m_bar, &QScrollBar::valueChanged, this, &TimelineRowsView::setScrollOffset);
 }
 
-TimelineRowsView::~TimelineRowsView()
-{
-    // The bar is the owner's to place; it goes with the view when it was never placed.
-    if (!m_bar->parent())
-        delete m_bar;
-}
+TimelineRowsView::~TimelineRowsView() = default;
 
-void TimelineRowsView::setScrollOffset(int offset)
+void TimelineRowsView::scrollOffsetChanged()
 {
-    offset = std::clamp(offset, 0, std::max(0, m_contentHeight - height()));
-    if (m_bar->value() != offset)
-        m_bar->setValue(offset); // calls back with the same value
-    if (offset == m_offset)
-        return;
-    m_offset = offset;
+    // The row under the pointer moved away: its help tip goes.
     m_infoRow = nullptr;
     m_infoTip->leave();
-    update();
-    emit scrolled(offset);
-}
-
-void TimelineRowsView::updateScrollRange()
-{
-    const int maximum = std::max(0, m_contentHeight - height());
-    m_bar->setPageStep(std::max(1, height()));
-    m_bar->setRange(0, maximum);
-    if (m_bar->isHidden() == (maximum > 0))
-        m_bar->setVisible(maximum > 0);
-    setScrollOffset(m_offset);
-}
-
-void TimelineRowsView::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    updateScrollRange();
-}
-
-void TimelineRowsView::wheelEvent(QWheelEvent* event)
-{
-    if (m_bar->maximum() > 0)
-        QCoreApplication::sendEvent(m_bar, event);
-    else
-        event->ignore();
 }
 
 void TimelineRowsView::setEntries(std::vector<Entry> entries, double bottomPadding)
@@ -114,8 +70,8 @@ std::vector<TimelineRowsView::Entry> TimelineRowsView::takeEntries()
 
 QRectF TimelineRowsView::rowRect(const Entry& entry) const
 {
-    return QRectF(TimelinePanel::kPadding, entry.top - m_offset, std::max(0.0, width() - 2 * TimelinePanel::kPadding),
-                  entry.height);
+    return QRectF(TimelinePanel::kPadding, entry.top - scrollOffset(),
+                  std::max(0.0, width() - 2 * TimelinePanel::kPadding), entry.height);
 }
 
 const std::shared_ptr<TimelineRow>& TimelineRowsView::rowAt(std::size_t index) const
@@ -153,7 +109,7 @@ std::pair<std::size_t, std::size_t> TimelineRowsView::entriesBetween(double top,
 
 const TimelineRowsView::Entry* TimelineRowsView::entryAt(const QPointF& pos) const
 {
-    const double y = pos.y() + m_offset;
+    const double y = pos.y() + scrollOffset();
     const auto [first, last] = entriesBetween(y, std::nextafter(y, HUGE_VAL), 0);
     for (std::size_t i = first; i < last; ++i) {
         const Entry& e = m_entries[i];
@@ -172,8 +128,8 @@ void TimelineRowsView::paintEvent(QPaintEvent* event)
     const TimelineContext ctx = m_panel.context();
     const QPalette pal = timelinePalette();
     int painted = 0;
-    const auto [first, last] =
-        entriesBetween(dirty.top() + m_offset, dirty.top() + dirty.height() + m_offset, TimelineRow::kVerticalBleed);
+    const auto [first, last] = entriesBetween(
+        dirty.top() + scrollOffset(), dirty.top() + dirty.height() + scrollOffset(), TimelineRow::kVerticalBleed);
     for (std::size_t k = first; k < last; ++k) {
         const Entry& e = m_entries[k];
         const QRectF r = rowRect(e);
@@ -221,7 +177,7 @@ void TimelineRowsView::press(QMouseEvent* e, int clickCount)
         const QRectF r = rowRect(*entry);
         if (entry->row->press(pos, r, ctx, e->button(), e->buttons(), e->modifiers(), clickCount)) {
             m_grabbed = entry->row;
-            m_grabbedRect = r.translated(0, m_offset);
+            m_grabbedRect = r.translated(0, scrollOffset());
             update();
             return;
         }
@@ -244,7 +200,8 @@ void TimelineRowsView::mouseMoveEvent(QMouseEvent* e)
 {
     const QPointF pos = e->position();
     if (m_grabbed) {
-        m_grabbed->move(pos, m_grabbedRect.translated(0, -m_offset), m_panel.context(), e->buttons(), e->modifiers());
+        m_grabbed->move(pos, m_grabbedRect.translated(0, -scrollOffset()), m_panel.context(), e->buttons(),
+                        e->modifiers());
         return;
     }
     if (m_backgroundGrab) {
@@ -271,7 +228,7 @@ void TimelineRowsView::mouseReleaseEvent(QMouseEvent* e)
     const QPointF pos = e->position();
     if (m_grabbed) {
         auto row = std::move(m_grabbed);
-        row->release(pos, m_grabbedRect.translated(0, -m_offset), m_panel.context(), e->button(), e->modifiers());
+        row->release(pos, m_grabbedRect.translated(0, -scrollOffset()), m_panel.context(), e->button(), e->modifiers());
         update();
         return;
     }

@@ -12,10 +12,7 @@
 // scroll position applied. So a list of any height scrolls: no widget is as tall as the list.
 
 #include "timeline/TimelineRow.h"
-
-#include <QWidget>
-
-class QScrollBar;
+#include "widgets/ScrollingView.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,7 +24,7 @@ namespace knt {
 class TimelinePanel;
 class TimelineInfoTip;
 
-class TimelineRowsView : public QWidget {
+class TimelineRowsView : public ScrollingView {
     Q_OBJECT
 public:
     static constexpr std::uint32_t kNoKey = static_cast<std::uint32_t>(-1);
@@ -70,15 +67,9 @@ public:
     // The entries whose rectangles, grown by `bleed` up and down, meet [top, bottom): [first, last).
     std::pair<std::size_t, std::size_t> entriesBetween(double top, double bottom, double bleed = 0) const;
 
-    // ---- scrolling ----
-    // The scroll bar beside the view (placed by the view's owner); hidden while the list fits.
-    QScrollBar* scrollBar() const { return m_bar; }
-    // How far the list is scrolled up: content y = view y + scrollOffset().
-    int scrollOffset() const { return m_offset; }
-    // Clamped to 0 … the list's height less the view's.
-    void setScrollOffset(int offset);
+    // ---- scrolling (the bar, the position and the wheel: ScrollingView) ----
     // The list's height with its bottom padding (the scrolled content).
-    int contentHeight() const { return m_contentHeight; }
+    int contentHeight() const override { return m_contentHeight; }
 
     // Painting hooks of the section that owns the list (playhead line, marquee): under and over the
     // rows, in this widget's coordinates.
@@ -93,8 +84,6 @@ signals:
     void backgroundPressed(QPointF pos, Qt::KeyboardModifiers modifiers);
     void backgroundMoved(QPointF pos, Qt::KeyboardModifiers modifiers);
     void backgroundReleased(QPointF pos, Qt::KeyboardModifiers modifiers);
-    // The scroll position changed.
-    void scrolled(int offset);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -103,21 +92,17 @@ protected:
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void leaveEvent(QEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
-    void wheelEvent(QWheelEvent*) override;
     bool event(QEvent*) override;
+    void scrollOffsetChanged() override;
 
 private:
     void press(QMouseEvent* e, int clickCount);
-    void updateScrollRange();
 
     TimelinePanel& m_panel;
     mutable std::vector<Entry> m_entries; // deferred rows are made in place when first needed
     bool m_sorted = true;                 // entries top to bottom without overlap: searched by halves
     std::shared_ptr<TimelineRow> m_grabbed;
     QRectF m_grabbedRect; // in content coordinates: a scroll during a drag keeps it under the row
-    QScrollBar* m_bar = nullptr;
-    int m_offset = 0;
     int m_contentHeight = 0;
     bool m_backgroundGrab = false;
     int m_lastPainted = 0;

@@ -158,7 +158,7 @@ void TimelineTrackArea::setRowFactory(std::shared_ptr<TimelineRowFactory> factor
     refresh();
 }
 
-void TimelineTrackArea::readSignature(Signature& sig) const
+void TimelineTrackArea::readSignature(Signature& sig, const OrderedSet<Uuid>& pinned) const
 {
     sig.allLayers = true;
     sig.summary = false;
@@ -172,11 +172,13 @@ void TimelineTrackArea::readSignature(Signature& sig) const
     const TweenScene* scene = activeScene(m_panel.host().edit().document());
     if (!scene) {
         sig.names.clear();
+        m_shownPaths.indices.clear();
+        m_shownPaths.ends.clear();
         return;
     }
-    const OrderedSet<Uuid> pinned = m_panel.host().timelinePinnedLayerIDs();
     std::vector<const Layer*>& shown = m_shownScratch;
-    collectSelectedLayers(scene->layers, m_panel.host().edit().selectedLayerIDs(), pinned, shown);
+    collectSelectedLayers(scene->layers, m_panel.host().edit().selectedLayerIDs(), pinned, shown, &m_shownPaths,
+                          &m_shownMemo);
     sig.allLayers = shown.empty();
     sig.ids.reserve(shown.size());
     if (sig.names.size() < shown.size())
@@ -216,13 +218,55 @@ void TimelineTrackArea::refresh()
     // already reads the document as it is.
     if (m_rebuilding)
         return;
-    readSignature(m_nextSignature);
+    const OrderedSet<Uuid>& selected = m_panel.host().edit().selectedLayerIDs();
+    const OrderedSet<Uuid> pinned = m_panel.host().timelinePinnedLayerIDs();
+    const bool zoomedIn = m_panel.zoomedIn();
+    const bool sameLayers = selected.items() == m_readSelected && pinned.items() == m_readPinned;
+    if (m_built && m_readDocument && zoomedIn == m_readZoomedIn && sameLayers) {
+        m_view.update();
+        placeScope();
+        return;
+    }
+    if (!sameLayers || !m_built)
+        m_shownMemo.forget();
+    readSignature(m_nextSignature, pinned);
+    m_readDocument = true;
+    m_readSelected = selected.items();
+    m_readPinned = pinned.items();
+    m_readZoomedIn = zoomedIn;
     if (!m_built || !(m_nextSignature == m_signature)) {
         std::swap(m_signature, m_nextSignature); // rows made from here on read the new sections
         rebuild(m_signature);
     } else
         m_view.update();
+    tellRowsWhereLayersAre();
     placeScope();
+}
+
+void TimelineTrackArea::tellRowsWhereLayersAre()
+{
+    const Signature& sig = m_signature;
+    if (m_layerRows.empty() || sig.allLayers || m_shownPaths.ends.size() != sig.ids.size())
+        return;
+    std::unordered_map<Uuid, std::vector<TimelineRow*>> made;
+    made.reserve(m_layerRows.size());
+    for (const auto& [key, row] : m_layerRows)
+        made[key.first].push_back(row.get());
+    std::size_t told = 0;
+    for (std::size_t i = 0; i < sig.ids.size() && told < made.size(); ++i) {
+        auto it = made.find(sig.ids[i]);
+        if (it == made.end())
+            continue;
+        for (TimelineRow* row : it->second)
+            row->layerFoundAt(m_shownPaths.path(i));
+        ++told;
+    }
+}
+
+void TimelineTrackArea::documentChanged()
+{
+    m_readDocument = false;
+    refresh();
 }
 
 void TimelineTrackArea::relayout()
@@ -270,8 +314,11 @@ std::shared_ptr<TimelineRow> TimelineTrackArea::makeDeferredRow(std::size_t rowI
         return nullptr;
     const RowKey key{sig.ids[section], sig.rows[rowIndex]};
     auto it = m_layerRows.find(key);
-    if (it == m_layerRows.end())
+    if (it == m_layerRows.end()) {
         it = m_layerRows.emplace(key, m_factory->makeLayerRow(key.second, key.first, m_panel)).first;
+        if (it->second && m_shownPaths.ends.size() == sig.ids.size())
+            it->second->layerFoundAt(m_shownPaths.path(section));
+    }
     return it->second;
 }
 

@@ -58,8 +58,11 @@ public:
 
     void setRowFactory(std::shared_ptr<TimelineRowFactory> factory);
 
-    // Re-reads the document, the selection and the zoom; rebuilds the list only when needed.
+    // Re-reads the sections when the document, the selected or pinned layers or the zoom changed
+    // since they were read last; rebuilds the list only when the sections changed.
     void refresh();
+    // The document changed (an edit, undo, another scene): the sections are read again.
+    void documentChanged();
     // The view's geometry changed (a resize, its scroll range): repaints and places the playhead's
     // button without reading the document again.
     void relayout();
@@ -97,8 +100,9 @@ private:
         bool summary = false;
         bool operator==(const Signature&) const = default;
     };
-    // Reads the sections as they are now into `sig` (its storage reused).
-    void readSignature(Signature& sig) const;
+    // Reads the sections as they are now into `sig` (its storage reused), with the shown layers'
+    // inputs it was read from.
+    void readSignature(Signature& sig, const OrderedSet<Uuid>& pinned) const;
     double rowHeightOf(SectionRow kind, const Layer& layer) const;
     void rebuild(const Signature& sig);
     struct Header;
@@ -125,8 +129,19 @@ private:
     Signature m_signature;
     Signature m_nextSignature; // the storage of the signature read at the next refresh
     mutable std::vector<const Layer*> m_shownScratch; // the shown layers while a signature is read
+    mutable LayerPaths m_shownPaths;                  // where the sections' layers sat at the last read
+    mutable ShownMemo m_shownMemo;                    // which layers the last read showed
+    // Tells the rows made so far where their layers sit now: after an edit moved them (a paste in
+    // front of them), a row finds its layer without walking the tree.
+    void tellRowsWhereLayersAre();
     bool m_built = false;
     bool m_allLayers = true;
+    // What the sections were read from: a refresh with the same document, selection, pins and
+    // zoom (a timeline selection change, a viewport move) reads nothing again.
+    bool m_readDocument = false; // no document change since
+    std::vector<Uuid> m_readSelected;
+    std::vector<Uuid> m_readPinned;
+    bool m_readZoomedIn = false;
     struct RowKeyHash {
         std::size_t operator()(const std::pair<Uuid, SectionRow>& key) const
         {

@@ -38,6 +38,25 @@ static void collectWalk(const std::vector<Layer>& layers, const Shown& shown, st
     }
 }
 
+// The same walk keeping the child indices down to each layer (`at`: those of `layers`' parent).
+template <class Shown>
+static void collectWalkPaths(const std::vector<Layer>& layers, const Shown& shown, std::vector<const Layer*>& out,
+                             std::vector<std::uint32_t>& at, LayerPaths& paths)
+{
+    for (std::size_t i = layers.size(); i-- > 0;) {
+        const Layer& layer = layers[i];
+        at.push_back(static_cast<std::uint32_t>(i));
+        if (shown(layer.id)) {
+            out.push_back(&layer);
+            paths.indices.insert(paths.indices.end(), at.begin(), at.end());
+            paths.ends.push_back(static_cast<std::uint32_t>(paths.indices.size()));
+        }
+        if (!layer.children.empty())
+            collectWalkPaths(layer.children, shown, out, at, paths);
+        at.pop_back();
+    }
+}
+
 std::vector<const Layer*> collectSelectedLayers(const std::vector<Layer>& layers,
                                                 const std::set<Uuid>& selectedOrPinned)
 {
@@ -57,17 +76,57 @@ std::vector<const Layer*> collectSelectedLayers(const std::vector<Layer>& layers
 }
 
 void collectSelectedLayers(const std::vector<Layer>& layers, const OrderedSet<Uuid>& selected,
-                           const OrderedSet<Uuid>& pinned, std::vector<const Layer*>& out)
+                           const OrderedSet<Uuid>& pinned, std::vector<const Layer*>& out, LayerPaths* paths,
+                           ShownMemo* memo)
 {
     out.clear();
-    if (selected.empty() && pinned.empty())
+    if (paths) {
+        paths->indices.clear();
+        paths->ends.clear();
+    }
+    if (selected.empty() && pinned.empty()) {
+        if (memo)
+            memo->forget();
         return;
+    }
+    const auto walk = [&](const auto& shown) {
+        if (paths) {
+            std::vector<std::uint32_t> at;
+            collectWalkPaths(layers, shown, out, at, *paths);
+        } else {
+            collectWalk(layers, shown, out);
+        }
+    };
+    const auto lookUp = [&](const auto& shown) {
+        if (!memo) {
+            walk(shown);
+            return;
+        }
+        // The k-th layer met answers from the memo when the memo met the same id there.
+        const bool reuse = memo->valid;
+        std::size_t k = 0;
+        walk([&](const Uuid& id) {
+            bool s;
+            if (k < memo->ids.size()) {
+                s = reuse && memo->ids[k] == id ? memo->shown[k] != 0 : shown(id);
+                memo->ids[k] = id;
+                memo->shown[k] = s;
+            } else {
+                s = shown(id);
+                memo->ids.push_back(id);
+                memo->shown.push_back(s);
+            }
+            ++k;
+            return s;
+        });
+        memo->ids.resize(k);
+        memo->shown.resize(k);
+        memo->valid = true;
+    };
     if (pinned.empty())
-        collectWalk(
-            layers, [&](const Uuid& id) { return selected.contains(id); }, out);
+        lookUp([&](const Uuid& id) { return selected.contains(id); });
     else
-        collectWalk(
-            layers, [&](const Uuid& id) { return selected.contains(id) || pinned.contains(id); }, out);
+        lookUp([&](const Uuid& id) { return selected.contains(id) || pinned.contains(id); });
 }
 
 std::vector<SectionRow> sectionRows(const Layer& layer, std::size_t shownLayerCount)

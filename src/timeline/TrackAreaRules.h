@@ -9,8 +9,10 @@
 #include "model/Uuid.h"
 #include "timeline/TimeAxis.h"
 
+#include <cstdint>
 #include <optional>
 #include <set>
+#include <span>
 #include <vector>
 
 namespace knt {
@@ -31,9 +33,31 @@ std::vector<const Layer*> collectSelectedLayers(const std::vector<Layer>& layers
 // The same for the selection and the pins as they are held (no set of their union is built).
 std::vector<const Layer*> collectSelectedLayers(const std::vector<Layer>& layers, const OrderedSet<Uuid>& selected,
                                                 const OrderedSet<Uuid>& pinned);
-// The same written over `out` (its storage reused).
+// Where each collected layer sits: its child indices from the top, layer i's ending at ends[i].
+struct LayerPaths {
+    std::vector<std::uint32_t> indices;
+    std::vector<std::uint32_t> ends;
+    std::span<const std::uint32_t> path(std::size_t i) const
+    {
+        const std::uint32_t from = i == 0 ? 0 : ends[i - 1];
+        return {indices.data() + from, ends[i] - from};
+    }
+};
+// What a walk found for every layer it met, in the order it met them: a walk for the same selection
+// and pins over a tree of the same layers in the same places (an edit inside layers) answers from
+// it without looking each id up in the selection, reading the two lists front to back.
+struct ShownMemo {
+    std::vector<Uuid> ids;
+    std::vector<std::uint8_t> shown;
+    bool valid = false;
+    // The selection or the pins changed: the next walk looks every id up.
+    void forget() { valid = false; }
+};
+// The same written over `out` (its storage reused); with `paths`, each layer's place too; with
+// `memo`, answered from and written to it.
 void collectSelectedLayers(const std::vector<Layer>& layers, const OrderedSet<Uuid>& selected,
-                           const OrderedSet<Uuid>& pinned, std::vector<const Layer*>& out);
+                           const OrderedSet<Uuid>& pinned, std::vector<const Layer*>& out, LayerPaths* paths = nullptr,
+                           ShownMemo* memo = nullptr);
 
 // The rows of one layer's section, top to bottom.
 enum class SectionRow { video, spans, pulses, keyframes, aggregateSpans, aggregatePulses, aggregateKeyframes };

@@ -57,6 +57,51 @@ TEST(TrackArea, CollectSelectedLayersFrontToBack)
     // A selected child without its group; unknown ids count for nothing.
     EXPECT_EQ(collectSelectedLayers(layers, {g.children[1].id, Uuid::random()}).size(), 1u);
     EXPECT_TRUE(collectSelectedLayers(layers, {Uuid::random()}).empty());
+
+    // With their places: each shown layer's child indices from the top, which find it again. The
+    // selection and the pins together; a layer in both comes once.
+    std::vector<const Layer*> out;
+    LayerPaths paths;
+    collectSelectedLayers(layers, OrderedSet<Uuid>{a.id, g.children[1].id}, OrderedSet<Uuid>{g.id, a.id}, out, &paths);
+    ASSERT_EQ(out.size(), 3u);
+    ASSERT_EQ(paths.ends.size(), 3u);
+    const std::vector<std::vector<std::uint32_t>> expected{{1}, {1, 1}, {0}};
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto path = paths.path(i);
+        EXPECT_EQ(std::vector<std::uint32_t>(path.begin(), path.end()), expected[i]) << i;
+        const Layer* at = &layers[path[0]];
+        for (std::size_t d = 1; d < path.size(); ++d)
+            at = &at->children[path[d]];
+        EXPECT_EQ(at, out[i]) << i;
+    }
+    // Answered from the last walk for the same selection: a new layer met where a selected one was
+    // met before is looked up, a layer whose id was selected before it existed shows once it is
+    // there, a removed one shifts the others, a changed selection is looked up again.
+    ShownMemo memo;
+    std::vector<Layer> tree = layers;
+    const Layer late = named(LayerKind::ellipse);
+    const OrderedSet<Uuid> sel{a.id, g.children[1].id, late.id};
+    auto ids = [&](const OrderedSet<Uuid>& s) {
+        collectSelectedLayers(tree, s, {}, out, nullptr, &memo);
+        std::vector<Uuid> got;
+        for (const Layer* l : out)
+            got.push_back(l->id);
+        return got;
+    };
+    EXPECT_EQ(ids(sel), (std::vector<Uuid>{g.children[1].id, a.id}));
+    tree.insert(tree.begin() + 1, named(LayerKind::image)); // met where the selected A was met
+    EXPECT_EQ(ids(sel), (std::vector<Uuid>{g.children[1].id, a.id}));
+    tree.insert(tree.begin(), late);
+    EXPECT_EQ(ids(sel), (std::vector<Uuid>{g.children[1].id, a.id, late.id}));
+    tree.erase(tree.begin() + 1);
+    EXPECT_EQ(ids(sel), (std::vector<Uuid>{g.children[1].id, late.id}));
+    memo.forget();
+    EXPECT_EQ(ids(OrderedSet<Uuid>{b.id}), (std::vector<Uuid>{b.id}));
+
+    // Written over: nothing shown leaves no places behind.
+    collectSelectedLayers(layers, {}, {}, out, &paths);
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(paths.indices.empty() && paths.ends.empty());
 }
 
 TEST(TrackArea, SectionRows)

@@ -137,6 +137,55 @@ TEST(TrackAreaView, PerLayerSectionsKeepRowsAndReportBands)
     EXPECT_TRUE(f.state->timelineSelection().contains(TimelineItemRef::pulse(bId, bl.pulses[1].id)));
 }
 
+// The sections are read again for whatever they show: the selection, the pins, the zoom and every
+// document change; a timeline selection change alone leaves the list as it is.
+TEST(TrackAreaView, SectionsFollowSelectionPinsZoomAndEdits)
+{
+    Fixture f({layer("A"), layer("B")});
+    const Uuid aId = f.layers()[0].id, bId = f.layers()[1].id;
+    auto shown = [&] {
+        std::vector<std::pair<Uuid, SectionRow>> out;
+        for (const Uuid& id : {aId, bId})
+            for (SectionRow kind : {SectionRow::spans, SectionRow::pulses, SectionRow::keyframes})
+                if (f.tracks().rowFor(id, kind))
+                    out.emplace_back(id, kind);
+        return out;
+    };
+    using Rows = std::vector<std::pair<Uuid, SectionRow>>;
+    f.state->setSelectedLayerIDs({bId});
+    EXPECT_EQ(shown(), (Rows{{bId, SectionRow::spans}, {bId, SectionRow::keyframes}}));
+    const std::size_t withSummary = f.rows().entries().size();
+
+    f.panel->toggleZoom(); // zoomed in: no scene summary row
+    EXPECT_EQ(f.rows().entries().size(), withSummary - 1);
+    f.panel->toggleZoom();
+    EXPECT_EQ(f.rows().entries().size(), withSummary);
+
+    const auto* storage = f.rows().entries().data();
+    f.state->setTimelineSelection({TimelineItemRef::pulse(bId, Uuid::random())});
+    EXPECT_EQ(f.rows().entries().data(), storage);
+    EXPECT_EQ(f.rows().entries().size(), withSummary);
+
+    f.state->setTimelinePinnedLayerIDs({aId});
+    EXPECT_EQ(shown(),
+              (Rows{{aId, SectionRow::spans},
+                    {aId, SectionRow::keyframes},
+                    {bId, SectionRow::spans},
+                    {bId, SectionRow::keyframes}}));
+    f.state->setTimelinePinnedLayerIDs({});
+
+    // An edit that changes no selection: B's first pulse brings its row, a layer put in front of
+    // B moves it in the tree under its rows, the undo takes the pulse away again.
+    f.state->mutate("Add Pulse", [&](TweenDocument& doc) { doc.scenes[0].layers[1].pulses = {Pulse(1)}; });
+    EXPECT_EQ(shown(), (Rows{{bId, SectionRow::spans}, {bId, SectionRow::pulses}, {bId, SectionRow::keyframes}}));
+    f.state->mutate("Add Layer",
+                    [&](TweenDocument& doc) { doc.scenes[0].layers.insert(doc.scenes[0].layers.begin(), layer("C")); });
+    EXPECT_EQ(shown(), (Rows{{bId, SectionRow::spans}, {bId, SectionRow::pulses}, {bId, SectionRow::keyframes}}));
+    f.state->undoStack().undo();
+    f.state->undoStack().undo();
+    EXPECT_EQ(shown(), (Rows{{bId, SectionRow::spans}, {bId, SectionRow::keyframes}}));
+}
+
 // A section's header shows the layer's name as the document has it after every change, through a
 // step, its undo and a live write, with the rows and the "+" kept.
 TEST(TrackAreaView, HeaderFollowsARename)

@@ -150,7 +150,7 @@ TEST(AggregatePointDrag, AClickSelectsAndNamesThePopoverWithoutWriting)
     drag.move(d.ctx(), gs, -2, {}, 600);
     const auto item = drag.release(d.ctx(), {});
     ASSERT_TRUE(item);
-    EXPECT_EQ(item->id, gs[0].stableID);
+    EXPECT_EQ(item->id, gs[0].stableID());
     EXPECT_EQ(item->layerIDs, (std::vector<Uuid>{a.id, a.id}));
     EXPECT_FALSE(item->overlapGroups);
     EXPECT_EQ(d.scene().toJson(), before);
@@ -512,7 +512,7 @@ TEST(AggregateClipDrag, AClickSelectsTheClipsAndNamesTheBarByLayer)
     drag.move(s.d.ctx(), 3, {}, 600);
     const auto item = drag.release(s.d.ctx(), {});
     ASSERT_TRUE(item);
-    EXPECT_EQ(item->id, gs[0].stableID);
+    EXPECT_EQ(item->id, gs[0].stableID());
     EXPECT_EQ(item->layerIDs, (std::vector<Uuid>{s.l1.id, s.l2.id}));
     EXPECT_TRUE(s.d.state->timelineSelection().contains(TimelineItemRef::videoClip(s.l2.id)));
     EXPECT_EQ(s.d.undo().count(), 0);

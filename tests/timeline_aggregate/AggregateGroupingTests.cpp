@@ -72,8 +72,8 @@ TEST(AggregateGrouping, StableIdentityIsTheSortedIdsWhateverTheLayerOrder)
     const auto backward = groupPoints(collectPulses({b, a}));
     ASSERT_EQ(forward.size(), 1u);
     ASSERT_EQ(backward.size(), 1u);
-    EXPECT_EQ(forward[0].stableID, backward[0].stableID);
-    EXPECT_TRUE(std::is_sorted(forward[0].stableID.begin(), forward[0].stableID.end()));
+    EXPECT_EQ(forward[0].stableID(), backward[0].stableID());
+    EXPECT_TRUE(std::is_sorted(forward[0].stableID().begin(), forward[0].stableID().end()));
     EXPECT_EQ(forward[0].refs[0].layerID, a.id); // refs keep collection order
     EXPECT_EQ(backward[0].refs[0].layerID, b.id);
 }

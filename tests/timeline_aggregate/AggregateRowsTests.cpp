@@ -167,7 +167,7 @@ TEST(AggregateRows, AClickSelectsOpensThePopoverAndWritesNothing)
     EXPECT_EQ(w.undo().count(), 0);
     EXPECT_EQ(w.state->timelineSelection().size(), 2u);
     ASSERT_TRUE(row->layerPopover());
-    EXPECT_EQ(row->layerPopover()->id, row->groups(w.panel->context())[0].stableID);
+    EXPECT_EQ(row->layerPopover()->id, row->groups(w.panel->context())[0].stableID());
     ASSERT_TRUE(row->popover());
     EXPECT_TRUE(row->popover()->isVisible());
     EXPECT_EQ(row->popover()->title(), "Contributing Layers");

@@ -301,6 +301,15 @@ TEST(SceneSummary, WalksTheWholeTreeAndStripesCount)
     const TweenScene s = sceneWith({g, locked});
     EXPECT_EQ(allSpans(s).size(), 2u);
     EXPECT_EQ(allTickTimes(s), (std::vector<double>{1.0, 1.0, 1.0}));
+    // The fold counts equal items across the tree (0 and -0 alike) and lists them by time.
+    Layer late = layerNamed("late");
+    late.spans = {TimeSpan(0, 1), TimeSpan(3, 2)};
+    late.pulses = {Pulse(4.0), Pulse(-0.0)};
+    late.keyframes = {Keyframe(AnimatableProperty::x, 0.0, KeyValue::number(0))};
+    const SceneSummaryRow::Folded folded = SceneSummaryRow::fold(sceneWith({late, g, locked}));
+    using Span = std::pair<double, double>;
+    EXPECT_EQ(folded.spans, (std::vector<std::pair<Span, std::uint32_t>>{{{0, 1}, 2}, {{3, 2}, 2}}));
+    EXPECT_EQ(folded.ticks, (std::vector<std::pair<double, std::uint32_t>>{{0.0, 2}, {1.0, 3}, {4.0, 1}}));
     EXPECT_EQ(diagonalStripes(100, 18).elementCount() / 5, 23);
     EXPECT_TRUE(diagonalStripes(0, 0).isEmpty());
     EXPECT_TRUE(diagonalStripes(100, 18, 0).isEmpty());

@@ -41,6 +41,7 @@ public:
     // The row's layer among `layers`: where it was found last is tried first (checked by id), so
     // the many asks of a paint cost no walk of a large tree; else the tree is walked.
     const Layer* findOwnLayer(const std::vector<Layer>& layers) const;
+    void layerFoundAt(std::span<const std::uint32_t> path) override { m_path.assign(path.begin(), path.end()); }
 
     // Hover help of the row's own controls and markers at `pos` (the section's coordinates), empty
     // for none (the frame's pills and info tip answer then).

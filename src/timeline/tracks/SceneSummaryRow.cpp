@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <unordered_map>
 
 namespace knt {
 
@@ -55,32 +56,40 @@ std::vector<double> allTickTimes(const TweenScene& scene)
 
 namespace {
 
-void foldWalk(const std::vector<Layer>& layers, SceneSummaryRow::Folded& out, std::vector<std::pair<double, double>>& spans,
-              std::vector<double>& ticks)
+// Equal values counted as they are met: a scene of many layers shares a few times among them.
+struct TickHash {
+    std::size_t operator()(double t) const noexcept { return hashDouble(t); }
+};
+struct SpanHash {
+    std::size_t operator()(const std::pair<double, double>& s) const noexcept
+    {
+        std::size_t seed = hashDouble(s.first);
+        hashCombine(seed, hashDouble(s.second));
+        return seed;
+    }
+};
+using TickCounts = std::unordered_map<double, std::uint32_t, TickHash>;
+using SpanCounts = std::unordered_map<std::pair<double, double>, std::uint32_t, SpanHash>;
+
+void foldWalk(const std::vector<Layer>& layers, SpanCounts& spans, TickCounts& ticks)
 {
     for (const Layer& l : layers) {
         for (const TimeSpan& s : l.spans)
-            spans.emplace_back(s.start, s.end);
+            ++spans[{s.start, s.end}];
         for (const Pulse& p : l.pulses)
-            ticks.push_back(p.time);
+            ++ticks[p.time];
         for (const Keyframe& k : l.keyframes)
-            ticks.push_back(k.time);
-        foldWalk(l.children, out, spans, ticks);
+            ++ticks[k.time];
+        foldWalk(l.children, spans, ticks);
     }
 }
 
-// Runs of equal values (in a sorted list) as value and count.
-template <class T>
-std::vector<std::pair<T, std::uint32_t>> runs(std::vector<T>& values)
+// The counted values in ascending order, as value and count.
+template <class Counts>
+auto runs(const Counts& counts)
 {
-    std::sort(values.begin(), values.end());
-    std::vector<std::pair<T, std::uint32_t>> out;
-    for (const T& v : values) {
-        if (!out.empty() && out.back().first == v)
-            ++out.back().second;
-        else
-            out.emplace_back(v, 1);
-    }
+    std::vector<std::pair<typename Counts::key_type, std::uint32_t>> out(counts.begin(), counts.end());
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return out;
 }
 
@@ -128,9 +137,9 @@ double quantized(double v)
 SceneSummaryRow::Folded SceneSummaryRow::fold(const TweenScene& scene)
 {
     Folded out;
-    std::vector<std::pair<double, double>> spans;
-    std::vector<double> ticks;
-    foldWalk(scene.layers, out, spans, ticks);
+    SpanCounts spans;
+    TickCounts ticks;
+    foldWalk(scene.layers, spans, ticks);
     out.spans = runs(spans);
     out.ticks = runs(ticks);
     return out;

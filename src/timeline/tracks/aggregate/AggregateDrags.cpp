@@ -199,7 +199,7 @@ void AggregatePointDrag::start(const TimelineContext& ctx, const std::vector<Poi
     m_multi.clear();
     bool ownFound = false;
     for (const PointGroup& g : groups) {
-        const bool own = g.stableID == mine;
+        const bool own = namedBy(g, mine);
         ownFound = ownFound || own;
         if (own || groupSelected(g, m_kind, selSet))
             m_multi.push_back({g.refs, g.time});
@@ -322,7 +322,7 @@ void AggregateSpanDrag::start(const TimelineContext& ctx, const std::vector<Span
         const OrderedSet<TimelineItemRef> selection = ctx.selection();
         const SelectionSet selSet = selectionSet(selection);
         for (const SpanGroup& g : groups) {
-            if (g.stableID == own || !groupSelected(g, selSet))
+            if (namedBy(g, own) || !groupSelected(g, selSet))
                 continue;
             m_multi.push_back({g.refs, g.start, g.end});
             for (const SpanRef& r : g.refs) {

@@ -107,8 +107,6 @@ std::vector<PointGroup> groupPoints(const std::vector<PointRef>& refs)
         }
         groups[it->second].refs.push_back(r);
     }
-    for (PointGroup& g : groups)
-        g.stableID = sortedItemIDs(g.refs);
     std::stable_sort(groups.begin(), groups.end(),
                      [](const PointGroup& a, const PointGroup& b) { return a.tick < b.tick; });
     return groups;
@@ -153,8 +151,6 @@ std::vector<RangeGroup<Ref>> groupRanges(const std::vector<Ref>& refs, const Ran
         }
         groups[it->second].refs.push_back(r);
     }
-    for (auto& g : groups)
-        g.stableID = sortedItemIDs(g.refs);
     std::stable_sort(groups.begin(), groups.end(),
                      [](const RangeGroup<Ref>& a, const RangeGroup<Ref>& b) { return a.startTick < b.startTick; });
     return groups;

@@ -45,22 +45,52 @@ struct PointRef {
     double time = 0;
 };
 
-// Items sharing a millisecond. `stableID`: the items' ids sorted ascending by their bytes (span ids;
-// clip bars: layer ids; keyframe or pulse ids); `time` / `start` / `end` are the ticks ÷ 1000.
+// The sorted ids that name a group (and its popover).
+std::vector<Uuid> sortedItemIDs(const std::vector<PointRef>& refs);
+std::vector<Uuid> sortedItemIDs(const std::vector<SpanRef>& refs);
+std::vector<Uuid> sortedItemIDs(const std::vector<ClipRef>& refs);
+
+// The ids that name a group (and its popover), sorted ascending by their bytes: span ids; clip
+// bars: layer ids; keyframe or pulse ids. Sorted when first asked for, then kept with the group: a
+// fold of a large scene sorts nothing until a group's name is needed (a press, an open popover).
+class StableID {
+public:
+    template <class Refs>
+    const std::vector<Uuid>& of(const Refs& refs) const
+    {
+        if (!m_known) {
+            m_ids = sortedItemIDs(refs);
+            m_known = true;
+        }
+        return m_ids;
+    }
+
+private:
+    mutable std::vector<Uuid> m_ids;
+    mutable bool m_known = false;
+};
+
+// Items sharing a millisecond; `time` / `start` / `end` are the ticks ÷ 1000.
 struct PointGroup {
-    std::vector<Uuid> stableID;
     std::vector<PointRef> refs;
     std::int64_t tick = 0;
     double time = 0;
+    const std::vector<Uuid>& stableID() const { return m_stableID.of(refs); }
+
+private:
+    StableID m_stableID;
 };
 template <class Ref>
 struct RangeGroup {
-    std::vector<Uuid> stableID;
     std::vector<Ref> refs;
     std::int64_t startTick = 0;
     std::int64_t endTick = 0;
     double start = 0;
     double end = 0;
+    const std::vector<Uuid>& stableID() const { return m_stableID.of(refs); }
+
+private:
+    StableID m_stableID;
 };
 using SpanGroup = RangeGroup<SpanRef>;
 using ClipGroup = RangeGroup<ClipRef>;
@@ -104,15 +134,18 @@ std::vector<TimelineItemRef> itemRefs(const Refs& refs, Kind... kind)
 using SelectionSet = std::unordered_set<TimelineItemRef>;
 SelectionSet selectionSet(const OrderedSet<TimelineItemRef>& selection);
 
+// Whether `group` is named by `ids` (sorted as stableID is): groups of another size are told apart
+// without sorting their ids.
+template <class Group>
+bool namedBy(const Group& group, const std::vector<Uuid>& ids)
+{
+    return group.refs.size() == ids.size() && group.stableID() == ids;
+}
+
 // A group counts as selected when every one of its items is in the selection.
 bool groupSelected(const PointGroup& group, AggregateKind kind, const SelectionSet& selection);
 bool groupSelected(const SpanGroup& group, const SelectionSet& selection);
 bool groupSelected(const ClipGroup& group, const SelectionSet& selection);
-
-// The sorted ids that name a group (and its popover).
-std::vector<Uuid> sortedItemIDs(const std::vector<PointRef>& refs);
-std::vector<Uuid> sortedItemIDs(const std::vector<SpanRef>& refs);
-std::vector<Uuid> sortedItemIDs(const std::vector<ClipRef>& refs);
 
 } // namespace aggregate
 } // namespace knt

@@ -465,7 +465,7 @@ void AggregateRow::closeStalePopover(const TimelineContext& ctx)
         return;
     const std::size_t n = groupCount(ctx);
     for (std::size_t i = 0; i < n; ++i)
-        if (stableIDOf(ctx, i) == m_layerPopover->id)
+        if (groupNamedBy(ctx, i, m_layerPopover->id))
             return;
     // Not while painting: close on the next turn of the event loop.
     QTimer::singleShot(0, &m_watch, [this] {
@@ -582,7 +582,7 @@ void AggregatePointRow::releaseContent(const TimelineRowEvent& e, const TimeAxis
     std::vector<PointRef> refs;
     if (item)
         for (const PointGroup& g : groups(ctx))
-            if (g.stableID == item->id) {
+            if (namedBy(g, item->id)) {
                 refs = g.refs;
                 break;
             }

@@ -69,7 +69,9 @@ public:
     virtual std::vector<Drawn> layout(const TimeAxis& axis, const TimelineContext& ctx) const = 0;
     virtual std::size_t groupCount(const TimelineContext& ctx) const = 0;
     // The stableID of group `index` (layout order).
-    virtual std::vector<Uuid> stableIDOf(const TimelineContext& ctx, std::size_t index) const = 0;
+    virtual const std::vector<Uuid>& stableIDOf(const TimelineContext& ctx, std::size_t index) const = 0;
+    // Whether group `index` is named by `ids` (a stableID).
+    virtual bool groupNamedBy(const TimelineContext& ctx, std::size_t index, const std::vector<Uuid>& ids) const = 0;
     // Times the groups were folded (a test's window on the cache).
     std::size_t foldCount() const { return m_folds; }
     // The pointer over content position `pos` (bar rows: resize at the edges, open hand inside;
@@ -142,9 +144,13 @@ public:
     const std::vector<aggregate::PointGroup>& groups(const TimelineContext& ctx) const;
     std::vector<Drawn> layout(const TimeAxis& axis, const TimelineContext& ctx) const override;
     std::size_t groupCount(const TimelineContext& ctx) const override { return groups(ctx).size(); }
-    std::vector<Uuid> stableIDOf(const TimelineContext& ctx, std::size_t i) const override
+    const std::vector<Uuid>& stableIDOf(const TimelineContext& ctx, std::size_t i) const override
     {
-        return groups(ctx).at(i).stableID;
+        return groups(ctx).at(i).stableID();
+    }
+    bool groupNamedBy(const TimelineContext& ctx, std::size_t i, const std::vector<Uuid>& ids) const override
+    {
+        return aggregate::namedBy(groups(ctx).at(i), ids);
     }
     const AggregatePointDrag& drag() const { return m_drag; }
     double markerWidth() const { return m_kind == AggregateKind::pulses ? kMarkerSize + 10 : kDiamondWidth; }
@@ -174,9 +180,13 @@ public:
     const std::vector<aggregate::SpanGroup>& groups(const TimelineContext& ctx) const;
     std::vector<Drawn> layout(const TimeAxis& axis, const TimelineContext& ctx) const override;
     std::size_t groupCount(const TimelineContext& ctx) const override { return groups(ctx).size(); }
-    std::vector<Uuid> stableIDOf(const TimelineContext& ctx, std::size_t i) const override
+    const std::vector<Uuid>& stableIDOf(const TimelineContext& ctx, std::size_t i) const override
     {
-        return groups(ctx).at(i).stableID;
+        return groups(ctx).at(i).stableID();
+    }
+    bool groupNamedBy(const TimelineContext& ctx, std::size_t i, const std::vector<Uuid>& ids) const override
+    {
+        return aggregate::namedBy(groups(ctx).at(i), ids);
     }
     const AggregateSpanDrag& drag() const { return m_drag; }
 
@@ -201,9 +211,13 @@ public:
     const std::vector<aggregate::ClipGroup>& groups(const TimelineContext& ctx) const;
     std::vector<Drawn> layout(const TimeAxis& axis, const TimelineContext& ctx) const override;
     std::size_t groupCount(const TimelineContext& ctx) const override { return groups(ctx).size(); }
-    std::vector<Uuid> stableIDOf(const TimelineContext& ctx, std::size_t i) const override
+    const std::vector<Uuid>& stableIDOf(const TimelineContext& ctx, std::size_t i) const override
     {
-        return groups(ctx).at(i).stableID;
+        return groups(ctx).at(i).stableID();
+    }
+    bool groupNamedBy(const TimelineContext& ctx, std::size_t i, const std::vector<Uuid>& ids) const override
+    {
+        return aggregate::namedBy(groups(ctx).at(i), ids);
     }
     const AggregateClipDrag& drag() const { return m_drag; }
 
