@@ -294,11 +294,28 @@ std::vector<const SharedLayer*> matchStored(const std::vector<Layer>& layers, co
 
 } // namespace
 
+bool UndoCoordinator::Access::holdsRecent(const Uuid& id) const
+{
+    const std::uint64_t now = version ? version() : 0;
+    if (now == 0)
+        return false;
+    const auto it = recentVersion.find(id);
+    return it != recentVersion.end() && it->second == now;
+}
+
 UndoCoordinator::StoredScene UndoCoordinator::Access::store(const TweenScene& scene)
 {
     StoredScene out;
     out.header = sceneWithoutLayers(scene);
     std::vector<SharedLayer>& previous = recent[scene.id];
+    // The document's own scene, unchanged since the history stored it last: its layers are the
+    // stored ones, with nothing to compare.
+    TweenDocument* doc = document ? document() : nullptr;
+    const bool own = doc && doc->findScene(scene.id) == &scene;
+    if (own && holdsRecent(scene.id) && previous.size() == scene.layers.size()) {
+        out.layers = previous;
+        return out;
+    }
     const std::vector<const SharedLayer*> same = matchStored(scene.layers, previous);
     reserveLarge(out.layers, scene.layers.size());
     out.layers.resize(scene.layers.size());
@@ -306,6 +323,11 @@ UndoCoordinator::StoredScene UndoCoordinator::Access::store(const TweenScene& sc
         storeLayers(out.layers, same, from, to, [&](std::size_t i) { return scene.layers[i]; });
     });
     previous = out.layers;
+    const std::uint64_t now = version ? version() : 0;
+    if (own && now != 0)
+        recentVersion[scene.id] = now;
+    else
+        recentVersion.erase(scene.id); // a scene as it was, not as the document holds it
     return out;
 }
 
@@ -318,7 +340,15 @@ bool UndoCoordinator::Access::swapInPlace(StoredScene& snapshot)
         return false;
     std::vector<Layer>& layers = current->layers;
     std::vector<SharedLayer>& previous = recent[id];
-    const std::vector<const SharedLayer*> same = matchStored(layers, previous);
+    std::vector<const SharedLayer*> same;
+    if (holdsRecent(id) && previous.size() == layers.size()) {
+        same.resize(layers.size());
+        for (std::size_t i = 0; i < layers.size(); ++i)
+            same[i] = &previous[i];
+    } else {
+        same = matchStored(layers, previous);
+    }
+    recentVersion.erase(id);
 
     // What the step will hold instead: unchanged layers shared, changed ones moved out of the scene.
     StoredScene replaced;
@@ -385,8 +415,10 @@ bool UndoCoordinator::Access::swapInPlace(StoredScene& snapshot)
     current->layers = std::move(restored);
     snapshot = std::move(replaced);
     Interpolation::invalidate();
+    restoring = id;
     if (changed)
         changed(id);
+    restoring.reset();
     return true;
 }
 
@@ -421,9 +453,29 @@ void UndoCoordinator::setWrite(WriteScene write)
     m_access->bound = false;
 }
 
+void UndoCoordinator::setContentVersion(std::function<std::uint64_t()> version)
+{
+    m_access->version = std::move(version);
+    m_access->recentVersion.clear();
+}
+
+void UndoCoordinator::versionRaised()
+{
+    Access& access = *m_access;
+    if (!access.restoring)
+        return;
+    // Only the first rise after the restore: a later one may come from a write made in reaction.
+    const Uuid id = *access.restoring;
+    access.restoring.reset();
+    const std::uint64_t now = access.version ? access.version() : 0;
+    if (now != 0)
+        access.recentVersion[id] = now;
+}
+
 void UndoCoordinator::keepBaseline(const TweenDocument& document)
 {
     m_access->recent.clear();
+    m_access->recentVersion.clear();
     for (const TweenScene& scene : document.scenes)
         m_access->store(scene);
 }

@@ -72,6 +72,15 @@ public:
     StoredScene snapshot(const TweenScene& scene);
     void registerStep(QUndoStack* stack, StoredScene before, const QString& actionName);
 
+    // The document's content version (bindDocument's document): a number that grows before every
+    // write to the document and after every change of it, 0 when unknown. A scene taken or restored
+    // at the version the document still has is known to hold what the history stored for it last,
+    // and the next snapshot shares those layers without comparing them.
+    void setContentVersion(std::function<std::uint64_t()> version);
+    // The owner calls this each time it has raised the version after a change: a scene a step has
+    // just restored in place holds exactly what the history stored for it.
+    void versionRaised();
+
     // Ends the open group now instead of at the end of the event-loop turn.
     void closeGroup();
 
@@ -120,6 +129,12 @@ public:
         std::function<void(const Uuid& sceneId)> changed; // set by bindDocument
         bool bound = false; // read and write are bindDocument's: steps swap the document's scene in place
         std::unordered_map<Uuid, std::vector<std::shared_ptr<const Layer>>> recent;
+        // The content version at which the document's scene held `recent` (see setContentVersion).
+        std::function<std::uint64_t()> version;
+        std::unordered_map<Uuid, std::uint64_t> recentVersion;
+        std::optional<Uuid> restoring; // the scene a step restored in place, until the version rises
+        // True when the document's scene `id` holds `recent[id]` now.
+        bool holdsRecent(const Uuid& id) const;
         StoredScene store(const TweenScene& scene);
         // Puts `snapshot` into the document's scene with its id and keeps what it replaced in
         // `snapshot`, moving the layers that differ instead of copying them (bound document only).
