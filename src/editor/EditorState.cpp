@@ -437,7 +437,11 @@ bool EditorState::hasContent(const ContentMark& mark) const
             a.duration != b.duration || a.endPause != b.endPause || !(a.background == b.background) ||
             !(a.transition == b.transition) || mark.scenes[i].layers.size() != b.layers.size())
             return false;
+        // Layers the history still shares with the mark are the same without comparing them.
+        const auto* held = m_undo.heldLayers(b);
         for (std::size_t l = 0; l < b.layers.size(); ++l) {
+            if (held && (*held)[l] == mark.scenes[i].layers[l])
+                continue;
             if (!sameSavedFields(*mark.scenes[i].layers[l], b.layers[l]))
                 return false;
         }

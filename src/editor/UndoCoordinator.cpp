@@ -459,6 +459,18 @@ void UndoCoordinator::setContentVersion(std::function<std::uint64_t()> version)
     m_access->recentVersion.clear();
 }
 
+const std::vector<std::shared_ptr<const Layer>>* UndoCoordinator::heldLayers(const TweenScene& scene) const
+{
+    const Access& access = *m_access;
+    TweenDocument* doc = access.document ? access.document() : nullptr;
+    if (!doc || doc->findScene(scene.id) != &scene || !access.holdsRecent(scene.id))
+        return nullptr;
+    const auto it = access.recent.find(scene.id);
+    if (it == access.recent.end() || it->second.size() != scene.layers.size())
+        return nullptr;
+    return &it->second;
+}
+
 void UndoCoordinator::versionRaised()
 {
     Access& access = *m_access;

@@ -81,6 +81,11 @@ public:
     // just restored in place holds exactly what the history stored for it.
     void versionRaised();
 
+    // The layers the history stored last for the document's own `scene`, when the scene still
+    // holds exactly them (see setContentVersion); otherwise nullptr. A layer equal by pointer to
+    // one of them is equal in content to the scene's layer at the same place.
+    const std::vector<std::shared_ptr<const Layer>>* heldLayers(const TweenScene& scene) const;
+
     // Ends the open group now instead of at the end of the event-loop turn.
     void closeGroup();
 

@@ -489,6 +489,58 @@ TEST_F(EditorFixture, ATimelineSelectionKeepsOnlyTheSpanAndKeyframeItStillHolds)
     EXPECT_EQ(state.currentSelectedSpanCount(), 2);
 }
 
+// ---- the history and the views' snapshots ----
+
+TEST_F(EditorFixture, ScenesTakenBetweenEditsNeverStandInForChangedOnes)
+{
+    // The canvas takes the scene as the history keeps it at every paint; a scene taken while it is
+    // as the history stored it is shared without comparing. Edits of every door, each followed by
+    // such a take, must still undo and redo to exactly what was there, and the save mark must see
+    // every difference.
+    auto take = [&] { (void)state.undoCoordinator().snapshot(state.activeScene()); };
+    std::vector<Json> seen{state.activeScene().toJson()};
+    take();
+    edit("Add", [](TweenScene& s) { s.layers = {Layer{}, Layer{}, Layer{}}; });
+    take();
+    seen.push_back(state.activeScene().toJson());
+
+    const TweenScene dragStart = state.activeScene();
+    state.liveWriteScene([](TweenScene& s) { s.layers[0].transform.x = 5; });
+    take();
+    state.liveWriteScene([](TweenScene& s) { s.layers[0].transform.x = 9; });
+    take();
+    state.commit("Drag", dragStart);
+    endTurn();
+    take();
+    seen.push_back(state.activeScene().toJson());
+
+    edit("Nudge", [](TweenScene& s) { s.layers[1].transform.y += 1; });
+    take();
+    seen.push_back(state.activeScene().toJson());
+
+    state.openNumericUndoGate();
+    state.mutateScene("Rename", [](TweenScene& s) { s.layers[2].name = "Typed"; });
+    take();
+    state.cancelNumericUndoGate();
+    take();
+    ASSERT_EQ(state.activeScene().toJson(), seen.back());
+
+    const EditorState::ContentMark mark = state.markContent();
+    EXPECT_TRUE(state.hasContent(mark));
+    for (std::size_t k = seen.size() - 1; k > 0; --k) {
+        ASSERT_TRUE(state.undo());
+        take();
+        EXPECT_EQ(state.activeScene().toJson(), seen[k - 1]) << k;
+        EXPECT_FALSE(state.hasContent(mark)) << k;
+    }
+    for (std::size_t k = 1; k < seen.size(); ++k) {
+        ASSERT_TRUE(state.redo());
+        take();
+        EXPECT_EQ(state.activeScene().toJson(), seen[k]) << k;
+        EXPECT_EQ(state.hasContent(mark), k + 1 == seen.size()) << k;
+    }
+}
+
 // ---- selected layers that go away ----
 
 TEST_F(EditorFixture, LayersAnUndoOrRedoTakesAwayLeaveTheSelection)
