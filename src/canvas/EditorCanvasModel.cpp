@@ -67,7 +67,7 @@ SharedLayers EditorCanvasModel::sharedLayers()
     // (which the next step then need not make), and the draw lists hold no copies of their own.
     // When the scene is as the history stored it last (the edit's own snapshot, an undo), the layers
     // are shared as they are, without comparing them again.
-    return m_state.undoCoordinator().snapshot(m_state.activeScene()).layers;
+    return m_state.undoCoordinator().snapshot(m_state.activeScene()).layers.items();
 }
 
 void followEditor(SceneCanvas* canvas, EditorState& state)

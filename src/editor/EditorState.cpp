@@ -438,7 +438,9 @@ bool EditorState::hasContent(const ContentMark& mark) const
             !(a.transition == b.transition) || mark.scenes[i].layers.size() != b.layers.size())
             return false;
         // Layers the history still shares with the mark are the same without comparing them.
-        const auto* held = m_undo.heldLayers(b);
+        const SharedLayerList* held = m_undo.heldLayers(b);
+        if (held && held->sameList(mark.scenes[i].layers))
+            continue;
         for (std::size_t l = 0; l < b.layers.size(); ++l) {
             if (held && (*held)[l] == mark.scenes[i].layers[l])
                 continue;
