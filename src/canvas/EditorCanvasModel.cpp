@@ -65,7 +65,9 @@ SharedLayers EditorCanvasModel::sharedLayers()
     // The undo history keeps one shared copy of each layer, which the next step shares while the
     // layer stays as it is: taking the scene that way now costs a copy of the changed layers only
     // (which the next step then need not make), and the draw lists hold no copies of their own.
-    return m_state.undoCoordinator().snapshot(m_state.activeScene()).layers;
+    // When the scene is as the history stored it last (the edit's own snapshot, an undo), the layers
+    // are shared as they are, without comparing them again.
+    return m_state.undoCoordinator().snapshot(m_state.activeScene()).layers.items();
 }
 
 void followEditor(SceneCanvas* canvas, EditorState& state)

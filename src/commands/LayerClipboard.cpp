@@ -2,6 +2,7 @@
 
 #include "commands/LayerCommands.h"
 #include "commands/LayerTree.h"
+#include "model/DocumentFile.h"
 #include "model/Json.h"
 #include "render/media/BlackKey.h"
 
@@ -129,30 +130,40 @@ void pasteSelection(EditContext& ctx)
     const QMimeData* mime = clipboard->mimeData();
     if (!mime)
         return;
-    std::optional<std::vector<Layer>> layers;
+    // The layers to paste: those this process copied last when the clipboard still holds what it
+    // wrote (copied once more, straight into the scene), else the payload read anew (moved).
+    const std::vector<Layer>* copied = nullptr;
+    std::optional<std::vector<Layer>> read;
     if (mime->hasFormat(QString::fromLatin1(kLayersMimeType))) {
         const QByteArray payload = mime->data(QString::fromLatin1(kLayersMimeType));
-        if (lastCopied() && lastCopied()->payload == payload)
-            layers = lastCopied()->layers;
+        const std::optional<CopiedPayload>& last = lastCopied();
+        // The clipboard usually hands back the very bytes it was given: no need to compare them.
+        if (last && last->payload.size() == payload.size() &&
+            (last->payload.constData() == payload.constData() || last->payload == payload))
+            copied = &last->layers;
         else
-            layers = decodeClipboardLayers(payload);
+            read = decodeClipboardLayers(payload);
     }
-    if (layers && !layers->empty()) {
+    const std::vector<Layer>* source = copied ? copied : read ? &*read : nullptr;
+    if (source && !source->empty()) {
         // The pasted layers land at the top level; layers nested deeper than a file holds are refused.
-        if (nestsTooDeep(*layers)) {
+        if (nestsTooDeep(*source)) {
             ctx.beep();
             return;
         }
         OrderedSet<Uuid> newIDs;
-        for (Layer& layer : *layers) {
-            regenerateIDsInPlace(layer);
-            layer.transform.x += 20;
-            layer.transform.y += 20;
-            newIDs.insert(layer.id);
-        }
+        newIDs.reserve(source->size());
         ctx.mutateScene("Paste", [&](TweenScene& scene) {
-            scene.layers.insert(scene.layers.end(), std::make_move_iterator(layers->begin()),
-                                std::make_move_iterator(layers->end()));
+            // One block for the scene's layers and the pasted ones (thousands of layers at a time).
+            reserveLarge(scene.layers, scene.layers.size() + source->size());
+            for (std::size_t i = 0; i < source->size(); ++i) {
+                Layer& layer = read ? scene.layers.emplace_back(std::move((*read)[i]))
+                                    : scene.layers.emplace_back((*source)[i]);
+                regenerateIDsInPlace(layer);
+                layer.transform.x += 20;
+                layer.transform.y += 20;
+                newIDs.insert(layer.id);
+            }
         });
         ctx.setSelectedLayerIDs(newIDs);
         return;

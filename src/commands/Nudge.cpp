@@ -20,23 +20,45 @@ void nudgeLayer(Layer& layer, double dx, double dy, double playhead)
     layer.transform.y += dy;
 }
 
-void nudgeRecursive(std::vector<Layer>& layers, const IdSet& ids, double dx, double dy, double playhead)
+namespace {
+
+// Nudges the layers `ids` holds (not visiting a nudged layer's children again); `left` counts the
+// ids not met yet, and the walk stops when it reaches 0 (ids are unique within a scene).
+template <class Ids>
+bool nudgeWalk(std::vector<Layer>& layers, const Ids& ids, std::size_t& left, double dx, double dy, double playhead)
 {
     for (Layer& layer : layers) {
-        if (ids.count(layer.id))
+        if (ids.contains(layer.id)) {
             nudgeLayer(layer, dx, dy, playhead);
-        else if (!layer.children.empty())
-            nudgeRecursive(layer.children, ids, dx, dy, playhead);
+            if (--left == 0)
+                return true;
+        } else if (!layer.children.empty() && nudgeWalk(layer.children, ids, left, dx, dy, playhead)) {
+            return true;
+        }
     }
+    return false;
+}
+
+} // namespace
+
+void nudgeRecursive(std::vector<Layer>& layers, const IdSet& ids, double dx, double dy, double playhead)
+{
+    std::size_t left = ids.size();
+    if (left > 0)
+        nudgeWalk(layers, ids, left, dx, dy, playhead);
 }
 
 void nudgeSelected(EditContext& ctx, double dx, double dy)
 {
     if (ctx.selectedLayerIDs().empty())
         return;
-    const IdSet ids = idSet(ctx.selectedLayerIDs());
+    // The selection itself: a few ids are compared in place, many through its own index.
+    const OrderedSet<Uuid> ids = ctx.selectedLayerIDs();
     const double t = ctx.playhead();
-    ctx.mutateScene("Nudge", [&](TweenScene& scene) { nudgeRecursive(scene.layers, ids, dx, dy, t); });
+    ctx.mutateScene("Nudge", [&](TweenScene& scene) {
+        std::size_t left = ids.size();
+        nudgeWalk(scene.layers, ids, left, dx, dy, t);
+    });
 }
 
 } // namespace knt

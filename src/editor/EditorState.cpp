@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <unordered_map>
+#include <utility>
 
 namespace knt {
 
@@ -76,6 +78,7 @@ EditorState::EditorState(TweenDocument document, PreferenceStore& prefs, QObject
 {
     m_undo.bindDocument([this] { return &m_document; }, [this](const Uuid&) { documentDidChange(); },
                         [this](bool activeChanged) { sceneListRestored(activeChanged); });
+    m_undo.setContentVersion([this] { return m_contentVersion; });
     // Kept now, so the first edit copies only what it changes.
     m_undo.keepBaseline(m_document);
     m_syncedAudio = m_document.audio;
@@ -104,6 +107,7 @@ void EditorState::replaceDocument(TweenDocument document)
     const bool gateWasOpen = gateOpen();
     m_gateScene.reset();
     m_gateActionName.clear();
+    willWrite();
     m_document = std::move(document);
     m_undoStack.clear();
     m_undo.closeGroup();
@@ -145,9 +149,12 @@ void EditorState::switchSceneNoStep(std::int64_t index)
 
 void EditorState::documentDidChange(bool countChange)
 {
+    ++m_contentVersion;
+    m_undo.versionRaised();
     if (countChange)
         ++m_changeCount;
     Q_EMIT documentChanged();
+    dropVanishedSelection();
     if (!(m_document.audio == m_syncedAudio))
         syncDocumentAudio();
 }
@@ -161,6 +168,7 @@ void EditorState::mutate(const std::string& actionName, const std::function<void
 {
     if (m_inMutate) {
         // An edit that mutates again joins the outer edit and its one step.
+        willWrite();
         if (edit)
             edit(m_document);
         return;
@@ -168,6 +176,7 @@ void EditorState::mutate(const std::string& actionName, const std::function<void
     const std::int64_t indexBefore = activeSceneIndex();
     // Kept as a step keeps it: only the layers the history does not hold yet are copied.
     UndoCoordinator::StoredScene before = m_undo.snapshot(activeScene());
+    willWrite();
     m_inMutate = true;
     try {
         if (edit)
@@ -180,6 +189,7 @@ void EditorState::mutate(const std::string& actionName, const std::function<void
     if (nestsTooDeep(activeScene().layers)) {
         // The file format holds a limited depth of groups: an edit that nests past it is refused,
         // so the editor never holds a document it cannot save.
+        willWrite();
         if (TweenScene* target = m_document.findScene(before.header.id))
             *target = before.expanded();
         m_document.activeSceneIndex = indexBefore;
@@ -212,6 +222,7 @@ bool sameScene(const TweenScene& a, const TweenScene& b)
 
 bool EditorState::runDocumentEdit(const std::function<void(TweenDocument&)>& edit, const TweenDocument& before)
 {
+    willWrite();
     m_inMutate = true;
     try {
         if (edit)
@@ -223,6 +234,7 @@ bool EditorState::runDocumentEdit(const std::function<void(TweenDocument&)>& edi
     m_inMutate = false;
     for (const TweenScene& scene : m_document.scenes) {
         if (nestsTooDeep(scene.layers)) {
+            willWrite();
             m_document = before; // nested past what a file holds: refused
             Interpolation::invalidate();
             beep();
@@ -235,6 +247,7 @@ bool EditorState::runDocumentEdit(const std::function<void(TweenDocument&)>& edi
 void EditorState::mutateEveryScene(const std::string& actionName, const std::function<void(TweenDocument&)>& edit)
 {
     if (m_inMutate) {
+        willWrite();
         if (edit)
             edit(m_document);
         return;
@@ -297,6 +310,7 @@ bool EditorState::recordDocumentChange(const TweenDocument& before, const QStrin
 bool EditorState::mutateDocument(const std::string& actionName, const std::function<void(TweenDocument&)>& edit)
 {
     if (m_inMutate) {
+        willWrite();
         if (edit)
             edit(m_document);
         return false;
@@ -340,6 +354,7 @@ void EditorState::sceneListRestored(bool activeChanged)
 
 void EditorState::liveWrite(const std::function<void(TweenDocument&)>& edit)
 {
+    willWrite();
     if (edit)
         edit(m_document);
     Interpolation::invalidate();
@@ -372,6 +387,7 @@ void EditorState::runTidyPasses()
 
 void EditorState::normalizeZoomLayers()
 {
+    willWrite();
     m_document.modifyScene([](TweenScene& scene) { knt::normalizeZoomLayers(scene); });
 }
 
@@ -379,6 +395,7 @@ void EditorState::refitTextLayers()
 {
     if (!m_textRefit)
         return;
+    willWrite();
     for (TweenScene& scene : m_document.scenes)
         m_textRefit(scene.layers);
 }
@@ -420,7 +437,13 @@ bool EditorState::hasContent(const ContentMark& mark) const
             a.duration != b.duration || a.endPause != b.endPause || !(a.background == b.background) ||
             !(a.transition == b.transition) || mark.scenes[i].layers.size() != b.layers.size())
             return false;
+        // Layers the history still shares with the mark are the same without comparing them.
+        const SharedLayerList* held = m_undo.heldLayers(b);
+        if (held && held->sameList(mark.scenes[i].layers))
+            continue;
         for (std::size_t l = 0; l < b.layers.size(); ++l) {
+            if (held && (*held)[l] == mark.scenes[i].layers[l])
+                continue;
             if (!sameSavedFields(*mark.scenes[i].layers[l], b.layers[l]))
                 return false;
         }
@@ -481,6 +504,7 @@ void EditorState::cancelNumericUndoGate()
     m_gateScene.reset();
     // Written back to the scene it was taken from, whichever scene is active now.
     if (TweenScene* target = m_document.findScene(held.header.id)) {
+        willWrite();
         *target = held.expanded();
         Interpolation::invalidate();
         documentDidChange();
@@ -533,6 +557,168 @@ void EditorState::onFocusObjectChanged(QObject* object)
 }
 
 // ---- selections ----
+
+namespace {
+
+// The layer at `path` (child indices from the top), or nullptr where the tree has no such place.
+const Layer* layerAt(const std::vector<Layer>& layers, const std::uint32_t* path, std::size_t length)
+{
+    const std::vector<Layer>* level = &layers;
+    const Layer* layer = nullptr;
+    for (std::size_t k = 0; k < length; ++k) {
+        if (path[k] >= level->size())
+            return nullptr;
+        layer = &(*level)[path[k]];
+        level = &layer->children;
+    }
+    return layer;
+}
+
+// Selected layers not found where they were last, looked for in one pre-order walk that stops once
+// each is found. A few are compared one by one; many go through a hash table.
+class LostLayers {
+public:
+    void add(const Uuid& id, std::size_t item) { m_few.emplace_back(id, item); }
+    bool empty() const { return m_few.empty(); }
+
+    // Walks `layers`; `found[item]` gets the offset and length of the item's path in `paths`.
+    void find(const std::vector<Layer>& layers, std::vector<std::pair<std::uint32_t, std::uint32_t>>& found,
+              std::vector<std::uint32_t>& paths)
+    {
+        m_left = m_few.size();
+        m_indexed = m_few.size() > kFew;
+        if (m_indexed) {
+            m_many.reserve(m_few.size());
+            for (const auto& [id, item] : m_few)
+                m_many.emplace(id, item);
+        }
+        std::vector<std::uint32_t> path;
+        walk(layers, path, found, paths);
+    }
+
+    // The items the walk did not find.
+    template <class Visit>
+    void forEachMissing(Visit&& visit) const
+    {
+        if (!m_indexed) {
+            for (const auto& [id, item] : m_few)
+                if (item != kTaken)
+                    visit(item);
+        } else {
+            for (const auto& [id, item] : m_many)
+                visit(item);
+        }
+    }
+
+private:
+    static constexpr std::size_t kFew = 16;
+    static constexpr std::size_t kTaken = static_cast<std::size_t>(-1);
+
+    // The item selected as `id` when it is still looked for (then no longer), else kTaken.
+    std::size_t take(const Uuid& id)
+    {
+        if (m_indexed) {
+            const auto it = m_many.find(id);
+            if (it == m_many.end())
+                return kTaken;
+            const std::size_t item = it->second;
+            m_many.erase(it);
+            return item;
+        }
+        for (auto& [wanted, item] : m_few) {
+            if (item != kTaken && wanted == id)
+                return std::exchange(item, kTaken);
+        }
+        return kTaken;
+    }
+
+    bool walk(const std::vector<Layer>& layers, std::vector<std::uint32_t>& path,
+              std::vector<std::pair<std::uint32_t, std::uint32_t>>& found, std::vector<std::uint32_t>& paths)
+    {
+        for (std::size_t i = 0; i < layers.size(); ++i) {
+            path.push_back(static_cast<std::uint32_t>(i));
+            if (const std::size_t item = take(layers[i].id); item != kTaken) {
+                found[item] = {static_cast<std::uint32_t>(paths.size()), static_cast<std::uint32_t>(path.size())};
+                paths.insert(paths.end(), path.begin(), path.end());
+                if (--m_left == 0)
+                    return true;
+            }
+            if (!layers[i].children.empty() && walk(layers[i].children, path, found, paths))
+                return true;
+            path.pop_back();
+        }
+        return false;
+    }
+
+    std::vector<std::pair<Uuid, std::size_t>> m_few; // every lost item while few; the list to index otherwise
+    std::unordered_map<Uuid, std::size_t> m_many;
+    bool m_indexed = false;
+    std::size_t m_left = 0;
+};
+
+} // namespace
+
+void EditorState::dropVanishedSelection()
+{
+    if (m_selectedLayerIDs.empty())
+        return;
+    const std::vector<Uuid>& ids = m_selectedLayerIDs.items();
+    const std::vector<Layer>& layers = activeScene().layers;
+    const std::size_t count = ids.size();
+    const bool hinted = m_selectionPathStart.size() == count + 1;
+    std::vector<bool> inPlace(count, false);
+    LostLayers lost;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (hinted) {
+            const std::uint32_t from = m_selectionPathStart[i];
+            const std::uint32_t to = m_selectionPathStart[i + 1];
+            const Layer* at = to > from ? layerAt(layers, m_selectionPaths.data() + from, to - from) : nullptr;
+            if (at && at->id == ids[i]) {
+                inPlace[i] = true;
+                continue;
+            }
+        }
+        lost.add(ids[i], i);
+    }
+    if (lost.empty())
+        return;
+
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> found(count, {0, 0});
+    std::vector<std::uint32_t> foundPaths;
+    lost.find(layers, found, foundPaths);
+    std::vector<bool> gone(count, false);
+    bool anyGone = false;
+    lost.forEachMissing([&](std::size_t item) {
+        gone[item] = true;
+        anyGone = true;
+    });
+
+    // The paths of the layers still there, in the order of the selection that keeps them.
+    std::vector<std::uint32_t> start;
+    std::vector<std::uint32_t> paths;
+    start.reserve(count + 1);
+    paths.reserve(m_selectionPaths.size() + foundPaths.size());
+    OrderedSet<Uuid> kept;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (gone[i])
+            continue;
+        start.push_back(static_cast<std::uint32_t>(paths.size()));
+        if (inPlace[i]) {
+            paths.insert(paths.end(), m_selectionPaths.begin() + m_selectionPathStart[i],
+                         m_selectionPaths.begin() + m_selectionPathStart[i + 1]);
+        } else {
+            const auto [from, length] = found[i];
+            paths.insert(paths.end(), foundPaths.begin() + from, foundPaths.begin() + from + length);
+        }
+        if (anyGone)
+            kept.insert(ids[i]);
+    }
+    start.push_back(static_cast<std::uint32_t>(paths.size()));
+    m_selectionPathStart = std::move(start);
+    m_selectionPaths = std::move(paths);
+    if (anyGone)
+        setSelectedLayerIDs(kept);
+}
 
 void EditorState::setSelectedLayerIDs(const OrderedSet<Uuid>& ids)
 {

@@ -326,6 +326,10 @@ Q_SIGNALS:
 
 private:
     void documentDidChange(bool countChange = true);
+    // Drops the selected layer ids that no layer of the active scene holds any more (an undo took
+    // a pasted layer away, a redo deleted one). Each selected layer is looked for first where it was
+    // found last, so while the selected layers stay in place this costs no walk of the scene.
+    void dropVanishedSelection();
     void runTidyPasses();
     // Runs `edit` over the whole document as the edit in progress; an edit that leaves a scene
     // nested past what a file holds is put back to `before` (with a beep) and gives false.
@@ -350,9 +354,18 @@ private:
     QUndoStack m_undoStack;
     UndoCoordinator m_undo;
     std::uint64_t m_changeCount = 0;
+    // Raised before every write to the document and after every change (the undo history's
+    // content version; see UndoCoordinator::setContentVersion).
+    std::uint64_t m_contentVersion = 1;
+    void willWrite() { ++m_contentVersion; }
     TextRefit m_textRefit;
 
     OrderedSet<Uuid> m_selectedLayerIDs;
+    // Where each selected layer was found last (child indices from the top), in the selection's
+    // order: the path of item i is m_selectionPaths[m_selectionPathStart[i] .. [i + 1]). Only a
+    // hint: it is checked against the id found there.
+    std::vector<std::uint32_t> m_selectionPathStart;
+    std::vector<std::uint32_t> m_selectionPaths;
     OrderedSet<Uuid> m_pinnedLayerIDs;
     OrderedSet<TimelineItemRef> m_timelineSelection;
     std::optional<Uuid> m_selectedKeyframeID;

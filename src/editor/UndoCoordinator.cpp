@@ -294,18 +294,42 @@ std::vector<const SharedLayer*> matchStored(const std::vector<Layer>& layers, co
 
 } // namespace
 
+bool UndoCoordinator::Access::holdsRecent(const Uuid& id) const
+{
+    const std::uint64_t now = version ? version() : 0;
+    if (now == 0)
+        return false;
+    const auto it = recentVersion.find(id);
+    return it != recentVersion.end() && it->second == now;
+}
+
 UndoCoordinator::StoredScene UndoCoordinator::Access::store(const TweenScene& scene)
 {
     StoredScene out;
     out.header = sceneWithoutLayers(scene);
-    std::vector<SharedLayer>& previous = recent[scene.id];
-    const std::vector<const SharedLayer*> same = matchStored(scene.layers, previous);
-    reserveLarge(out.layers, scene.layers.size());
-    out.layers.resize(scene.layers.size());
+    SharedLayerList& previous = recent[scene.id];
+    // The document's own scene, unchanged since the history stored it last: its layers are the
+    // stored ones, with nothing to compare.
+    TweenDocument* doc = document ? document() : nullptr;
+    const bool own = doc && doc->findScene(scene.id) == &scene;
+    if (own && holdsRecent(scene.id) && previous.size() == scene.layers.size()) {
+        out.layers = previous;
+        return out;
+    }
+    const std::vector<const SharedLayer*> same = matchStored(scene.layers, previous.items());
+    std::vector<SharedLayer> list;
+    reserveLarge(list, scene.layers.size());
+    list.resize(scene.layers.size());
     forSlices(scene.layers.size(), [&](std::size_t from, std::size_t to) {
-        storeLayers(out.layers, same, from, to, [&](std::size_t i) { return scene.layers[i]; });
+        storeLayers(list, same, from, to, [&](std::size_t i) { return scene.layers[i]; });
     });
+    out.layers = SharedLayerList(std::move(list));
     previous = out.layers;
+    const std::uint64_t now = version ? version() : 0;
+    if (own && now != 0)
+        recentVersion[scene.id] = now;
+    else
+        recentVersion.erase(scene.id); // a scene as it was, not as the document holds it
     return out;
 }
 
@@ -317,22 +341,33 @@ bool UndoCoordinator::Access::swapInPlace(StoredScene& snapshot)
     if (!current)
         return false;
     std::vector<Layer>& layers = current->layers;
-    std::vector<SharedLayer>& previous = recent[id];
-    const std::vector<const SharedLayer*> same = matchStored(layers, previous);
+    SharedLayerList& previous = recent[id];
+    const SharedLayerList compared = previous; // `same` points into it
+    std::vector<const SharedLayer*> same;
+    if (holdsRecent(id) && compared.size() == layers.size()) {
+        same.resize(layers.size());
+        for (std::size_t i = 0; i < layers.size(); ++i)
+            same[i] = &compared[i];
+    } else {
+        same = matchStored(layers, compared.items());
+    }
+    recentVersion.erase(id);
 
     // What the step will hold instead: unchanged layers shared, changed ones moved out of the scene.
     StoredScene replaced;
     replaced.header = sceneWithoutLayers(*current);
-    reserveLarge(replaced.layers, layers.size());
-    replaced.layers.resize(layers.size());
+    std::vector<SharedLayer> replacedList;
+    reserveLarge(replacedList, layers.size());
+    replacedList.resize(layers.size());
     forSlices(layers.size(), [&](std::size_t from, std::size_t to) {
-        storeLayers(replaced.layers, same, from, to, [&](std::size_t i) { return std::move(layers[i]); });
+        storeLayers(replacedList, same, from, to, [&](std::size_t i) { return std::move(layers[i]); });
     });
+    replaced.layers = SharedLayerList(std::move(replacedList));
 
     // The restored layers, written over the scene's own list: a layer the scene already holds as the
     // step holds it stays where it is (or moves along, when layers were added or removed before
     // it); the others are copied from the step.
-    const std::vector<SharedLayer>& wanted = snapshot.layers;
+    const std::vector<SharedLayer>& wanted = snapshot.layers.items();
     const auto holds = [&](std::size_t i, std::size_t k) { return same[i] && same[i]->get() == wanted[k].get(); };
     const std::size_t nc = layers.size();
     const std::size_t ns = wanted.size();
@@ -378,15 +413,17 @@ bool UndoCoordinator::Access::swapInPlace(StoredScene& snapshot)
                       std::make_move_iterator(middle.end()));
     }
     // The scene now holds what the step held: that is what the next edit is compared with.
-    previous = wanted;
+    previous = snapshot.layers;
 
     std::vector<Layer> restored = std::move(layers);
     *current = std::move(snapshot.header);
     current->layers = std::move(restored);
     snapshot = std::move(replaced);
     Interpolation::invalidate();
+    restoring = id;
     if (changed)
         changed(id);
+    restoring.reset();
     return true;
 }
 
@@ -421,9 +458,41 @@ void UndoCoordinator::setWrite(WriteScene write)
     m_access->bound = false;
 }
 
+void UndoCoordinator::setContentVersion(std::function<std::uint64_t()> version)
+{
+    m_access->version = std::move(version);
+    m_access->recentVersion.clear();
+}
+
+const SharedLayerList* UndoCoordinator::heldLayers(const TweenScene& scene) const
+{
+    const Access& access = *m_access;
+    TweenDocument* doc = access.document ? access.document() : nullptr;
+    if (!doc || doc->findScene(scene.id) != &scene || !access.holdsRecent(scene.id))
+        return nullptr;
+    const auto it = access.recent.find(scene.id);
+    if (it == access.recent.end() || it->second.size() != scene.layers.size())
+        return nullptr;
+    return &it->second;
+}
+
+void UndoCoordinator::versionRaised()
+{
+    Access& access = *m_access;
+    if (!access.restoring)
+        return;
+    // Only the first rise after the restore: a later one may come from a write made in reaction.
+    const Uuid id = *access.restoring;
+    access.restoring.reset();
+    const std::uint64_t now = access.version ? access.version() : 0;
+    if (now != 0)
+        access.recentVersion[id] = now;
+}
+
 void UndoCoordinator::keepBaseline(const TweenDocument& document)
 {
     m_access->recent.clear();
+    m_access->recentVersion.clear();
     for (const TweenScene& scene : document.scenes)
         m_access->store(scene);
 }

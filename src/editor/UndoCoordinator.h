@@ -25,6 +25,35 @@ namespace knt {
 
 class SceneSnapshotCommand;
 
+// A scene's layers as the undo history keeps them: each layer shared and immutable, and the list
+// itself shared too (never changed once made), so a step, the scene kept for the next comparison
+// and a snapshot of an unchanged scene hold one list between them, however many layers it has.
+class SharedLayerList {
+public:
+    using Item = std::shared_ptr<const Layer>;
+    SharedLayerList() = default;
+    explicit SharedLayerList(std::vector<Item> items)
+        : m_items(std::make_shared<const std::vector<Item>>(std::move(items)))
+    { }
+    const std::vector<Item>& items() const { return m_items ? *m_items : none(); }
+    operator const std::vector<Item>&() const { return items(); }
+    std::size_t size() const { return items().size(); }
+    bool empty() const { return items().empty(); }
+    const Item& operator[](std::size_t i) const { return items()[i]; }
+    auto begin() const { return items().begin(); }
+    auto end() const { return items().end(); }
+    // The same list (not merely equal items).
+    bool sameList(const SharedLayerList& other) const { return m_items == other.m_items; }
+
+private:
+    static const std::vector<Item>& none()
+    {
+        static const std::vector<Item> nothing;
+        return nothing;
+    }
+    std::shared_ptr<const std::vector<Item>> m_items;
+};
+
 class UndoCoordinator {
 public:
     // The current state of the scene with this id; nullopt when the document no longer holds it.
@@ -72,6 +101,20 @@ public:
     StoredScene snapshot(const TweenScene& scene);
     void registerStep(QUndoStack* stack, StoredScene before, const QString& actionName);
 
+    // The document's content version (bindDocument's document): a number that grows before every
+    // write to the document and after every change of it, 0 when unknown. A scene taken or restored
+    // at the version the document still has is known to hold what the history stored for it last,
+    // and the next snapshot shares those layers without comparing them.
+    void setContentVersion(std::function<std::uint64_t()> version);
+    // The owner calls this each time it has raised the version after a change: a scene a step has
+    // just restored in place holds exactly what the history stored for it.
+    void versionRaised();
+
+    // The layers the history stored last for the document's own `scene`, when the scene still
+    // holds exactly them (see setContentVersion); otherwise nullptr. A layer equal by pointer to
+    // one of them is equal in content to the scene's layer at the same place.
+    const SharedLayerList* heldLayers(const TweenScene& scene) const;
+
     // Ends the open group now instead of at the end of the event-loop turn.
     void closeGroup();
 
@@ -88,7 +131,7 @@ public:
     // more than the layers that changed.
     struct StoredScene {
         TweenScene header; // every field but `layers`
-        std::vector<std::shared_ptr<const Layer>> layers;
+        SharedLayerList layers;
         TweenScene expanded() const;
     };
 
@@ -119,7 +162,13 @@ public:
         PeekScene peek;                                   // set by bindDocument; otherwise steps read through `read`
         std::function<void(const Uuid& sceneId)> changed; // set by bindDocument
         bool bound = false; // read and write are bindDocument's: steps swap the document's scene in place
-        std::unordered_map<Uuid, std::vector<std::shared_ptr<const Layer>>> recent;
+        std::unordered_map<Uuid, SharedLayerList> recent;
+        // The content version at which the document's scene held `recent` (see setContentVersion).
+        std::function<std::uint64_t()> version;
+        std::unordered_map<Uuid, std::uint64_t> recentVersion;
+        std::optional<Uuid> restoring; // the scene a step restored in place, until the version rises
+        // True when the document's scene `id` holds `recent[id]` now.
+        bool holdsRecent(const Uuid& id) const;
         StoredScene store(const TweenScene& scene);
         // Puts `snapshot` into the document's scene with its id and keeps what it replaced in
         // `snapshot`, moving the layers that differ instead of copying them (bound document only).

@@ -25,6 +25,22 @@ LayerT* findIn(Vec& layers, const Uuid& id)
     return nullptr;
 }
 
+// findIn, counting the layers it looks at.
+template <class LayerT, class Vec>
+LayerT* findCounting(Vec& layers, const Uuid& id, std::size_t& visited)
+{
+    for (auto& layer : layers) {
+        ++visited;
+        if (layer.id == id)
+            return &layer;
+        if (!layer.children.empty()) {
+            if (LayerT* found = findCounting<LayerT>(layer.children, id, visited))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
 bool pathTo(const std::vector<Layer>& layers, const Uuid& id, std::vector<const Layer*>& chain)
 {
     for (const Layer& layer : layers) {
@@ -49,17 +65,19 @@ void walk(const std::vector<Layer>& layers, int depth, const std::function<void(
 // thousands of layers a scan per lookup makes those loops grow with the square of the layers. A
 // large tree that is searched again and again gets an index of where each id sits (the child
 // indices from the top). It is never trusted blindly: a hit is checked against the tree as it is
-// now (bounds and id), and a tree that changed shape is scanned until it has been searched often
-// enough to be indexed again, so the answer is always the scan's.
+// now (bounds and id), and a tree that changed shape is scanned until the scans have visited about
+// as many layers as indexing it would (twice its top-level layers), so the answer is always the
+// scan's. Lookups of layers near the front (the first layer clicked in a million) never pay for
+// an index of the whole tree.
 constexpr std::size_t kIndexFrom = 256; // top-level layers; smaller trees are always scanned
-constexpr int kScansBeforeIndex = 8;    // scans of a changed tree before it is indexed (again)
+constexpr std::size_t kScanWorkBeforeIndex = 2; // times the top-level layers scanned before indexing
 
 struct IdIndex {
     const void* root = nullptr; // the list the index was built from, its storage and length then
     const void* data = nullptr;
     std::size_t size = 0;
     bool valid = false;
-    int scans = 0;
+    std::size_t scanned = 0; // layers visited by scans since the index was last built
     // Where each id sits: its path's offset and length in `paths`. An open-addressed table (linear
     // probing, at most half full, a length of 0 marks a free slot): a million ids are indexed in a
     // flat block instead of a million separate allocations.
@@ -139,7 +157,7 @@ void rebuildIndex(IdIndex& ix, const std::vector<Layer>& layers)
     ix.data = layers.data();
     ix.size = layers.size();
     ix.valid = true;
-    ix.scans = 0;
+    ix.scanned = 0;
 }
 
 template <class LayerT, class Vec>
@@ -166,7 +184,7 @@ LayerT* findIndexed(Vec& layers, const Uuid& id)
     const bool sameList = ix.root == &layers && ix.data == layers.data() && ix.size == layers.size();
     if (!sameList)
         ix.valid = false;
-    if (!ix.valid && ++ix.scans > kScansBeforeIndex)
+    if (!ix.valid && ix.scanned >= kScanWorkBeforeIndex * layers.size())
         rebuildIndex(ix, layers);
     if (ix.valid) {
         if (const IdIndex::Slot* slot = ix.find(id)) {
@@ -175,7 +193,9 @@ LayerT* findIndexed(Vec& layers, const Uuid& id)
             ix.valid = false; // moved since: the tree changed in place
         }
     }
-    LayerT* found = findIn<LayerT>(layers, id);
+    std::size_t visited = 0;
+    LayerT* found = findCounting<LayerT>(layers, id, visited);
+    ix.scanned += visited;
     if (found && ix.valid)
         ix.valid = false; // an id the index does not know: added in place since
     return found;

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -546,6 +547,33 @@ TEST(LayerLookupIndex, AnswersAsAScanThroughEveryKindOfEdit)
         check(e.name);
     }
     EXPECT_EQ(findLayerPtr(layers, gone), nullptr);
+}
+
+TEST(OrderedSets, RandomInsertsAndErasesAgreeWithAPlainList)
+{
+    // Erasing from the middle of probe runs (many members, half the table full) keeps every other
+    // member findable and the order intact.
+    std::mt19937 random(52);
+    std::vector<Uuid> pool;
+    for (int i = 0; i < 3000; ++i)
+        pool.push_back(Uuid::random());
+    OrderedSet<Uuid> set;
+    std::vector<Uuid> list;
+    for (int step = 0; step < 20000; ++step) {
+        const Uuid& id = pool[random() % pool.size()];
+        const bool present = std::find(list.begin(), list.end(), id) != list.end();
+        if (random() % 3 == 0) {
+            EXPECT_EQ(set.erase(id), present);
+            std::erase(list, id);
+        } else {
+            EXPECT_EQ(set.insert(id), !present);
+            if (!present)
+                list.push_back(id);
+        }
+    }
+    EXPECT_EQ(set.items(), list);
+    for (const Uuid& id : pool)
+        ASSERT_EQ(set.contains(id), std::find(list.begin(), list.end(), id) != list.end());
 }
 
 TEST(OrderedSets, LargeSetsBehaveAsSmallOnes)

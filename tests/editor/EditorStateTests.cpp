@@ -1,5 +1,7 @@
 #include "EditorTestSupport.h"
 
+#include "commands/LayerClipboard.h"
+#include "commands/LayerCommands.h"
 #include "core/CommandHub.h"
 #include "editor/EditPasses.h"
 #include "editor/EditorState.h"
@@ -365,14 +367,14 @@ TEST_F(EditorFixture, SignalsFireOnlyOnRealChange)
     QSignalSpy scene(&state, &EditorState::activeSceneChanged);
     QSignalSpy tab(&state, &EditorState::inspectorTabChanged);
     const Uuid a = Uuid::random();
-    state.setSelectedLayerIDs({a});
-    state.setSelectedLayerIDs({a});
     state.setPlayhead(1.5);
     state.setPlayhead(1.5);
     state.setPlayhead(std::nan(""));
     state.setActiveSceneIndex(1);
     state.setActiveSceneIndex(1);
     state.setActiveSceneIndex(7); // clamped to the last scene: no change
+    state.setSelectedLayerIDs({a});
+    state.setSelectedLayerIDs({a});
     state.setInspectorTab(InspectorTab::properties);
     EXPECT_EQ(selection.count(), 1);
     EXPECT_EQ(playhead.count(), 1);
@@ -485,6 +487,122 @@ TEST_F(EditorFixture, ATimelineSelectionKeepsOnlyTheSpanAndKeyframeItStillHolds)
     EXPECT_EQ(state.currentSelectedSpanCount(), 0);
     state.setTimelineSelection({spanS, TimelineItemRef::span(a, Uuid::random()), keyK, TimelineItemRef::pulse(a, p)});
     EXPECT_EQ(state.currentSelectedSpanCount(), 2);
+}
+
+// ---- the history and the views' snapshots ----
+
+TEST_F(EditorFixture, ScenesTakenBetweenEditsNeverStandInForChangedOnes)
+{
+    // The canvas takes the scene as the history keeps it at every paint; a scene taken while it is
+    // as the history stored it is shared without comparing. Edits of every door, each followed by
+    // such a take, must still undo and redo to exactly what was there, and the save mark must see
+    // every difference.
+    auto take = [&] { (void)state.undoCoordinator().snapshot(state.activeScene()); };
+    std::vector<Json> seen{state.activeScene().toJson()};
+    take();
+    edit("Add", [](TweenScene& s) { s.layers = {Layer{}, Layer{}, Layer{}}; });
+    take();
+    seen.push_back(state.activeScene().toJson());
+
+    const TweenScene dragStart = state.activeScene();
+    state.liveWriteScene([](TweenScene& s) { s.layers[0].transform.x = 5; });
+    take();
+    state.liveWriteScene([](TweenScene& s) { s.layers[0].transform.x = 9; });
+    take();
+    state.commit("Drag", dragStart);
+    endTurn();
+    take();
+    seen.push_back(state.activeScene().toJson());
+
+    edit("Nudge", [](TweenScene& s) { s.layers[1].transform.y += 1; });
+    take();
+    seen.push_back(state.activeScene().toJson());
+
+    state.openNumericUndoGate();
+    state.mutateScene("Rename", [](TweenScene& s) { s.layers[2].name = "Typed"; });
+    take();
+    state.cancelNumericUndoGate();
+    take();
+    ASSERT_EQ(state.activeScene().toJson(), seen.back());
+
+    const EditorState::ContentMark mark = state.markContent();
+    EXPECT_TRUE(state.hasContent(mark));
+    for (std::size_t k = seen.size() - 1; k > 0; --k) {
+        ASSERT_TRUE(state.undo());
+        take();
+        EXPECT_EQ(state.activeScene().toJson(), seen[k - 1]) << k;
+        EXPECT_FALSE(state.hasContent(mark)) << k;
+    }
+    for (std::size_t k = 1; k < seen.size(); ++k) {
+        ASSERT_TRUE(state.redo());
+        take();
+        EXPECT_EQ(state.activeScene().toJson(), seen[k]) << k;
+        EXPECT_EQ(state.hasContent(mark), k + 1 == seen.size()) << k;
+    }
+}
+
+// ---- selected layers that go away ----
+
+TEST_F(EditorFixture, LayersAnUndoOrRedoTakesAwayLeaveTheSelection)
+{
+    Layer child;
+    Layer group;
+    group.kind = LayerKind::group;
+    group.children = {child};
+    const Layer kept;
+    edit("Add", [&](TweenScene& s) { s.layers = {kept, group}; });
+
+    // Paste, then undo it: the pasted layers were selected and are gone.
+    state.setSelectedLayerIDs({group.id});
+    copySelection(state);
+    pasteSelection(state);
+    endTurn();
+    ASSERT_EQ(state.activeScene().layers.size(), 3u);
+    const Uuid pasted = state.activeScene().layers[2].id;
+    ASSERT_EQ(state.selectedLayerIDs().items(), std::vector<Uuid>{pasted});
+    QSignalSpy selection(&state, &EditorState::selectionChanged);
+    state.undo();
+    EXPECT_TRUE(state.selectedLayerIDs().empty());
+    EXPECT_EQ(selection.count(), 1);
+    state.redo(); // the pasted layer is back, not selected again
+    EXPECT_TRUE(state.selectedLayerIDs().empty());
+
+    // Only the ids that went are dropped, the others keep their order; layers that only moved stay.
+    state.setSelectedLayerIDs({child.id, pasted, kept.id});
+    edit("Move", [](TweenScene& s) { std::swap(s.layers[0], s.layers[1]); });
+    EXPECT_EQ(state.selectedLayerIDs().items(), (std::vector<Uuid>{child.id, pasted, kept.id}));
+    state.undo(); // the move
+    state.undo(); // the paste
+    EXPECT_EQ(state.selectedLayerIDs().items(), (std::vector<Uuid>{child.id, kept.id}));
+
+    // A redo that deletes a selected layer, a child among them.
+    state.setSelectedLayerIDs({child.id});
+    deleteSelected(state);
+    endTurn();
+    state.undo();
+    state.setSelectedLayerIDs({kept.id, child.id});
+    state.redo();
+    EXPECT_EQ(state.selectedLayerIDs().items(), std::vector<Uuid>{kept.id});
+
+    // An edit that removes nothing leaves the selection and its signal alone.
+    selection.clear();
+    edit("Nudge", [](TweenScene& s) { s.layers[0].transform.x += 1; });
+    EXPECT_EQ(selection.count(), 0);
+    EXPECT_EQ(state.selectedLayerIDs().items(), std::vector<Uuid>{kept.id});
+
+    // Many selected layers (looked for through a table): the same.
+    std::vector<Layer> many(40);
+    edit("Add Many", [&](TweenScene& s) { s.layers.insert(s.layers.begin(), many.begin(), many.end()); });
+    OrderedSet<Uuid> all;
+    for (const Layer& layer : state.activeScene().layers)
+        all.insert(layer.id);
+    state.setSelectedLayerIDs(all);
+    edit("Nudge", [](TweenScene& s) { s.layers.back().transform.x += 1; });
+    EXPECT_EQ(state.selectedLayerIDs().items(), all.items());
+    edit("Delete Some", [](TweenScene& s) { s.layers.erase(s.layers.begin() + 10, s.layers.begin() + 30); });
+    std::vector<Uuid> left = all.items();
+    left.erase(left.begin() + 10, left.begin() + 30);
+    EXPECT_EQ(state.selectedLayerIDs().items(), left);
 }
 
 // ---- ripple scope ----
