@@ -256,6 +256,15 @@ DrawList evaluateScene(const TweenScene& scene, double time, const EvaluateOptio
     return list;
 }
 
+SharedLayers shareStoredLayers(const std::vector<Layer>& layers, const std::shared_ptr<const void>& owner)
+{
+    SharedLayers shared;
+    shared.reserve(layers.size());
+    for (const Layer& layer : layers)
+        shared.emplace_back(&layer, [owner](const Layer*) { });
+    return shared;
+}
+
 const Layer& DrawnLayer::defaultLayer()
 {
     static const Layer layer;
