@@ -374,6 +374,67 @@ struct ListReach {
     };
     std::vector<Node> nodes;
 
+    ListReach() = default;
+    ListReach(ListReach&&) noexcept = default;
+    ListReach& operator=(ListReach&&) noexcept = default;
+    ~ListReach() { keepStorage(std::move(nodes)); }
+
+    // Storage for the reach of `count` nodes, every node `everywhere`: for a long list, the storage
+    // a reach let go before. (A million nodes are planned at every picture of an edit; in memory
+    // the process has already touched, that is many times faster than in fresh memory.)
+    static std::vector<Node> storageFor(std::size_t count)
+    {
+        std::vector<Node> out;
+        if (count >= kKeptFrom) {
+            std::lock_guard lock(spareMutex());
+            std::vector<std::vector<Node>>& spare = spares();
+            // The smallest that holds them, so that a small list does not take a large list's.
+            auto best = spare.end();
+            for (auto it = spare.begin(); it != spare.end(); ++it)
+                if (it->capacity() >= count && (best == spare.end() || it->capacity() < best->capacity()))
+                    best = it;
+            if (best != spare.end()) {
+                out = std::move(*best);
+                spare.erase(best);
+            }
+        }
+        out.assign(count, Node{});
+        return out;
+    }
+
+private:
+    static constexpr std::size_t kKeptFrom = 65536;
+    // As many as pictures are planned at once (a picture now, pictures ahead, exports).
+    static constexpr std::size_t kMaxKept = 4;
+    static std::mutex& spareMutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::vector<std::vector<Node>>& spares()
+    {
+        static auto* kept = new std::vector<std::vector<Node>>(); // lives until exit
+        return *kept;
+    }
+    static void keepStorage(std::vector<Node>&& storage)
+    {
+        if (storage.capacity() < kKeptFrom)
+            return;
+        std::lock_guard lock(spareMutex());
+        std::vector<std::vector<Node>>& spare = spares();
+        if (spare.size() >= kMaxKept) {
+            // The smallest kept goes, unless this one is smaller still.
+            auto smallest = std::min_element(spare.begin(), spare.end(), [](const auto& a, const auto& b) {
+                return a.capacity() < b.capacity();
+            });
+            if (smallest->capacity() >= storage.capacity())
+                return;
+            spare.erase(smallest);
+        }
+        spare.push_back(std::move(storage));
+    }
+
+public:
     // Whether node `i` may draw in the device pixels `part`.
     bool draws(std::size_t i, const QRect& part) const
     {
@@ -613,7 +674,7 @@ private:
     ListReach reachOf(const std::vector<DrawNode>& list, const QTransform& sceneToView, double inherited) const
     {
         ListReach reach;
-        reach.nodes.resize(list.size());
+        reach.nodes = ListReach::storageFor(list.size());
         const double before = p_.opacity();
         const QTransform sceneToDevice = toDevice(sceneToView);
         CoverStack covers;
