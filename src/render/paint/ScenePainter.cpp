@@ -680,14 +680,11 @@ private:
 
     // What reachOf finds of one node on its own, the covers over it aside.
     struct Seen {
-        QRect visible;  // the device pixels it reaches in the visible area
-        QRectF shape;   // shapeBox
-        QRect coverPixels; // what it covers evenly for the nodes under it (covers)
-        QRectF coverBox;
-        double coverAlpha = 0;
+        QRect visible; // the device pixels it reaches in the visible area
+        QRectF shape;  // shapeBox
         bool candidate = false; // it may draw: whether the covers over it hide it decides
         bool text = false;
-        bool covers = false;
+        bool rectangle = false; // what it covers evenly counts for the nodes under it
     };
 
     // Where the nodes of a list draw on this painter, walked from the top node down: nowhere when
@@ -725,16 +722,7 @@ private:
                 s.shape = shapeBox(n.layer, *r);
             }
             out.pixels = r->reached.toAlignedRect(); // read only where it draws
-            if (n.layer->kind != LayerKind::rectangle)
-                return;
-            const double alpha = before * r->opacity * qColor(n.layer->fill).alphaF();
-            if (alpha >= CoverStack::kLeastCoverAlpha)
-                if (const std::optional<EvenCover> c = evenCover(n.layer, r->boxToDevice)) {
-                    s.covers = true;
-                    s.coverPixels = c->pixels;
-                    s.coverBox = c->box;
-                    s.coverAlpha = alpha;
-                }
+            s.rectangle = n.layer->kind == LayerKind::rectangle;
         };
         CoverStack covers;
         const auto decide = [&](std::size_t i, const Seen& s) {
@@ -746,9 +734,18 @@ private:
                 return;
             }
             out.where = ListReach::within;
-            // What it covers evenly counts for the nodes under it.
-            if (s.covers)
-                covers.addBelow(s.coverPixels, s.coverBox, s.coverAlpha);
+            // What it covers evenly counts for the nodes under it (worked out again for the few
+            // that are not hidden, rather than for every node).
+            if (!s.rectangle)
+                return;
+            const DrawNode& n = list[i];
+            const std::optional<PlainReach> r = plainReach(n, sceneToView, sceneToDevice, inherited, true);
+            if (!r)
+                return;
+            const double alpha = before * r->opacity * qColor(n.layer->fill).alphaF();
+            if (alpha >= CoverStack::kLeastCoverAlpha)
+                if (const std::optional<EvenCover> c = evenCover(n.layer, r->boxToDevice))
+                    covers.addBelow(c->pixels, c->box, alpha);
         };
 
         const int helpers = helped && list.size() >= kHelpedFrom
