@@ -602,7 +602,7 @@ QImage SceneCanvas::stillPicture(double time, const SceneFit& fit)
         return showStill(std::move(spec), key, m_shownWallClock);
     }
     spec.list = evaluateActive(time, false);
-    const bool wallClock = showsWallClock(spec.list.nodes);
+    const bool wallClock = spec.list.mayHold(LayerKind::cursor) && showsWallClock(spec.list.nodes);
     if (m_shown && !m_sourcesChanged && !wallClock && samePicture(m_shown->spec, spec)) {
         // An edit that leaves the draw list as it was (another scene's, say): the picture stays.
         retireNodes(std::move(spec.list.nodes));
@@ -703,10 +703,11 @@ void SceneCanvas::paintAhead(const PictureSpec& now, bool nowToo)
         spec.underlay = now.underlay;
         spec.list = evaluateScene(scene, at, evalOptions, resolve, shared);
         spec.options.time = at;
-        forEachVideoLayer(spec.list.nodes, [&](const Layer& layer) {
-            if (media::videoFileExists(layer.videoURL))
-                m_playbackFrames.prepare(layer, media::videoSourceTime(layer, at));
-        });
+        if (spec.list.mayHold(LayerKind::video))
+            forEachVideoLayer(spec.list.nodes, [&](const Layer& layer) {
+                if (media::videoFileExists(layer.videoURL))
+                    m_playbackFrames.prepare(layer, media::videoSourceTime(layer, at));
+            });
         pool.paintAhead(spec, std::make_shared<AheadVideoFrames>(m_playbackFrames));
     }
     // Decoders of layers no picture since the last new one asked for go.

@@ -83,7 +83,7 @@ class VideoFrameSnapshot final : public media::VideoFrameSource {
 public:
     VideoFrameSnapshot(const DrawList& list, double time, media::VideoFrameSource* source)
     {
-        if (!source)
+        if (!source || !list.mayHold(LayerKind::video))
             return;
         forEachNode(list.nodes, [&](const DrawNode& n) {
             const Layer& layer = n.layer;

@@ -148,6 +148,28 @@ TweenScene stackedBoxes()
     return scene;
 }
 
+// More layers than the plan of a picture painted in bands is made with helper threads for: boxes
+// (some round, some translucent, some ellipses) under the stacked boxes, most of them where those
+// hide them, the others spread over the scene.
+TweenScene manyBoxes()
+{
+    TweenScene scene = stackedBoxes();
+    std::vector<Layer> spread;
+    for (int i = 0; i < 70000; ++i) {
+        const bool hidden = i % 20 != 0;
+        Layer box = hidden ? knt::test::rect("Under", 880 + i % 50, 460 + i % 40, 30 + i % 60, 20 + i % 70)
+                           : knt::test::rect("Spread", (i * 37) % 1900, (i * 53) % 1060, 12 + i % 30, 10 + i % 20);
+        box.opacity = 0.4 + (i % 7) * 0.1;
+        box.cornerRadius = i % 4 == 0 ? 3 : 0;
+        box.fill = ColorRGBA{(i % 7) / 7.0, (i % 11) / 11.0, (i % 13) / 13.0, i % 9 == 0 ? 0.6 : 1};
+        if (i % 50 == 0)
+            box.kind = LayerKind::ellipse;
+        spread.push_back(std::move(box));
+    }
+    scene.layers.insert(scene.layers.begin(), spread.begin(), spread.end());
+    return scene;
+}
+
 // A frame source that draws its own frames (a time-coloured picture), from any thread.
 class DrawnFrames final : public media::VideoFrameSource {
 public:
@@ -329,6 +351,18 @@ TEST(ScenePictures, BandsPaintedApartAreTheRowsOfTheWholePicture)
         }
         std::printf("%s: largest difference of the bands from the whole picture %d\n", c.name, worst);
     }
+}
+
+TEST(ScenePictures, ALongListPlannedByHelperThreadsPaintsAsTheWholePicture)
+{
+    // The picture painted in bands has its plan made with helper threads; the whole picture, on one.
+    const TweenScene scene = manyBoxes();
+    ScenePictures pictures(3);
+    const PictureSpec spec = specFor(scene, 1, {1200, 700}, 1, false);
+    const QImage plain = paintPicture(spec, nullptr);
+    ASSERT_FALSE(plain.isNull());
+    for (int bands : {1, 4})
+        EXPECT_LE(largestDifference(pictures.paintNow(spec, nullptr, bands), plain), 1) << bands << " bands";
 }
 
 namespace {

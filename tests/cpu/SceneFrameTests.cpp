@@ -1,5 +1,6 @@
 #include "cpu/CpuTestUtil.h"
 
+#include "export/core/ExportScenes.h"
 #include "export/cpu/CpuFrameRenderer.h"
 #include "export/cpu/SceneFrame.h"
 #include "export/cpu/ZoomFraming.h"
@@ -320,4 +321,51 @@ TEST(CpuSceneFrame, EditorGuidesAndAidsAreNotDrawn)
                 ++marked;
     EXPECT_EQ(marked, 0);
     EXPECT_EQ(at(img, 155, 75), QColor(Qt::blue)); // the group's child is drawn
+}
+
+// ---- Layers shared by the export's frames ----------------------------------------------------------
+
+TEST(CpuSceneFrame, FramesSharingTheExportsLayersEqualFramesThatCopyThem)
+{
+    // Layers drawn as stored (shared), layers evaluation changes (keys, a span effect, a pulse), a
+    // group placed with its children, and a picture-in-picture card showing the scene.
+    TweenScene scene = blankScene(400, 200, kGrey);
+    Layer still = rectangleLayer(10, 10, 80, 60, kBlue);
+    still.shadow = ShadowPreset::medium;
+    Layer keyed = rectangleLayer(0, 120, 40, 40, kRed);
+    keyed.keyframes = {Keyframe(AnimatableProperty::x, 0, KeyValue::number(0)),
+                       Keyframe(AnimatableProperty::x, 1, KeyValue::number(300))};
+    Layer faded = rectangleLayer(120, 20, 50, 50, kGreen);
+    faded.spans = {TimeSpan(0, 1)};
+    faded.spans[0].effects = {SpanEffect(SpanEffectKind::fadeIn, 0.6)};
+    Layer pulsing = rectangleLayer(200, 100, 30, 30, kRed);
+    pulsing.pulses = {Pulse(0.4, {PulseEffect::scale, PulseEffect::glow})};
+    Layer group;
+    group.kind = LayerKind::group;
+    group.transform.x = 250;
+    group.transform.y = 10;
+    group.opacity = 0.7;
+    group.children = {rectangleLayer(0, 0, 40, 40, kBlue), rectangleLayer(20, 20, 40, 40, kGreen)};
+    Layer pip;
+    pip.kind = LayerKind::zoom;
+    pip.zoomType = ZoomType::pictureInPicture;
+    pip.size = {120, 60};
+    Layer card = rectangleLayer(280, 130, 100, 50, kGreen);
+    card.pipRendition = true;
+    pip.children = {card};
+    scene.layers = {still, keyed, faded, pulsing, group, pip};
+
+    const exporter::ExportScenes held({scene});
+    const TweenScene& copy = held[0];
+    CpuFrameRenderer renderer;
+    exporter::FrameSpec copied;
+    copied.size = QSize(400, 200);
+    exporter::FrameSpec shared = copied;
+    shared.layers = held.layersOf(copy);
+    ASSERT_NE(shared.layers, nullptr);
+    for (double t : {0.0, 0.3, 0.5, 1.2}) {
+        const QImage a = renderer.renderFrame(copy, t, copied);
+        const QImage b = renderer.renderFrame(copy, t, shared);
+        EXPECT_EQ(a, b) << "t " << t;
+    }
 }

@@ -6,7 +6,13 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
+
+namespace knt {
+struct Layer;
+} // namespace knt
 
 namespace knt::exporter {
 
@@ -51,6 +57,9 @@ struct FrameSpec {
     // Output pixels per scene unit of the export's reference scene (the first of a list); a renderer
     // fitting a scene of another size into the frame works out its own scale.
     double outputScale = 1.0;
+    // The scene's top-level layers as shared, unchanging copies (SharedLayers, from the export's
+    // ExportScenes), which the frame's draw list shares instead of copying them; null: none.
+    const std::vector<std::shared_ptr<const Layer>>* layers = nullptr;
 };
 
 // Largest side of an exported movie, in pixels.

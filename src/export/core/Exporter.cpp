@@ -1,6 +1,7 @@
 #include "export/core/Exporter.h"
 
 #include "export/core/ExportPlan.h"
+#include "export/core/ExportScenes.h"
 #include "export/core/FramePipeline.h"
 #include "export/core/MotionBlur.h"
 #include "model/Scene.h"
@@ -19,17 +20,19 @@ int sceneFps(const TweenScene& scene)
     return static_cast<int>(std::clamp<std::int64_t>(scene.fps, 1, INT_MAX));
 }
 
-FrameSpec specFor(const TweenScene& reference, QSize size)
+FrameSpec specFor(const TweenScene& reference, QSize size, const SharedLayers* layers)
 {
     FrameSpec spec;
     spec.size = size;
     spec.outputScale = reference.width > 0 ? size.width() / reference.width : 1.0;
+    spec.layers = layers;
     return spec;
 }
 
-QImage renderPlain(FrameRenderer& renderer, const TweenScene& scene, double t, QSize size, const TweenScene& reference)
+QImage renderPlain(FrameRenderer& renderer, const TweenScene& scene, double t, QSize size, const TweenScene& reference,
+                   const SharedLayers* layers)
 {
-    return renderer.renderFrame(scene, t, specFor(reference, size));
+    return renderer.renderFrame(scene, t, specFor(reference, size, layers));
 }
 
 struct PipelineFrame {
@@ -127,13 +130,13 @@ SceneFrameTiming sceneFrameTiming(const TweenScene& scene, double startTime)
 }
 
 QImage renderSceneFrame(const TweenScene& scene, double t, int fps, QSize size, int motionBlurSamples,
-                        FrameRenderer& renderer)
+                        FrameRenderer& renderer, const SharedLayers* layers)
 {
     const MotionBlurMode blur = MotionBlurMode::fromSampleCount(motionBlurSamples);
     if (!blur.enabled() || !sceneHasMotion(scene, t, fps))
-        return renderPlain(renderer, scene, t, size, scene);
+        return renderPlain(renderer, scene, t, size, scene, layers);
     return accumulateMotionBlur(size, fps, blur.samples, blur.halfRes, t, [&](double time, QSize subSize) {
-        return renderPlain(renderer, scene, time, subSize, scene);
+        return renderPlain(renderer, scene, time, subSize, scene, layers);
     });
 }
 
@@ -142,12 +145,14 @@ void exportMP4(const TweenScene& scene, const std::string& destination, const Ex
 {
     const SceneFrameTiming timing = sceneFrameTiming(scene, options.startTime);
     const QSize size = outputPixelSize(scene.width, scene.height, options.outputScale);
-    const TweenScene copy = scene; // the export works on its own copy
+    const ExportScenes held({scene}); // the export works on its own copy
+    const TweenScene& copy = held[0];
+    const SharedLayers* layers = held.layersOf(copy);
     exportFrames(
         destination, size, timing.fps, timing.frameCount, options, renderer.maxConcurrency(),
         [&](std::int64_t i) {
             double t = timing.startTime + double(i) / timing.fps;
-            return renderSceneFrame(copy, t, timing.fps, size, options.motionBlurSamples, renderer);
+            return renderSceneFrame(copy, t, timing.fps, size, options.motionBlurSamples, renderer, layers);
         },
         callbacks, cancel);
 }
@@ -157,7 +162,8 @@ void exportMP4(const std::vector<TweenScene>& scenes, const std::string& destina
 {
     if (scenes.empty())
         throw ExportError::writeFailed("No scenes to export");
-    const std::vector<TweenScene> copy = scenes;
+    const ExportScenes held(scenes); // the export works on its own copy
+    const std::vector<TweenScene>& copy = held.scenes();
     const TweenScene& first = copy.front();
     const int fps = sceneFps(first);
     const QSize size = outputPixelSize(first.width, first.height, options.outputScale);
@@ -166,7 +172,7 @@ void exportMP4(const std::vector<TweenScene>& scenes, const std::string& destina
     const MotionBlurMode blur = MotionBlurMode::fromSampleCount(options.motionBlurSamples);
 
     const SceneImageRenderer renderScene = [&](const TweenScene& scene, double t, QSize frameSize) {
-        return renderPlain(renderer, scene, t, frameSize, first);
+        return renderPlain(renderer, scene, t, frameSize, first, held.layersOf(scene));
     };
     auto drawAt = [&](double t, QSize frameSize) { return drawAtExportTime(t, copy, plan, frameSize, renderScene); };
 

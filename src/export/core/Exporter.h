@@ -70,7 +70,8 @@ struct SceneFrameTiming {
 SceneFrameTiming sceneFrameTiming(const TweenScene& scene, double startTime);
 
 // One frame of an export, as the export draws it (motion blur applied): scene time t of one scene.
+// `layers`: the scene's top-level layers shared (FrameSpec::layers), or null.
 QImage renderSceneFrame(const TweenScene& scene, double t, int fps, QSize size, int motionBlurSamples,
-                        FrameRenderer& renderer);
+                        FrameRenderer& renderer, const std::vector<std::shared_ptr<const Layer>>* layers = nullptr);
 
 } // namespace knt::exporter

@@ -10,7 +10,7 @@ CpuFrameRenderer::~CpuFrameRenderer() = default;
 
 QImage CpuFrameRenderer::renderFrame(const TweenScene& scene, double sceneTime, const exporter::FrameSpec& spec)
 {
-    return renderSceneFrame(scene, sceneTime, spec.size, &m_frames);
+    return renderSceneFrame(scene, sceneTime, spec.size, &m_frames, spec.layers);
 }
 
 } // namespace knt::cpu

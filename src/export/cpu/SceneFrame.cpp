@@ -53,7 +53,7 @@ FramePasses splitFramePasses(std::vector<DrawNode> nodes)
 }
 
 void drawSceneFrame(QPainter& painter, const TweenScene& scene, double t, const QSizeF& viewSize,
-                    media::VideoFrameSource* videoFrames)
+                    media::VideoFrameSource* videoFrames, const SharedLayers* layers)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -75,7 +75,8 @@ void drawSceneFrame(QPainter& painter, const TweenScene& scene, double t, const 
 
     EvaluateOptions evaluate;
     evaluate.playing = true;
-    DrawList list = evaluateScene(scene, t, evaluate);
+    DrawList list =
+        layers ? evaluateScene(scene, t, evaluate, pureResolver(), *layers) : evaluateScene(scene, t, evaluate);
     const FramePasses passes = splitFramePasses(std::move(list.nodes));
 
     PaintOptions options = PaintOptions::movie(fit, viewSize, t);
@@ -120,14 +121,15 @@ void drawSceneFrame(QPainter& painter, const TweenScene& scene, double t, const 
     painter.restore();
 }
 
-QImage renderSceneFrame(const TweenScene& scene, double t, const QSize& size, media::VideoFrameSource* videoFrames)
+QImage renderSceneFrame(const TweenScene& scene, double t, const QSize& size, media::VideoFrameSource* videoFrames,
+                        const SharedLayers* layers)
 {
     // A reused buffer, not cleared: drawSceneFrame first covers every pixel opaquely (black, or the
     // scene's opaque background where it fills the whole frame).
     const QSize pixels = size.expandedTo(QSize(1, 1));
     QImage frame = scratchImage(pixels.width(), pixels.height(), false);
     QPainter painter(&frame);
-    drawSceneFrame(painter, scene, t, QSizeF(frame.size()), videoFrames);
+    drawSceneFrame(painter, scene, t, QSizeF(frame.size()), videoFrames, layers);
     painter.end();
     return frame;
 }

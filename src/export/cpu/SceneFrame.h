@@ -7,6 +7,7 @@
 #include "export/cpu/ZoomFraming.h"
 #include "model/Scene.h"
 #include "render/eval/DrawList.h"
+#include "render/eval/SceneEvaluator.h"
 #include "render/paint/SceneFit.h"
 
 #include <QImage>
@@ -39,10 +40,13 @@ FramePasses splitFramePasses(std::vector<DrawNode> nodes);
 // pixels; the painter's transform should be the identity). Video layers take their frames from
 // `videoFrames` (may be null: no pictures). Nothing clips to the scene rectangle: layers reaching
 // beyond it are drawn into the bars. A scene of zero or undefined size draws only the black frame.
+// `layers`: the scene's top-level layers shared (see SharedLayers), which the frame's draw list
+// shares instead of copying them; null: none.
 void drawSceneFrame(QPainter& painter, const TweenScene& scene, double t, const QSizeF& viewSize,
-                    media::VideoFrameSource* videoFrames);
+                    media::VideoFrameSource* videoFrames, const SharedLayers* layers = nullptr);
 
 // A new opaque frame of `size` (Format_ARGB32_Premultiplied) drawn by drawSceneFrame.
-QImage renderSceneFrame(const TweenScene& scene, double t, const QSize& size, media::VideoFrameSource* videoFrames);
+QImage renderSceneFrame(const TweenScene& scene, double t, const QSize& size, media::VideoFrameSource* videoFrames,
+                        const SharedLayers* layers = nullptr);
 
 } // namespace knt::cpu

@@ -194,8 +194,12 @@ std::vector<PlanScene> planScenes(const std::vector<TweenScene>& scenes)
 }
 
 GpuNode frameLayer(const FramePlanItem& item, int j, int n, int fps, QSize size, const std::vector<TweenScene>& scenes,
-                   GpuSceneBuilder& builder)
+                   GpuSceneBuilder& builder, const exporter::ExportScenes* held)
 {
+    const auto build = [&](const TweenScene& scene, double time) {
+        return builder.buildSharedSceneLayer(scene, held ? held->layersOf(scene) : nullptr, time, size.width(),
+                                             size.height());
+    };
     const SubFrameTimes times = subFrameTimes(item, j, n, fps);
     const auto valid = [&](int index) { return index >= 0 && std::size_t(index) < scenes.size(); };
     if (!valid(item.outScene)) {
@@ -204,16 +208,14 @@ GpuNode frameLayer(const FramePlanItem& item, int j, int n, int fps, QSize size,
         black.fillRect = QRectF(0, 0, size.width(), size.height());
         return black;
     }
-    GpuNode outgoing =
-        builder.buildSceneLayer(scenes[std::size_t(item.outScene)], times.outTime, size.width(), size.height());
+    GpuNode outgoing = build(scenes[std::size_t(item.outScene)], times.outTime);
     if (!(item.inScene && times.inTime && item.transition && valid(*item.inScene)))
         return outgoing;
 
     GpuNode container;
     container.fill = Qt::black;
     container.fillRect = QRectF(0, 0, size.width(), size.height());
-    GpuNode incoming =
-        builder.buildSceneLayer(scenes[std::size_t(*item.inScene)], *times.inTime, size.width(), size.height());
+    GpuNode incoming = build(scenes[std::size_t(*item.inScene)], *times.inTime);
     const TransitionPlacement placement =
         transitionPlacement(item.transition->kind, item.transitionProgress, size.width());
     applyPlacement(outgoing, placement.outgoing, size);
@@ -241,7 +243,8 @@ double ExporterGPU::renderVideo(const std::vector<TweenScene>& scenes, const std
         throw GPUExportError::noOpenGLDevice();
     gl.context->doneCurrent();
 
-    const std::vector<TweenScene> copy = scenes; // the export works on its own copy
+    const exporter::ExportScenes held(scenes); // the export works on its own copy
+    const std::vector<TweenScene>& copy = held.scenes();
     const TweenScene& first = copy.front();
     const int fps = exporter::effectiveFps(int(std::clamp<std::int64_t>(first.fps, 1, INT_MAX)));
     const QSize size = exporter::outputPixelSize(first.width, first.height, options.outputScale);
@@ -279,7 +282,7 @@ double ExporterGPU::renderVideo(const std::vector<TweenScene>& scenes, const std
         std::vector<GpuNode> subFrames;
         subFrames.reserve(std::size_t(n));
         for (int j = 0; j < n; ++j)
-            subFrames.push_back(frameLayer(plan[std::size_t(i)], j, n, fps, size, copy, builder));
+            subFrames.push_back(frameLayer(plan[std::size_t(i)], j, n, fps, size, copy, builder, &held));
         return subFrames;
     });
 
@@ -389,7 +392,8 @@ ExporterGPU::FrameSourceChoice ExporterGPU::chooseFrameSource(exporter::GpuFrame
 }
 
 QImage cpuFrameImage(const FramePlanItem& item, int j, int n, int fps, QSize size,
-                     const std::vector<TweenScene>& scenes, exporter::FrameRenderer& renderer)
+                     const std::vector<TweenScene>& scenes, exporter::FrameRenderer& renderer,
+                     const exporter::ExportScenes* held)
 {
     const auto valid = [&](int index) { return index >= 0 && std::size_t(index) < scenes.size(); };
     QImage frame(size, QImage::Format_ARGB32_Premultiplied);
@@ -400,11 +404,15 @@ QImage cpuFrameImage(const FramePlanItem& item, int j, int n, int fps, QSize siz
     spec.size = size;
     spec.outputScale = scenes.front().width > 0 ? size.width() / scenes.front().width : 1.0;
     const SubFrameTimes times = subFrameTimes(item, j, n, fps);
-    QImage outgoing = renderer.renderFrame(scenes[std::size_t(item.outScene)], times.outTime, spec);
+    const auto render = [&](const TweenScene& scene, double time) {
+        spec.layers = held ? held->layersOf(scene) : nullptr;
+        return renderer.renderFrame(scene, time, spec);
+    };
+    QImage outgoing = render(scenes[std::size_t(item.outScene)], times.outTime);
     if (!(item.inScene && times.inTime && item.transition && valid(*item.inScene)))
         return outgoing.isNull() ? frame : outgoing;
 
-    const QImage incoming = renderer.renderFrame(scenes[std::size_t(*item.inScene)], *times.inTime, spec);
+    const QImage incoming = render(scenes[std::size_t(*item.inScene)], *times.inTime);
     const TransitionPlacement placement =
         transitionPlacement(item.transition->kind, item.transitionProgress, size.width());
     QPainter painter(&frame);
@@ -439,7 +447,8 @@ void exportWithCpuFrames(const std::vector<TweenScene>& scenes, const std::strin
 {
     if (scenes.empty())
         throw GPUExportError::writerSetupFailed("No scenes to render");
-    const std::vector<TweenScene> copy = scenes; // the export works on its own copy
+    const exporter::ExportScenes held(scenes); // the export works on its own copy
+    const std::vector<TweenScene>& copy = held.scenes();
     const TweenScene& first = copy.front();
     const int fps = exporter::effectiveFps(int(std::clamp<std::int64_t>(first.fps, 1, INT_MAX)));
     const QSize size = exporter::outputPixelSize(first.width, first.height, options.outputScale);
@@ -461,7 +470,7 @@ void exportWithCpuFrames(const std::vector<TweenScene>& scenes, const std::strin
             [&](std::int64_t i) {
                 const FramePlanItem& item = plan[std::size_t(i)];
                 return exporter::averageImages(
-                    size, n, [&](int j) { return cpuFrameImage(item, j, n, fps, size, copy, renderer); });
+                    size, n, [&](int j) { return cpuFrameImage(item, j, n, fps, size, copy, renderer, &held); });
             },
             callbacks, cancel);
     } catch (const ExportError& e) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/core/ExportTypes.h"
+#include "export/core/ExportScenes.h"
 #include "export/core/Exporter.h"
 #include "export/core/FrameRenderer.h"
 #include "export/gpu/GPUExportError.h"
@@ -77,14 +78,16 @@ std::vector<PlanScene> planScenes(const std::vector<TweenScene>& scenes);
 
 // The node tree of plan entry `item`, sub-frame j of n: one scene, or during a transition the two
 // scenes composed over black by the transition's kind. Scene pictures are isolated, so a fade
-// fades each picture as a whole.
+// fades each picture as a whole. `held`, when set, holds `scenes` (its scenes()), whose layers the
+// trees then share.
 GpuNode frameLayer(const FramePlanItem& item, int j, int n, int fps, QSize size, const std::vector<TweenScene>& scenes,
-                   GpuSceneBuilder& builder);
+                   GpuSceneBuilder& builder, const exporter::ExportScenes* held = nullptr);
 
 // The same frame drawn without OpenGL, as the CPU frame renderer standing in for it draws it: the
 // scene pictures of `renderer` (fitted into `size`), during a transition placed by the same rule
 // over black, each picture as a whole.
 QImage cpuFrameImage(const FramePlanItem& item, int j, int n, int fps, QSize size,
-                     const std::vector<TweenScene>& scenes, exporter::FrameRenderer& renderer);
+                     const std::vector<TweenScene>& scenes, exporter::FrameRenderer& renderer,
+                     const exporter::ExportScenes* held = nullptr);
 
 } // namespace knt::gpu

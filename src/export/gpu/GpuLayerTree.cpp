@@ -253,6 +253,12 @@ void GpuLayerTree::evict()
 
 GpuNode GpuLayerTree::buildSceneLayer(const TweenScene& scene, double time, int pixelWidth, int pixelHeight)
 {
+    return buildSharedSceneLayer(scene, nullptr, time, pixelWidth, pixelHeight);
+}
+
+GpuNode GpuLayerTree::buildSharedSceneLayer(const TweenScene& scene, const SharedLayers* layers, double time,
+                                            int pixelWidth, int pixelHeight)
+{
     ++m_generation;
     const double w = scene.width, h = scene.height;
     const SceneFit fit = cpu::letterboxFit(w, h, QSizeF(pixelWidth, pixelHeight));
@@ -279,7 +285,9 @@ GpuNode GpuLayerTree::buildSceneLayer(const TweenScene& scene, double time, int 
 
     EvaluateOptions evaluate;
     evaluate.playing = true;
-    const cpu::FramePasses passes = cpu::splitFramePasses(evaluateScene(scene, time, evaluate).nodes);
+    const cpu::FramePasses passes = cpu::splitFramePasses(
+        layers ? evaluateScene(scene, time, evaluate, pureResolver(), *layers).nodes
+               : evaluateScene(scene, time, evaluate).nodes);
 
     GpuNode content;
     content.opacity = std::clamp(framing.fade, 0.0, 1.0);

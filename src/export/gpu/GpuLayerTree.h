@@ -39,6 +39,8 @@ public:
     ~GpuLayerTree() override;
 
     GpuNode buildSceneLayer(const TweenScene& scene, double time, int pixelWidth, int pixelHeight) override;
+    GpuNode buildSharedSceneLayer(const TweenScene& scene, const SharedLayers* layers, double time, int pixelWidth,
+                                  int pixelHeight) override;
 
     // Bodies drawn by the painter so far, and bitmaps kept for reuse (for tests of the cache).
     std::uint64_t rasterisedCount() const { return m_rasterised; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/gpu/GpuNode.h"
+#include "render/eval/SceneEvaluator.h"
 
 namespace knt {
 struct TweenScene;
@@ -16,6 +17,14 @@ class GpuSceneBuilder {
 public:
     virtual ~GpuSceneBuilder() = default;
     virtual GpuNode buildSceneLayer(const TweenScene& scene, double time, int pixelWidth, int pixelHeight) = 0;
+    // The same, the scene's draw list sharing `layers` (its top-level layers as SharedLayers, from
+    // the export's ExportScenes; null: none) instead of copying them. By default they are not shared.
+    virtual GpuNode buildSharedSceneLayer(const TweenScene& scene, const SharedLayers* layers, double time,
+                                          int pixelWidth, int pixelHeight)
+    {
+        (void)layers;
+        return buildSceneLayer(scene, time, pixelWidth, pixelHeight);
+    }
 };
 
 } // namespace knt::gpu

@@ -9,6 +9,7 @@
 #include "model/Geometry.h"
 #include "model/Layer.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -160,6 +161,11 @@ struct DrawList {
     double height = 0;
     ColorRGBA background;
     std::vector<DrawNode> nodes; // back to front
+    // The kinds of layer among the nodes (their children and viewports included): bit 1 << kind
+    // for each. Every bit set when not known (a list not made by evaluation). A reader looking for
+    // one kind (videos, a wait cursor) need not walk a long list that holds none.
+    std::uint32_t kinds = ~std::uint32_t(0);
+    bool mayHold(LayerKind kind) const { return (kinds >> unsigned(kind)) & 1u; }
 };
 
 struct EvaluateOptions {

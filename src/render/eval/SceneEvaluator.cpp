@@ -123,6 +123,7 @@ private:
             node.layer = drawnCopy(std::move(e));
         }
         const Layer& placed = node.layer;
+        kinds_ |= std::uint32_t(1) << unsigned(placed.kind);
 
         const std::optional<double> radiate = activeRadiateProgress(stored.pulses, t_);
         if (envelope.glow > 0 || radiate)
@@ -216,7 +217,13 @@ private:
         return *viewportContent_;
     }
 
+public:
+    // The kinds of every layer evaluated so far (DrawList::kinds).
+    std::uint32_t kinds() const { return kinds_; }
+
+private:
     const TweenScene& scene_;
+    std::uint32_t kinds_ = 0;
     double t_;
     const EvaluateOptions& options_;
     const LayerResolver& resolve_;
@@ -239,6 +246,7 @@ DrawList evaluateScene(const TweenScene& scene, double time, const EvaluateOptio
     list.background = scene.background;
     Evaluator evaluator(scene, time, options, resolve);
     evaluator.evaluateTop(nullptr, list.nodes);
+    list.kinds = evaluator.kinds();
     return list;
 }
 
@@ -253,7 +261,17 @@ DrawList evaluateScene(const TweenScene& scene, double time, const EvaluateOptio
     list.background = scene.background;
     Evaluator evaluator(scene, time, options, resolve);
     evaluator.evaluateTop(&shared, list.nodes);
+    list.kinds = evaluator.kinds();
     return list;
+}
+
+SharedLayers shareStoredLayers(const std::vector<Layer>& layers, const std::shared_ptr<const void>& owner)
+{
+    SharedLayers shared;
+    shared.reserve(layers.size());
+    for (const Layer& layer : layers)
+        shared.emplace_back(&layer, [owner](const Layer*) { });
+    return shared;
 }
 
 const Layer& DrawnLayer::defaultLayer()

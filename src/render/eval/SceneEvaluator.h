@@ -21,6 +21,11 @@ namespace knt {
 // own.
 using SharedLayers = std::vector<std::shared_ptr<const Layer>>;
 
+// SharedLayers standing for `layers` themselves, not copies: for a scene that `owner` keeps alive
+// and that no one changes while any of them lives (an export's own copy of its scenes). Each layer
+// gets a count of its own, so threads evaluating frames at once do not all wait on one count.
+SharedLayers shareStoredLayers(const std::vector<Layer>& layers, const std::shared_ptr<const void>& owner);
+
 // Every visible layer of `scene` at `time`, back to front: hidden layers and layers outside their
 // spans are left out (with their children); the others are resolved, get their span effects, hover
 // override (cursors) and pulse scale, and are placed in scene coordinates through their groups.

@@ -19,6 +19,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -27,6 +28,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -361,6 +363,68 @@ QRectF deviceRectOf(const QPainter& p)
     return QRectF(0, 0, d->width() * dpr, d->height() * dpr);
 }
 
+// Storage of long vectors kept for the next one of their kind: a million nodes are planned at every
+// picture of an edit, and in memory the process has already touched that is many times faster than
+// in fresh memory. Vectors shorter than kKeptFrom are left to the allocator.
+template <class T>
+class KeptStorage {
+public:
+    static constexpr std::size_t kKeptFrom = 65536;
+
+    // A vector of `count` default elements: the storage of one let go before, when one holds them.
+    static std::vector<T> take(std::size_t count)
+    {
+        std::vector<T> out;
+        if (count >= kKeptFrom) {
+            std::lock_guard lock(mutex());
+            std::vector<std::vector<T>>& spare = spares();
+            // The smallest that holds them, so that a small list does not take a large list's.
+            auto best = spare.end();
+            for (auto it = spare.begin(); it != spare.end(); ++it)
+                if (it->capacity() >= count && (best == spare.end() || it->capacity() < best->capacity()))
+                    best = it;
+            if (best != spare.end()) {
+                out = std::move(*best);
+                spare.erase(best);
+            }
+        }
+        out.assign(count, T{});
+        return out;
+    }
+
+    static void giveBack(std::vector<T>&& storage)
+    {
+        if (storage.capacity() < kKeptFrom)
+            return;
+        std::lock_guard lock(mutex());
+        std::vector<std::vector<T>>& spare = spares();
+        if (spare.size() >= kMaxKept) {
+            // The smallest kept goes, unless this one is smaller still.
+            auto smallest = std::min_element(spare.begin(), spare.end(), [](const auto& a, const auto& b) {
+                return a.capacity() < b.capacity();
+            });
+            if (smallest->capacity() >= storage.capacity())
+                return;
+            spare.erase(smallest);
+        }
+        spare.push_back(std::move(storage));
+    }
+
+private:
+    // As many as are planned at once (a picture now, pictures ahead, exports).
+    static constexpr std::size_t kMaxKept = 4;
+    static std::mutex& mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<std::vector<T>>& spares()
+    {
+        static auto* kept = new std::vector<std::vector<T>>(); // lives until exit
+        return *kept;
+    }
+};
+
 // Where each node of a list draws (ListReach::Node::where), and the device pixels it reaches.
 struct ListReach {
     enum Where : std::uint8_t {
@@ -373,6 +437,11 @@ struct ListReach {
         Where where = everywhere;
     };
     std::vector<Node> nodes;
+
+    ListReach() = default;
+    ListReach(ListReach&&) noexcept = default;
+    ListReach& operator=(ListReach&&) noexcept = default;
+    ~ListReach() { KeptStorage<Node>::giveBack(std::move(nodes)); }
 
     // Whether node `i` may draw in the device pixels `part`.
     bool draws(std::size_t i, const QRect& part) const
@@ -399,6 +468,11 @@ std::shared_ptr<PicturePlan> newPicturePlan()
 }
 
 namespace {
+
+// Lists at least this long are planned with helper threads (reachOf), in blocks of kHelpedBlock.
+constexpr std::size_t kHelpedFrom = 65536;
+constexpr std::size_t kHelpedBlock = 65536;
+constexpr int kMaxHelpers = 3;
 
 class NodePainter {
 public:
@@ -460,7 +534,7 @@ public:
         PicturePlan* plan = sharedPlan_ && o_.plan ? o_.plan.get() : nullptr;
         if (plan)
             std::call_once(plan->once, [&] {
-                plan->reach = reachOf(list, sceneToView, inherited);
+                plan->reach = reachOf(list, sceneToView, inherited, true);
                 for (ListReach::Node& n : plan->reach.nodes)
                     n.pixels.translate(toWhole);
                 plan->list = &list;
@@ -604,46 +678,182 @@ private:
         return QTransform(t.scaleX, 0, 0, t.scaleY, t.x + ax - t.scaleX * ax, t.y + ay - t.scaleY * ay);
     }
 
+    // What reachOf finds of one node on its own, the covers over it aside.
+    struct Seen {
+        QRect visible; // the device pixels it reaches in the visible area
+        QRectF shape;  // shapeBox
+        bool candidate = false; // it may draw: whether the covers over it hide it decides
+        bool text = false;
+        bool rectangle = false; // what it covers evenly counts for the nodes under it
+    };
+
     // Where the nodes of a list draw on this painter, walked from the top node down: nowhere when
     // a node draws nothing in the picture's visible area, or when all it draws lies under
     // translucent covers that hide it (CoverStack); otherwise within the device pixels it reaches.
     // What is hidden is decided on the whole picture's visible area, never on the part painted
     // here, so that the parts of a picture painted apart are the pixels of the whole. Nodes other
     // than plain bodies without rings draw everywhere.
-    ListReach reachOf(const std::vector<DrawNode>& list, const QTransform& sceneToView, double inherited) const
+    // `helped`: a long list's nodes are looked at by helper threads too (the covers are still
+    // walked in order, on this thread), for a plan the workers of a picture wait for.
+    ListReach reachOf(const std::vector<DrawNode>& list, const QTransform& sceneToView, double inherited,
+                      bool helped = false) const
     {
         ListReach reach;
-        reach.nodes.resize(list.size());
+        reach.nodes = KeptStorage<ListReach::Node>::take(list.size());
         const double before = p_.opacity();
         const QTransform sceneToDevice = toDevice(sceneToView);
-        CoverStack covers;
-        for (std::size_t i = list.size(); i-- > 0;) {
+        const auto look = [&](std::size_t i, Seen& s) {
+            s = Seen{};
             const DrawNode& n = list[i];
             ListReach::Node& out = reach.nodes[i];
             if (n.composition != Composition::Plain || n.rings)
-                continue;
+                return;
             const std::optional<PlainReach> r = plainReach(n, sceneToView, sceneToDevice, inherited, true);
             if (!r || !r->reached.intersects(area_)) {
                 out.where = ListReach::nowhere;
-                continue;
+                return;
             }
+            s.candidate = true;
             // Text is never taken for hidden: a word longer than its box reaches past the room its
             // box is given.
-            if (n.layer->kind != LayerKind::text &&
-                covers.hides((r->reached & area_).toAlignedRect(), shapeBox(n.layer, *r))) {
+            s.text = n.layer->kind == LayerKind::text;
+            if (!s.text) {
+                s.visible = (r->reached & area_).toAlignedRect();
+                s.shape = shapeBox(n.layer, *r);
+            }
+            out.pixels = r->reached.toAlignedRect(); // read only where it draws
+            s.rectangle = n.layer->kind == LayerKind::rectangle;
+        };
+        CoverStack covers;
+        const auto decide = [&](std::size_t i, const Seen& s) {
+            if (!s.candidate)
+                return;
+            ListReach::Node& out = reach.nodes[i];
+            if (!s.text && covers.hides(s.visible, s.shape)) {
                 out.where = ListReach::nowhere;
-                continue;
+                return;
             }
             out.where = ListReach::within;
-            out.pixels = r->reached.toAlignedRect();
-            // What it covers evenly counts for the nodes under it.
-            if (n.layer->kind != LayerKind::rectangle)
-                continue;
+            // What it covers evenly counts for the nodes under it (worked out again for the few
+            // that are not hidden, rather than for every node).
+            if (!s.rectangle)
+                return;
+            const DrawNode& n = list[i];
+            const std::optional<PlainReach> r = plainReach(n, sceneToView, sceneToDevice, inherited, true);
+            if (!r)
+                return;
             const double alpha = before * r->opacity * qColor(n.layer->fill).alphaF();
             if (alpha >= CoverStack::kLeastCoverAlpha)
                 if (const std::optional<EvenCover> c = evenCover(n.layer, r->boxToDevice))
                     covers.addBelow(c->pixels, c->box, alpha);
+        };
+
+        const int helpers = helped && list.size() >= kHelpedFrom
+            ? std::clamp(int(std::thread::hardware_concurrency()) - 1, 0, kMaxHelpers)
+            : 0;
+        if (helpers == 0) {
+            // One node after the other, what a hidden node would cover is not worked out.
+            for (std::size_t i = list.size(); i-- > 0;) {
+                const DrawNode& n = list[i];
+                ListReach::Node& out = reach.nodes[i];
+                if (n.composition != Composition::Plain || n.rings)
+                    continue;
+                const std::optional<PlainReach> r = plainReach(n, sceneToView, sceneToDevice, inherited, true);
+                if (!r || !r->reached.intersects(area_)) {
+                    out.where = ListReach::nowhere;
+                    continue;
+                }
+                if (n.layer->kind != LayerKind::text &&
+                    covers.hides((r->reached & area_).toAlignedRect(), shapeBox(n.layer, *r))) {
+                    out.where = ListReach::nowhere;
+                    continue;
+                }
+                out.where = ListReach::within;
+                out.pixels = r->reached.toAlignedRect();
+                if (n.layer->kind != LayerKind::rectangle)
+                    continue;
+                const double alpha = before * r->opacity * qColor(n.layer->fill).alphaF();
+                if (alpha >= CoverStack::kLeastCoverAlpha)
+                    if (const std::optional<EvenCover> c = evenCover(n.layer, r->boxToDevice))
+                        covers.addBelow(c->pixels, c->box, alpha);
+            }
+            return reach;
         }
+
+        // Blocks of nodes from the top down: the nodes of a block looked at by all the threads
+        // together, then its covers walked here.
+        std::vector<Seen> seen = KeptStorage<Seen>::take(kHelpedBlock);
+        struct Crew {
+            std::mutex mutex;
+            std::condition_variable start;
+            std::condition_variable finished;
+            std::uint64_t round = 0;
+            bool stop = false;
+            std::size_t begin = 0;
+            std::size_t end = 0;
+            std::atomic<std::size_t> next{0};
+            int working = 0;
+        } crew;
+        const auto work = [&] {
+            constexpr std::size_t kSlice = 512;
+            for (std::size_t at = crew.next.fetch_add(kSlice); at < crew.end; at = crew.next.fetch_add(kSlice))
+                for (std::size_t i = at, e = std::min(at + kSlice, crew.end); i < e; ++i)
+                    look(i, seen[i - crew.begin]);
+        };
+        {
+            std::vector<std::jthread> threads;
+            struct Stop {
+                Crew& crew;
+                ~Stop()
+                {
+                    {
+                        std::lock_guard lock(crew.mutex);
+                        crew.stop = true;
+                    }
+                    crew.start.notify_all();
+                }
+            };
+            const auto helper = [&] {
+                std::uint64_t round = 0;
+                for (;;) {
+                    {
+                        std::unique_lock lock(crew.mutex);
+                        crew.start.wait(lock, [&] { return crew.stop || crew.round != round; });
+                        if (crew.stop)
+                            return;
+                        round = crew.round;
+                    }
+                    work();
+                    std::lock_guard lock(crew.mutex);
+                    if (--crew.working == 0)
+                        crew.finished.notify_one();
+                }
+            };
+            const Stop stop{crew}; // goes before the threads are joined
+            for (int h = 0; h < helpers; ++h)
+                threads.emplace_back(helper);
+            for (std::size_t end = list.size(); end > 0;) {
+                const std::size_t begin = end > kHelpedBlock ? end - kHelpedBlock : 0;
+                {
+                    std::lock_guard lock(crew.mutex);
+                    crew.begin = begin;
+                    crew.end = end;
+                    crew.next.store(begin);
+                    crew.working = helpers;
+                    ++crew.round;
+                }
+                crew.start.notify_all();
+                work();
+                {
+                    std::unique_lock lock(crew.mutex);
+                    crew.finished.wait(lock, [&] { return crew.working == 0; });
+                }
+                for (std::size_t i = end; i-- > begin;)
+                    decide(i, seen[i - begin]);
+                end = begin;
+            }
+        }
+        KeptStorage<Seen>::giveBack(std::move(seen));
         return reach;
     }
 
