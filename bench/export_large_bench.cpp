@@ -85,7 +85,8 @@ int main(int argc, char** argv)
 
     const TweenScene scene = largeScene(count, full, frames);
     const double baseMB = bench::residentMB();
-    const QString out = QDir::tempPath() + QStringLiteral("/knt-export-large-%1.mp4").arg(QCoreApplication::applicationPid());
+    const QString out =
+        QDir::tempPath() + QStringLiteral("/knt-export-large-%1.mp4").arg(QCoreApplication::applicationPid());
     cpu::CpuFrameRenderer renderer;
     ExportOptions options;
     options.maxWorkers = workers;

@@ -157,8 +157,8 @@ void pasteSelection(EditContext& ctx)
             // One block for the scene's layers and the pasted ones (thousands of layers at a time).
             reserveLarge(scene.layers, scene.layers.size() + source->size());
             for (std::size_t i = 0; i < source->size(); ++i) {
-                Layer& layer = read ? scene.layers.emplace_back(std::move((*read)[i]))
-                                    : scene.layers.emplace_back((*source)[i]);
+                Layer& layer =
+                    read ? scene.layers.emplace_back(std::move((*read)[i])) : scene.layers.emplace_back((*source)[i]);
                 regenerateIDsInPlace(layer);
                 layer.transform.x += 20;
                 layer.transform.y += 20;

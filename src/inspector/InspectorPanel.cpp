@@ -148,8 +148,9 @@ void InspectorPanel::refreshNow()
 {
     m_pending = false;
     const TweenScene& scene = m_state.activeScene();
-    const InspectorTarget t = resolveInspectorTarget(scene, m_state.selectedLayerIDs(), m_state.timelineSelection(),
-                                                     m_state.selectedKeyframeID(), m_state.selectedSpanID(), &m_primaryPath);
+    const InspectorTarget t =
+        resolveInspectorTarget(scene, m_state.selectedLayerIDs(), m_state.timelineSelection(),
+                               m_state.selectedKeyframeID(), m_state.selectedSpanID(), &m_primaryPath);
     if (!m_haveTarget || !(t == m_target)) {
         showTarget(t);
     } else if (t.kind == InspectorTarget::Kind::scene) {

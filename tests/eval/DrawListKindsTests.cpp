@@ -31,7 +31,8 @@ TEST(DrawListKinds, HoldEveryKindDrawnAndNoOther)
         if (sharing)
             for (const Layer& layer : scene.layers)
                 shared.push_back(std::make_shared<const Layer>(layer));
-        const DrawList list = sharing ? evaluateScene(scene, 1, {}, pureResolver(), shared) : evaluateScene(scene, 1, {});
+        const DrawList list =
+            sharing ? evaluateScene(scene, 1, {}, pureResolver(), shared) : evaluateScene(scene, 1, {});
         for (LayerKind kind : {LayerKind::group, LayerKind::ellipse, LayerKind::image, LayerKind::zoom,
                                LayerKind::rectangle, LayerKind::text})
             EXPECT_TRUE(list.mayHold(kind)) << int(kind) << (sharing ? " sharing" : "");

@@ -226,12 +226,14 @@ TEST(InspectorLayers, LargeSelectionsReadInTreeOrder)
     } cases[] = {
         {"all, in order", top, true},
         {"a run, front first", std::vector<Uuid>(top.rbegin() + 5, top.rend() - 20), true},
-        {"every other one", [&] {
+        {"every other one",
+         [&] {
              std::vector<Uuid> v;
              for (std::size_t i = 0; i < top.size(); i += 2)
                  v.push_back(top[i]);
              return v;
-         }(), true},
+         }(),
+         true},
         {"out of order", shuffled, false},
         {"with a child", withChild, false},
         {"with an id no layer has", withStale, false},

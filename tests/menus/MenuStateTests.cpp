@@ -97,8 +97,8 @@ TEST(MenuState, FoundLayersAgreeWithTheTreeSearchesAcrossEdits)
         return ids;
     };
     std::vector<OrderedSet<Uuid>> selections{
-        pick(top, 0, 1),  pick(top, 3, 7),   pick(kids, 2, 4),  pick(kids, 0, 21), pick(top, 0, 31),
-        pick(top, 0, 12), pick(kids, 0, 18),
+        pick(top, 0, 1),  pick(top, 3, 7),  pick(kids, 2, 4),  pick(kids, 0, 21),
+        pick(top, 0, 31), pick(top, 0, 12), pick(kids, 0, 18),
     };
     OrderedSet<Uuid> frontFirst; // a range of rows: the top level from the front
     for (std::size_t i = 28; i >= 6; --i)

@@ -29,11 +29,6 @@ OrderedSet<Uuid> ids(const std::vector<Layer>& layers, std::initializer_list<con
     return out;
 }
 
-std::vector<Uuid> idList(const std::vector<Layer>& layers, std::initializer_list<const char*> ns)
-{
-    return ids(layers, ns).items();
-}
-
 } // namespace
 
 TEST(LayerListRows, FrontFirstAndOnlyExpandedLayersDescend)
@@ -74,8 +69,9 @@ TEST(LayerListRows, ListedRowsMatchTheFlattenedRows)
             EXPECT_EQ(listed.indexOf(flat[i].layer->id), static_cast<long long>(i));
         }
         // A layer inside a closed group is not listed.
-        if (!expanded.contains(idOf(layers, "C")))
+        if (!expanded.contains(idOf(layers, "C"))) {
             EXPECT_EQ(listed.indexOf(idOf(layers, "c1")), -1);
+        }
     }
     const std::vector<Layer> noLayers;
     ListedRows none;
@@ -111,7 +107,8 @@ TEST(LayerListTree, LocateLayersWhereTheyWereFoundLast)
         const Uuid id = idOf(layers, name);
         std::vector<std::vector<std::uint32_t>> one;
         ASSERT_NE(locateLayers(layers, {id}, one).front(), nullptr);
-        EXPECT_EQ(zOrderAvailabilityAt(layers, one.front()), knt::zOrderAvailability(std::optional<Uuid>(id), layers)) << name;
+        EXPECT_EQ(zOrderAvailabilityAt(layers, one.front()), knt::zOrderAvailability(std::optional<Uuid>(id), layers))
+            << name;
     }
 }
 
@@ -211,8 +208,9 @@ TEST(LayerListTree, DropsOnRowsAndEdges)
             moveLayersBefore(dropped, target, layers);
         EXPECT_EQ(names(layers), c.top) << c.what;
         const Layer* g = findLayerPtr(layers, idOf(layers, "G"));
-        if (g && g->kind == LayerKind::group)
+        if (g && g->kind == LayerKind::group) {
             EXPECT_EQ(names(g->children), c.insideG) << c.what;
+        }
     }
 }
 

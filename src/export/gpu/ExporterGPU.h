@@ -1,7 +1,7 @@
 #pragma once
 
-#include "export/core/ExportTypes.h"
 #include "export/core/ExportScenes.h"
+#include "export/core/ExportTypes.h"
 #include "export/core/Exporter.h"
 #include "export/core/FrameRenderer.h"
 #include "export/gpu/GPUExportError.h"

@@ -38,7 +38,8 @@ QImage GpuFrameRenderer::renderFrame(const TweenScene& scene, double sceneTime, 
         ~Release() { context.doneCurrent(); }
     } release{*m_context};
     const QSize size = spec.size;
-    QImage image = m_compositor->render(m_tree->buildSharedSceneLayer(scene, spec.layers, sceneTime, size.width(), size.height()), size);
+    QImage image = m_compositor->render(
+        m_tree->buildSharedSceneLayer(scene, spec.layers, sceneTime, size.width(), size.height()), size);
     if (image.isNull())
         throw GPUExportError::textureAllocFailed();
     return image;

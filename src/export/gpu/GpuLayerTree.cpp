@@ -285,9 +285,9 @@ GpuNode GpuLayerTree::buildSharedSceneLayer(const TweenScene& scene, const Share
 
     EvaluateOptions evaluate;
     evaluate.playing = true;
-    const cpu::FramePasses passes = cpu::splitFramePasses(
-        layers ? evaluateScene(scene, time, evaluate, pureResolver(), *layers).nodes
-               : evaluateScene(scene, time, evaluate).nodes);
+    const cpu::FramePasses passes =
+        cpu::splitFramePasses(layers ? evaluateScene(scene, time, evaluate, pureResolver(), *layers).nodes
+                                     : evaluateScene(scene, time, evaluate).nodes);
 
     GpuNode content;
     content.opacity = std::clamp(framing.fade, 0.0, 1.0);

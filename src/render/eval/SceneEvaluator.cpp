@@ -270,7 +270,7 @@ SharedLayers shareStoredLayers(const std::vector<Layer>& layers, const std::shar
     SharedLayers shared;
     shared.reserve(layers.size());
     for (const Layer& layer : layers)
-        shared.emplace_back(&layer, [owner](const Layer*) { });
+        shared.emplace_back(&layer, [owner](const Layer*) {});
     return shared;
 }
 

@@ -400,9 +400,8 @@ public:
         std::vector<std::vector<T>>& spare = spares();
         if (spare.size() >= kMaxKept) {
             // The smallest kept goes, unless this one is smaller still.
-            auto smallest = std::min_element(spare.begin(), spare.end(), [](const auto& a, const auto& b) {
-                return a.capacity() < b.capacity();
-            });
+            auto smallest = std::min_element(spare.begin(), spare.end(),
+                                             [](const auto& a, const auto& b) { return a.capacity() < b.capacity(); });
             if (smallest->capacity() >= storage.capacity())
                 return;
             spare.erase(smallest);
@@ -680,8 +679,8 @@ private:
 
     // What reachOf finds of one node on its own, the covers over it aside.
     struct Seen {
-        QRect visible; // the device pixels it reaches in the visible area
-        QRectF shape;  // shapeBox
+        QRect visible;          // the device pixels it reaches in the visible area
+        QRectF shape;           // shapeBox
         bool candidate = false; // it may draw: whether the covers over it hide it decides
         bool text = false;
         bool rectangle = false; // what it covers evenly counts for the nodes under it
