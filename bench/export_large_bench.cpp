@@ -11,6 +11,7 @@
 //   lists shared the layers of the export's own copy of the scene (for comparison).
 // Run each mode in a process of its own: the peak is the process's.
 
+#include "BenchSupport.h"
 #include "LargeDocument.h"
 #include "ProcessMemory.h"
 
@@ -56,8 +57,7 @@ TweenScene largeScene(int count, bool full, int frames)
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bench::useOffscreenPlatform();
     QGuiApplication app(argc, argv);
     av_log_set_level(AV_LOG_ERROR);
 

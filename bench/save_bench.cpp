@@ -7,10 +7,11 @@
 //
 // Goal: the 20,000-layer save well under 300 ms, and each stage at most 10 × its cost at 2,000.
 
+#include "BenchSupport.h"
 #include "LargeDocument.h"
+#include "SilentPrompts.h"
 
 #include "app/DocumentController.h"
-#include "app/DocumentPrompts.h"
 #include "core/Preferences.h"
 #include "editor/EditorState.h"
 #include "model/Document.h"
@@ -38,21 +39,6 @@ using namespace knt;
 
 namespace {
 
-struct SilentPrompts final : DocumentPrompts {
-    SaveChoice askSaveChanges(QWidget*, const QString&) override { return SaveChoice::dontSave; }
-    std::optional<QString> askOpenPath(QWidget*) override { return std::nullopt; }
-    std::optional<QString> askSavePath(QWidget*, const QString&) override { return std::nullopt; }
-    DroppedPartsChoice askSaveOverDroppedParts(QWidget*, const QString&) override
-    {
-        return DroppedPartsChoice::replace;
-    }
-    bool askRevert(QWidget*, const QString&) override { return true; }
-    void warnDroppedParts(QWidget*, const QString&, const QString&) override { }
-    void showError(QWidget*, const QString& message, const QString& reason) override
-    {
-        std::fprintf(stderr, "error: %s %s\n", qPrintable(message), qPrintable(reason));
-    }
-};
 
 double best(int runs, const std::function<void()>& step)
 {
@@ -122,6 +108,7 @@ std::map<std::string, double> measure(DocumentController& controller, const QStr
 
 int main(int argc, char** argv)
 {
+    bench::useOffscreenPlatform();
     QApplication app(argc, argv);
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i)
@@ -130,7 +117,7 @@ int main(int argc, char** argv)
         sizes = {2000, 20000};
     QTemporaryDir folder;
     Preferences prefs(std::make_unique<MemoryPreferenceStore>());
-    SilentPrompts prompts;
+    bench::SilentPrompts prompts;
     DocumentController controller(prefs, prompts);
     controller.setWindowFactory([](DocumentHandle&) { return new QWidget; });
     std::map<int, std::map<std::string, double>> all;

@@ -15,11 +15,12 @@
 // 1 s); opening 20,000 full layers under 2 s. Files come from tools/LargeDocument.h (the layers
 // knt_make_large_document writes).
 
+#include "BenchSupport.h"
 #include "LargeDocument.h"
+#include "SilentPrompts.h"
 #include "ProcessMemory.h"
 
 #include "app/DocumentController.h"
-#include "app/DocumentPrompts.h"
 #include "app/MemoryTuning.h"
 #include "commands/LayerClipboard.h"
 #include "commands/Nudge.h"
@@ -34,7 +35,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -49,27 +49,6 @@ using namespace knt;
 
 namespace {
 
-struct SilentPrompts final : DocumentPrompts {
-    SaveChoice askSaveChanges(QWidget*, const QString&) override { return SaveChoice::dontSave; }
-    std::optional<QString> askOpenPath(QWidget*) override { return std::nullopt; }
-    std::optional<QString> askSavePath(QWidget*, const QString&) override { return std::nullopt; }
-    DroppedPartsChoice askSaveOverDroppedParts(QWidget*, const QString&) override
-    {
-        return DroppedPartsChoice::replace;
-    }
-    bool askRevert(QWidget*, const QString&) override { return true; }
-    void warnDroppedParts(QWidget*, const QString&, const QString&) override { }
-    void showError(QWidget*, const QString& message, const QString& reason) override
-    {
-        std::fprintf(stderr, "error: %s %s\n", qPrintable(message), qPrintable(reason));
-    }
-};
-
-double nowMs()
-{
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
 
 // Runs the event loop until the work an edit posted is done and the window has painted.
 void settle()
@@ -85,10 +64,10 @@ void settle()
 double timed(const std::function<void()>& step, const char* name = "")
 {
     static const bool marks = std::getenv("KNT_BENCH_MARKS") != nullptr;
-    const double t0 = nowMs();
+    const double t0 = bench::nowMs();
     step();
     settle();
-    const double t1 = nowMs();
+    const double t1 = bench::nowMs();
     if (marks)
         std::fprintf(stderr, "mark %s %.6f,%.6f\n", name, t0 / 1000.0, t1 / 1000.0);
     return t1 - t0;
@@ -130,8 +109,8 @@ Sizes measure(DocumentController& controller, const QString& folder, int layers)
     }
     EditorState& state = handle->state();
     // The history starts after the open sequence.
-    const double settleUntil = nowMs() + 400;
-    while (nowMs() < settleUntil)
+    const double settleUntil = bench::nowMs() + 400;
+    while (bench::nowMs() < settleUntil)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 
     const OrderedSet<Uuid> all = allTopLevel(state);
@@ -161,8 +140,8 @@ int openOne(DocumentController& controller, const QString& path)
     std::printf("open %s: %.0f ms, peak %.0f MB, now %.0f MB\n", qPrintable(path), openMs, bench::statusMB("VmHWM:"),
                 bench::residentMB());
     EditorState& state = handle->state();
-    const double settleUntil = nowMs() + 400;
-    while (nowMs() < settleUntil)
+    const double settleUntil = bench::nowMs() + 400;
+    while (bench::nowMs() < settleUntil)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     const Uuid first = state.activeScene().layers.empty() ? Uuid() : state.activeScene().layers.front().id;
     const double clickMs = timed([&] { state.setSelectedLayerIDs(OrderedSet<Uuid>{first}); }, "select one");
@@ -215,7 +194,7 @@ int measureState(const std::vector<int>& sizes)
 int openState(const char* path)
 {
     Preferences prefs(std::make_unique<MemoryPreferenceStore>());
-    double t0 = nowMs();
+    double t0 = bench::nowMs();
     std::optional<EditorState> state;
     {
         std::ifstream in(path, std::ios::binary);
@@ -225,7 +204,7 @@ int openState(const char* path)
         state.emplace(std::move(decoded.document), prefs.store());
     }
     state->undoStack().clear();
-    std::printf("read into the editor state: %.0f ms, peak %.0f MB, now %.0f MB\n", nowMs() - t0,
+    std::printf("read into the editor state: %.0f ms, peak %.0f MB, now %.0f MB\n", bench::nowMs() - t0,
                 bench::statusMB("VmHWM:"), bench::residentMB());
     const Uuid first = state->activeScene().layers.empty() ? Uuid() : state->activeScene().layers.front().id;
     const double selectMs = timed([&] { state->setSelectedLayerIDs(OrderedSet<Uuid>{first}); }, "select one");
@@ -233,9 +212,9 @@ int openState(const char* path)
     const double nudge2Ms = timed([&] { nudgeSelected(*state, 1, 0); }, "nudge 2");
     const double undoMs = timed([&] { state->undo(); }, "undo");
     const double redoMs = timed([&] { state->redo(); }, "redo");
-    t0 = nowMs();
+    t0 = bench::nowMs();
     const std::size_t bytes = state->document().encodedData().size();
-    const double encodeMs = nowMs() - t0;
+    const double encodeMs = bench::nowMs() - t0;
     std::printf("then: select one %.0f ms, nudge %.0f ms, nudge again %.0f ms, undo %.0f ms, redo %.0f ms, "
                 "encode %.0f ms (%zu bytes); peak %.0f MB, now %.0f MB\n",
                 selectMs, nudgeMs, nudge2Ms, undoMs, redoMs, encodeMs, bytes, bench::statusMB("VmHWM:"),
@@ -247,13 +226,13 @@ int readOne(const char* path)
 {
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const double t0 = nowMs();
+    const double t0 = bench::nowMs();
     const DecodedDocument decoded = TweenDocument::decode(std::string_view(bytes));
     std::size_t layers = 0;
     for (const TweenScene& scene : decoded.document.scenes)
         layers += scene.layers.size();
     std::printf("read %s: %zu layers in %.0f ms, peak %.0f MB (the file's bytes included)\n", path, layers,
-                nowMs() - t0, bench::statusMB("VmHWM:"));
+                bench::nowMs() - t0, bench::statusMB("VmHWM:"));
     return 0;
 }
 
@@ -262,12 +241,11 @@ int readOne(const char* path)
 int main(int argc, char** argv)
 {
     tuneMemoryAllocator(); // as the program does at start
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bench::useOffscreenPlatform();
     QApplication app(argc, argv);
     Preferences prefs(std::make_unique<MemoryPreferenceStore>());
     Preferences::setShared(&prefs);
-    SilentPrompts prompts;
+    bench::SilentPrompts prompts;
     DocumentController controller(prefs, prompts);
     controller.setWindowFactory([](DocumentHandle& document) { return makeEditorWindow(document.state()); });
 
