@@ -39,7 +39,6 @@ using namespace knt;
 
 namespace {
 
-
 double best(int runs, const std::function<void()>& step)
 {
     double ms = 1e300;

@@ -17,8 +17,8 @@
 
 #include "BenchSupport.h"
 #include "LargeDocument.h"
-#include "SilentPrompts.h"
 #include "ProcessMemory.h"
+#include "SilentPrompts.h"
 
 #include "app/DocumentController.h"
 #include "app/MemoryTuning.h"
@@ -48,7 +48,6 @@
 using namespace knt;
 
 namespace {
-
 
 // Runs the event loop until the work an edit posted is done and the window has painted.
 void settle()
