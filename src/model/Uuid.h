@@ -4,6 +4,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,7 +26,17 @@ struct Uuid {
 
     bool isNil() const;
 
-    friend bool operator==(const Uuid&, const Uuid&) = default;
+    // Two 8-byte compares, not a call to memcmp: ids are compared in the inner loops of every
+    // lookup over the layers.
+    friend bool operator==(const Uuid& a, const Uuid& b) noexcept
+    {
+        std::uint64_t a0, a1, b0, b1;
+        std::memcpy(&a0, a.bytes.data(), 8);
+        std::memcpy(&a1, a.bytes.data() + 8, 8);
+        std::memcpy(&b0, b.bytes.data(), 8);
+        std::memcpy(&b1, b.bytes.data() + 8, 8);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
     friend std::strong_ordering operator<=>(const Uuid&, const Uuid&) = default;
 };
 
