@@ -251,6 +251,35 @@ TEST(Glow, LightsTheSurroundingsInTheGlowColour)
     EXPECT_EQ(px(img, 100, 70).blue(), 0);
 }
 
+TEST(Glow, MoreHalosThanAreKeptPaintTheSameEveryTime)
+{
+    // Hundreds of glowing boxes, each at its own sub-pixel place, so that no two share a blurred
+    // halo: more than the kept halos hold. Painting them again (some halos kept, the rest made
+    // again), and after other halos have pushed them all out, gives the same picture.
+    auto glowing = [](double shift) {
+        std::vector<DrawNode> nodes;
+        for (int i = 0; i < 700; ++i) {
+            DrawNode n = plainNode(rectangleLayer(10 + (i % 35) * 22 + shift + i * 0.013,
+                                                  10 + (i / 35) * 22 + i * 0.007, 8, 8, kBlue));
+            n.glow = 1.0;
+            n.glowColor = kRed;
+            nodes.push_back(n);
+        }
+        return sceneOf(800, 470, nodes, ColorRGBA::black());
+    };
+    auto picture = [](const DrawList& list) {
+        QImage img = canvasImage(800, 470, Qt::black);
+        paint(img, list, plainCanvas(img));
+        return img;
+    };
+    const DrawList list = glowing(0);
+    const QImage first = picture(list);
+    EXPECT_GT(px(first, 14, 7).red(), 20) << "a halo above the first box";
+    EXPECT_EQ(picture(list), first);
+    picture(glowing(0.5));
+    EXPECT_EQ(picture(list), first);
+}
+
 TEST(PictureInPicture, CardShowsTheSceneUnderItsSourceRectangle)
 {
     // Zoom layer at (100, 50), 400 wide; rendition 200 × 150 at (600, 400); canvas scale 0.5.

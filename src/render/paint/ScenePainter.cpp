@@ -24,6 +24,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -173,8 +174,8 @@ public:
         auto it = slots_.find(key);
         if (it == slots_.end()) {
             slot = std::make_shared<Slot>();
-            slot->lastUse = ++clock_;
             slot->noted = keepFromSecondSight;
+            slot->use = order_.insert(order_.end(), key);
             slots_.emplace(key, slot);
             trim();
             if (keepFromSecondSight) {
@@ -183,7 +184,7 @@ public:
             }
         } else {
             slot = it->second;
-            slot->lastUse = ++clock_;
+            order_.splice(order_.end(), order_, slot->use);
             if (slot->ready)
                 return slot->image;
             if (slot->noted) {
@@ -223,7 +224,7 @@ public:
 private:
     struct Slot {
         QImage image;
-        std::uint64_t lastUse = 0;
+        typename std::list<Key>::iterator use; // its place in order_
         bool noted = false; // seen once, nothing kept
         bool ready = false;
         bool failed = false;
@@ -234,8 +235,10 @@ private:
         std::lock_guard lock(mutex_);
         slot->failed = true;
         auto it = slots_.find(key);
-        if (it != slots_.end() && it->second == slot)
+        if (it != slots_.end() && it->second == slot) {
+            order_.erase(slot->use);
             slots_.erase(it);
+        }
         wake_.notify_all();
     }
 
@@ -244,13 +247,17 @@ private:
     {
         while (bytes_ > maxBytes_ || slots_.size() > maxEntries_) {
             auto oldest = slots_.end();
-            for (auto it = slots_.begin(); it != slots_.end(); ++it)
-                if ((it->second->ready || it->second->noted) &&
-                    (oldest == slots_.end() || it->second->lastUse < oldest->second->lastUse))
+            for (const Key& key : order_) {
+                const auto it = slots_.find(key);
+                if (it->second->ready || it->second->noted) {
                     oldest = it;
+                    break;
+                }
+            }
             if (oldest == slots_.end())
                 return; // all being made
             bytes_ -= std::size_t(std::max<qsizetype>(oldest->second->image.sizeInBytes(), 0));
+            order_.erase(oldest->second->use);
             slots_.erase(oldest);
         }
     }
@@ -259,8 +266,8 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::unordered_map<Key, std::shared_ptr<Slot>, KeyHash> slots_;
+    std::list<Key> order_; // least recently used first
     std::size_t bytes_ = 0;
-    std::uint64_t clock_ = 0;
 };
 
 inline void hashIn(std::size_t& h, std::size_t v)
