@@ -259,8 +259,8 @@ TEST(Glow, MoreHalosThanAreKeptPaintTheSameEveryTime)
     auto glowing = [](double shift) {
         std::vector<DrawNode> nodes;
         for (int i = 0; i < 700; ++i) {
-            DrawNode n = plainNode(rectangleLayer(10 + (i % 35) * 22 + shift + i * 0.013,
-                                                  10 + (i / 35) * 22 + i * 0.007, 8, 8, kBlue));
+            DrawNode n = plainNode(
+                rectangleLayer(10 + (i % 35) * 22 + shift + i * 0.013, 10 + (i / 35) * 22 + i * 0.007, 8, 8, kBlue));
             n.glow = 1.0;
             n.glowColor = kRed;
             nodes.push_back(n);
