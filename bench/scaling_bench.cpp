@@ -2,6 +2,9 @@
 // 2,000, 20,000 and 200,000 full layers, each step timed from the edit to the painted window.
 //
 //   knt_scaling_bench                      the three sizes (or the sizes given: knt_scaling_bench 2000 20000)
+//   knt_scaling_bench --at <seconds> [sizes…]  the same with the playhead at that time (2.0: every
+//                                          layer visible and its pulse glowing; 0, the default: none
+//                                          visible yet, so the canvas picture costs little)
 //   knt_scaling_bench --open <file.knt>    opens one file (time and peak memory), then times a click
 //                                          and a nudge in its window
 //   knt_scaling_bench --read <file.knt>    only reads the file into a document (time and peak memory)
@@ -89,7 +92,7 @@ struct Sizes {
 
 const std::vector<std::string> kSteps{"open", "select all", "nudge all", "paste", "undo", "select one", "save"};
 
-Sizes measure(DocumentController& controller, const QString& folder, int layers)
+Sizes measure(DocumentController& controller, const QString& folder, int layers, double at)
 {
     Sizes out;
     out.layers = layers;
@@ -111,6 +114,10 @@ Sizes measure(DocumentController& controller, const QString& folder, int layers)
     const double settleUntil = bench::nowMs() + 400;
     while (bench::nowMs() < settleUntil)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (at > 0) {
+        state.setPlayhead(at);
+        settle();
+    }
 
     const OrderedSet<Uuid> all = allTopLevel(state);
     out.ms["select all"] = timed([&] { state.setSelectedLayerIDs(all); }, "select all");
@@ -263,15 +270,21 @@ int main(int argc, char** argv)
     if (argc >= 3 && std::strcmp(argv[1], "--open") == 0)
         return openOne(controller, QString::fromLocal8Bit(argv[2]));
 
+    double at = 0;
+    int first = 1;
+    if (argc >= 3 && std::strcmp(argv[1], "--at") == 0) {
+        at = std::atof(argv[2]);
+        first = 3;
+    }
     std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
+    for (int i = first; i < argc; ++i)
         sizes.push_back(std::atoi(argv[i]));
     if (sizes.empty())
         sizes = {2000, 20000, 200000};
     QTemporaryDir folder;
     std::vector<Sizes> results;
     for (int n : sizes) {
-        results.push_back(measure(controller, folder.path(), n));
+        results.push_back(measure(controller, folder.path(), n, at));
         const Sizes& r = results.back();
         std::printf("%7d layers (%.0f MB file):", r.layers, r.fileMB);
         for (const std::string& step : kSteps)
