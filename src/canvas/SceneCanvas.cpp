@@ -237,7 +237,18 @@ void SceneCanvas::layoutPills()
     place(m_lockPill, lock);
 }
 
-SceneCanvas::~SceneCanvas() = default;
+SceneCanvas::~SceneCanvas()
+{
+    dropLaterStill();
+}
+
+void SceneCanvas::dropLaterStill()
+{
+    ++m_stillSerial;
+    if (m_laterStill)
+        m_laterStill->store(true);
+    m_laterStill.reset();
+}
 
 void SceneCanvas::subscribeToHub()
 {
@@ -614,10 +625,52 @@ QImage SceneCanvas::stillPicture(double time, const SceneFit& fit)
     return showStill(std::move(spec), key, wallClock);
 }
 
+namespace {
+
+// Whether the list holds so many glows and shadows that its picture takes long enough to hold up
+// the window (each halo is blurred on its own): a few hundred take a tenth of a second.
+bool manyHalos(const DrawList& list)
+{
+    constexpr std::size_t kMany = 500;
+    std::size_t count = 0;
+    const std::function<bool(const std::vector<DrawNode>&)> walk = [&](const std::vector<DrawNode>& nodes) {
+        for (const DrawNode& n : nodes) {
+            const Layer& layer = n.layer;
+            if (n.glow > 0 || layer.shadow != ShadowPreset::none)
+                if (++count >= kMany)
+                    return true;
+            if (!n.children.empty() && walk(n.children))
+                return true;
+        }
+        return false;
+    };
+    return walk(list.nodes);
+}
+
+} // namespace
+
 QImage SceneCanvas::showStill(PictureSpec spec, const StillKey& key, bool wallClock)
 {
     m_sourcesChanged = false;
-    QImage image = pictures().paintNow(spec, &m_videoFrames);
+    dropLaterStill();
+    QImage image;
+    if (manyHalos(spec.list)) {
+        // Shown at once without the halos; whole when the workers have painted it.
+        PictureSpec draft = spec;
+        draft.options.halos = false;
+        image = pictures().paintNow(draft, &m_videoFrames);
+        retireNodes(std::move(draft.list.nodes));
+        const std::uint64_t serial = m_stillSerial;
+        m_laterStill = pictures().paintLater(spec, &m_videoFrames, [this, serial, key](QImage whole) {
+            if (serial != m_stillSerial || !m_shown || m_shownKey != key)
+                return;
+            m_shown->image = std::move(whole);
+            ++m_picturesPainted;
+            update();
+        });
+    } else {
+        image = pictures().paintNow(spec, &m_videoFrames);
+    }
     ++m_picturesPainted;
     m_videoFrames.dropUnused();
     if (m_shown)
@@ -632,6 +685,7 @@ QImage SceneCanvas::showStill(PictureSpec spec, const StillKey& key, bool wallCl
 
 QImage SceneCanvas::playingPicture(const PictureSpec& spec)
 {
+    dropLaterStill();
     ScenePictures& pool = pictures();
     if (auto finished = pool.takeFinished(spec)) {
         if (auto* video = dynamic_cast<AheadVideoFrames*>(finished->video.get()))

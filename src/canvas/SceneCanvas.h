@@ -217,6 +217,12 @@ private:
         QImage image;
     };
     std::optional<Shown> m_shown;
+    // A still picture of a scene of many halos is shown first without them and then whole, once the
+    // workers have painted it away from the main thread: the flag cancels that painting, and the
+    // serial tells a picture that came too late.
+    std::shared_ptr<std::atomic<bool>> m_laterStill;
+    std::uint64_t m_stillSerial = 0;
+    void dropLaterStill();
     std::optional<StillKey> m_shownKey; // set while the shown picture is a still of a known scene state
     bool m_shownWallClock = false;      // it shows the spinner (painted again at every paint)
     bool m_sceneStale = true;

@@ -63,7 +63,8 @@ bool sameOptions(const PaintOptions& a, const PaintOptions& b)
         a.offCanvasShade == b.offCanvasShade && a.hideOffCanvas == b.hideOffCanvas && a.border == b.border &&
         a.shadowSpace == b.shadowSpace && a.deviceShadowScale == b.deviceShadowScale && a.glowStyle == b.glowStyle &&
         a.ringMinWidthInScene == b.ringMinWidthInScene && a.pipBorderOverContent == b.pipBorderOverContent &&
-        a.layersOpacity == b.layersOpacity && a.paintedPixels == b.paintedPixels && a.partDevice == b.partDevice;
+        a.layersOpacity == b.layersOpacity && a.halos == b.halos && a.paintedPixels == b.paintedPixels &&
+        a.partDevice == b.partDevice;
 }
 
 template <class Visit>
@@ -395,6 +396,65 @@ QImage ScenePictures::paintNow(const PictureSpec& spec, media::VideoFrameSource*
     progress->wake.wait(lock, [&] { return progress->done == count; });
     image.setDevicePixelRatio(spec.dpr);
     return image;
+}
+
+std::shared_ptr<std::atomic<bool>> ScenePictures::paintLater(PictureSpec spec, media::VideoFrameSource* video,
+                                                             std::function<void(QImage)> done)
+{
+    struct Later {
+        PictureSpec spec;
+        std::unique_ptr<VideoFrameSnapshot> frames;
+        QImage image;
+        std::vector<int> edges;
+        std::shared_ptr<PicturePlan> plan = newPicturePlan();
+        std::atomic<std::size_t> next{0};
+        std::atomic<std::size_t> finished{0};
+        std::function<void(QImage)> done;
+    };
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    auto later = std::make_shared<Later>();
+    later->image = blankPicture(spec, false);
+    if (later->image.isNull())
+        return cancelled;
+    later->frames = std::make_unique<VideoFrameSnapshot>(spec.list, spec.options.time, video);
+    later->spec = std::move(spec);
+    later->spec.options.abandon = cancelled.get();
+    // Narrower bands than a picture painted now: a paint asked for meanwhile waits for the bands
+    // already started (the rest give up when cancelled).
+    later->edges = bandEdges(later->image.height(), workerCount() > 1 ? 4 * kBandsPerWorker * workerCount() : 4);
+    later->done = std::move(done);
+    // This object outlives the bands: its destructor waits for every task posted to a worker.
+    ScenePictures* const self = this;
+    const std::size_t count = later->edges.size();
+    const int helpers = std::min(workerCount(), int(count));
+    for (int w = 0; w < helpers; ++w)
+        post(w, [later, cancelled, count, self] {
+            for (std::size_t i = later->next++; i < count; i = later->next++) {
+                if (!cancelled->load()) {
+                    const int top = later->edges[i];
+                    const int bottom = i + 1 < count ? later->edges[i + 1] : later->image.height();
+                    uchar* const bits = later->image.bits();
+                    const qsizetype bytesPerLine = later->image.bytesPerLine();
+                    if (bottom > top) {
+                        if (!rowsStartOpaque(later->spec))
+                            std::memset(bits + qsizetype(top) * bytesPerLine, 0,
+                                        std::size_t(bottom - top) * std::size_t(bytesPerLine));
+                        paintRows(bits, bytesPerLine, top, bottom - top, later->spec, later->frames.get(), later->plan);
+                    }
+                }
+                if (++later->finished == count && !cancelled->load()) {
+                    later->image.setDevicePixelRatio(later->spec.dpr);
+                    QMetaObject::invokeMethod(
+                        self,
+                        [later, cancelled] {
+                            if (!cancelled->load())
+                                later->done(later->image);
+                        },
+                        Qt::QueuedConnection);
+                }
+            }
+        });
+    return cancelled;
 }
 
 // ---- pictures ahead -------------------------------------------------------------------------------

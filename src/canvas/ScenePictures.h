@@ -80,6 +80,11 @@ public:
     // returns it.
     // `video` (may be null) is asked on the calling thread only.
     QImage paintNow(const PictureSpec& spec, media::VideoFrameSource* video, int bands = 0);
+    // Paints the picture as paintNow does, without waiting for it: `done` gets it on the main thread
+    // (not when this object has gone first). Setting the returned flag gives the bands not yet
+    // started up, and `done` is not called. `video` is asked now, on the calling thread.
+    std::shared_ptr<std::atomic<bool>> paintLater(PictureSpec spec, media::VideoFrameSource* video,
+                                                  std::function<void(QImage)> done);
 
     // ---- pictures ahead (main thread) ----
     // Starts painting the picture of `spec` (at spec.options.time) on a worker, unless one for that

@@ -185,3 +185,63 @@ TEST(SharedPictures, ALargeScenesPicturesShowEveryEditItsUndoAndRedo)
     state.redo();
     EXPECT_EQ(paint(), fewer);
 }
+
+TEST(SharedPictures, AStillOfManyHalosShowsAtOnceWithoutThemAndWholeOnceTheWorkersHavePaintedIt)
+{
+    // Thousands of shadowed boxes: the still picture is shown first without the shadows, then
+    // whole; an edit before the whole picture is done lets only the edited scene's picture show.
+    TweenDocument doc;
+    doc.scenes = {TweenScene{}};
+    std::vector<Layer>& layers = doc.scenes[0].layers;
+    for (int i = 0; i < 2500; ++i) {
+        Layer box = rect("Box", (i % 50) * 38, ((i / 50) % 50) * 21, 16, 10);
+        box.shadow = ShadowPreset::medium;
+        layers.push_back(box);
+    }
+    EditorCanvasRig rig(doc, QSize(480, 270));
+    const auto darkness = [](const QImage& image) {
+        std::int64_t sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                sum += 765 - c.red() - c.green() - c.blue();
+            }
+        return sum;
+    };
+    const auto reds = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.red() > 200 && c.green() < 60 && c.blue() < 60 ? 1 : 0;
+            }
+        return count;
+    };
+    const auto whole = [&](std::int64_t painted) {
+        for (int i = 0; i < 6000 && rig.canvas.scenePicturesPainted() == painted; ++i)
+            QTest::qWait(10);
+        return rig.canvas.shownScenePicture();
+    };
+
+    const QImage draft = rig.paint();
+    const QImage shadowed = whole(rig.canvas.scenePicturesPainted());
+    EXPECT_GT(darkness(shadowed), darkness(draft) + 10000) << "the shadows came";
+    EXPECT_EQ(rig.paint(), shadowed) << "and stay while nothing changes";
+
+    rig.state.mutate("Grey", [](TweenDocument& d) {
+        for (Layer& l : d.scenes[0].layers)
+            l.fill = ColorRGBA{0.5, 0.5, 0.5, 1};
+    });
+    rig.paint();
+    rig.state.mutate("Red", [](TweenDocument& d) {
+        for (Layer& l : d.scenes[0].layers)
+            l.fill = ColorRGBA{1, 0, 0, 1};
+    });
+    const QImage redDraft = rig.paint();
+    EXPECT_GT(reds(redDraft), 1000);
+    const QImage red = whole(rig.canvas.scenePicturesPainted());
+    QTest::qWait(100); // a picture of the grey scene, had it not been dropped, would show by now
+    EXPECT_EQ(rig.canvas.shownScenePicture(), red);
+    EXPECT_GT(reds(red), 1000);
+    EXPECT_GT(darkness(red), darkness(redDraft) + 10000);
+}

@@ -551,6 +551,8 @@ public:
         const ListReach& reach = plan && plan->list == &list ? plan->reach : own;
         const QRect part = plan && plan->list == &list ? paint_.translated(toWhole) : paint_;
         for (std::size_t i = 0; i < list.size(); ++i) {
+            if (o_.abandon && o_.abandon->load(std::memory_order_relaxed))
+                break;
             if (!reach.draws(i, part))
                 continue;
             // What the next node covers with opaque pixels need not be drawn under it.
@@ -1244,6 +1246,13 @@ private:
     {
         if (!deviceBounds.isValid())
             return;
+        if (!o_.halos && fx.hasHalos()) {
+            Effects plain = fx;
+            plain.glow.clear();
+            plain.shadow.reset();
+            withEffects(deviceBounds, plain, draw);
+            return;
+        }
         const double reach = fx.reach();
         const QRectF reached = deviceBounds.adjusted(-reach, -reach, reach, reach);
         if (!reached.intersects(area_) || !reached.intersects(QRectF(paint_)))

@@ -13,6 +13,7 @@
 #include <QSizeF>
 #include <QTransform>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -79,6 +80,11 @@ struct PaintOptions {
     bool pipBorderOverContent = false;
     // Opacity of all layers together over the background (a fading zoom framing in the movie).
     double layersOpacity = 1;
+    // Glows and shadows drawn. Off for a quick first picture of a scene whose many halos are painted
+    // in a second one.
+    bool halos = true;
+    // Set by another thread when the picture is no longer wanted: painting stops at the next layer.
+    const std::atomic<bool>* abandon = nullptr;
 
     // Painting part of the picture (a band of rows painted by one of several threads): the device
     // pixels of the part, clipped to by the caller. Halos, blurs and layers are sized and placed as
