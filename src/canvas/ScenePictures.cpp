@@ -344,6 +344,24 @@ void ScenePictures::workerLoop(int index)
     }
 }
 
+namespace {
+
+// Paints band `i` of the picture whose rows start at `bits`: the rows from edges[i] to the next edge,
+// the last band to the picture's `height`.
+void paintBand(uchar* bits, qsizetype bytesPerLine, int height, const std::vector<int>& edges, std::size_t i,
+               const PictureSpec& spec, media::VideoFrameSource* frames, const std::shared_ptr<PicturePlan>& plan)
+{
+    const int top = edges[i];
+    const int bottom = i + 1 < edges.size() ? edges[i + 1] : height;
+    if (bottom <= top)
+        return;
+    if (!rowsStartOpaque(spec))
+        std::memset(bits + qsizetype(top) * bytesPerLine, 0, std::size_t(bottom - top) * std::size_t(bytesPerLine));
+    paintRows(bits, bytesPerLine, top, bottom - top, spec, frames, plan);
+}
+
+} // namespace
+
 QImage ScenePictures::paintNow(const PictureSpec& spec, media::VideoFrameSource* video, int bands)
 {
     QImage image = blankPicture(spec, false);
@@ -371,17 +389,10 @@ QImage ScenePictures::paintNow(const PictureSpec& spec, media::VideoFrameSource*
     // Where the layers draw is found once, by the first band to start, for all of them.
     const std::shared_ptr<PicturePlan> plan = newPicturePlan();
     // Called only for a band not yet done, so while this call waits.
-    const std::function<void(std::size_t)> paintBand = [&](std::size_t i) {
-        const int top = edges[i];
-        const int bottom = i + 1 < count ? edges[i + 1] : height;
-        if (bottom > top) {
-            if (!rowsStartOpaque(spec))
-                std::memset(bits + qsizetype(top) * bytesPerLine, 0,
-                            std::size_t(bottom - top) * std::size_t(bytesPerLine));
-            paintRows(bits, bytesPerLine, top, bottom - top, spec, &frames, plan);
-        }
+    const std::function<void(std::size_t)> paintOne = [&](std::size_t i) {
+        paintBand(bits, bytesPerLine, height, edges, i, spec, &frames, plan);
     };
-    const std::function<void(std::size_t)>* band = &paintBand;
+    const std::function<void(std::size_t)>* band = &paintOne;
     const int helpers = std::min(workerCount(), int(count));
     for (int w = 0; w < helpers; ++w)
         post(w, [progress, count, band] {
@@ -405,6 +416,9 @@ std::shared_ptr<std::atomic<bool>> ScenePictures::paintLater(PictureSpec spec, m
         PictureSpec spec;
         std::unique_ptr<VideoFrameSnapshot> frames;
         QImage image;
+        uchar* bits = nullptr; // the image's, taken once here: bits() is not for several threads
+        qsizetype bytesPerLine = 0;
+        int height = 0;
         std::vector<int> edges;
         std::shared_ptr<PicturePlan> plan = newPicturePlan();
         std::atomic<std::size_t> next{0};
@@ -416,6 +430,9 @@ std::shared_ptr<std::atomic<bool>> ScenePictures::paintLater(PictureSpec spec, m
     later->image = blankPicture(spec, false);
     if (later->image.isNull())
         return cancelled;
+    later->bits = later->image.bits();
+    later->bytesPerLine = later->image.bytesPerLine();
+    later->height = later->image.height();
     later->frames = std::make_unique<VideoFrameSnapshot>(spec.list, spec.options.time, video);
     later->spec = std::move(spec);
     later->spec.options.abandon = cancelled.get();
@@ -430,18 +447,9 @@ std::shared_ptr<std::atomic<bool>> ScenePictures::paintLater(PictureSpec spec, m
     for (int w = 0; w < helpers; ++w)
         post(w, [later, cancelled, count, self] {
             for (std::size_t i = later->next++; i < count; i = later->next++) {
-                if (!cancelled->load()) {
-                    const int top = later->edges[i];
-                    const int bottom = i + 1 < count ? later->edges[i + 1] : later->image.height();
-                    uchar* const bits = later->image.bits();
-                    const qsizetype bytesPerLine = later->image.bytesPerLine();
-                    if (bottom > top) {
-                        if (!rowsStartOpaque(later->spec))
-                            std::memset(bits + qsizetype(top) * bytesPerLine, 0,
-                                        std::size_t(bottom - top) * std::size_t(bytesPerLine));
-                        paintRows(bits, bytesPerLine, top, bottom - top, later->spec, later->frames.get(), later->plan);
-                    }
-                }
+                if (!cancelled->load())
+                    paintBand(later->bits, later->bytesPerLine, later->height, later->edges, i, later->spec,
+                              later->frames.get(), later->plan);
                 if (++later->finished == count && !cancelled->load()) {
                     later->image.setDevicePixelRatio(later->spec.dpr);
                     QMetaObject::invokeMethod(
