@@ -580,10 +580,21 @@ const SharedLayers& SceneCanvas::sharedLayers()
     return m_sharedLayers;
 }
 
+namespace {
+
+// Threads a scene of many layers is evaluated on.
+int evaluationThreads()
+{
+    return std::min(ScenePictures::usableCores(), 8);
+}
+
+} // namespace
+
 DrawList SceneCanvas::evaluateActive(double time, bool playing)
 {
     EvaluateOptions options;
     options.playing = playing;
+    options.threads = evaluationThreads();
     const TweenScene& scene = m_model.activeScene();
     std::vector<DrawNode> room = playing ? std::vector<DrawNode>() : takeSpareNodes(scene.layers.size());
     return evaluateScene(scene, time, options, m_model.resolver(), sharedLayers(), std::move(room));
@@ -656,10 +667,9 @@ QImage SceneCanvas::showStill(PictureSpec spec, const StillKey& key, bool wallCl
     QImage image;
     if (manyHalos(spec.list)) {
         // Shown at once without the halos; whole when the workers have painted it.
-        PictureSpec draft = spec;
-        draft.options.halos = false;
-        image = pictures().paintNow(draft, &m_videoFrames);
-        retireNodes(std::move(draft.list.nodes));
+        const bool halos = std::exchange(spec.options.halos, false);
+        image = pictures().paintNow(spec, &m_videoFrames);
+        spec.options.halos = halos;
         const std::uint64_t serial = m_stillSerial;
         m_laterStill = pictures().paintLater(spec, &m_videoFrames, [this, serial, key](QImage whole) {
             if (serial != m_stillSerial || !m_shown || m_shownKey != key)
@@ -742,6 +752,7 @@ void SceneCanvas::paintAhead(const PictureSpec& now, bool nowToo)
     pool.keepOnly(times);
     EvaluateOptions evalOptions;
     evalOptions.playing = true;
+    evalOptions.threads = evaluationThreads();
     const LayerResolver resolve = m_model.resolver();
     const SharedLayers& shared = sharedLayers();
     bool scheduled = false;

@@ -40,9 +40,11 @@ struct CacheEntry {
     Layer resolved;
 };
 
-// The cache holds at most this many layers (a repaint of a scene of that many animated layers
-// is answered entirely from it).
-constexpr std::size_t kMaxCacheEntries = 32768;
+// Only layers of this many keyframes or more are kept: a layer of fewer is resolved afresh in less
+// time than a lookup and the copy of a stored result take.
+constexpr std::size_t kCachedFromKeyframes = 64;
+// The cache holds at most this many layers.
+constexpr std::size_t kMaxCacheEntries = 4096;
 // invalidate() empties a cache of up to this many entries at once.
 constexpr std::size_t kClearAtOnceUpTo = 1024;
 
@@ -179,16 +181,14 @@ void apply(Layer& layer, AnimatableProperty property, const KeyValue& v)
     }
 }
 
-} // namespace
-
-KeyValue sampledValue(const std::vector<const Keyframe*>& list, double t)
+// The value at t of the n keyframes from `list`, ordered by time.
+KeyValue sampledValue(const Keyframe* const* list, std::size_t n, double t)
 {
-    const std::size_t n = list.size();
-    if (t <= list.front()->time) {
-        return list.front()->value;
+    if (t <= list[0]->time) {
+        return list[0]->value;
     }
-    if (list.back()->time <= t || n == 1) {
-        return list.back()->value;
+    if (list[n - 1]->time <= t || n == 1) {
+        return list[n - 1]->value;
     }
     std::size_t i = 0;
     bool found = false;
@@ -199,7 +199,7 @@ KeyValue sampledValue(const std::vector<const Keyframe*>& list, double t)
         }
     }
     if (!found) {
-        return list.back()->value;
+        return list[n - 1]->value;
     }
     const Keyframe& k0 = *list[i];
     const Keyframe& k1 = *list[i + 1];
@@ -213,34 +213,52 @@ KeyValue sampledValue(const std::vector<const Keyframe*>& list, double t)
     return blend(k0.value, k1.value, e);
 }
 
+} // namespace
+
+KeyValue sampledValue(const std::vector<const Keyframe*>& list, double t)
+{
+    return sampledValue(list.data(), list.size(), t);
+}
+
 Layer resolve(const Layer& layer, double t)
 {
     Layer result = layer;
     if (layer.keyframes.empty()) {
         return result;
     }
-    constexpr std::size_t kCount = caseCount<AnimatableProperty>();
-    std::array<std::vector<const Keyframe*>, kCount> groups;
+    // The keyframes by property, each property's in time order and equal times in stored order
+    // (their places in the one list order them). Reused by every call on this thread: resolving
+    // many layers allocates nothing for it.
+    thread_local std::vector<const Keyframe*> order;
+    order.clear();
     for (const Keyframe& k : layer.keyframes) {
-        groups[caseIndex(k.property)].push_back(&k);
+        order.push_back(&k);
     }
-    for (std::size_t p = 0; p < kCount; ++p) {
-        auto& group = groups[p];
-        if (group.empty()) {
-            continue;
+    std::sort(order.begin(), order.end(), [](const Keyframe* l, const Keyframe* r) {
+        const std::size_t lp = caseIndex(l->property);
+        const std::size_t rp = caseIndex(r->property);
+        if (lp != rp) {
+            return lp < rp;
         }
-        std::stable_sort(group.begin(), group.end(), earlier);
-        apply(result, group.front()->property, sampledValue(group, t));
+        if (earlier(l, r) || earlier(r, l)) {
+            return earlier(l, r);
+        }
+        return l < r;
+    });
+    for (std::size_t first = 0; first < order.size();) {
+        std::size_t end = first + 1;
+        while (end < order.size() && order[end]->property == order[first]->property) {
+            ++end;
+        }
+        apply(result, order[first]->property, sampledValue(order.data() + first, end - first, t));
+        first = end;
     }
     return result;
 }
 
 Layer resolveCached(const Uuid& sceneId, const Layer& layer, double t)
 {
-    if (layer.keyframes.empty()) {
-        return layer;
-    }
-    if (!onMainThread()) {
+    if (layer.keyframes.size() < kCachedFromKeyframes || !onMainThread()) {
         return resolve(layer, t);
     }
     auto& map = cache();
@@ -296,6 +314,11 @@ std::uint64_t generation()
 std::size_t cacheCapacity()
 {
     return kMaxCacheEntries;
+}
+
+std::size_t cachedFromKeyframes()
+{
+    return kCachedFromKeyframes;
 }
 
 std::size_t cacheClearedAtOnceUpTo()

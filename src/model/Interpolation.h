@@ -19,8 +19,9 @@ namespace Interpolation {
 // their stored order. A keyframe whose value case does not suit its property is ignored.
 Layer resolve(const Layer& layer, double t);
 
-// The same, answered from a cache on the main thread. Entries are keyed by the scene's id AND the
-// layer's id (a duplicated scene keeps its layers' ids). A hit needs the same time, no
+// The same, answered from a cache on the main thread for layers of many keyframes (see
+// cachedFromKeyframes(); fewer are resolved afresh, which is faster). Entries are keyed by the
+// scene's id AND the layer's id (a duplicated scene keeps its layers' ids). A hit needs the same time, no
 // invalidate() since, and the same transform, size and keyframe count as the recorded input;
 // any other change to a layer must be followed by invalidate(). Called from any other thread it
 // neither reads nor writes the cache and equals resolve(layer, t).
@@ -39,6 +40,8 @@ KeyValue sampledValue(const std::vector<const Keyframe*>& sorted, double t);
 // included; never more than the cache's bound).
 std::uint64_t generation();
 std::size_t cacheEntryCount();
+// The fewest keyframes a layer has for the cache to keep it.
+std::size_t cachedFromKeyframes();
 // The most entries the cache holds, and the most invalidate() empties at once.
 std::size_t cacheCapacity();
 std::size_t cacheClearedAtOnceUpTo();

@@ -169,10 +169,14 @@ TEST(Sampling, EveryNumericPropertyWritesItsField)
 
 // ---- the cache ---------------------------------------------------------------------------------
 
+// x keyed from `from` at 0 to `to` at 1, with enough rotation keys besides for the cache to keep it.
 Layer animatedLayer(double from, double to)
 {
     Layer layer;
     layer.keyframes = {xAt(0, from), xAt(1, to)};
+    while (layer.keyframes.size() < Interpolation::cachedFromKeyframes())
+        layer.keyframes.push_back(
+            kf(AnimatableProperty::rotation, double(layer.keyframes.size()), KeyValue::number(0)));
     return layer;
 }
 
@@ -220,6 +224,11 @@ TEST(InterpolationCache, LayersWithoutKeyframesAndOtherThreadsLeaveNoEntry)
     Layer still;
     still.transform.x = 7;
     EXPECT_EQ(Interpolation::resolveCached(Uuid::random(), still, 1).transform.x, 7);
+    EXPECT_EQ(Interpolation::cacheEntryCount(), before);
+    // Nor do layers of few keyframes, resolved afresh every time.
+    Layer few;
+    few.keyframes = {xAt(0, 0), xAt(1, 10)};
+    EXPECT_EQ(Interpolation::resolveCached(Uuid::random(), few, 0.5).transform.x, 5);
     EXPECT_EQ(Interpolation::cacheEntryCount(), before);
 
     const Layer animated = animatedLayer(0, 10);

@@ -434,6 +434,9 @@ TEST(SceneEvaluation, CachedResolverGivesTheSameDrawList)
     Layer a = box(0, 0, 40, 40);
     Layer b = box(300, 300, 40, 40);
     b.keyframes = {numberKey(AnimatableProperty::opacity, 0, 0.5), numberKey(AnimatableProperty::opacity, 1, 1)};
+    // Keys enough for the cache to keep b.
+    while (b.keyframes.size() < Interpolation::cachedFromKeyframes())
+        b.keyframes.push_back(numberKey(AnimatableProperty::opacity, double(b.keyframes.size()), 1));
     Layer row = group(10, 10, {a, b});
     row.groupLayout = GroupLayout::horizontal;
     Layer cursor = box(60, 10, 10, 10, LayerKind::cursor);
@@ -453,6 +456,52 @@ TEST(SceneEvaluation, CachedResolverGivesTheSameDrawList)
         EXPECT_DOUBLE_EQ(findNode(list.nodes, b.id)->layer->transform.x, 10 + 48);
         EXPECT_EQ(findNode(list.nodes, cursor.id)->layer->cursorVariant, CursorVariant::arrow);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Thousands of top-level layers evaluated on several threads give the list one thread gives: the
+// same nodes in the same order, hidden layers and layers outside their spans left out, also drawn
+// from shared copies into storage that held another list.
+TEST(SceneEvaluation, ManyLayersOnSeveralThreadsGiveTheListOneThreadGives)
+{
+    std::vector<Layer> layers;
+    for (int i = 0; i < 9000; ++i) {
+        Layer l = i % 50 == 0 ? group(i % 700, 10, {box(0, 0, 5, 5), box(10, 0, 5, 5)})
+                              : box(i % 700, i % 500, 20, 20, i % 4 == 0 ? LayerKind::ellipse : LayerKind::rectangle);
+        if (i % 3 == 0)
+            l.keyframes = {numberKey(AnimatableProperty::x, 0, 0), numberKey(AnimatableProperty::x, 2, 100)};
+        l.isHidden = i % 7 == 0;
+        if (i % 5 == 0)
+            l.spans = {span(1, 2)};
+        if (i % 11 == 0)
+            l.pulses.emplace_back(0.4);
+        layers.push_back(std::move(l));
+    }
+    const TweenScene scene = sceneWith(layers);
+    EvaluateOptions many;
+    many.threads = 4;
+    const DrawList one = evaluateScene(scene, 0.5, {});
+    EXPECT_GT(one.nodes.size(), layers.size() / 2);
+    EXPECT_LT(one.nodes.size(), layers.size());
+    const auto expectSame = [&](const DrawList& other) {
+        ASSERT_EQ(ids(other.nodes), ids(one.nodes));
+        EXPECT_EQ(other.kinds, one.kinds);
+        for (std::size_t i = 0; i < one.nodes.size(); ++i) {
+            const DrawNode& a = one.nodes[i];
+            const DrawNode& b = other.nodes[i];
+            ASSERT_TRUE(a.layer == b.layer) << i;
+            ASSERT_EQ(a.composition, b.composition) << i;
+            ASSERT_EQ(a.glow, b.glow) << i;
+            ASSERT_EQ(ids(a.children), ids(b.children)) << i;
+        }
+    };
+    expectSame(evaluateScene(scene, 0.5, many));
+    std::vector<DrawNode> room(3);
+    expectSame(evaluateScene(scene, 0.5, many, pureResolver(), shareStoredLayers(scene.layers, std::make_shared<int>()),
+                             std::move(room)));
 }
 
 } // namespace

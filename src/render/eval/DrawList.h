@@ -171,6 +171,9 @@ struct DrawList {
 struct EvaluateOptions {
     // True while playing and in exports: editor aids are left out.
     bool playing = false;
+    // Threads a scene of thousands of top-level layers may be evaluated on, the calling one among
+    // them (the resolver is then called from each). 1: the calling thread alone.
+    int threads = 1;
 };
 
 } // namespace knt

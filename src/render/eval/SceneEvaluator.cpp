@@ -7,7 +7,10 @@
 #include "render/eval/Radiate.h"
 #include "render/eval/SpanEffects.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <thread>
 
 namespace knt {
 
@@ -56,19 +59,16 @@ public:
     void evaluateTop(const SharedLayers* shared, std::vector<DrawNode>& out)
     {
         const std::vector<Layer>& layers = scene_.layers;
-        if (!shared || shared->size() != layers.size()) {
-            evaluateList(layers, nullptr, GroupContext::identity(), false, out);
+        if (!shared || shared->size() != layers.size())
+            shared = nullptr;
+        const int threads = std::min<int>(options_.threads, int(layers.size() / kLayersPerThread));
+        if (threads > 1) {
+            evaluateTopOn(threads, shared, out);
             return;
         }
         out.reserve(out.size() + layers.size());
-        for (std::size_t i = 0; i < layers.size(); ++i) {
-            // (The scene's own layer is not read where the shared copy stands for it: with a million
-            // layers, reading both costs more than all the rest.)
-            const std::shared_ptr<const Layer>& copy = (*shared)[i];
-            const Layer& layer = copy ? *copy : layers[i];
-            if (shown(layer))
-                fill(out.emplace_back(), layer, copy, GroupContext::identity(), false);
-        }
+        for (std::size_t i = 0; i < layers.size(); ++i)
+            evaluateTopLayer(shared, i, [&]() -> DrawNode& { return out.emplace_back(); });
     }
 
     std::optional<DrawNode> evaluate(const Layer& stored, const GroupContext& context, bool inViewport)
@@ -81,6 +81,62 @@ public:
     }
 
 private:
+    // Fewer top-level layers than this per thread are not worth one.
+    static constexpr std::size_t kLayersPerThread = 2048;
+
+    // Top-level layer i, into the node `node()` gives, when it is shown. (The scene's own layer is
+    // not read where the shared copy stands for it: with a million layers, reading both costs more
+    // than all the rest.)
+    template <class NodeFor>
+    bool evaluateTopLayer(const SharedLayers* shared, std::size_t i, NodeFor&& node)
+    {
+        static const std::shared_ptr<const Layer> none;
+        const std::shared_ptr<const Layer>& copy = shared ? (*shared)[i] : none;
+        const Layer& layer = copy ? *copy : scene_.layers[i];
+        if (!shown(layer))
+            return false;
+        fill(node(), layer, copy, GroupContext::identity(), false);
+        return true;
+    }
+
+    // The top-level layers in `threads` runs of consecutive layers, each on a thread of its own with
+    // an evaluator of its own, every layer into a node at its own place; the places of layers not
+    // shown are closed up afterwards.
+    void evaluateTopOn(int threads, const SharedLayers* shared, std::vector<DrawNode>& out)
+    {
+        const std::size_t count = scene_.layers.size();
+        const std::size_t base = out.size();
+        out.resize(base + count);
+        std::vector<unsigned char> placed(count, 0);
+        std::vector<std::uint32_t> kinds(std::size_t(threads), 0);
+        const std::size_t per = (count + std::size_t(threads) - 1) / std::size_t(threads);
+        const auto run = [&](std::size_t k) {
+            Evaluator own(scene_, t_, options_, resolve_);
+            const std::size_t end = std::min(count, (k + 1) * per);
+            for (std::size_t i = k * per; i < end; ++i)
+                placed[i] = own.evaluateTopLayer(shared, i, [&]() -> DrawNode& { return out[base + i]; }) ? 1 : 0;
+            kinds[k] = own.kinds_;
+        };
+        std::vector<std::thread> helpers;
+        helpers.reserve(std::size_t(threads) - 1);
+        for (std::size_t k = 1; k < std::size_t(threads); ++k)
+            helpers.emplace_back(run, k);
+        run(0);
+        for (std::thread& helper : helpers)
+            helper.join();
+        for (const std::uint32_t k : kinds)
+            kinds_ |= k;
+        std::size_t kept = base;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!placed[i])
+                continue;
+            if (kept != base + i)
+                out[kept] = std::move(out[base + i]);
+            ++kept;
+        }
+        out.erase(out.begin() + std::ptrdiff_t(kept), out.end());
+    }
+
     bool shown(const Layer& stored) const { return !stored.isHidden && isVisible(stored, t_); }
 
     // Completes `node` for the stored layer `stored`. `shared`, when set, points at `stored` itself,
