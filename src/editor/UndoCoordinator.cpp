@@ -3,6 +3,7 @@
 #include "model/DocumentFile.h"
 #include "model/Interpolation.h"
 #include "model/SceneOutline.h"
+#include "model/Threads.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <thread>
 #include <unordered_set>
 #include <variant>
 #include <vector>
@@ -205,19 +205,13 @@ using SharedLayer = std::shared_ptr<const Layer>;
 void forSlices(std::size_t count, const std::function<void(std::size_t, std::size_t)>& work)
 {
     constexpr std::size_t kParallelFrom = 8192;
-    const std::size_t threads =
-        count < kParallelFrom ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const std::size_t threads = count < kParallelFrom ? 1 : sliceThreads();
     if (threads <= 1) {
         work(0, count);
         return;
     }
     const std::size_t per = (count + threads - 1) / threads;
-    std::vector<std::thread> workers;
-    for (std::size_t k = 1; k < threads; ++k)
-        workers.emplace_back([&, k] { work(std::min(k * per, count), std::min((k + 1) * per, count)); });
-    work(0, std::min(per, count));
-    for (std::thread& w : workers)
-        w.join();
+    runOnThreads(threads, [&](std::size_t k) { work(std::min(k * per, count), std::min((k + 1) * per, count)); });
 }
 
 // Fills `out[i]` for i in [from, to): the shared layer `same[i]` where there is one, else `make(i)`

@@ -3,6 +3,7 @@
 #include "model/Document.h"
 #include "model/DocumentWrite.h"
 #include "model/SceneOutline.h"
+#include "model/Threads.h"
 
 #include <algorithm>
 #include <array>
@@ -15,7 +16,6 @@
 #include <exception>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -153,27 +153,11 @@ std::vector<std::string>
 codeInSlices(std::size_t count, std::size_t parallelFrom,
              const std::function<void(std::string&, std::size_t, std::size_t, std::size_t)>& code)
 {
-    const std::size_t threads =
-        count < parallelFrom ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const std::size_t threads = count < parallelFrom ? 1 : sliceThreads();
     std::vector<std::string> slices(threads);
-    std::vector<std::exception_ptr> errors(threads);
-    std::vector<std::thread> workers;
     const std::size_t per = (count + threads - 1) / threads;
-    const auto run = [&](std::size_t k) {
-        try {
-            code(slices[k], k, std::min(k * per, count), std::min((k + 1) * per, count));
-        } catch (...) {
-            errors[k] = std::current_exception();
-        }
-    };
-    for (std::size_t k = 1; k < threads; ++k)
-        workers.emplace_back(run, k);
-    run(0);
-    for (std::thread& w : workers)
-        w.join();
-    for (const std::exception_ptr& e : errors)
-        if (e)
-            std::rethrow_exception(e);
+    runOnThreads(threads,
+                 [&](std::size_t k) { code(slices[k], k, std::min(k * per, count), std::min((k + 1) * per, count)); });
     return slices;
 }
 
@@ -279,8 +263,7 @@ void codeParts(std::vector<Part>& parts, DocumentFileSize* size,
     std::size_t layers = 0;
     for (const Part& part : parts)
         layers += part.to - part.from;
-    const std::size_t threads =
-        layers < kLayersWrittenInParallelFrom ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const std::size_t threads = layers < kLayersWrittenInParallelFrom ? 1 : sliceThreads();
     std::vector<std::exception_ptr> errors(parts.size());
     std::atomic<std::size_t> next{0}; // the next part to code
     std::mutex mutex;
@@ -364,12 +347,7 @@ void codeParts(std::vector<Part>& parts, DocumentFileSize* size,
             changed.wait(lock);
         }
     };
-    std::vector<std::thread> workers;
-    for (std::size_t k = 1; k < threads; ++k)
-        workers.emplace_back(work);
-    work();
-    for (std::thread& w : workers)
-        w.join();
+    runOnThreads(threads, [&](std::size_t) { work(); });
     for (const std::exception_ptr& e : errors)
         if (e)
             std::rethrow_exception(e);
@@ -780,7 +758,7 @@ std::optional<DecodedDocument> decodeDocumentLayersInParallel(std::string_view t
     }
 
     // Every array is cut into slices of about the same number of layers, read by the threads.
-    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const std::size_t threads = sliceThreads();
     struct Job {
         std::size_t array, from, to;
     };
@@ -798,12 +776,7 @@ std::optional<DecodedDocument> decodeDocumentLayersInParallel(std::string_view t
         for (std::size_t j; (j = next.fetch_add(1)) < jobs.size();)
             readSlice(text, arrays[jobs[j].array], jobs[j].from, jobs[j].to, paths[jobs[j].array], slices[j]);
     };
-    std::vector<std::thread> workers;
-    for (std::size_t k = 1; k < std::min(threads, jobs.size()); ++k)
-        workers.emplace_back(work);
-    work();
-    for (std::thread& w : workers)
-        w.join();
+    runOnThreads(std::max<std::size_t>(1, std::min(threads, jobs.size())), [&](std::size_t) { work(); });
 
     for (const LayerSlice& slice : slices)
         if (slice.notJson)

@@ -240,8 +240,11 @@ Layer resolve(const Layer& layer, double t)
         if (lp != rp) {
             return lp < rp;
         }
-        if (earlier(l, r) || earlier(r, l)) {
-            return earlier(l, r);
+        if (earlier(l, r)) {
+            return true;
+        }
+        if (earlier(r, l)) {
+            return false;
         }
         return l < r;
     });

@@ -1,6 +1,7 @@
 #include "render/eval/SceneEvaluator.h"
 
 #include "model/LayerQueries.h"
+#include "model/Threads.h"
 #include "render/eval/HoverOverride.h"
 #include "render/eval/PipViewport.h"
 #include "render/eval/Pulses.h"
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <thread>
 
 namespace knt {
 
@@ -110,20 +110,13 @@ private:
         std::vector<unsigned char> placed(count, 0);
         std::vector<std::uint32_t> kinds(std::size_t(threads), 0);
         const std::size_t per = (count + std::size_t(threads) - 1) / std::size_t(threads);
-        const auto run = [&](std::size_t k) {
+        runOnThreads(std::size_t(threads), [&](std::size_t k) {
             Evaluator own(scene_, t_, options_, resolve_);
             const std::size_t end = std::min(count, (k + 1) * per);
             for (std::size_t i = k * per; i < end; ++i)
                 placed[i] = own.evaluateTopLayer(shared, i, [&]() -> DrawNode& { return out[base + i]; }) ? 1 : 0;
             kinds[k] = own.kinds_;
-        };
-        std::vector<std::thread> helpers;
-        helpers.reserve(std::size_t(threads) - 1);
-        for (std::size_t k = 1; k < std::size_t(threads); ++k)
-            helpers.emplace_back(run, k);
-        run(0);
-        for (std::thread& helper : helpers)
-            helper.join();
+        });
         for (const std::uint32_t k : kinds)
             kinds_ |= k;
         std::size_t kept = base;
