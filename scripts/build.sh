@@ -9,7 +9,14 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 # Build folders share cached objects (the debug info names the folder that compiled first).
 export CCACHE_NOHASHDIR=1
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
-if [ ! -f "$build/build.ninja" ]; then
+# Configure when the folder is new or was configured with other options: an existing folder must
+# build what these options ask for, not what it was first set up with.
+options="-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $*"
+stamp="$build/.knt-configure-options"
+if [ ! -f "$build/build.ninja" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$options" ]; then
+  # Options left out must take their defaults again, not the values cached from the last configure.
+  rm -f "$build/CMakeCache.txt"
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  printf '%s' "$options" >"$stamp"
 fi
 cmake --build "$build" --parallel "${KNT_JOBS:-$(nproc)}" ${KNT_TARGETS:+--target $KNT_TARGETS}
