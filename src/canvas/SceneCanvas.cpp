@@ -1160,22 +1160,39 @@ void SceneCanvas::wheelEvent(QWheelEvent* event)
 
 // ---- palette drops --------------------------------------------------------------------------------
 
+namespace {
+
+// A palette chip's payload. Files dragged from elsewhere carry their paths as text too: they are
+// left to the window, which imports them.
+bool isPaletteDrag(const QMimeData* mime)
+{
+    return mime && !mime->hasUrls() && mime->hasText();
+}
+
+} // namespace
+
 void SceneCanvas::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasText())
+    if (isPaletteDrag(event->mimeData()))
         event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void SceneCanvas::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (event->mimeData()->hasText())
+    if (isPaletteDrag(event->mimeData()))
         event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void SceneCanvas::dropEvent(QDropEvent* event)
 {
-    if (!event->mimeData()->hasText())
+    if (!isPaletteDrag(event->mimeData())) {
+        event->ignore();
         return;
+    }
     event->acceptProposedAction();
     const QString text = event->mimeData()->text();
     if (!text.startsWith(QLatin1String(kPalettePrefix)))

@@ -538,8 +538,11 @@ void LayerListView::focusOutEvent(QFocusEvent* event)
 
 void LayerListView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!event->mimeData()->hasText())
+    // Files dragged in from elsewhere (their paths come as text as well) go on to the window.
+    if (!event->mimeData()->hasText() || event->mimeData()->hasUrls()) {
+        event->ignore();
         return;
+    }
     m_panel.setDropTargetID(dropTargetAt(event->position().toPoint()));
     event->setDropAction(Qt::MoveAction);
     event->accept();
@@ -547,8 +550,10 @@ void LayerListView::dragEnterEvent(QDragEnterEvent* event)
 
 void LayerListView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (!event->mimeData()->hasText())
+    if (!event->mimeData()->hasText() || event->mimeData()->hasUrls()) {
+        event->ignore();
         return;
+    }
     const auto target = dropTargetAt(event->position().toPoint());
     m_panel.setDropTargetID(target);
     if (!target) {
@@ -568,8 +573,10 @@ void LayerListView::dropEvent(QDropEvent* event)
 {
     const auto target = dropTargetAt(event->position().toPoint());
     m_panel.setDropTargetID(std::nullopt);
-    if (!target || !event->mimeData()->hasText())
+    if (!target || !event->mimeData()->hasText() || event->mimeData()->hasUrls()) {
+        event->ignore();
         return;
+    }
     m_panel.dropText(event->mimeData()->text(), *target);
     event->setDropAction(Qt::MoveAction);
     event->accept();

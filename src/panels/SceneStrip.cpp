@@ -335,8 +335,11 @@ void SceneChipRow::contextMenuEvent(QContextMenuEvent* event)
 
 void SceneChipRow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!event->mimeData()->hasText())
+    // Files dragged in from elsewhere (their paths come as text as well) go on to the window.
+    if (!event->mimeData()->hasText() || event->mimeData()->hasUrls()) {
+        event->ignore();
         return;
+    }
     event->setDropAction(Qt::MoveAction);
     event->accept();
     enterChipAt(event->position().toPoint());
@@ -344,8 +347,10 @@ void SceneChipRow::dragEnterEvent(QDragEnterEvent* event)
 
 void SceneChipRow::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (!event->mimeData()->hasText())
+    if (!event->mimeData()->hasText() || event->mimeData()->hasUrls()) {
+        event->ignore();
         return;
+    }
     event->setDropAction(Qt::MoveAction);
     event->accept();
     enterChipAt(event->position().toPoint());
@@ -380,7 +385,7 @@ void SceneChipRow::dropEvent(QDropEvent* event)
 {
     m_dragOverScene.reset();
     const auto part = partAt(event->position().toPoint());
-    if (!part || part->kind != PartKind::chip) {
+    if (!part || part->kind != PartKind::chip || event->mimeData()->hasUrls()) {
         event->ignore();
         return;
     }
