@@ -115,6 +115,7 @@ LayerListView::LayerListView(LayerPanel& panel) : ScrollingView(nullptr), m_pane
     // chevrons and pins leave it where it was.
     setFocusPolicy(Qt::TabFocus);
     setAcceptDrops(true);
+    installPaintedAccessibility();
     setMouseTracking(false);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
@@ -471,6 +472,25 @@ QString LayerListView::helpTextAt(QPoint pos) const
     return state.timelinePinnedLayerIDs().contains(rows[static_cast<std::size_t>(index)].layer->id)
         ? tr("Pinned to timeline \u00B7 click to unpin")
         : tr("Pin to timeline (doesn't change canvas selection)");
+}
+
+std::vector<PaintedControl> LayerListView::paintedControls() const
+{
+    std::vector<PaintedControl> out;
+    const QRect scene = sceneRowRect();
+    if (scene.intersects(rect())) {
+        out.push_back({scene, helpTextAt(QPoint(scene.left() + 2, scene.center().y()))});
+        out.push_back({unpinAllRect(), helpTextAt(unpinAllRect().center())});
+    }
+    const int count = static_cast<int>(rows().size());
+    const int first = std::max(rowIndexAt(QPoint(0, 0)), 0);
+    const int last = std::min(rowIndexAt(QPoint(0, height())), count - 1);
+    for (int i = first; i <= last; ++i) {
+        const QRect pin = pinRect(i);
+        if (const QString help = helpTextAt(pin.center()); !help.isEmpty())
+            out.push_back({pin, help, QAccessible::CheckBox});
+    }
+    return out;
 }
 
 bool LayerListView::event(QEvent* event)

@@ -82,6 +82,7 @@ void SceneNameField::focusOutEvent(QFocusEvent* event)
 SceneChipRow::SceneChipRow(SceneStrip& strip) : m_strip(strip)
 {
     setAcceptDrops(true);
+    installPaintedAccessibility();
     setFixedHeight(kRowHeight);
 }
 
@@ -161,6 +162,22 @@ QString SceneChipRow::helpTextAt(QPoint pos) const
         break;
     }
     return {};
+}
+
+std::vector<PaintedControl> SceneChipRow::paintedControls() const
+{
+    std::vector<PaintedControl> out;
+    const TweenDocument& doc = m_strip.m_state.document();
+    for (const Part& part : parts()) {
+        if (part.kind == PartKind::chip) {
+            if (part.index >= 0 && part.index < static_cast<int>(doc.scenes.size()))
+                out.push_back({part.rect, qs(doc.scenes[static_cast<std::size_t>(part.index)].displayName(part.index)),
+                               QAccessible::PageTab});
+        } else if (const QString help = helpTextAt(part.rect.center()); !help.isEmpty()) {
+            out.push_back({part.rect, help});
+        }
+    }
+    return out;
 }
 
 bool SceneChipRow::event(QEvent* event)
