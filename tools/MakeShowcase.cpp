@@ -138,6 +138,8 @@ TweenScene showcaseScene()
     heading.transform.y = 230;
     heading.size = {700, 60};
     heading.textAutoFit = false;
+    // Boxes sized by hand: the refit after an edit leaves them (and their line breaks) as they are.
+    heading.textUserResized = true;
     heading.textCursorBlinks = true;
     heading.spans = {
         span(0.8, 10, {SpanEffect(SpanEffectKind::typeOn, 1.4), SpanEffect(SpanEffectKind::blinkingCursorStart, 0.6)})};

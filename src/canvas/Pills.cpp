@@ -103,23 +103,31 @@ void paintMoveArrows(QPainter& painter, QPointF c, const QColor& color)
     }
 }
 
+// A padlock: closed, the shackle's two legs both end in the body; open, the shackle is raised and
+// swung to the right, its left leg in the body and its right leg free beside it.
 void paintLock(QPainter& painter, QPointF c, const QColor& color, bool locked)
 {
-    const QRectF body(c.x() - 4.5, c.y() - 1, 9, 7);
+    const double shift = locked ? 0 : -1.5; // the open lock is wider: body a little to the left
+    const QRectF body(c.x() - 4.5 + shift, c.y() - 1, 9, 7);
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
     painter.drawRoundedRect(body, 1.5, 1.5);
     painter.setPen(QPen(color, 1.5, Qt::SolidLine, Qt::RoundCap));
     painter.setBrush(Qt::NoBrush);
     QPainterPath shackle;
-    const double left = c.x() - 2.8, right = c.x() + 2.8, top = c.y() - 6;
-    shackle.moveTo(left, c.y() - 1);
-    shackle.lineTo(left, top + 2.8);
-    shackle.arcTo(QRectF(left, top, right - left, 5.6), 180, -180);
-    if (locked)
+    if (locked) {
+        const double left = c.x() - 2.8, right = c.x() + 2.8, top = c.y() - 6;
+        shackle.moveTo(left, c.y() - 1);
+        shackle.lineTo(left, top + 2.8);
+        shackle.arcTo(QRectF(left, top, right - left, 5.6), 180, -180);
         shackle.lineTo(right, c.y() - 1);
-    else
-        shackle.lineTo(right, top + 3.5);
+    } else {
+        const double left = body.right() - 3.2, right = left + 5.6, top = c.y() - 7.5;
+        shackle.moveTo(left, c.y() - 1);
+        shackle.lineTo(left, top + 2.8);
+        shackle.arcTo(QRectF(left, top, right - left, 5.6), 180, -180);
+        shackle.lineTo(right, top + 4.5);
+    }
     painter.drawPath(shackle);
 }
 

@@ -16,10 +16,12 @@
 #include "render/paint/ScenePainter.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFocusEvent>
 #include <QFontDatabase>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -27,6 +29,7 @@
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -152,6 +155,7 @@ SceneCanvas::SceneCanvas(CanvasModel& model, QWidget* parent) : QWidget(parent),
     setMouseTracking(true);
     setAcceptDrops(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    installPaintedAccessibility();
     setAttribute(Qt::WA_AcceptTouchEvents, false);
     m_post = [](const QString& name) { CommandHub::shared()->post(name); };
     m_aside.setMaxThreadCount(1);
@@ -1064,9 +1068,37 @@ void SceneCanvas::focusOutEvent(QFocusEvent* event)
     QWidget::focusOutEvent(event);
 }
 
+QString SceneCanvas::badgeHelpAt(QPointF viewPoint) const
+{
+    if (!m_shown || m_model.isPlaying())
+        return {};
+    const std::vector<EditorBadge> badges = editorBadges(m_shown->spec.list, m_shown->spec.options);
+    for (auto it = badges.rbegin(); it != badges.rend(); ++it)
+        if (it->rect.contains(viewPoint))
+            return QCoreApplication::translate("Kinetrope", it->help.c_str());
+    return {};
+}
+
+std::vector<PaintedControl> SceneCanvas::paintedControls() const
+{
+    std::vector<PaintedControl> out;
+    if (!m_shown || m_model.isPlaying())
+        return out;
+    for (const EditorBadge& b : editorBadges(m_shown->spec.list, m_shown->spec.options))
+        out.push_back({b.rect.toAlignedRect(), QCoreApplication::translate("Kinetrope", b.help.c_str()),
+                       QAccessible::StaticText});
+    return out;
+}
+
 bool SceneCanvas::event(QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::ToolTip: {
+        // The editor badges' help; an empty text hides the tip.
+        auto* help = static_cast<QHelpEvent*>(event);
+        QToolTip::showText(help->globalPos(), badgeHelpAt(help->pos()), this);
+        return true;
+    }
     case QEvent::UngrabMouse:
         endGestureIfRunning();
         break;
@@ -1160,22 +1192,39 @@ void SceneCanvas::wheelEvent(QWheelEvent* event)
 
 // ---- palette drops --------------------------------------------------------------------------------
 
+namespace {
+
+// A palette chip's payload. Files dragged from elsewhere carry their paths as text too: they are
+// left to the window, which imports them.
+bool isPaletteDrag(const QMimeData* mime)
+{
+    return mime && !mime->hasUrls() && mime->hasText();
+}
+
+} // namespace
+
 void SceneCanvas::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasText())
+    if (isPaletteDrag(event->mimeData()))
         event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void SceneCanvas::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (event->mimeData()->hasText())
+    if (isPaletteDrag(event->mimeData()))
         event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void SceneCanvas::dropEvent(QDropEvent* event)
 {
-    if (!event->mimeData()->hasText())
+    if (!isPaletteDrag(event->mimeData())) {
+        event->ignore();
         return;
+    }
     event->acceptProposedAction();
     const QString text = event->mimeData()->text();
     if (!text.startsWith(QLatin1String(kPalettePrefix)))

@@ -12,6 +12,7 @@
 #include "canvas/Viewport.h"
 #include "model/Enums.h"
 #include "render/media/MediaBodies.h"
+#include "widgets/PaintedAccessible.h"
 
 #include <QElapsedTimer>
 #include <QRegion>
@@ -32,7 +33,7 @@ class DragModePill;
 class LockPill;
 } // namespace canvas
 
-class SceneCanvas : public QWidget {
+class SceneCanvas : public QWidget, public PaintedControls {
     Q_OBJECT
 
 public:
@@ -110,6 +111,11 @@ public:
     void resetPlaybackPictureCounts() { m_counts = {}; }
     // The scene picture under the chrome as last shown (null before the first paint).
     QImage shownScenePicture() const { return m_shown ? m_shown->image : QImage(); }
+    // The help text of the editor badge (hover cursor, wait) shown at `viewPoint`, the topmost
+    // one; empty when none is there. It is the badge's tool tip and its accessible name.
+    QString badgeHelpAt(QPointF viewPoint) const;
+    // The badges of the shown picture, for assistive technology.
+    std::vector<PaintedControl> paintedControls() const override;
     // Scene pictures repainted (not taken from what was painted before) since the start.
     std::int64_t scenePicturesPainted() const { return m_picturesPainted; }
 

@@ -115,6 +115,7 @@ LayerListView::LayerListView(LayerPanel& panel) : ScrollingView(nullptr), m_pane
     // chevrons and pins leave it where it was.
     setFocusPolicy(Qt::TabFocus);
     setAcceptDrops(true);
+    installPaintedAccessibility();
     setMouseTracking(false);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
@@ -473,6 +474,25 @@ QString LayerListView::helpTextAt(QPoint pos) const
         : tr("Pin to timeline (doesn't change canvas selection)");
 }
 
+std::vector<PaintedControl> LayerListView::paintedControls() const
+{
+    std::vector<PaintedControl> out;
+    const QRect scene = sceneRowRect();
+    if (scene.intersects(rect())) {
+        out.push_back({scene, helpTextAt(QPoint(scene.left() + 2, scene.center().y()))});
+        out.push_back({unpinAllRect(), helpTextAt(unpinAllRect().center())});
+    }
+    const int count = static_cast<int>(rows().size());
+    const int first = std::max(rowIndexAt(QPoint(0, 0)), 0);
+    const int last = std::min(rowIndexAt(QPoint(0, height())), count - 1);
+    for (int i = first; i <= last; ++i) {
+        const QRect pin = pinRect(i);
+        if (const QString help = helpTextAt(pin.center()); !help.isEmpty())
+            out.push_back({pin, help, QAccessible::CheckBox});
+    }
+    return out;
+}
+
 bool LayerListView::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
@@ -538,8 +558,11 @@ void LayerListView::focusOutEvent(QFocusEvent* event)
 
 void LayerListView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!event->mimeData()->hasText())
+    // Files dragged in from elsewhere (their paths come as text as well) go on to the window.
+    if (!event->mimeData()->hasText() || event->mimeData()->hasUrls()) {
+        event->ignore();
         return;
+    }
     m_panel.setDropTargetID(dropTargetAt(event->position().toPoint()));
     event->setDropAction(Qt::MoveAction);
     event->accept();
@@ -547,8 +570,10 @@ void LayerListView::dragEnterEvent(QDragEnterEvent* event)
 
 void LayerListView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (!event->mimeData()->hasText())
+    if (!event->mimeData()->hasText() || event->mimeData()->hasUrls()) {
+        event->ignore();
         return;
+    }
     const auto target = dropTargetAt(event->position().toPoint());
     m_panel.setDropTargetID(target);
     if (!target) {
@@ -568,8 +593,10 @@ void LayerListView::dropEvent(QDropEvent* event)
 {
     const auto target = dropTargetAt(event->position().toPoint());
     m_panel.setDropTargetID(std::nullopt);
-    if (!target || !event->mimeData()->hasText())
+    if (!target || !event->mimeData()->hasText() || event->mimeData()->hasUrls()) {
+        event->ignore();
         return;
+    }
     m_panel.dropText(event->mimeData()->text(), *target);
     event->setDropAction(Qt::MoveAction);
     event->accept();

@@ -12,6 +12,7 @@
 #include "panels/LayerNavigation.h"
 #include "panels/LayerPalette.h"
 #include "panels/LayerTree.h"
+#include "widgets/PaintedAccessible.h"
 #include "widgets/ScrollingView.h"
 
 #include <QLineEdit>
@@ -53,7 +54,7 @@ protected:
 // tall as the visible part of the list and keeps its own scroll position (its scroll bar sits beside
 // it): rows are laid out in content coordinates and painted from the visible range alone, so any
 // number of rows scrolls.
-class LayerListView : public ScrollingView {
+class LayerListView : public ScrollingView, public PaintedControls {
     Q_OBJECT
 public:
     explicit LayerListView(LayerPanel& panel);
@@ -75,6 +76,9 @@ public:
     std::optional<Uuid> dropTargetAt(QPoint pos) const;
     // The hover help under a point: the pin controls and the scene row; empty elsewhere.
     QString helpTextAt(QPoint pos) const;
+    // The scene row, the unpin-all button and the pin dots of the rows in view, each named with its
+    // hover help.
+    std::vector<PaintedControl> paintedControls() const override;
 
     // The listed rows, front first; built again only after the layers or the open groups changed
     // (the top level is read in place, so no row is made per layer).

@@ -82,6 +82,7 @@ void SceneNameField::focusOutEvent(QFocusEvent* event)
 SceneChipRow::SceneChipRow(SceneStrip& strip) : m_strip(strip)
 {
     setAcceptDrops(true);
+    installPaintedAccessibility();
     setFixedHeight(kRowHeight);
 }
 
@@ -161,6 +162,22 @@ QString SceneChipRow::helpTextAt(QPoint pos) const
         break;
     }
     return {};
+}
+
+std::vector<PaintedControl> SceneChipRow::paintedControls() const
+{
+    std::vector<PaintedControl> out;
+    const TweenDocument& doc = m_strip.m_state.document();
+    for (const Part& part : parts()) {
+        if (part.kind == PartKind::chip) {
+            if (part.index >= 0 && part.index < static_cast<int>(doc.scenes.size()))
+                out.push_back({part.rect, qs(doc.scenes[static_cast<std::size_t>(part.index)].displayName(part.index)),
+                               QAccessible::PageTab});
+        } else if (const QString help = helpTextAt(part.rect.center()); !help.isEmpty()) {
+            out.push_back({part.rect, help});
+        }
+    }
+    return out;
 }
 
 bool SceneChipRow::event(QEvent* event)
@@ -335,8 +352,11 @@ void SceneChipRow::contextMenuEvent(QContextMenuEvent* event)
 
 void SceneChipRow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!event->mimeData()->hasText())
+    // Files dragged in from elsewhere (their paths come as text as well) go on to the window.
+    if (!event->mimeData()->hasText() || event->mimeData()->hasUrls()) {
+        event->ignore();
         return;
+    }
     event->setDropAction(Qt::MoveAction);
     event->accept();
     enterChipAt(event->position().toPoint());
@@ -344,8 +364,10 @@ void SceneChipRow::dragEnterEvent(QDragEnterEvent* event)
 
 void SceneChipRow::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (!event->mimeData()->hasText())
+    if (!event->mimeData()->hasText() || event->mimeData()->hasUrls()) {
+        event->ignore();
         return;
+    }
     event->setDropAction(Qt::MoveAction);
     event->accept();
     enterChipAt(event->position().toPoint());
@@ -380,7 +402,7 @@ void SceneChipRow::dropEvent(QDropEvent* event)
 {
     m_dragOverScene.reset();
     const auto part = partAt(event->position().toPoint());
-    if (!part || part->kind != PartKind::chip) {
+    if (!part || part->kind != PartKind::chip || event->mimeData()->hasUrls()) {
         event->ignore();
         return;
     }

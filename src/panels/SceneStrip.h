@@ -10,6 +10,7 @@
 #include "model/Layer.h"
 #include "model/Scene.h"
 #include "model/Uuid.h"
+#include "widgets/PaintedAccessible.h"
 
 #include <QFrame>
 #include <QLineEdit>
@@ -49,7 +50,7 @@ protected:
 };
 
 // The painted row of chips inside the strip's scroll area.
-class SceneChipRow : public QWidget {
+class SceneChipRow : public QWidget, public PaintedControls {
     Q_OBJECT
 public:
     explicit SceneChipRow(SceneStrip& strip);
@@ -68,6 +69,9 @@ public:
     QSize sizeHint() const override;
     // The hover help under a point: the add chip's and the transition buttons'; empty elsewhere.
     QString helpTextAt(QPoint pos) const;
+    // The chips (named by their scenes), the transition buttons and the add chip (named with their
+    // hover help).
+    std::vector<PaintedControl> paintedControls() const override;
 
 protected:
     bool event(QEvent* event) override;

@@ -69,6 +69,30 @@ QImage canvasPicture(const TweenScene& scene, double t, double scale)
     return img;
 }
 
+// The same picture painted as the canvas paints it on several threads: in bands of `rows` rows, each
+// band through an image of its own rows.
+QImage canvasPictureInBands(const TweenScene& scene, double t, int rows)
+{
+    const QSize size(int(scene.width), int(scene.height));
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::black);
+    for (int top = 0; top < size.height(); top += rows) {
+        const int n = std::min(rows, size.height() - top);
+        QImage device(img.bits() + qsizetype(top) * img.bytesPerLine(), size.width(), n, img.bytesPerLine(),
+                      QImage::Format_ARGB32_Premultiplied);
+        PaintOptions options = PaintOptions::canvas(SceneFit{0, 0, 1}, QSizeF(size), t, false);
+        options.offCanvasShade = false;
+        options.border = false;
+        options.paintedPixels = QRect(0, top, size.width(), n);
+        options.partDevice = true;
+        QPainter p(&device);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(0, -top);
+        paintScene(p, evaluateScene(scene, t, EvaluateOptions{}), options);
+    }
+    return img;
+}
+
 struct Difference {
     int inked = 0;  // pixels of the export that are not the background
     int differ = 0; // pixels whose channels differ by more than 24 between the pictures
@@ -128,4 +152,44 @@ TEST(CpuLineText, DrawOnAndTypeOnFollowTheSpanEffects)
     const QImage early = renderer.renderFrame(scene, 0.3, spec);
     const QImage late = renderer.renderFrame(scene, 2.0, spec);
     EXPECT_LT(compare(early, early).inked * 2, compare(late, late).inked);
+}
+
+// An arc bent far beyond its box (bends run from -10 to 10 half-heights) swings out of the box;
+// the canvas draws all of it, in every band, as the movie does, also when the line is translucent
+// and drawn through a layer of its own.
+TEST(CpuLineText, ArcsBentFarOutOfTheirBoxAppearWholeOnTheCanvas)
+{
+    cpu::CpuFrameRenderer renderer;
+    exporter::FrameSpec spec;
+    spec.size = QSize(300, 260);
+    for (const double bend : {5.4, 4.94, 8.86, -7.0}) {
+        for (const double opacity : {1.0, 0.8}) {
+            TweenScene scene = blankScene(300, 260);
+            Layer arc;
+            arc.kind = LayerKind::line;
+            arc.lineShape = LineShape::arc;
+            arc.lineArcBend = bend;
+            arc.lineArrowStart = true;
+            arc.lineArrowEnd = true;
+            arc.strokeWidth = 3;
+            arc.stroke = kRed;
+            arc.opacity = opacity;
+            arc.transform.x = 40;
+            arc.transform.y = 100;
+            arc.size = {200, 40};
+            scene.layers.push_back(arc);
+            const QImage movie = renderer.renderFrame(scene, 0, spec);
+            // Ink far below (or above) the box: the bottom (top) of the curve.
+            int outside = 0;
+            for (int y = 0; y < movie.height(); ++y)
+                if (y < 80 || y > 160)
+                    for (int x = 0; x < movie.width(); ++x)
+                        outside += movie.pixel(x, y) != qRgb(255, 255, 255);
+            EXPECT_GT(outside, 100) << bend;
+            for (const int rows : {260, 10}) {
+                const Difference d = compare(movie, canvasPictureInBands(scene, 0, rows));
+                EXPECT_LE(d.differ, 3) << "bend " << bend << ", opacity " << opacity << ", bands of " << rows;
+            }
+        }
+    }
 }

@@ -6,8 +6,12 @@
 #include "editor/EditPasses.h"
 #include "editor/EditorState.h"
 #include "model/Interpolation.h"
+#include "model/LayerLookup.h"
 #include "model/PreferenceStore.h"
+#include "render/text/FontResolver.h"
+#include "render/text/TextLayout.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -342,6 +346,62 @@ TEST_F(EditorFixture, TextLayersOfEverySceneAreRefitted)
     EXPECT_EQ(layers[0].size.width, 8 + 2 * 6);
     EXPECT_GT(layers[2].size.width, layers[1].size.width); // the trailing "|"
     EXPECT_GT(state.document().scenes[1].layers[0].size.width, 1);
+}
+
+// The bundled example's texts keep their boxes and their line breaks through an edit that does not
+// touch them (a rename), and through its undo.
+TEST(ExampleDocument, TextLayoutHoldsThroughAnUnrelatedEdit)
+{
+    const char* source = std::getenv("KNT_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    QFile file(QString::fromLocal8Bit(source) + "/examples/showcase.knt");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    MemoryPreferenceStore prefs;
+    EditorState state(TweenDocument::decode(std::string_view(bytes.constData(), std::size_t(bytes.size()))).document,
+                      prefs);
+
+    // Each text layer's box and the lines its text takes in it.
+    auto layout = [&] {
+        std::vector<std::tuple<std::string, Size, int>> out;
+        forEachLayer(state.activeScene().layers, [&](const Layer& l, int) {
+            if (l.kind != LayerKind::text)
+                return;
+            const text::SceneTextLayout lines(text::layoutString(l.text),
+                                              FontResolver::shared().font(l.fontName, l.fontSize), l.size.width);
+            out.emplace_back(l.name, l.size, lines.lineCount());
+        });
+        return out;
+    };
+    const auto before = layout();
+    ASSERT_GE(before.size(), 2u);
+    for (const auto& [name, size, lines] : before)
+        EXPECT_EQ(lines, 1) << name;
+
+    state.mutateScene("Rename", [&](TweenScene& s) { s.layers.front().name = "Renamed"; });
+    test::endTurn();
+    EXPECT_EQ(layout(), before);
+    // Renaming a text layer itself changes nothing of its layout either.
+    const Uuid body = [&] {
+        Uuid id;
+        forEachLayer(state.activeScene().layers, [&](const Layer& l, int) {
+            if (l.name == "Body")
+                id = l.id;
+        });
+        return id;
+    }();
+    state.mutateScene("Rename",
+                      [&](TweenScene& s) { mutateLayer(s.layers, body, [](Layer& l) { l.name = "Body copy"; }); });
+    test::endTurn();
+    auto after = layout();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(std::get<1>(after[i]), std::get<1>(before[i])) << std::get<0>(before[i]);
+        EXPECT_EQ(std::get<2>(after[i]), std::get<2>(before[i])) << std::get<0>(before[i]);
+    }
+    EXPECT_TRUE(state.undo());
+    EXPECT_TRUE(state.undo());
+    EXPECT_EQ(layout(), before);
 }
 
 TEST_F(EditorFixture, LiveWritesRecordNothingAndCommitRecordsOneStepFromTheKeptScene)

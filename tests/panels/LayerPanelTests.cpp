@@ -10,13 +10,14 @@
 #include "panels/LayerPanel.h"
 #include "panels/LayerTree.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QMenu>
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QTest>
 #include <QToolButton>
 #include <QUndoStack>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using namespace knt;
@@ -127,6 +128,35 @@ TEST(LayerPanelWidget, ChevronAndPinDoNotSelect)
     QTest::mouseClick(list, Qt::LeftButton, {}, list->unpinAllRect().center());
     EXPECT_TRUE(h.state->timelinePinnedLayerIDs().empty());
     EXPECT_EQ(list->helpTextAt(list->unpinAllRect().center()), "No layers are pinned");
+}
+
+// Assistive technology finds the painted scene row, unpin-all button and pin dots under their hover
+// help, and follows a change of it.
+TEST(LayerPanelWidget, PaintedControlsAreNamedWithTheirHelp)
+{
+    Harness h(sample());
+    auto* list = h.panel->listView();
+    auto namesOf = [&] {
+        QStringList names;
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(list);
+        for (int i = 0; iface && i < iface->childCount(); ++i)
+            if (QAccessibleInterface* c = iface->child(i); c && !c->object()) {
+                names << c->text(QAccessible::Name);
+                EXPECT_EQ(list->helpTextAt(list->mapFromGlobal(c->rect().center())), c->text(QAccessible::Name));
+            }
+        return names;
+    };
+    const QString unpinned = "Pin to timeline (doesn't change canvas selection)";
+    const QString pinned = QString::fromUtf8("Pinned to timeline \u00B7 click to unpin");
+    QStringList expected{"Show scene-level properties in the inspector", "No layers are pinned"};
+    for (int i = 0; i < 5; ++i)
+        expected << unpinned; // D C G B A
+    EXPECT_EQ(namesOf(), expected);
+
+    QTest::mouseClick(list, Qt::LeftButton, {}, list->pinRect(1).center()); // C's pin
+    expected[1] = "Unpin every layer's timeline rows";
+    expected[3] = pinned;
+    EXPECT_EQ(namesOf(), expected);
 }
 
 TEST(LayerPanelWidget, RenameInPlace)

@@ -7,6 +7,7 @@
 #include "model/PreferenceStore.h"
 #include "panels/SceneStrip.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLocale>
 #include <QMenu>
@@ -181,6 +182,34 @@ TEST(SceneStripWidget, TransitionPopover)
     EXPECT_FALSE(h.doc().scenes[0].transition);
     EXPECT_GT(h.state->undoStack().count(), 0);
     pop->close();
+}
+
+// The painted chips and buttons of the strip are named for assistive technology: chips by their
+// scenes, the transition buttons and the add chip with their hover help.
+TEST(SceneStripWidget, PaintedChipsAndButtonsHaveAccessibleNames)
+{
+    StripHarness h(2);
+    SceneChipRow* row = h.strip->chipRow();
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(row);
+    ASSERT_TRUE(iface);
+    QStringList names;
+    std::vector<QAccessible::Role> roles;
+    for (int i = 0; i < iface->childCount(); ++i)
+        if (QAccessibleInterface* c = iface->child(i); c && !c->object()) {
+            names << c->text(QAccessible::Name);
+            roles.push_back(c->role());
+        }
+    const QString first = QString::fromStdString(h.doc().scenes[0].displayName(0));
+    const QString second = QString::fromStdString(h.doc().scenes[1].displayName(1));
+    EXPECT_EQ(names, (QStringList{first, "No transition", second, "Add Scene"}));
+    EXPECT_EQ(roles,
+              (std::vector<QAccessible::Role>{QAccessible::PageTab, QAccessible::Button, QAccessible::PageTab,
+                                              QAccessible::Button}));
+    // A child answers where it is painted.
+    const QPoint add = row->mapToGlobal(row->addChipRect().center());
+    QAccessibleInterface* hit = iface->childAt(add.x(), add.y());
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->text(QAccessible::Name), "Add Scene");
 }
 
 TEST(SceneStripWidget, MusicChip)

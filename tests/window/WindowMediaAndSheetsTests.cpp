@@ -5,6 +5,7 @@
 #include "media/MediaEntry.h"
 #include "media/MediaPrompts.h"
 #include "panels/LayerPanel.h"
+#include "panels/SceneStrip.h"
 #include "render/media/MediaBodies.h"
 #include "sheets/layer/ReplaceFontSheet.h"
 #include "window/FloatingPanel.h"
@@ -14,6 +15,7 @@
 #include <QBuffer>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -148,6 +150,69 @@ TEST_F(WindowMediaTest, CanvasShowsAnImageOnceItsPictureIsReady)
         after = bluePixels();
     }
     EXPECT_GT(after, before);
+}
+
+// A file dragged from a file manager carries its URL and its path as text. Wherever it lands in the
+// window, it becomes one new layer in one undo step, and the drop is taken as a copy.
+TEST_F(WindowMediaTest, DroppedImageFileImportsOnEveryPartOfTheWindow)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("shot.png"));
+    {
+        QImage image(40, 30, QImage::Format_ARGB32);
+        image.fill(Qt::green);
+        ASSERT_TRUE(image.save(file, "PNG"));
+    }
+    EditorWindow* w = open();
+    activate(w);
+    // Once the window has settled (edits record steps) and with the canvas focused (no numeric field
+    // holds its undo gate open), each import is a step.
+    QTest::qWait(400);
+    w->canvas()->setFocus();
+    ASSERT_FALSE(w->state().gateOpen());
+    const std::vector<std::pair<const char*, QWidget*>> targets = {
+        {"canvas", w->canvas()},
+        {"layer list", w->layersPanel()->findChild<LayerListView*>()},
+        {"timeline", w->timelinePanel()},
+        {"inspector", w->inspectorPanel()},
+        {"scene strip", w->sceneStrip()->findChild<SceneChipRow*>()},
+    };
+    for (const auto& [name, part] : targets) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(part, nullptr);
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(file)});
+        mime.setText(file);
+        // The drag arrives at the innermost widget under the pointer, as on screen.
+        QWidget* under = part->childAt(part->rect().center());
+        QWidget* target = under ? under : part;
+        const QPoint at = target->mapFrom(part, part->rect().center());
+        const std::size_t layers = w->state().activeScene().layers.size();
+        const int steps = w->state().undoStack().count();
+
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+        // A move comes accepted with the action the entry took, unless a widget refuses it.
+        QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        move.setDropAction(enter.dropAction());
+        move.accept();
+        QCoreApplication::sendEvent(target, &move);
+        EXPECT_TRUE(move.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+        for (int i = 0; i < 50 && w->state().activeScene().layers.size() == layers; ++i)
+            QTest::qWait(10);
+
+        const TweenScene& scene = w->state().activeScene();
+        ASSERT_EQ(scene.layers.size(), layers + 1);
+        EXPECT_EQ(scene.layers.back().kind, LayerKind::image);
+        EXPECT_EQ(w->state().undoStack().count(), steps + 1);
+    }
 }
 
 // ---- Return and Escape in the sheets -------------------------------------------------------------

@@ -30,6 +30,11 @@ BadgeSymbol badgeSymbol(CursorVariant variant)
     return BadgeSymbol::cursorArrow;
 }
 
+std::string hoverBadgeHelp(CursorVariant variant)
+{
+    return "Hover sets cursor to " + std::string(label(variant));
+}
+
 const char* waitBadgeHelp()
 {
     return "Waiting at this keyframe";

@@ -8,6 +8,7 @@
 #include <QPointF>
 
 #include <optional>
+#include <string>
 
 class QPainter;
 
@@ -23,8 +24,9 @@ BadgeSymbol badgeSymbol(CursorVariant variant);
 // The badge centred at `centre`, `diameter` units across, in the painter's current coordinates.
 void paintBadge(QPainter& painter, const QPointF& centre, BadgeSymbol symbol, double diameter = kBadgeDiameter);
 
-// Help text of the badges: "Hover sets cursor to " plus the variant's label, and
-// "Waiting at this keyframe".
+// Help texts of the badges (their tool tips and accessible names): "Hover sets cursor to " plus
+// the variant's label, and "Waiting at this keyframe".
+std::string hoverBadgeHelp(CursorVariant variant);
 const char* waitBadgeHelp();
 
 } // namespace knt

@@ -5,6 +5,7 @@
 #include "render/paint/Placeholders.h"
 #include "render/paint/ShapeBodies.h"
 
+#include "render/lines/LineBody.h"
 #include "render/lines/LinePainter.h"
 #include "render/media/MediaBodies.h"
 #include "render/text/TextBody.h"
@@ -115,11 +116,17 @@ QRectF layerBodyBounds(const Layer& layer)
         grow = std::max(grow, sw);
         break;
     }
-    case LayerKind::line:
+    case LayerKind::line: {
         for (const Point& pt : layer.linePoints)
             r = r.united(QRectF(pt.x, pt.y, 0, 0));
+        // What the line draws may reach well past its box and its points: an arc bent far swings
+        // out of it, a curve overshoots its points, an arrowhead sticks out at an end.
+        const Rect drawn = lines::lineBodyBounds(lines::planLineBody(layer));
+        if (drawn.width > 0 || drawn.height > 0)
+            r = r.united(QRectF(drawn.x, drawn.y, drawn.width, drawn.height));
         grow = std::max(grow, sw * 4 + 2);
         break;
+    }
     case LayerKind::text:
         grow = std::max(grow, positive(layer.fontSize) * 0.75 + sw);
         break;

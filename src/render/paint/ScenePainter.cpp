@@ -1526,6 +1526,66 @@ void paintOffCanvasShade(QPainter& painter, const QSizeF& viewSize, const QRectF
     painter.restore();
 }
 
+namespace {
+
+// The badges of `nodes` as NodePainter places them (placedBody, groupAids).
+void collectBadges(const std::vector<DrawNode>& nodes, const QTransform& sceneToView, double time,
+                   std::vector<EditorBadge>& out)
+{
+    const double s = linearScale(sceneToView);
+    if (!(s > 0))
+        return;
+    for (const DrawNode& n : nodes) {
+        const Layer& layer = n.layer;
+        switch (n.composition) {
+        case Composition::Group:
+            collectBadges(n.children, sceneToView, time, out);
+            if (n.badgeBounds) {
+                const Rect& b = *n.badgeBounds;
+                const double r = kBadgeDiameter / 2;
+                auto at = [&](QPointF scene) {
+                    const QPointF c = sceneToView.map(scene);
+                    return QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r);
+                };
+                if (n.hoverBadge)
+                    out.push_back({at(QPointF(b.x + 4 * s, b.y + 4 * s)), hoverBadgeHelp(*n.hoverBadge), layer.id});
+                if (n.waitBadge)
+                    out.push_back({at(QPointF(b.x + b.width - 4 * s, b.y + 4 * s)), waitBadgeHelp(), layer.id});
+            }
+            continue;
+        case Composition::PipZoom:
+            collectBadges(n.children, sceneToView, time, out);
+            break;
+        case Composition::Plain:
+        case Composition::PipRendition:
+            break;
+        }
+        if (layer.kind == LayerKind::group || !(layer.opacity > 0))
+            continue;
+        const bool waiting = isInWait(layer, time);
+        if (!layer.cursorHoverOverride && !waiting)
+            continue;
+        const QTransform boxToView = layerTransform(layer.transform, layer.size) * sceneToView;
+        const double d = kBadgeDiameter / s;
+        const double inset = 4 + d / 2;
+        auto at = [&](double x) { return boxToView.mapRect(QRectF(x - d / 2, inset - d / 2, d, d)); };
+        if (layer.cursorHoverOverride)
+            out.push_back({at(inset), hoverBadgeHelp(*layer.cursorHoverOverride), layer.id});
+        if (waiting)
+            out.push_back({at(layer.size.width - inset), waitBadgeHelp(), layer.id});
+    }
+}
+
+} // namespace
+
+std::vector<EditorBadge> editorBadges(const DrawList& list, const PaintOptions& options)
+{
+    std::vector<EditorBadge> out;
+    if (options.showEditorAids())
+        collectBadges(list.nodes, options.fit.transform(), options.time, out);
+    return out;
+}
+
 void paintScene(QPainter& painter, const DrawList& list, const PaintOptions& options)
 {
     const QRectF scene = sceneRect(list, options.fit);

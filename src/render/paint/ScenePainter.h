@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QPainter;
@@ -114,6 +115,17 @@ struct PaintOptions {
 
 // The scene rectangle in painter coordinates.
 QRectF sceneRect(const DrawList& list, const SceneFit& fit);
+
+// An editor badge as the canvas paints it: where (view coordinates) and its help text.
+struct EditorBadge {
+    QRectF rect;
+    std::string help;
+    Uuid layerID;
+};
+
+// The badges paintScene draws for `list` with `options` (none when the editor aids are off), in
+// painting order: the hover-cursor and wait badges of layers and of groups.
+std::vector<EditorBadge> editorBadges(const DrawList& list, const PaintOptions& options);
 
 // Draws a whole scene: background, layers (clipped to the scene with hideOffCanvas), off-canvas
 // shade and border, as the options say.
