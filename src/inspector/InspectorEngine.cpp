@@ -30,31 +30,20 @@ InspectorEngine::~InspectorEngine()
 
 void InspectorEngine::scrubBegin(const std::string& name)
 {
-    if (m_scrubSnapshot)
-        return;
-    m_scrubSnapshot = m_state.activeScene();
-    m_scrubAction = name;
+    if (!m_scrub)
+        m_scrub = std::make_unique<LiveEdit>(m_state, name);
 }
 
 void InspectorEngine::scrubEnd()
 {
-    if (m_scrubSnapshot) {
-        TweenScene before = std::move(*m_scrubSnapshot);
-        m_scrubSnapshot.reset();
-        const std::string name = std::move(m_scrubAction);
-        m_scrubAction.clear();
-        m_state.commit(name, before);
-        return;
-    }
-    m_scrubAction.clear();
+    if (const std::unique_ptr<LiveEdit> scrub = std::move(m_scrub))
+        scrub->commit();
 }
 
 void InspectorEngine::colorEditBatch(const std::string& name, const std::function<void(TweenDocument&)>& edit)
 {
-    if (!m_batchSnapshot) {
-        m_batchSnapshot = m_state.activeScene();
-        m_batchAction = name;
-    }
+    if (!m_batch)
+        m_batch = std::make_unique<LiveEdit>(m_state, name);
     m_state.liveWrite(edit);
     startTimer();
 }
@@ -70,13 +59,8 @@ void InspectorEngine::commitColorBatch()
 {
     m_timer->stop();
     m_timerPending = false;
-    if (!m_batchSnapshot)
-        return;
-    TweenScene before = std::move(*m_batchSnapshot);
-    m_batchSnapshot.reset();
-    const std::string name = std::move(m_batchAction);
-    m_batchAction.clear();
-    m_state.commit(name, before);
+    if (const std::unique_ptr<LiveEdit> batch = std::move(m_batch))
+        batch->commit();
 }
 
 void InspectorEngine::flush()

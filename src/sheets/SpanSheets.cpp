@@ -54,32 +54,34 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent, double sizeDelta = 
 
 // A sheet's number field over one of the window's input texts, which it shows as kept. Typed text
 // is stored as it is typed (trimmed, "," is no decimal point; text that is no number takes the
-// typing back), an arrow step stores `bump` of the text; Escape puts back the text kept at focus
-// and closes the sheet, Return confirms it. `changed` runs after every write.
+// typing back), an arrow step stores `bump` of the text; Escape closes the sheet and Return confirms
+// it. `changed` runs after every write.
 NumberField* inputField(QDialog* dialog, QString& stored, const QString& placeholder,
                         std::function<QString(const QString&, double)> bump, std::function<void()> changed)
 {
     auto* field = new NumberField(dialog);
     field->setFixedWidth(80);
     struct Kept {
-        QString focus, typing;
+        QString typing;
     };
     auto kept = std::make_shared<Kept>();
     QString* text = &stored;
     auto target = std::make_unique<NumberTargetFunctions>();
     target->readValue = [text] { return std::optional<double>(parseSheetNumber(*text)); };
     target->onBegin = [text, kept](NumberGesture g) {
-        if (g != NumberGesture::scrub)
-            (g == NumberGesture::focus ? kept->focus : kept->typing) = *text;
+        if (g == NumberGesture::typing)
+            kept->typing = *text;
     };
     target->onWrite = [text, bump, changed](const NumberChange& c) {
         *text = c.kind == NumberChange::Kind::typed ? formatNumberText(c.value, QLocale::c()) : bump(*text, c.offset);
         changed();
     };
+    // Escape cancels the sheet, which keeps the texts for its next opening: only text that is no
+    // number is taken back.
     target->onCancel = [text, kept, changed](NumberGesture g) {
-        if (g == NumberGesture::scrub)
+        if (g != NumberGesture::typing)
             return;
-        *text = g == NumberGesture::focus ? kept->focus : kept->typing;
+        *text = kept->typing;
         changed();
     };
     NumberFieldRules rules;

@@ -6,6 +6,7 @@
 
 #include "commands/timeline/SheetNumbers.h"
 #include "commands/timeline/SpanArrangement.h"
+#include "widgets/NumberField.h"
 
 #include <QDialog>
 
@@ -22,7 +23,6 @@ class QPushButton;
 namespace knt {
 
 class EditContext;
-class NumberField;
 class SpansArrangePreview;
 
 class DistributeSpansSheet final : public QDialog {

@@ -16,6 +16,7 @@
 #include "panels/SceneStrip.h"
 #include "sheets/MoveDilateSheets.h"
 #include "sheets/RetimeWidgets.h"
+#include "sheets/SpanSheets.h"
 #include "sheets/TimelineSheets.h"
 #include "widgets/NumberField.h"
 
@@ -343,4 +344,30 @@ TEST(DilateSheetField, ButtonFollowsTypedScale)
     settle();
     EXPECT_DOUBLE_EQ(host.sheet->scale(), 1);
     EXPECT_FALSE(host.sheet->confirmButton()->isEnabled());
+}
+
+// The span sheets keep their texts in the window: Escape cancels the sheet and keeps what was
+// typed; a step rewrites the text with two decimals; text that is no number is taken back.
+TEST(DistributeSheetField, EscapeKeepsTheTypedGap)
+{
+    SpanSheetInputs inputs;
+    QWidget window;
+    window.show();
+    auto* sheet = new DistributeSpansSheet(inputs, {}, 10, {}, &window);
+    sheet->show();
+    activate(sheet);
+    NumberField* field = sheet->gapField();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("0.75"));
+    EXPECT_EQ(inputs.distributeGap, QStringLiteral("0.75"));
+    QTest::keyClick(field, Qt::Key_Up);
+    EXPECT_EQ(inputs.distributeGap, QStringLiteral("0.85"));
+    QTest::keyClicks(field, QStringLiteral("s"));
+    EXPECT_EQ(inputs.distributeGap, QStringLiteral("0.85"));
+    QTest::keyClick(field, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(inputs.distributeGap, QStringLiteral("0.85"));
+    delete sheet;
 }
