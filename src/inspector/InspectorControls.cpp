@@ -59,139 +59,6 @@ void InspectorSection::addRow(QWidget* row)
     m_rows->addWidget(row);
 }
 
-// ---- scrub label ----
-
-ScrubLabel::ScrubLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
-{
-    setFixedWidth(70);
-    setCursor(Qt::SizeHorCursor);
-}
-
-void ScrubLabel::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return QLabel::mousePressEvent(event);
-    m_pressed = true;
-    m_started = false;
-    m_pressX = event->position().x();
-}
-
-void ScrubLabel::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!m_pressed)
-        return;
-    const double dx = event->position().x() - m_pressX;
-    if (!m_started && std::abs(dx) < 1)
-        return;
-    m_started = true;
-    Q_EMIT scrubbed(dx, event->modifiers());
-}
-
-void ScrubLabel::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (!m_pressed || event->button() != Qt::LeftButton)
-        return;
-    m_pressed = false;
-    if (m_started) {
-        m_started = false;
-        Q_EMIT scrubEnded();
-    }
-}
-
-// ---- number field ----
-
-NumberEdit::NumberEdit(EditorState* state, QWidget* parent) : QLineEdit(parent), m_state(state)
-{
-    setProperty("kntGateField", true);
-    setFixedHeight(22);
-    setMinimumWidth(40);
-    connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
-        m_typing = true;
-        if (!takesCommits())
-            Q_EMIT typed(t);
-    });
-    auto step = [this](int direction) {
-        return [this, direction](const QVariantMap& info) {
-            if (!hasFocus())
-                return;
-            const QVariant shift = info.value(QStringLiteral("shift"));
-            Q_EMIT stepped(direction, shift.typeId() == QMetaType::Bool && shift.toBool());
-        };
-    };
-    CommandHub::shared()->subscribe(this, QString::fromLatin1(cmd::arrowStepUp), step(+1));
-    CommandHub::shared()->subscribe(this, QString::fromLatin1(cmd::arrowStepDown), step(-1));
-}
-
-void NumberEdit::setGated(bool gated)
-{
-    m_gated = gated;
-}
-
-void NumberEdit::showValue(const QString& text, const QString& placeholder)
-{
-    m_shown = text;
-    setPlaceholderText(placeholder);
-    if (!m_typing && this->text() != text)
-        setText(text);
-}
-
-void NumberEdit::finishTyping()
-{
-    if (!m_typing)
-        return;
-    m_typing = false;
-    if (takesCommits())
-        Q_EMIT committed(text());
-    if (!m_typing && text() != m_shown)
-        setText(m_shown);
-}
-
-bool NumberEdit::event(QEvent* event)
-{
-    // Sent before the focus moves (and before the window's gate follows it to the next field):
-    // the typed text becomes an edit of this field's own gate.
-    if (event->type() == QEvent::FocusAboutToChange)
-        finishTyping();
-    return QLineEdit::event(event);
-}
-
-void NumberEdit::keyPressEvent(QKeyEvent* event)
-{
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        m_typing = false;
-        if (m_state && m_gated)
-            m_state->cancelNumericUndoGate();
-        setText(m_shown);
-        clearFocus();
-        Q_EMIT escaped();
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        finishTyping();
-        if (m_gated)
-            clearFocus();
-        return;
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-        // The window's key filter normally turns these into hub posts before they get here.
-        CommandHub::shared()->post(
-            QString::fromLatin1(event->key() == Qt::Key_Up ? cmd::arrowStepUp : cmd::arrowStepDown),
-            {{QStringLiteral("shift"), bool(event->modifiers() & Qt::ShiftModifier)}});
-        return;
-    default:
-        QLineEdit::keyPressEvent(event);
-    }
-}
-
-void NumberEdit::focusOutEvent(QFocusEvent* event)
-{
-    // The window going inactive sends no FocusAboutToChange: the text is taken here then.
-    finishTyping();
-    QLineEdit::focusOutEvent(event);
-    setText(m_shown);
-}
-
 // ---- diamond ----
 
 KeyframeDiamond::KeyframeDiamond(QWidget* parent) : QToolButton(parent)
@@ -218,6 +85,8 @@ void KeyframeDiamond::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        p.setOpacity(kLockedOpacity);
     const QPointF c = QRectF(rect()).center();
     const double r = 5.5;
     QPainterPath diamond;
@@ -238,7 +107,7 @@ void KeyframeDiamond::paintEvent(QPaintEvent*)
     }
     case Status::keyed: {
         QColor glow = accent;
-        glow.setAlphaF(0.35f);
+        glow.setAlphaF(0.6f);
         p.setPen(QPen(glow, 3));
         p.drawPath(diamond);
         p.setPen(Qt::NoPen);
@@ -275,14 +144,15 @@ InspectorPopUp::InspectorPopUp(QWidget* parent) : QComboBox(parent)
 
 void InspectorPopUp::setOptions(const QStringList& options, const QString& current)
 {
-    if (options != m_options || count() != options.size() + (options.contains(current) ? 0 : 1) ||
-        currentText() != current) {
+    // An empty current label chooses no option (a selection that disagrees) and adds no entry.
+    const bool extra = !current.isEmpty() && !options.contains(current);
+    if (options != m_options || count() != options.size() + (extra ? 1 : 0) || currentText() != current) {
         const QSignalBlocker block(this);
         clear();
         m_options = options;
         addItems(options);
         int index = options.indexOf(current);
-        if (index < 0) {
+        if (extra) {
             // A current label outside the options is shown but never reported.
             addItem(current);
             index = options.size();
@@ -813,13 +683,14 @@ void ColorSwatch::paintEvent(QPaintEvent*)
 
 // ---- number row ----
 
-NumberRow::NumberRow(EditorState* state, const QString& label, bool withDiamond, QWidget* parent) : QWidget(parent)
+NumberRow::NumberRow(EditorState* /*state*/, const QString& label, bool withDiamond, QWidget* parent) : QWidget(parent)
 {
     auto* box = new QHBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(6);
     m_label = new ScrubLabel(label);
-    m_field = new NumberEdit(state);
+    m_label->setFixedWidth(70);
+    m_field = new NumberEdit;
     m_field->setAccessibleName(label);
     box->addWidget(m_label);
     box->addWidget(m_field, 1);
@@ -834,11 +705,30 @@ bool NumberRow::busy() const
     return m_field->hasFocus() || m_label->dragging();
 }
 
-void NumberRow::setLocked(bool locked, const QString& help)
+void NumberRow::setLocked(bool locked, const QString& help, bool blocked)
 {
     setEnabled(!locked);
     setToolTip(help);
     setAccessibleDescription(help);
+    // A locked row is drawn at 0.45: its label and field text, the field's background, the diamond.
+    QPalette pal = QApplication::palette(this);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::PlaceholderText}) {
+        QColor c = pal.color(QPalette::Active, role);
+        c.setAlphaF(c.alphaF() * float(kLockedOpacity));
+        pal.setColor(QPalette::Disabled, role, c);
+    }
+    setPalette(pal);
+    // The not-allowed pointer over a row whose move is blocked.
+    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(m_label), static_cast<QWidget*>(m_field)}) {
+        if (blocked)
+            w->setCursor(Qt::ForbiddenCursor);
+        else if (w == m_label)
+            w->setCursor(Qt::SizeHorCursor);
+        else
+            w->unsetCursor();
+    }
+    if (!blocked)
+        m_field->setCursor(Qt::IBeamCursor);
 }
 
 } // namespace knt::inspector

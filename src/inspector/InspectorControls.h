@@ -1,10 +1,10 @@
 #pragma once
 
-// The building blocks of inspector rows: a titled section, the scrub label, the number field with
-// its undo gate and arrow steps, the keyframe diamond, the pop-up, the colour swatch with its
+// The building blocks of inspector rows: a titled section, the keyframe diamond, the pop-up, the colour swatch with its
 // painted picker, and the number row that puts label, field and diamond together.
 
 #include "model/Color.h"
+#include "widgets/NumberField.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -39,74 +39,13 @@ private:
     QVBoxLayout* m_rows = nullptr;
 };
 
-// A row label that changes its value when dragged sideways: reports the whole horizontal
-// translation since the press (from 1 point on) with the modifiers held at each move.
-class ScrubLabel : public QLabel {
-    Q_OBJECT
-public:
-    explicit ScrubLabel(const QString& text, QWidget* parent = nullptr);
-    bool dragging() const { return m_started; }
+// The scrub label and the number field are the shared ones (widgets/NumberField.h), wired through a
+// NumberBinding (NumberBinding.h).
+using ScrubLabel = knt::ScrubLabel;
+using NumberEdit = knt::NumberField;
 
-Q_SIGNALS:
-    void scrubbed(double dx, Qt::KeyboardModifiers modifiers);
-    void scrubEnded();
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    bool m_pressed = false;
-    bool m_started = false;
-    double m_pressX = 0;
-};
-
-// A single-line number field of the inspector: a gated field of its window (edits while focused are
-// one step; Escape puts back the scene held at focus), arrow steps from the command hub while
-// focused, and a shown value that never overwrites text the user is typing. Wire it through a
-// NumberBinding (NumberBinding.h), which gives it its edit and its value.
-class NumberEdit : public QLineEdit {
-    Q_OBJECT
-public:
-    explicit NumberEdit(EditorState* state, QWidget* parent = nullptr);
-    // Shows the value (and placeholder), also while focused, unless the user is typing.
-    void showValue(const QString& text, const QString& placeholder);
-    // An ungated field makes each commit or step its own undo step; a gated one hands every change
-    // of its text over as typed (unless it commits on finish).
-    void setGated(bool gated);
-    bool gated() const { return m_gated; }
-    // A field that takes its text when it commits (Return, focus loss) instead of on every change.
-    // It commits before the focus moves on, so the value is an edit of this field's gate.
-    void setCommitsOnFinish(bool onFinish) { m_onFinish = onFinish; }
-    bool commitsOnFinish() const { return m_onFinish; }
-    // Text typed since the field last showed a value.
-    bool typing() const { return m_typing; }
-    // Ends the typing: text not yet taken is committed (fields that commit), and the field shows
-    // values again.
-    void finishTyping();
-
-Q_SIGNALS:
-    void typed(const QString& text);
-    void committed(const QString& text);
-    void stepped(int direction, bool shift);
-    // Escape: the gate put back the scene held at focus, and the field let go.
-    void escaped();
-
-protected:
-    bool event(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-
-private:
-    bool takesCommits() const { return !m_gated || m_onFinish; }
-
-    EditorState* m_state;
-    QString m_shown;
-    bool m_gated = true;
-    bool m_onFinish = false;
-    bool m_typing = false;
-};
+// The opacity of a locked row.
+inline constexpr double kLockedOpacity = 0.45;
 
 // The keyframe status button of a row.
 class KeyframeDiamond : public QToolButton {
@@ -246,8 +185,9 @@ public:
     KeyframeDiamond* diamond() const { return m_diamond; }
     // Whether a gesture or focus holds the row (its values are not rewritten then).
     bool busy() const;
-    // Dims the row to 0.45 and disables it, with the help text.
-    void setLocked(bool locked, const QString& help);
+    // Dims the row to 0.45 and disables it, with the help text; `blocked` (a move the mode forbids)
+    // also shows the not-allowed pointer over it.
+    void setLocked(bool locked, const QString& help, bool blocked = false);
 
 private:
     ScrubLabel* m_label;

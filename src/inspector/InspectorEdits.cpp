@@ -2,9 +2,9 @@
 
 #include "model/Interpolation.h"
 #include "model/LayerLookup.h"
+#include "widgets/NumberField.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace knt::inspector {
@@ -388,32 +388,9 @@ void applyScrubDelta(std::vector<Layer>& layers, const OrderedSet<Uuid>& selecte
     }
 }
 
-std::optional<double> parseTypedNumber(const std::string& text)
-{
-    std::string s;
-    for (char c : text) {
-        if (c != ',')
-            s += c;
-    }
-    if (s.empty() || static_cast<unsigned char>(s.front()) <= ' ')
-        return std::nullopt;
-    const char* first = s.data();
-    const char* last = s.data() + s.size();
-    if (*first == '+')
-        ++first;
-    double value = 0;
-    const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
-    if (ec != std::errc() || ptr != last || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 double scrubDelta(double step, double dx, bool shift, bool alt)
 {
-    double delta = step * dx * (shift ? 10.0 : 1.0) * (alt ? 0.1 : 1.0);
-    if (!alt && step != 0)
-        delta = step * std::round(delta / step);
-    return delta;
+    return scrubOffset(ScrubRule{step, step, true}, dx, shift, alt);
 }
 
 } // namespace knt::inspector

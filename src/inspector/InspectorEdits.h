@@ -102,10 +102,6 @@ struct ScrubSpec {
 void applyScrubDelta(std::vector<Layer>& layers, const OrderedSet<Uuid>& selected, const ScrubSpec& spec,
                      const std::vector<Layer>* baseline);
 
-// A typed number: commas removed, the whole text a finite decimal number (no blanks, no "nan",
-// "inf" or overflow). None otherwise.
-std::optional<double> parseTypedNumber(const std::string& text);
-
 // The label scrub's delta for a drag of dx points: step × dx × 10 (Shift) × 0.1 (Alt), rounded to
 // whole steps without Alt.
 double scrubDelta(double step, double dx, bool shift, bool alt);

@@ -2,6 +2,7 @@
 
 #include "editor/EditorState.h"
 #include "model/Interpolation.h"
+#include "widgets/NumberField.h"
 
 #include <QTimer>
 
@@ -29,31 +30,20 @@ InspectorEngine::~InspectorEngine()
 
 void InspectorEngine::scrubBegin(const std::string& name)
 {
-    if (m_scrubSnapshot)
-        return;
-    m_scrubSnapshot = m_state.activeScene();
-    m_scrubAction = name;
+    if (!m_scrub)
+        m_scrub = std::make_unique<LiveEdit>(m_state, name);
 }
 
 void InspectorEngine::scrubEnd()
 {
-    if (m_scrubSnapshot) {
-        TweenScene before = std::move(*m_scrubSnapshot);
-        m_scrubSnapshot.reset();
-        const std::string name = std::move(m_scrubAction);
-        m_scrubAction.clear();
-        m_state.commit(name, before);
-        return;
-    }
-    m_scrubAction.clear();
+    if (const std::unique_ptr<LiveEdit> scrub = std::move(m_scrub))
+        scrub->commit();
 }
 
 void InspectorEngine::colorEditBatch(const std::string& name, const std::function<void(TweenDocument&)>& edit)
 {
-    if (!m_batchSnapshot) {
-        m_batchSnapshot = m_state.activeScene();
-        m_batchAction = name;
-    }
+    if (!m_batch)
+        m_batch = std::make_unique<LiveEdit>(m_state, name);
     m_state.liveWrite(edit);
     startTimer();
 }
@@ -69,13 +59,8 @@ void InspectorEngine::commitColorBatch()
 {
     m_timer->stop();
     m_timerPending = false;
-    if (!m_batchSnapshot)
-        return;
-    TweenScene before = std::move(*m_batchSnapshot);
-    m_batchSnapshot.reset();
-    const std::string name = std::move(m_batchAction);
-    m_batchAction.clear();
-    m_state.commit(name, before);
+    if (const std::unique_ptr<LiveEdit> batch = std::move(m_batch))
+        batch->commit();
 }
 
 void InspectorEngine::flush()
@@ -86,45 +71,12 @@ void InspectorEngine::flush()
 
 QString InspectorEngine::formatNumber(double value) const
 {
-    if (!std::isfinite(value))
-        return QString::number(value);
-    if (value == 0)
-        value = 0; // no "-0"
-    QString text = m_locale.toString(value, 'f', 6);
-    const QString point = m_locale.decimalPoint();
-    const int dot = text.lastIndexOf(point);
-    if (dot >= 0) {
-        int end = text.size();
-        while (end > dot + point.size() && text[end - 1] == m_locale.zeroDigit().at(0))
-            --end;
-        if (end == dot + point.size())
-            end = dot;
-        text.truncate(end);
-    }
-    if (text == m_locale.negativeSign() + m_locale.zeroDigit())
-        text = m_locale.zeroDigit();
-    return text;
+    return formatNumberText(value, m_locale);
 }
 
 std::optional<double> InspectorEngine::parseNumber(const QString& text) const
 {
-    const QString group = m_locale.groupSeparator();
-    const QString point = m_locale.decimalPoint();
-    QString s = text;
-    if (!group.isEmpty())
-        s.remove(group);
-    if (point == QLatin1String(",")) {
-        s.replace(point, QStringLiteral("."));
-    } else {
-        s.remove(QLatin1Char(',')); // commas of plain grouping
-        if (point != QLatin1String("."))
-            s.replace(point, QStringLiteral("."));
-    }
-    const QString minus = m_locale.negativeSign();
-    if (minus != QLatin1String("-"))
-        s.replace(minus, QStringLiteral("-"));
-    s.replace(QChar(0x2212), QLatin1Char('-'));
-    return parseTypedNumber(s.toStdString());
+    return parseNumberText(text, m_locale);
 }
 
 void InspectorEngine::bindLayerNumber(NumberFieldSpec& spec, NumberField field, const std::string& label, double step)
@@ -143,7 +95,7 @@ void InspectorEngine::bindLayerNumber(NumberFieldSpec& spec, NumberField field, 
         }
         ScrubSpec walk;
         walk.field = field;
-        walk.delta = in.kind == NumberInput::Kind::step ? step * in.direction * (in.shift ? 10.0 : 1.0)
+        walk.delta = in.kind == NumberInput::Kind::step ? stepOffset(step, in.direction, in.shift)
                                                         : scrubDelta(step, in.dx, in.shift, in.alt);
         walk.property = property;
         walk.label = label;

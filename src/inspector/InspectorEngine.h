@@ -10,12 +10,14 @@
 #include <QPointer>
 #include <QString>
 
+#include "editor/LiveEdit.h"
 #include "inspector/InspectorEdits.h"
 #include "inspector/NumberBinding.h"
 #include "model/Document.h"
 #include "model/Scene.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -40,16 +42,16 @@ public:
     void scrubBegin(const std::string& name);
     // Records the whole gesture as one step (when one is open) and clears it.
     void scrubEnd();
-    bool scrubOpen() const { return m_scrubSnapshot.has_value(); }
-    const TweenScene* scrubSnapshot() const { return m_scrubSnapshot ? &*m_scrubSnapshot : nullptr; }
-    const std::string& scrubAction() const { return m_scrubAction; }
+    bool scrubOpen() const { return m_scrub != nullptr; }
+    const TweenScene* scrubSnapshot() const { return m_scrub ? &m_scrub->before() : nullptr; }
+    const std::string& scrubAction() const { return m_scrub ? m_scrub->name() : m_noName; }
 
     // ---- continuous-edit batch ----
     // Writes the edit live and (re)starts the 0.4 s commit timer; the first change names the step.
     void colorEditBatch(const std::string& name, const std::function<void(TweenDocument&)>& edit);
     void commitColorBatch();
-    bool batchOpen() const { return m_batchSnapshot.has_value(); }
-    const std::string& batchAction() const { return m_batchAction; }
+    bool batchOpen() const { return m_batch != nullptr; }
+    const std::string& batchAction() const { return m_batch ? m_batch->name() : m_noName; }
     // Tests drive the batch timer by hand: no QTimer is started while manual.
     void setManualBatchTimer(bool manual) { m_manualTimer = manual; }
     bool batchTimerPending() const { return m_timerPending; }
@@ -79,10 +81,10 @@ private:
 
     EditorState& m_state;
     QPointer<QObject> m_alive; // the state, until it is destroyed
-    std::optional<TweenScene> m_scrubSnapshot;
-    std::string m_scrubAction;
-    std::optional<TweenScene> m_batchSnapshot;
-    std::string m_batchAction;
+    // The open gestures: each keeps the scene it began with and records one step when committed.
+    std::unique_ptr<LiveEdit> m_scrub;
+    std::unique_ptr<LiveEdit> m_batch;
+    const std::string m_noName;
     QTimer* m_timer = nullptr;
     bool m_manualTimer = false;
     bool m_timerPending = false;

@@ -1,135 +1,171 @@
 #include "inspector/NumberBinding.h"
 
 #include "editor/EditorState.h"
-#include "inspector/InspectorControls.h"
 #include "inspector/InspectorEngine.h"
-
-#include <QEvent>
 
 namespace knt::inspector {
 
-NumberBinding::NumberBinding(EditorState& state, InspectorEngine& engine, NumberEdit* field, ScrubLabel* label,
-                             NumberFieldSpec spec)
-    : QObject(field ? static_cast<QObject*>(field) : static_cast<QObject*>(label))
-    , m_state(state)
-    , m_engine(engine)
-    , m_field(field)
-    , m_label(label)
-    , m_spec(std::move(spec))
-{
-    if (m_spec.scrubName.empty())
-        m_spec.scrubName = m_spec.editName;
-    if (field) {
-        field->setGated(m_spec.gated);
-        field->setCommitsOnFinish(m_spec.commitOnFinish);
-        field->installEventFilter(this);
-        connect(field, &NumberEdit::typed, this, [this](const QString& text) { commitText(text); });
-        connect(field, &NumberEdit::committed, this, [this](const QString& text) { commitText(text); });
-        connect(field, &NumberEdit::stepped, this, [this](int direction, bool shift) { step(direction, shift); });
-        connect(field, &NumberEdit::escaped, this, [this] { refresh(); });
-    }
-    if (label) {
-        connect(label, &ScrubLabel::scrubbed, this, [this](double dx, Qt::KeyboardModifiers m) { scrub(dx, m); });
-        connect(label, &ScrubLabel::scrubEnded, this, [this] {
-            m_engine.scrubEnd();
-            refresh();
-        });
-    }
-}
+namespace {
 
-void NumberBinding::refresh()
-{
-    if (!m_field || !m_spec.value)
-        return;
-    const std::optional<double> v = m_spec.value();
-    if (!v) {
-        m_field->showValue(QString(), m_spec.mixedPlaceholder);
-        return;
+class InspectorNumberTarget final : public NumberTarget {
+public:
+    InspectorNumberTarget(EditorState& state, InspectorEngine& engine, NumberFieldSpec spec)
+        : spec(std::move(spec)), m_state(state), m_engine(engine)
+    {
+        if (this->spec.scrubName.empty())
+            this->spec.scrubName = this->spec.editName;
     }
-    m_field->showValue(m_spec.format ? m_spec.format(*v) : m_engine.formatNumber(*v), m_spec.placeholder);
-}
 
-bool NumberBinding::busy() const
-{
-    return (m_field && m_field->hasFocus()) || (m_label && m_label->dragging());
-}
+    std::optional<double> read() const override { return spec.value ? spec.value() : std::nullopt; }
 
-bool NumberBinding::eventFilter(QObject* watched, QEvent* event)
-{
-    // The scene as it was when the field took focus: the baseline of edits that keep a ratio.
-    if (watched == m_field) {
-        if (event->type() == QEvent::FocusIn)
+    void begin(NumberGesture gesture) override
+    {
+        switch (gesture) {
+        case NumberGesture::focus:
+            // The scene as it was when the field took focus: the baseline of edits that keep a ratio.
             m_focusScene = m_state.activeScene();
-        else if (event->type() == QEvent::FocusOut) {
-            m_field->finishTyping(); // text still pending counts from the focus scene
-            m_focusScene.reset();
+            m_focusEdited = false;
+            break;
+        case NumberGesture::typing:
+            m_typingScene = m_state.activeScene();
+            m_typedWritten = false;
+            break;
+        case NumberGesture::scrub:
+            m_engine.scrubBegin(spec.scrubName);
+            break;
         }
     }
-    return false;
-}
 
-void NumberBinding::commitText(const QString& text)
-{
-    const std::optional<double> parsed = m_engine.parseNumber(text);
-    if (!parsed)
-        return; // not a number: nothing is written; the field shows the document again when it lets go
-    if (m_spec.value) {
-        const std::optional<double> now = m_spec.value();
-        if (now && *now == *parsed && m_spec.commitOnFinish)
-            return; // the shown value committed again
+    void write(const NumberChange& change) override
+    {
+        NumberInput in;
+        in.kind = change.kind == NumberChange::Kind::typed ? NumberInput::Kind::typed
+            : change.kind == NumberChange::Kind::step      ? NumberInput::Kind::step
+                                                           : NumberInput::Kind::scrub;
+        in.value = change.value;
+        in.direction = change.direction;
+        in.dx = change.dx;
+        in.shift = change.shift;
+        in.alt = change.alt;
+        if (in.kind == NumberInput::Kind::scrub) {
+            m_engine.scrubBegin(spec.scrubName);
+            in.baseline = m_engine.scrubSnapshot();
+            m_state.liveWriteScene([&](TweenScene& scene) { spec.edit(scene, in); });
+            if (spec.afterScrub)
+                spec.afterScrub();
+            return;
+        }
+        in.baseline = m_focusScene ? &*m_focusScene : nullptr;
+        if (in.kind == NumberInput::Kind::typed && m_typingScene) {
+            // Each text of a typing run counts from the scene the run began with.
+            run([&](TweenScene& scene) {
+                scene = *m_typingScene;
+                spec.edit(scene, in);
+            });
+            m_typedWritten = true;
+            return;
+        }
+        run([&](TweenScene& scene) { spec.edit(scene, in); });
+        m_focusEdited = true;
     }
-    NumberInput in;
-    in.kind = NumberInput::Kind::typed;
-    in.value = *parsed;
-    run(in);
-    refresh(); // text being typed stays; the value it shows when the field lets go is the new one
-}
 
-void NumberBinding::step(int direction, bool shift)
-{
-    // A typed value not yet taken goes first, so the step counts from it.
-    if (m_field)
-        m_field->finishTyping();
-    NumberInput in;
-    in.kind = NumberInput::Kind::step;
-    in.direction = direction;
-    in.shift = shift;
-    run(in);
-    refresh();
-}
-
-void NumberBinding::scrub(double dx, Qt::KeyboardModifiers modifiers)
-{
-    m_engine.scrubBegin(m_spec.scrubName);
-    NumberInput in;
-    in.kind = NumberInput::Kind::scrub;
-    in.dx = dx;
-    in.shift = modifiers & Qt::ShiftModifier;
-    in.alt = modifiers & Qt::AltModifier;
-    in.baseline = m_engine.scrubSnapshot();
-    m_state.liveWriteScene([&](TweenScene& scene) { m_spec.edit(scene, in); });
-    if (m_spec.afterScrub)
-        m_spec.afterScrub();
-    refresh();
-}
-
-void NumberBinding::run(const NumberInput& input)
-{
-    NumberInput in = input;
-    in.baseline = m_focusScene ? &*m_focusScene : nullptr;
-    if (m_spec.gated) {
-        m_state.mutate(m_spec.editName,
-                       [&](TweenDocument& doc) { doc.modifyScene([&](TweenScene& s) { m_spec.edit(s, in); }); });
-        return;
+    void commit(NumberGesture gesture) override
+    {
+        switch (gesture) {
+        case NumberGesture::focus:
+            m_focusScene.reset();
+            m_typingScene.reset();
+            break;
+        case NumberGesture::typing:
+            m_typingScene.reset();
+            m_focusEdited = m_focusEdited || m_typedWritten;
+            m_typedWritten = false;
+            break;
+        case NumberGesture::scrub:
+            m_engine.scrubEnd();
+            break;
+        }
     }
-    // An ungated field: the commit or step is its own step even while the window's gate is open.
-    const bool open = m_state.gateOpen();
-    if (open)
-        m_state.confirmNumericUndoGate();
-    m_state.mutate(m_spec.editName,
-                   [&](TweenDocument& doc) { doc.modifyScene([&](TweenScene& s) { m_spec.edit(s, in); }); });
-    if (open)
-        m_state.openNumericUndoGate();
+
+    void cancel(NumberGesture gesture) override
+    {
+        if (gesture == NumberGesture::typing) {
+            // Text that is no number: what the typing wrote is taken back.
+            if (!m_typedWritten || !m_typingScene)
+                return;
+            m_typedWritten = false;
+            if (spec.gated && m_state.gateOpen() && !m_focusEdited) {
+                // Nothing else was edited since the focus: the gate puts its scene back and holds it
+                // again, so the field's gesture records no step.
+                m_state.cancelNumericUndoGate();
+                m_state.openNumericUndoGate();
+            } else {
+                const TweenScene back = *m_typingScene;
+                m_state.liveWriteScene([&](TweenScene& scene) { scene = back; });
+            }
+            return;
+        }
+        if (gesture == NumberGesture::focus) {
+            m_typingScene.reset();
+            m_typedWritten = false;
+            if (spec.gated)
+                m_state.cancelNumericUndoGate();
+        }
+    }
+
+    NumberFieldSpec spec;
+
+private:
+    void run(const std::function<void(TweenScene&)>& edit)
+    {
+        const std::string& name = spec.editName;
+        if (spec.gated) {
+            m_state.mutate(name, [&](TweenDocument& doc) { doc.modifyScene(edit); });
+            return;
+        }
+        // An ungated field: the commit or step is its own step even while the window's gate is open.
+        const bool open = m_state.gateOpen();
+        if (open)
+            m_state.confirmNumericUndoGate();
+        m_state.mutate(name, [&](TweenDocument& doc) { doc.modifyScene(edit); });
+        if (open)
+            m_state.openNumericUndoGate();
+    }
+
+    EditorState& m_state;
+    InspectorEngine& m_engine;
+    std::optional<TweenScene> m_focusScene;
+    std::optional<TweenScene> m_typingScene;
+    bool m_typedWritten = false;
+    bool m_focusEdited = false;
+};
+
+NumberFieldRules rulesOf(const InspectorEngine& engine, const NumberFieldSpec& spec)
+{
+    NumberFieldRules rules;
+    const InspectorEngine* e = &engine;
+    rules.liveLocale = [e] { return e->locale(); };
+    rules.text =
+        spec.format ? spec.format : std::function<QString(double)>([e](double v) { return e->formatNumber(v); });
+    rules.placeholder = spec.placeholder;
+    rules.mixedPlaceholder = spec.mixedPlaceholder;
+    rules.clamp = spec.clamp;
+    rules.commitOnFinish = spec.commitOnFinish || !spec.gated;
+    rules.returnLetsGo = spec.gated;
+    return rules;
+}
+
+} // namespace
+
+NumberBinding::NumberBinding(EditorState& state, InspectorEngine& engine, NumberEdit* field, ScrubLabel* label,
+                             NumberFieldSpec spec)
+    : NumberFieldBinding(std::make_unique<InspectorNumberTarget>(state, engine, spec), field, label,
+                         rulesOf(engine, spec))
+{ }
+
+const NumberFieldSpec& NumberBinding::spec() const
+{
+    return static_cast<const InspectorNumberTarget&>(target()).spec;
 }
 
 } // namespace knt::inspector

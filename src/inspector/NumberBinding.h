@@ -1,13 +1,15 @@
 #pragma once
 
-// The one wiring of every number field of the inspector (layer rows, scene rows, item editors):
-// its scrub label, typed values, arrow steps, Escape and the text it shows all go to one edit
-// function of the field.
+// The inspector's wiring of the shared number field (widgets/NumberField.h) for every number field of
+// the inspector (layer rows, scene rows, item editors): its scrub label, typed values, arrow steps,
+// Escape and the text it shows all go to one edit function of the field.
 //
 // - A label drag writes live from the scene as it was when the drag began; the whole drag is one
 //   undo step (the engine's scrub).
 // - A typed value and an arrow step are each one undoable edit; while the field has focus the
 //   window's gate gathers them into one step, and Escape puts back the scene held at focus.
+// - Text typed as the field takes it: each text is written from the scene as it was when the typing
+//   began; text that is no number (a unit after the digits, say) takes the typing back.
 // - A field that takes its text when committed (Return or focus loss) commits before the focus
 //   moves on, so the value lands in its own field's step, never in the next field's.
 // - The field shows the value the document holds, also between arrow steps; only text the user is
@@ -26,6 +28,7 @@
 #include <QString>
 
 #include "model/Scene.h"
+#include "widgets/NumberField.h"
 
 #include <functional>
 #include <optional>
@@ -38,8 +41,8 @@ class EditorState;
 namespace knt::inspector {
 
 class InspectorEngine;
-class NumberEdit;
-class ScrubLabel;
+using ScrubLabel = knt::ScrubLabel;
+using NumberEdit = knt::NumberField;
 
 // What a gesture hands to the field's edit.
 struct NumberInput {
@@ -63,6 +66,9 @@ struct NumberFieldSpec {
     std::function<std::optional<double>()> value;
     // The text of a value (the engine's number text when not given).
     std::function<QString(double)> format;
+    // Keeps a typed value within the field's bounds; a typed value that, so kept, differs from the
+    // value held by less than 0.0001 writes nothing.
+    std::function<double(double)> clamp;
     std::string editName;  // the undo name of typed values and steps
     std::string scrubName; // the undo name of a label drag (editName when empty)
     // The field's one edit: writes the input into the active scene. Runs inside one undoable edit
@@ -76,7 +82,11 @@ struct NumberFieldSpec {
     bool gated = true;
 };
 
-class NumberBinding : public QObject {
+// The inspector's target of the shared number field (widgets/NumberField.h): typed values and steps
+// are undoable edits of the active scene (gathered by the window's gate while the field has focus),
+// a label drag is the engine's scrub (live writes, one step at its end), and Escape puts back the
+// scene held at focus.
+class NumberBinding : public NumberFieldBinding {
     Q_OBJECT
 public:
     // `label` may be null (a field without a scrub label); so may `field` (a scrub label alone, which
@@ -85,29 +95,7 @@ public:
     NumberBinding(EditorState& state, InspectorEngine& engine, NumberEdit* field, ScrubLabel* label,
                   NumberFieldSpec spec);
 
-    // Shows the document's value (text being typed stays).
-    void refresh();
-    // A focused field or a running drag.
-    bool busy() const;
-    NumberEdit* field() const { return m_field; }
-    ScrubLabel* label() const { return m_label; }
-    const NumberFieldSpec& spec() const { return m_spec; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void commitText(const QString& text);
-    void step(int direction, bool shift);
-    void scrub(double dx, Qt::KeyboardModifiers modifiers);
-    void run(const NumberInput& input);
-
-    EditorState& m_state;
-    InspectorEngine& m_engine;
-    NumberEdit* m_field; // the binding is its child
-    ScrubLabel* m_label; // lives in the same row as the field
-    NumberFieldSpec m_spec;
-    std::optional<TweenScene> m_focusScene;
+    const NumberFieldSpec& spec() const;
 };
 
 } // namespace knt::inspector

@@ -199,15 +199,12 @@ void SceneEditor::addSceneRow(QWidget* section, SceneRow r)
             value = r.integer ? saturateInt(in.value) : in.value;
             break;
         case NumberInput::Kind::step:
-            value = r.read(s) + in.direction * r.step * (in.shift ? 10 : 1);
+            value = r.read(s) + stepOffset(r.step, in.direction, in.shift);
             break;
         case NumberInput::Kind::scrub: {
             // One point of drag is one unit (a tenth with Alt, not for the frame rate), from the
             // scene as it was when the drag began: going back undoes the way.
-            const bool alt = in.alt && !r.integer;
-            double change = in.dx * (in.shift ? 10 : 1) * (alt ? 0.1 : 1);
-            if (!alt)
-                change = std::round(change);
+            const double change = scrubOffset(ScrubRule{1, 1, true}, in.dx, in.shift, in.alt && !r.integer);
             if (in.baseline && in.baseline->id == s.id)
                 s = *in.baseline;
             value = r.read(s) + change;

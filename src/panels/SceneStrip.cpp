@@ -11,6 +11,7 @@
 #include "model/Enums.h"
 #include "panels/PanelIcons.h"
 #include "panels/SceneStripOps.h"
+#include "widgets/NumberField.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -459,11 +460,10 @@ TransitionPopover::TransitionPopover(SceneStrip& strip, std::int64_t index, QWid
     line->setSpacing(6);
     line->addWidget(new QLabel(tr("Duration"), m_durationRow));
     line->addStretch(1);
-    m_duration = new QLineEdit(m_durationRow);
+    m_duration = new NumberField(m_durationRow);
     m_duration->setFixedWidth(60);
-    m_duration->setPlaceholderText(tr("Duration"));
-    m_duration->installEventFilter(this);
-    connect(m_duration, &QLineEdit::returnPressed, this, &TransitionPopover::commitDuration);
+    m_duration->setAccessibleName(tr("Duration"));
+    bindDuration();
     line->addWidget(m_duration);
     auto* unit = new QLabel(QStringLiteral("s"), m_durationRow);
     line->addWidget(unit);
@@ -485,10 +485,7 @@ void TransitionPopover::refresh()
     for (std::size_t k = 0; k < kinds.size(); ++k)
         m_rows[k + 1]->setChecked(t && t->kind == kinds[k]);
     m_durationRow->setVisible(t.has_value());
-    if (!m_duration->hasFocus() || !m_duration->isModified()) {
-        m_duration->setText(QLocale().toString(t ? t->duration : 0.5, 'f', 2));
-        m_duration->setModified(false);
-    }
+    m_durationBinding->refresh();
     adjustSize();
     if (m_anchor)
         move(std::max(0, m_anchor->x() - width() / 2), std::max(0, m_anchor->y() - height() - 4));
@@ -500,32 +497,82 @@ void TransitionPopover::setAnchor(QPoint globalTopCentre)
     refresh();
 }
 
-void TransitionPopover::commitDuration()
+std::optional<SceneTransition> TransitionPopover::transition() const
 {
-    bool ok = false;
-    const double value = QLocale().toDouble(m_duration->text().trimmed(), &ok);
-    if (ok)
-        m_strip.setTransitionDuration(m_index, value);
-    m_duration->setModified(false);
-    refresh();
+    const TweenDocument& doc = m_strip.state().document();
+    if (m_index < 0 || m_index >= static_cast<std::int64_t>(doc.scenes.size()))
+        return std::nullopt;
+    return doc.scenes[static_cast<std::size_t>(m_index)].transition;
 }
 
-bool TransitionPopover::eventFilter(QObject* watched, QEvent* event)
+void TransitionPopover::putTransition(const std::optional<SceneTransition>& transition)
 {
-    if (watched == m_duration) {
-        if (event->type() == QEvent::KeyPress) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
-                m_strip.stepTransitionDuration(m_index, key->key() == Qt::Key_Up ? +1 : -1);
-                m_duration->setModified(false);
-                refresh();
-                return true;
-            }
-        } else if (event->type() == QEvent::FocusOut && m_duration->isModified()) {
-            commitDuration();
-        }
-    }
-    return QFrame::eventFilter(watched, event);
+    const std::int64_t index = m_index;
+    m_strip.state().liveWrite([&](TweenDocument& doc) {
+        if (index >= 0 && index < static_cast<std::int64_t>(doc.scenes.size()))
+            doc.scenes[static_cast<std::size_t>(index)].transition = transition;
+    });
+}
+
+void TransitionPopover::bindDuration()
+{
+    // The duration is written live while the field has focus and recorded as one step when the
+    // focus leaves it; Escape puts back the transition it had when the field took focus.
+    auto target = std::make_unique<NumberTargetFunctions>();
+    target->readValue = [this]() -> std::optional<double> {
+        const TweenDocument& doc = m_strip.state().document();
+        if (m_index < 0 || m_index >= static_cast<std::int64_t>(doc.scenes.size()))
+            return std::nullopt;
+        const auto& t = doc.scenes[static_cast<std::size_t>(m_index)].transition;
+        return t ? t->duration : SceneTransition{}.duration;
+    };
+    target->onBegin = [this](NumberGesture g) {
+        if (g == NumberGesture::focus)
+            m_focusTransition = transition();
+    };
+    target->onWrite = [this](const NumberChange& c) {
+        const std::int64_t index = m_index;
+        const double now = SceneTransition{}.duration;
+        const auto t = transition();
+        const double value = c.kind == NumberChange::Kind::typed ? c.value : (t ? t->duration : now) + c.offset;
+        m_strip.state().liveWrite([&](TweenDocument& doc) { scenestrip::setTransitionDuration(doc, index, value); });
+        if (!m_focusTransition)
+            recordDuration(t); // a write outside a focus is its own step
+    };
+    target->onCommit = [this](NumberGesture g) {
+        if (g != NumberGesture::focus || !m_focusTransition)
+            return;
+        const std::optional<SceneTransition> before = *m_focusTransition;
+        m_focusTransition.reset();
+        recordDuration(before);
+    };
+    target->onCancel = [this](NumberGesture g) {
+        if (g != NumberGesture::focus || !m_focusTransition)
+            return;
+        putTransition(*m_focusTransition);
+        m_focusTransition.reset();
+    };
+    NumberFieldRules rules;
+    rules.decimals = 2;
+    rules.placeholder = tr("Duration");
+    rules.step = 0.1;
+    rules.shiftFactor = 1; // a step is always 0.1 s
+    rules.commitOnFinish = true;
+    m_durationBinding = new NumberFieldBinding(std::move(target), m_duration, nullptr, std::move(rules));
+}
+
+void TransitionPopover::recordDuration(const std::optional<SceneTransition>& before)
+{
+    const std::optional<SceneTransition> after = transition();
+    if (after == before)
+        return;
+    // One step from the transition as it was to the one the field left.
+    putTransition(before);
+    const std::int64_t index = m_index;
+    m_strip.state().mutateDocument("Transition Duration", [&](TweenDocument& doc) {
+        if (index >= 0 && index < static_cast<std::int64_t>(doc.scenes.size()))
+            doc.scenes[static_cast<std::size_t>(index)].transition = after;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -33,6 +33,8 @@ namespace knt {
 
 class EditorState;
 class MediaPrompts;
+class NumberField;
+class NumberFieldBinding;
 class SceneStrip;
 
 // The in-place scene name field: stores the trimmed text on every keystroke; Return and focus
@@ -101,24 +103,27 @@ class TransitionPopover : public QFrame {
     Q_OBJECT
 public:
     TransitionPopover(SceneStrip& strip, std::int64_t index, QWidget* parent = nullptr);
-    QLineEdit* durationField() const { return m_duration; }
+    NumberField* durationField() const { return m_duration; }
     // The rows: "None" then the five kinds.
     QToolButton* row(int i) const { return m_rows.at(static_cast<std::size_t>(i)); }
     void refresh();
     // Keeps the popover's bottom edge just above this global point, centred on it.
     void setAnchor(QPoint globalTopCentre);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    void commitDuration();
+    std::optional<SceneTransition> transition() const;
+    void putTransition(const std::optional<SceneTransition>& transition);
+    void bindDuration();
+    void recordDuration(const std::optional<SceneTransition>& before);
 
     SceneStrip& m_strip;
     std::int64_t m_index;
     std::vector<QToolButton*> m_rows;
     QWidget* m_durationRow = nullptr;
-    QLineEdit* m_duration = nullptr;
+    NumberField* m_duration = nullptr;
+    NumberFieldBinding* m_durationBinding = nullptr;
+    // The transition when the duration field took focus (none while it has no focus).
+    std::optional<std::optional<SceneTransition>> m_focusTransition;
     std::optional<QPoint> m_anchor;
 };
 

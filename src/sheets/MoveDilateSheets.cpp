@@ -2,6 +2,7 @@
 
 #include "editor/EditorState.h"
 #include "sheets/RetimeWidgets.h"
+#include "widgets/NumberField.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -167,7 +168,8 @@ void TimelineSelectionSheet::buildFrame(const QString& symbol, const QString& ti
     column->addWidget(m_preview);
 
     m_grip = new RetimeScrubGrip(this);
-    m_field = new SheetNumberField(this);
+    m_field = new NumberField(this);
+    m_field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_readout = new QLabel(this);
     QFont rf = m_readout->font();
     rf.setPointSizeF(std::max(7.0, rf.pointSizeF() - 1.5));
@@ -178,20 +180,47 @@ void TimelineSelectionSheet::buildFrame(const QString& symbol, const QString& ti
     m_readout->setPalette(rp);
 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_confirm, &QPushButton::clicked, this, [this] {
-        // A value typed but not yet committed counts.
-        commitFieldText();
-        if (m_confirm->isEnabled())
-            accept();
-    });
-    connect(m_field, &QLineEdit::editingFinished, this, [this] { commitFieldText(); });
-    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (const auto v = parseLocaleNumber(text))
-            previewTyped(*v);
-    });
-    m_field->onStep = [this](int direction, bool shift) { stepValue(direction, shift); };
-    m_grip->onBegin = [this] { gripBegin(); };
-    m_grip->onDelta = [this](double d) { gripDelta(d); };
+    connect(m_confirm, &QPushButton::clicked, this, &QDialog::accept);
+
+    // The field edits the sheet's value: typed text as it is typed (text that is no number takes the
+    // typing back), steps and grip drags; Escape puts back the value held at focus and closes the
+    // sheet, Return confirms it.
+    auto target = std::make_unique<NumberTargetFunctions>();
+    target->readValue = [this] { return std::optional<double>(fieldValue()); };
+    target->onBegin = [this](NumberGesture g) {
+        if (g == NumberGesture::scrub)
+            gripBegin();
+        else
+            (g == NumberGesture::focus ? m_focusValue : m_typingValue) = fieldValue();
+    };
+    target->onWrite = [this](const NumberChange& c) {
+        switch (c.kind) {
+        case NumberChange::Kind::typed:
+            acceptValue(c.value);
+            break;
+        case NumberChange::Kind::step:
+            stepValue(c.offset);
+            break;
+        case NumberChange::Kind::scrub:
+            gripDelta(c.offset);
+            break;
+        }
+        refresh();
+    };
+    target->onCancel = [this](NumberGesture g) {
+        if (g == NumberGesture::scrub)
+            return;
+        acceptValue(g == NumberGesture::focus ? m_focusValue : m_typingValue);
+        refresh();
+    };
+    NumberFieldRules rules;
+    rules.decimals = 2;
+    rules.step = 0.05;
+    rules.scrub = kRetimeGripScrub;
+    rules.returnLetsGo = false;
+    rules.returnPasses = true;
+    rules.escapePasses = true;
+    m_binding = new NumberFieldBinding(std::move(target), m_field, m_grip, std::move(rules));
     connect(m_ripplePicker, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < static_cast<int>(m_offered.size()))
             setRipple(m_offered[static_cast<std::size_t>(index)]);
@@ -232,22 +261,10 @@ void TimelineSelectionSheet::setRipple(RetimeRipple ripple)
     refresh();
 }
 
-void TimelineSelectionSheet::showValue(double value)
+void TimelineSelectionSheet::showFieldValue()
 {
-    m_shown = formatLocaleNumber(value);
-    if (m_field->text() != m_shown)
-        m_field->setText(m_shown);
-}
-
-void TimelineSelectionSheet::commitFieldText()
-{
-    if (m_field->text() == m_shown)
-        return;
-    if (const auto v = parseLocaleNumber(m_field->text()))
-        acceptValue(*v);
-    // Shown again in the field's form (a refused text is dropped).
-    m_shown.clear();
-    refresh();
+    if (m_binding)
+        m_binding->refresh();
 }
 
 // ---- Move ---------------------------------------------------------------------------------------
@@ -291,7 +308,6 @@ void MoveItemsSheet::setMode(MoveMode mode)
 {
     m_mode = mode;
     m_modes->button(static_cast<int>(mode))->setChecked(true);
-    m_shown.clear();
     refresh();
 }
 
@@ -311,8 +327,12 @@ void MoveItemsSheet::setValue(double v)
 void MoveItemsSheet::stepBy(double seconds)
 {
     setValue(value() + seconds);
-    showValue(value());
     refresh();
+}
+
+double MoveItemsSheet::fieldValue() const
+{
+    return value();
 }
 
 void MoveItemsSheet::acceptValue(double typed)
@@ -320,9 +340,9 @@ void MoveItemsSheet::acceptValue(double typed)
     setValue(typed);
 }
 
-void MoveItemsSheet::stepValue(int direction, bool shift)
+void MoveItemsSheet::stepValue(double offset)
 {
-    stepBy(direction * (shift ? 0.5 : 0.05));
+    setValue(value() + offset);
 }
 
 void MoveItemsSheet::gripBegin()
@@ -333,15 +353,6 @@ void MoveItemsSheet::gripBegin()
 void MoveItemsSheet::gripDelta(double d)
 {
     setValue(m_gripStart + d);
-    showValue(value());
-    refresh();
-}
-
-void MoveItemsSheet::previewTyped(double typed)
-{
-    const double v = clampMoveValue(m_mode, typed, m_targets, m_scene.duration);
-    m_readout->setText(QString::fromStdString(moveFramesReadout(m_mode, v, m_scene.fps)));
-    m_after->setContent(m_scene.duration, moveShiftedRows(m_targets.retimeRows, m_mode, v, v, m_scene.duration));
 }
 
 std::vector<RetimeRow> MoveItemsSheet::shiftedRows() const
@@ -353,8 +364,7 @@ void MoveItemsSheet::refresh()
 {
     if (!m_field)
         return;
-    if (!m_field->hasFocus() || m_shown.isEmpty())
-        showValue(value());
+    showFieldValue();
     m_readout->setText(QString::fromStdString(moveFramesReadout(m_mode, value(), m_scene.fps)));
     const bool absolute = m_mode == MoveMode::absolute;
     m_ripplePicker->setEnabled(!absolute);
@@ -417,7 +427,6 @@ void DilateItemsSheet::setAnchor(DilateAnchor anchor)
     m_anchors->button(static_cast<int>(anchor))->setChecked(true);
     // The field, the button, the preview and Dilate all read one clamped scale.
     m_scale = clampDilateScale(m_scale, maxScale());
-    m_shown.clear();
     const std::vector<RetimeRipple> allowed = allowedRipples(anchor);
     if (std::find(allowed.begin(), allowed.end(), m_ripple) == allowed.end())
         setRipple(RetimeRipple::off);
@@ -432,15 +441,19 @@ void DilateItemsSheet::setScale(double scale)
     refresh();
 }
 
+double DilateItemsSheet::fieldValue() const
+{
+    return m_scale;
+}
+
 void DilateItemsSheet::acceptValue(double typed)
 {
     setScale(typed);
 }
 
-void DilateItemsSheet::stepValue(int direction, bool shift)
+void DilateItemsSheet::stepValue(double offset)
 {
-    setScale(m_scale + direction * (shift ? 0.5 : 0.05));
-    showValue(m_scale);
+    setScale(m_scale + offset);
 }
 
 void DilateItemsSheet::gripBegin()
@@ -451,14 +464,7 @@ void DilateItemsSheet::gripBegin()
 void DilateItemsSheet::gripDelta(double d)
 {
     m_scale = dilateGripScale(m_gripStart, d, maxScale());
-    showValue(m_scale);
     refresh();
-}
-
-void DilateItemsSheet::previewTyped(double typed)
-{
-    const double v = clampDilateScale(typed, maxScale());
-    m_after->setContent(m_scene.duration, dilateShiftedRows(m_targets.retimeRows, anchorTime(), v, m_scene.duration));
 }
 
 std::vector<RetimeRow> DilateItemsSheet::shiftedRows() const
@@ -470,8 +476,7 @@ void DilateItemsSheet::refresh()
 {
     if (!m_anchors)
         return;
-    if (!m_field->hasFocus() || m_shown.isEmpty())
-        showValue(m_scale);
+    showFieldValue();
     m_readout->setText(QString::fromStdString(dilateCapCaption(maxScale())));
     offerRipples(allowedRipples(m_anchor));
     m_confirm->setEnabled(!m_targets.empty() && std::abs(m_scale - 1) >= 0.0001);

@@ -20,8 +20,9 @@ class QStackedWidget;
 namespace knt {
 
 class RetimeMiniTimeline;
+class NumberField;
+class NumberFieldBinding;
 class RetimeScrubGrip;
-class SheetNumberField;
 
 // The ripple choice as the preference pair holds it, and a choice written back to the pair.
 RetimeRipple readRipplePreferences(const PreferenceStore& prefs);
@@ -40,7 +41,7 @@ public:
     QComboBox* ripplePicker() const { return m_ripplePicker; }
     QPushButton* confirmButton() const { return m_confirm; }
     QPushButton* cancelButton() const { return m_cancel; }
-    SheetNumberField* valueField() const { return m_field; }
+    NumberField* valueField() const { return m_field; }
     RetimeScrubGrip* grip() const { return m_grip; }
     RetimeMiniTimeline* beforeTimeline() const { return m_before; }
     RetimeMiniTimeline* afterTimeline() const { return m_after; }
@@ -57,17 +58,17 @@ protected:
     void finish();
     // Fills the ripple picker with `choices` (keeping the current choice when offered).
     void offerRipples(const std::vector<RetimeRipple>& choices);
-    // The field's text commits the value (Return, focus loss). Text as last shown commits nothing.
-    void commitFieldText();
-    void showValue(double value);
-
+    // The value the field edits, as the sheet holds it.
+    virtual double fieldValue() const = 0;
+    // A typed value (clamped by the sheet).
     virtual void acceptValue(double typed) = 0;
-    virtual void stepValue(int direction, bool shift) = 0;
+    // One arrow step of `offset`.
+    virtual void stepValue(double offset) = 0;
     virtual void gripBegin() = 0;
     virtual void gripDelta(double d) = 0;
     virtual void refresh() = 0;
-    // A typed value not yet committed: the preview and readout show it.
-    virtual void previewTyped(double typed) = 0;
+    // Shows the value in the field (text being typed stays).
+    void showFieldValue();
 
     TweenScene m_scene;
     SelectionMoveTargets m_targets;
@@ -76,7 +77,6 @@ protected:
     RipplePreferencePair m_initial;
     bool m_confirmed = false;
     bool m_restored = false;
-    QString m_shown;
 
     QComboBox* m_ripplePicker = nullptr;
     std::vector<RetimeRipple> m_offered;
@@ -84,7 +84,10 @@ protected:
     QPushButton* m_confirm = nullptr;
     QHBoxLayout* m_controlsRow = nullptr;
     RetimeScrubGrip* m_grip = nullptr;
-    SheetNumberField* m_field = nullptr;
+    NumberField* m_field = nullptr;
+    NumberFieldBinding* m_binding = nullptr;
+    double m_focusValue = 0;  // the value when the field took focus (Escape puts it back)
+    double m_typingValue = 0; // the value when the typing began (text that is no number puts it back)
     QLabel* m_readout = nullptr;
     QStackedWidget* m_preview = nullptr;
     QLabel* m_message = nullptr;
@@ -115,12 +118,12 @@ public:
     QPushButton* modeButton(MoveMode mode) const;
 
 protected:
+    double fieldValue() const override;
     void acceptValue(double typed) override;
-    void stepValue(int direction, bool shift) override;
+    void stepValue(double offset) override;
     void gripBegin() override;
     void gripDelta(double d) override;
     void refresh() override;
-    void previewTyped(double typed) override;
 
 private:
     void setValue(double v);
@@ -148,12 +151,12 @@ public:
     QPushButton* anchorButton(DilateAnchor anchor) const;
 
 protected:
+    double fieldValue() const override;
     void acceptValue(double typed) override;
-    void stepValue(int direction, bool shift) override;
+    void stepValue(double offset) override;
     void gripBegin() override;
     void gripDelta(double d) override;
     void refresh() override;
-    void previewTyped(double typed) override;
 
 private:
     DilateAnchor m_anchor = DilateAnchor::start;

@@ -6,6 +6,7 @@
 #include "core/CommandInfo.h"
 #include "core/CommandNames.h"
 #include "sheets/RetimeWidgets.h"
+#include "widgets/NumberField.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -328,42 +329,6 @@ void RetimeTableModel::rebuildGroupKeys()
 
 // ---- cells --------------------------------------------------------------------------------------
 
-RetimeCellField::RetimeCellField(QWidget* parent) : QLineEdit(parent)
-{
-    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QFont f = font();
-    f.setStyleHint(QFont::Monospace);
-    f.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
-    setFont(f);
-}
-
-void RetimeCellField::keyPressEvent(QKeyEvent* event)
-{
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        Q_EMIT commitRequested();
-        event->accept();
-        return;
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-        // Normally posted by the window's key monitor before the field sees the key.
-        CommandHub::shared()->post(
-            QString::fromLatin1(event->key() == Qt::Key_Up ? cmd::arrowStepUp : cmd::arrowStepDown),
-            {{QStringLiteral("shift"), bool(event->modifiers() & Qt::ShiftModifier)}});
-        event->accept();
-        return;
-    default:
-        QLineEdit::keyPressEvent(event);
-    }
-}
-
-void RetimeCellField::focusOutEvent(QFocusEvent* event)
-{
-    QLineEdit::focusOutEvent(event);
-    Q_EMIT commitRequested();
-}
-
 RetimeCellEditor::RetimeCellEditor(RetimeSheet& sheet, const QModelIndex& index, QWidget* parent)
     : QWidget(parent), m_sheet(sheet), m_index(index)
 {
@@ -372,23 +337,49 @@ RetimeCellEditor::RetimeCellEditor(RetimeSheet& sheet, const QModelIndex& index,
     row->setContentsMargins(2, 1, 2, 1);
     row->setSpacing(4);
     m_grip = new RetimeScrubGrip(this);
-    m_field = new RetimeCellField(this);
+    m_field = new NumberField(this);
+    m_field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont f = m_field->font();
+    f.setStyleHint(QFont::Monospace);
+    f.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
+    m_field->setFont(f);
     row->addWidget(m_grip);
     row->addWidget(m_field, 1);
     setFocusProxy(m_field);
-    connect(m_field, &RetimeCellField::commitRequested, this, [this] { commitText(); });
-    m_grip->onBegin = [this] { m_scrubBaseline = currentValue(); };
-    m_grip->onDelta = [this](double d) { commitValue(m_scrubBaseline.value_or(currentValue()) + d); };
-    m_grip->onEnd = [this] { m_scrubBaseline.reset(); };
-    for (bool up : {true, false}) {
-        CommandHub::shared()->subscribe(this, QString::fromLatin1(up ? cmd::arrowStepUp : cmd::arrowStepDown),
-                                        [this, up](const QVariantMap& info) {
-                                            if (!m_field->hasFocus())
-                                                return;
-                                            const bool shift = cmd::readBool(info, "shift").value_or(false);
-                                            commitValue(currentValue() + retimeArrowStep(up, shift));
-                                        });
-    }
+    // Each committed text (Return, focus loss), step and drag move is a commit of the sheet: steps and
+    // drags count from the row's value, never from the field's text.
+    auto target = std::make_unique<NumberTargetFunctions>();
+    target->readValue = [this] { return std::optional<double>(currentValue()); };
+    target->onBegin = [this](NumberGesture g) {
+        if (g == NumberGesture::scrub)
+            m_scrubBaseline = currentValue();
+    };
+    target->onWrite = [this](const NumberChange& c) {
+        switch (c.kind) {
+        case NumberChange::Kind::typed:
+            commitValue(c.value);
+            break;
+        case NumberChange::Kind::step:
+            commitValue(currentValue() + c.offset);
+            break;
+        case NumberChange::Kind::scrub:
+            commitValue(m_scrubBaseline.value_or(currentValue()) + c.offset);
+            break;
+        }
+    };
+    target->onCommit = [this](NumberGesture g) {
+        if (g == NumberGesture::scrub)
+            m_scrubBaseline.reset();
+    };
+    NumberFieldRules rules;
+    rules.locale = QLocale::c();
+    rules.text = [](double v) { return QString::fromStdString(formatRetimeValue(v)); };
+    rules.step = 0.1;
+    rules.scrub = kRetimeGripScrub;
+    rules.commitOnFinish = true;
+    rules.returnLetsGo = false;
+    rules.escapePasses = true;
+    m_binding = new NumberFieldBinding(std::move(target), m_field, m_grip, std::move(rules));
     showModelValue(true);
 }
 
@@ -405,13 +396,10 @@ double RetimeCellEditor::currentValue() const
     return isDuration() ? row->duration.value_or(0.0) : row->start;
 }
 
-void RetimeCellEditor::showModelValue(bool force)
+void RetimeCellEditor::showModelValue(bool /*force*/)
 {
-    if (!force && m_field->hasFocus())
-        return;
-    m_shown = QString::fromStdString(formatRetimeValue(currentValue()));
-    if (m_field->text() != m_shown)
-        m_field->setText(m_shown);
+    // Text being typed stays; a focused field shows stepped and dragged values at once.
+    m_binding->refresh();
 }
 
 void RetimeCellEditor::commitValue(double v)
@@ -419,23 +407,6 @@ void RetimeCellEditor::commitValue(double v)
     if (isDuration() && v < 0)
         v = 0;
     m_sheet.commit(m_index, v);
-    // Steps and scrubs show their result also while the field has focus, so the next Return
-    // commits what is shown.
-    showModelValue(true);
-}
-
-void RetimeCellEditor::commitText()
-{
-    // The text as last shown is the value rounded for display: committing it would move the item.
-    if (m_field->text() == m_shown)
-        return;
-    const std::string text = m_field->text().toStdString();
-    if (const auto v = parseRetimeCellText(text)) {
-        m_sheet.commit(m_index, isDuration() && *v < 0 ? 0.0 : *v);
-        m_shown = m_field->text(); // a successful commit leaves the text as typed
-    } else {
-        showModelValue(true);
-    }
 }
 
 namespace {

@@ -23,6 +23,8 @@ class QTreeView;
 
 namespace knt {
 
+class NumberField;
+class NumberFieldBinding;
 class RetimeMiniTimeline;
 class RetimeScrubGrip;
 
@@ -53,19 +55,6 @@ private:
     std::vector<RetimeRow> m_rows;
 };
 
-// The line edit of a start or duration cell: Return commits the cell (the sheet stays open).
-class RetimeCellField final : public QLineEdit {
-    Q_OBJECT
-public:
-    explicit RetimeCellField(QWidget* parent = nullptr);
-Q_SIGNALS:
-    void commitRequested();
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-};
-
 class RetimeSheet;
 
 // The grip and field of the hovered or edited cell.
@@ -73,7 +62,7 @@ class RetimeCellEditor final : public QWidget {
     Q_OBJECT
 public:
     RetimeCellEditor(RetimeSheet& sheet, const QModelIndex& index, QWidget* parent);
-    RetimeCellField* field() const { return m_field; }
+    NumberField* field() const { return m_field; }
     RetimeScrubGrip* grip() const { return m_grip; }
     // The model's value changed: shown unless the user is typing.
     void showModelValue(bool force = false);
@@ -82,14 +71,13 @@ public:
 private:
     double currentValue() const;
     void commitValue(double v);
-    void commitText();
 
     RetimeSheet& m_sheet;
     QPersistentModelIndex m_index;
-    RetimeCellField* m_field = nullptr;
+    NumberField* m_field = nullptr;
     RetimeScrubGrip* m_grip = nullptr;
+    NumberFieldBinding* m_binding = nullptr;
     std::optional<double> m_scrubBaseline;
-    QString m_shown;
 };
 
 class RetimeSheet final : public QDialog {

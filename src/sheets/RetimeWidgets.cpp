@@ -18,10 +18,9 @@ namespace knt {
 
 // ---- grip ---------------------------------------------------------------------------------------
 
-RetimeScrubGrip::RetimeScrubGrip(QWidget* parent) : QWidget(parent)
+RetimeScrubGrip::RetimeScrubGrip(QWidget* parent) : ScrubLabel(QString(), parent)
 {
     setFixedSize(16, 22);
-    setCursor(Qt::SizeHorCursor);
     setToolTip(QString());
 }
 
@@ -30,7 +29,7 @@ void RetimeScrubGrip::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QColor c = palette().color(QPalette::WindowText);
-    c.setAlphaF(m_scrubbing ? 0.9f : 0.55f);
+    c.setAlphaF(dragging() ? 0.9f : 0.55f);
     QPen pen(c, 1.4);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
@@ -39,44 +38,6 @@ void RetimeScrubGrip::paintEvent(QPaintEvent*)
     p.drawLine(QPointF(3, cy), QPointF(13, cy));
     p.drawPolyline(QPolygonF({QPointF(5.5, cy - 2.5), QPointF(3, cy), QPointF(5.5, cy + 2.5)}));
     p.drawPolyline(QPolygonF({QPointF(10.5, cy - 2.5), QPointF(13, cy), QPointF(10.5, cy + 2.5)}));
-}
-
-void RetimeScrubGrip::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    m_pressX = event->position().x();
-    event->accept();
-}
-
-void RetimeScrubGrip::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!m_pressX)
-        return;
-    const double dx = event->position().x() - *m_pressX;
-    if (!m_scrubbing) {
-        if (std::abs(dx) < 1)
-            return;
-        m_scrubbing = true;
-        update();
-        if (onBegin)
-            onBegin();
-    }
-    // The keys held now, not at the start of the drag.
-    const Qt::KeyboardModifiers mods = event->modifiers() | QGuiApplication::queryKeyboardModifiers();
-    if (onDelta)
-        onDelta(scrubDelta(dx, mods & Qt::ShiftModifier, mods & Qt::AltModifier));
-}
-
-void RetimeScrubGrip::mouseReleaseEvent(QMouseEvent*)
-{
-    m_pressX.reset();
-    if (!m_scrubbing)
-        return;
-    m_scrubbing = false;
-    update();
-    if (onEnd)
-        onEnd();
 }
 
 // ---- mini timeline ------------------------------------------------------------------------------
@@ -172,58 +133,6 @@ void RetimeMiniTimeline::paintEvent(QPaintEvent*)
             p.fillRect(QRectF(g.stem.x, g.stem.y, g.stem.w, g.stem.h), c);
         }
     }
-}
-
-// ---- number field -------------------------------------------------------------------------------
-
-std::optional<double> parseLocaleNumber(const QString& text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    // Words and hexadecimal never read as numbers.
-    for (QChar c : t)
-        if (c.isLetter() && c != QLatin1Char('e') && c != QLatin1Char('E'))
-            return std::nullopt;
-    bool ok = false;
-    double v = QLocale().toDouble(t, &ok);
-    if (!ok)
-        v = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
-
-QString formatLocaleNumber(double value)
-{
-    return QLocale().toString(value, 'f', 2);
-}
-
-SheetNumberField::SheetNumberField(QWidget* parent) : QLineEdit(parent)
-{
-    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    for (int direction : {+1, -1}) {
-        CommandHub::shared()->subscribe(this,
-                                        QString::fromLatin1(direction > 0 ? cmd::arrowStepUp : cmd::arrowStepDown),
-                                        [this, direction](const QVariantMap& info) {
-                                            if (!hasFocus() || !onStep)
-                                                return;
-                                            onStep(direction, cmd::readBool(info, "shift").value_or(false));
-                                        });
-    }
-}
-
-void SheetNumberField::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
-        // The window's key monitor normally posts these before the field sees the key.
-        CommandHub::shared()->post(
-            QString::fromLatin1(event->key() == Qt::Key_Up ? cmd::arrowStepUp : cmd::arrowStepDown),
-            {{QStringLiteral("shift"), bool(event->modifiers() & Qt::ShiftModifier)}});
-        event->accept();
-        return;
-    }
-    QLineEdit::keyPressEvent(event);
 }
 
 } // namespace knt

@@ -1,9 +1,10 @@
 #pragma once
 
-// Small painted pieces shared by the Move, Dilate and Retime sheets: the sideways scrub grip, the
-// mini timeline strip, and the locale-aware two-decimal number field.
+// Small painted pieces shared by the Move, Dilate and Retime sheets: the sideways scrub grip and the
+// mini timeline strip.
 
 #include "commands/retime/RetimeRows.h"
+#include "widgets/NumberField.h"
 
 #include <QLineEdit>
 #include <QWidget>
@@ -15,30 +16,21 @@
 
 namespace knt {
 
-// A 16 × 22 handle dragged sideways; reports the offset of the whole drag (see scrubDelta).
-// Shift and Alt are read at every move.
-class RetimeScrubGrip final : public QWidget {
+// A 16 × 22 handle dragged sideways: the scrub label of the sheets' number fields (painted as a
+// double arrow). Its rule is kRetimeGripScrub.
+class RetimeScrubGrip final : public ScrubLabel {
     Q_OBJECT
 public:
     explicit RetimeScrubGrip(QWidget* parent = nullptr);
-
-    std::function<void()> onBegin;
-    std::function<void(double)> onDelta;
-    std::function<void()> onEnd;
-
-    bool scrubbing() const { return m_scrubbing; }
+    bool scrubbing() const { return dragging(); }
     QSize sizeHint() const override { return {16, 22}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    std::optional<double> m_pressX;
-    bool m_scrubbing = false;
 };
+
+// The grip's rule: 100 points a second, × 10 with Shift, × 0.1 with Alt, always in 0.05 s steps.
+inline const ScrubRule kRetimeGripScrub{0.01, 0.05, false};
 
 // A read-only strip, 36 points high, drawing rows at their start times over whole-second ticks.
 class RetimeMiniTimeline final : public QWidget {
@@ -66,24 +58,5 @@ private:
 QColor retimeKindColour(RetimeRow::Kind kind);
 // A one-character symbol for a row kind.
 QString retimeKindSymbol(RetimeRow::Kind kind);
-
-// A number in the user's locale (grouping allowed), then in the C locale; nothing for text that is
-// not a finite number.
-std::optional<double> parseLocaleNumber(const QString& text);
-// Exactly two fraction digits in the user's locale.
-QString formatLocaleNumber(double value);
-
-// A single-line number field of the Move and Dilate sheets: Up and Down become the editor's
-// arrow-step commands (as the window's key monitor posts them), and while it has focus those
-// commands call `onStep(direction, shift)`.
-class SheetNumberField final : public QLineEdit {
-    Q_OBJECT
-public:
-    explicit SheetNumberField(QWidget* parent = nullptr);
-    std::function<void(int direction, bool shift)> onStep;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-};
 
 } // namespace knt

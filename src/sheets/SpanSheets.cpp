@@ -5,6 +5,7 @@
 #include "core/CommandHub.h"
 #include "core/CommandInfo.h"
 #include "sheets/SpansArrangePreview.h"
+#include "widgets/NumberField.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -51,12 +52,51 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent, double sizeDelta = 
     return l;
 }
 
-QLineEdit* numberField(const QString& text, const QString& placeholder, QWidget* parent)
+// A sheet's number field over one of the window's input texts, which it shows as kept. Typed text
+// is stored as it is typed (trimmed, "," is no decimal point; text that is no number takes the
+// typing back), an arrow step stores `bump` of the text; Escape closes the sheet and Return confirms
+// it. `changed` runs after every write.
+NumberField* inputField(QDialog* dialog, QString& stored, const QString& placeholder,
+                        std::function<QString(const QString&, double)> bump, std::function<void()> changed)
 {
-    auto* f = new QLineEdit(text, parent);
-    f->setPlaceholderText(placeholder);
-    f->setFixedWidth(80);
-    return f;
+    auto* field = new NumberField(dialog);
+    field->setFixedWidth(80);
+    struct Kept {
+        QString typing;
+    };
+    auto kept = std::make_shared<Kept>();
+    QString* text = &stored;
+    auto target = std::make_unique<NumberTargetFunctions>();
+    target->readValue = [text] { return std::optional<double>(parseSheetNumber(*text)); };
+    target->onBegin = [text, kept](NumberGesture g) {
+        if (g == NumberGesture::typing)
+            kept->typing = *text;
+    };
+    target->onWrite = [text, bump, changed](const NumberChange& c) {
+        *text = c.kind == NumberChange::Kind::typed ? formatNumberText(c.value, QLocale::c()) : bump(*text, c.offset);
+        changed();
+    };
+    // Escape cancels the sheet, which keeps the texts for its next opening: only text that is no
+    // number is taken back.
+    target->onCancel = [text, kept, changed](NumberGesture g) {
+        if (g != NumberGesture::typing)
+            return;
+        *text = kept->typing;
+        changed();
+    };
+    NumberFieldRules rules;
+    rules.locale = QLocale::c();
+    rules.text = [text](double) { return *text; };
+    rules.placeholder = placeholder;
+    rules.step = 0.1;
+    rules.trim = true;
+    rules.commaGroups = false;
+    rules.returnLetsGo = false;
+    rules.returnPasses = true;
+    rules.escapePasses = true;
+    auto* binding = new NumberFieldBinding(std::move(target), field, nullptr, std::move(rules));
+    binding->refresh();
+    return field;
 }
 
 QHBoxLayout* buttonRow(QDialog* dialog, const QString& confirmTitle, QPushButton*& confirm)
@@ -72,19 +112,6 @@ QHBoxLayout* buttonRow(QDialog* dialog, const QString& confirmTitle, QPushButton
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
     return row;
-}
-
-// The arrow-step commands of the editor's key monitor reach a field only while it has focus.
-void listenForArrowSteps(QDialog* dialog, QLineEdit* field, std::function<void(double)> bump)
-{
-    for (bool up : {true, false}) {
-        CommandHub::shared()->subscribe(dialog, QString::fromLatin1(up ? cmd::arrowStepUp : cmd::arrowStepDown),
-                                        [field, bump, up](const QVariantMap& info) {
-                                            if (!field->hasFocus())
-                                                return;
-                                            bump(arrowStep(up, cmd::readBool(info, "shift").value_or(false)));
-                                        });
-    }
 }
 
 } // namespace
@@ -110,7 +137,7 @@ DistributeSpansSheet::DistributeSpansSheet(SpanSheetInputs& inputs, std::vector<
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     row->addWidget(new QLabel(QStringLiteral("Gap (seconds):"), this));
-    m_field = numberField(m_inputs.distributeGap, QStringLiteral("0.0"), this);
+    m_field = inputField(this, m_inputs.distributeGap, QStringLiteral("0.0"), &bumpGapText, [this] { refresh(); });
     row->addWidget(m_field);
     row->addStretch(1);
     column->addLayout(row);
@@ -120,11 +147,6 @@ DistributeSpansSheet::DistributeSpansSheet(SpanSheetInputs& inputs, std::vector<
     column->addLayout(buttonRow(this, QStringLiteral("Distribute"), m_confirm));
     adjustSize();
 
-    connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {
-        m_inputs.distributeGap = text;
-        refresh();
-    });
-    listenForArrowSteps(this, m_field, [this](double step) { bumpGap(step); });
     refresh();
 }
 
@@ -135,7 +157,9 @@ double DistributeSpansSheet::parsedGap() const
 
 void DistributeSpansSheet::bumpGap(double step)
 {
-    m_field->setText(bumpGapText(m_inputs.distributeGap, step));
+    m_inputs.distributeGap = bumpGapText(m_inputs.distributeGap, step);
+    m_field->showValue(m_inputs.distributeGap, m_field->placeholderText());
+    refresh();
 }
 
 void DistributeSpansSheet::refresh()
@@ -179,7 +203,7 @@ StaggerSpansSheet::StaggerSpansSheet(SpanSheetInputs& inputs, std::vector<Resolv
     auto* amountRow = new QHBoxLayout;
     amountRow->setSpacing(6);
     amountRow->addWidget(fixedLabel(QStringLiteral("Amount")));
-    m_field = numberField(m_inputs.staggerAmount, QStringLiteral("0.5"), this);
+    m_field = inputField(this, m_inputs.staggerAmount, QStringLiteral("0.5"), &bumpAmountText, [this] { refresh(); });
     amountRow->addWidget(m_field);
     amountRow->addWidget(secondaryLabel(QStringLiteral("seconds"), this));
     amountRow->addStretch(1);
@@ -233,10 +257,6 @@ StaggerSpansSheet::StaggerSpansSheet(SpanSheetInputs& inputs, std::vector<Resolv
     column->addLayout(buttonRow(this, QStringLiteral("Stagger"), m_confirm));
     adjustSize();
 
-    connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {
-        m_inputs.staggerAmount = text;
-        refresh();
-    });
     connect(m_slider, &QSlider::valueChanged, this, [this](int position) {
         m_inputs.staggerCurve = curveTextForSlider(position);
         refresh();
@@ -253,7 +273,6 @@ StaggerSpansSheet::StaggerSpansSheet(SpanSheetInputs& inputs, std::vector<Resolv
             refresh();
         }
     });
-    listenForArrowSteps(this, m_field, [this](double step) { bumpAmount(step); });
     refresh();
 }
 
@@ -269,7 +288,9 @@ double StaggerSpansSheet::parsedCurve() const
 
 void StaggerSpansSheet::bumpAmount(double step)
 {
-    m_field->setText(bumpAmountText(m_inputs.staggerAmount, step));
+    m_inputs.staggerAmount = bumpAmountText(m_inputs.staggerAmount, step);
+    m_field->showValue(m_inputs.staggerAmount, m_field->placeholderText());
+    refresh();
 }
 
 void StaggerSpansSheet::refresh()

@@ -6,6 +6,7 @@
 
 #include "commands/timeline/SheetNumbers.h"
 #include "commands/timeline/SpanArrangement.h"
+#include "widgets/NumberField.h"
 
 #include <QDialog>
 
@@ -36,7 +37,7 @@ public:
     double parsedGap() const;
     void bumpGap(double step);
 
-    QLineEdit* gapField() const { return m_field; }
+    NumberField* gapField() const { return m_field; }
     QPushButton* confirmButton() const { return m_confirm; }
     SpansArrangePreview* preview() const { return m_preview; }
 
@@ -49,7 +50,7 @@ private:
     SpanSheetInputs& m_inputs;
     std::vector<ResolvedSpanRef> m_resolved;
     Planner m_plan;
-    QLineEdit* m_field = nullptr;
+    NumberField* m_field = nullptr;
     QPushButton* m_confirm = nullptr;
     SpansArrangePreview* m_preview = nullptr;
 };
@@ -68,7 +69,7 @@ public:
     StaggerOrder order() const { return m_inputs.staggerOrder; }
     void bumpAmount(double step);
 
-    QLineEdit* amountField() const { return m_field; }
+    NumberField* amountField() const { return m_field; }
     QSlider* curveSlider() const { return m_slider; }
     QToolButton* resetButton() const { return m_reset; }
     QComboBox* orderPicker() const { return m_order; }
@@ -85,7 +86,7 @@ private:
     SpanSheetInputs& m_inputs;
     std::vector<ResolvedSpanRef> m_resolved;
     Planner m_plan;
-    QLineEdit* m_field = nullptr;
+    NumberField* m_field = nullptr;
     QSlider* m_slider = nullptr;
     QToolButton* m_reset = nullptr;
     QComboBox* m_order = nullptr;

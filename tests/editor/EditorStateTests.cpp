@@ -5,6 +5,7 @@
 #include "core/CommandHub.h"
 #include "editor/EditPasses.h"
 #include "editor/EditorState.h"
+#include "editor/LiveEdit.h"
 #include "model/Interpolation.h"
 #include "model/LayerLookup.h"
 #include "model/PreferenceStore.h"
@@ -131,6 +132,34 @@ protected:
     MemoryPreferenceStore prefs;
     EditorState state;
 };
+
+// A live edit: writes show at once, a commit is one step restoring the scene it began with, and an
+// edit dropped without a commit (or cancelled) puts the scene back and records nothing.
+TEST_F(EditorFixture, LiveEditCommitsOneStepAndCancelsWhenDropped)
+{
+    const Json original = state.activeScene().toJson();
+    auto moveBy = [](double dx) { return [dx](TweenScene& s) { s.duration += dx; }; };
+    {
+        LiveEdit drag(state, "Drag");
+        drag.write(moveBy(1));
+        drag.write(moveBy(1));
+        EXPECT_DOUBLE_EQ(state.activeScene().duration, 7);
+        drag.commit();
+    }
+    endTurn();
+    ASSERT_EQ(state.undoStack().count(), 1);
+    EXPECT_EQ(state.undoStack().undoText(), "Drag");
+    EXPECT_DOUBLE_EQ(state.activeScene().duration, 7);
+    {
+        LiveEdit dropped(state, "Drag");
+        dropped.write(moveBy(3));
+        EXPECT_DOUBLE_EQ(state.activeScene().duration, 10);
+    }
+    EXPECT_DOUBLE_EQ(state.activeScene().duration, 7);
+    EXPECT_EQ(state.undoStack().count(), 1);
+    EXPECT_TRUE(state.undo());
+    EXPECT_EQ(state.activeScene().toJson(), original);
+}
 
 TEST_F(EditorFixture, EachMutateIsOneStepAndUndoRedoRestoreEqualScenes)
 {

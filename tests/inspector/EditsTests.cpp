@@ -154,15 +154,6 @@ TEST(InspectorEdits, ClampTable)
     EXPECT_DOUBLE_EQ(clampForProperty(std::nan(""), AnimatableProperty::width, "Width"), 0);
 }
 
-TEST(InspectorEdits, TypedNumbers)
-{
-    EXPECT_EQ(parseTypedNumber("1,250"), 1250.0);
-    EXPECT_EQ(parseTypedNumber("-5"), -5.0);
-    EXPECT_EQ(parseTypedNumber("2.5e1"), 25.0);
-    for (const char* bad : {"", " 12", "12 ", "12abc", "nan", "inf", "-inf", "1e999", "50%", "0x10"})
-        EXPECT_FALSE(parseTypedNumber(bad).has_value()) << bad;
-}
-
 TEST(InspectorEdits, WriteToSelectedReachesEveryDepth)
 {
     Layer grandchild = rect(0);

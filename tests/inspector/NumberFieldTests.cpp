@@ -254,3 +254,25 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, NumberFields, ::testing::Range<std::size_t>(
                              std::erase(n, ' ');
                              return n;
                          });
+
+// A typed time beyond the scene's end is kept at the end first: typed at a key already there, it
+// changes nothing and records no step.
+TEST(KeyframeTimeField, ValueKeptAtTheEndChangesNothing)
+{
+    Harness h;
+    h.state->liveWrite(
+        [&](TweenDocument& doc) { doc.modifyScene([&](TweenScene& s) { s.layers[0].keyframes[0].time = 10; }); });
+    fieldKinds()[3].target(h);
+    auto* editor = h.panel->findChild<KeyframeEditor*>();
+    ASSERT_TRUE(editor);
+    NumberRow* time = editor->timeRow();
+    h.focus(time->field());
+    time->field()->selectAll();
+    QTest::keyClicks(time->field(), QStringLiteral("12"));
+    h.focus(editor->waitRow()->field());
+    editor->waitRow()->field()->clearFocus();
+    endTurn();
+    EXPECT_DOUBLE_EQ(h.layer().keyframes[0].time, 10);
+    EXPECT_EQ(h.state->undoStack().count(), 0);
+    EXPECT_EQ(time->field()->text(), h.shown(10));
+}

@@ -207,6 +207,40 @@ TEST(InspectorPanel, AutoLayoutLocksPositionOfTheGroupsChildrenOnly)
     EXPECT_TRUE(panel.layerEditor()->numberRow("x")->isEnabled());
 }
 
+// In move-path mode a row whose key lies at the playhead is locked, dimmed to 0.45 and shows the
+// not-allowed pointer; an auto-layout lock dims the row without that pointer.
+TEST(InspectorPanel, MovePathLockDimsAndForbids)
+{
+    PreferencesFixture prefs;
+    prefs.prefs.setValue(editorprefs::keyframeAtPlayhead, PreferenceValue(false));
+    TweenDocument doc;
+    Layer keyed;
+    keyed.keyframes = {Keyframe(AnimatableProperty::y, 0, KeyValue::number(5))};
+    Layer row, inRow;
+    row.kind = LayerKind::group;
+    row.groupLayout = GroupLayout::horizontal;
+    row.children = {inRow};
+    doc.scenes[0].layers = {keyed, row};
+    EditorState state(doc, prefs.prefs);
+    InspectorPanel panel(state);
+    panel.resize(280, 900);
+    panel.show();
+    state.setSelectedLayerIDs({keyed.id});
+    panel.refreshNow();
+    NumberRow* y = panel.layerEditor()->numberRow("y");
+    EXPECT_FALSE(y->isEnabled());
+    EXPECT_EQ(y->cursor().shape(), Qt::ForbiddenCursor);
+    EXPECT_EQ(y->label()->cursor().shape(), Qt::ForbiddenCursor);
+    EXPECT_NEAR(y->label()->palette().color(QPalette::Disabled, QPalette::WindowText).alphaF(),
+                0.45 * y->label()->palette().color(QPalette::Active, QPalette::WindowText).alphaF(), 0.01);
+    EXPECT_TRUE(panel.layerEditor()->numberRow("x")->isEnabled()); // x has no keys
+    state.setSelectedLayerIDs({inRow.id});
+    panel.refreshNow();
+    y = panel.layerEditor()->numberRow("y");
+    EXPECT_FALSE(y->isEnabled());
+    EXPECT_EQ(y->label()->cursor().shape(), Qt::SizeHorCursor);
+}
+
 TEST(InspectorPanel, LabelDragMovesEverySelectedLayerAsOneStep)
 {
     Harness h;
@@ -270,12 +304,17 @@ TEST(InspectorPanel, TypedNumbersAndOpacityPercent)
     endTurn();
     const int steps = h.state->undoStack().count();
     x->field()->clear();
-    for (const char* key : {"1", "2", "a", "b", "c"}) {
-        QTest::keyClicks(x->field(), key); // "12" wrote; the letters change nothing
+    for (const char* key : {"1", "2"}) {
+        QTest::keyClicks(x->field(), key);
         endTurn();
     }
     EXPECT_DOUBLE_EQ(h.layer(h.a).transform.x, 12);
     EXPECT_EQ(h.state->undoStack().count(), steps + 2);
+    // A unit after the digits: the whole typing since the field last showed a value is taken back.
+    QTest::keyClicks(x->field(), "px");
+    endTurn();
+    EXPECT_DOUBLE_EQ(h.layer(h.a).transform.x, 10);
+    EXPECT_DOUBLE_EQ(h.layer(h.b).transform.x, 20);
 
     h.panel->refreshNow();
     NumberRow* op = h.panel->layerEditor()->numberRow("opacity");
@@ -692,7 +731,8 @@ TEST(InspectorPanel, StrokeAndShadowRows)
 
     InspectorPopUp* shadow = le->popUp("shadow");
     ASSERT_TRUE(shadow);
-    EXPECT_EQ(shadow->currentText(), ""); // none and high: mixed
+    EXPECT_EQ(shadow->currentText(), ""); // none and high: mixed, no option chosen …
+    EXPECT_EQ(shadow->count(), 4);        // … and no blank fifth entry
     emit shadow->activated(0);
     EXPECT_EQ(h.layer(h.a).shadow, ShadowPreset::none);
     EXPECT_EQ(h.layer(h.b).shadow, ShadowPreset::none);

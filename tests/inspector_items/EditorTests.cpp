@@ -354,11 +354,9 @@ TEST(SpanEditor, MixedKindEntryAndTypedDurationPerSpan)
     ASSERT_TRUE(ed);
     SpanEffectRow* row = ed->effectRow(h.layer(h.card).spans[0].effects[1].id);
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->kindPopUp()->currentText(), ""); // pop vs bounce
-    const int before = h.steps();
-    Q_EMIT row->kindPopUp()->activated(row->kindPopUp()->count() - 1); // the blank entry
-    endTurn();
-    EXPECT_EQ(h.steps(), before);
+    EXPECT_EQ(row->kindPopUp()->currentText(), ""); // pop vs bounce: no option chosen …
+    EXPECT_EQ(row->kindPopUp()->currentIndex(), -1);
+    EXPECT_EQ(row->kindPopUp()->count(), row->kindPopUp()->optionCount()); // … and no blank entry
     // A typed 3 s lands clamped per span: 2.5 − 1 = 1.5 s... the card span is 1.5 s long, no outro.
     h.type(row->durationField(), "3");
     EXPECT_EQ(h.undoText(), "Edit Effect Duration");

@@ -6,6 +6,7 @@
 #include "editor/EditorState.h"
 #include "model/PreferenceStore.h"
 #include "panels/SceneStrip.h"
+#include "widgets/NumberField.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -167,11 +168,14 @@ TEST(SceneStripWidget, TransitionPopover)
     EXPECT_EQ(row->helpTextAt(row->transitionRect(0).center()), QString::fromUtf8("Push \u00B7 0.50s"));
     QLineEdit* field = pop->durationField();
     ASSERT_TRUE(field->isVisibleTo(pop));
+    pop->activateWindow();
+    QApplication::setActiveWindow(pop);
     field->setFocus();
     field->selectAll();
     QTest::keyClicks(field, QLocale().toString(1.234, 'f', 3));
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_DOUBLE_EQ(h.doc().scenes[0].transition->duration, 1.2);
+    field->setFocus(); // Return let go of the field; arrow steps reach a focused field only
     QTest::keyClick(field, Qt::Key_Up, Qt::ShiftModifier);
     EXPECT_DOUBLE_EQ(h.doc().scenes[0].transition->duration, 1.3);
     field->selectAll();

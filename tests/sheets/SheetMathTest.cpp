@@ -1,6 +1,8 @@
 #include "SheetsFixtures.h"
 
 #include "commands/retime/SheetMath.h"
+#include "sheets/RetimeWidgets.h"
+#include "widgets/NumberField.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +27,7 @@ TEST(ScrubGrip, OffsetsSnapToTwentiethsOfASecond)
                                            {24, false, true, 0},
                                            {2, true, false, 0.2},
                                            {30, true, true, 0.3}})
-        EXPECT_NEAR(scrubDelta(c.dx, c.shift, c.alt), c.expected, 1e-12) << c.dx << c.shift << c.alt;
+        EXPECT_NEAR(scrubOffset(kRetimeGripScrub, c.dx, c.shift, c.alt), c.expected, 1e-12) << c.dx << c.shift << c.alt;
 }
 
 TEST(RetimeCellText, ReadsTheWholeTextOrNothing)
@@ -50,9 +52,9 @@ TEST(RetimeCellText, ReadsTheWholeTextOrNothing)
                                            {"0x1p3", std::nullopt},
                                            {"1e400", std::nullopt},
                                            {"+-1", std::nullopt}})
-        EXPECT_EQ(parseRetimeCellText(c.text), c.expected) << c.text;
+        EXPECT_EQ(parseNumberText(QString::fromLatin1(c.text), QLocale::c()), c.expected) << c.text;
     EXPECT_EQ(formatRetimeValue(1.5), "1.500");
-    EXPECT_EQ(retimeArrowStep(false, true), -1.0);
+    EXPECT_EQ(stepOffset(0.1, -1, true), -1.0);
 }
 
 TEST(MiniTimeline, GeometryOnA400PointStrip)

@@ -5,6 +5,7 @@
 #include "sheets/RetimeSheet.h"
 #include "sheets/RetimeWidgets.h"
 #include "sheets/TimelineSheets.h"
+#include "widgets/NumberField.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -100,10 +101,10 @@ TEST_F(WindowFixture, MoveSheetClampsStepsAndMoves)
     EXPECT_FALSE(state->gateOpen());
     type(sheet->valueField(), QStringLiteral("5"));
     EXPECT_DOUBLE_EQ(sheet->afterTimeline()->rows()[0].start, 4); // the typed value previews, clamped
-    EXPECT_DOUBLE_EQ(sheet->deltaSeconds(), 0);
+    EXPECT_DOUBLE_EQ(sheet->deltaSeconds(), 2);                   // selection 2 … 8 in 10 s
     QTest::keyClick(sheet->valueField(), Qt::Key_Tab);
-    EXPECT_DOUBLE_EQ(sheet->deltaSeconds(), 2); // selection 2 … 8 in 10 s
-    EXPECT_EQ(sheet->valueField()->text(), formatLocaleNumber(2));
+    EXPECT_DOUBLE_EQ(sheet->deltaSeconds(), 2);
+    EXPECT_EQ(sheet->valueField()->text(), formatNumberText(2, QLocale(), 2));
     sheet->valueField()->setFocus();
     QTest::keyClick(sheet->valueField(), Qt::Key_Down, Qt::ShiftModifier);
     EXPECT_DOUBLE_EQ(sheet->deltaSeconds(), 1.5);
@@ -152,7 +153,7 @@ TEST_F(WindowFixture, DilateAnchorChangeClampsTheScaleEverywhere)
     EXPECT_DOUBLE_EQ(sheet->scale(), 2);
     sheet->anchorButton(DilateAnchor::end)->click();
     EXPECT_DOUBLE_EQ(sheet->scale(), 1.5);
-    EXPECT_EQ(sheet->valueField()->text(), formatLocaleNumber(1.5));
+    EXPECT_EQ(sheet->valueField()->text(), formatNumberText(1.5, QLocale(), 2));
     EXPECT_EQ(sheet->readoutLabel()->text(), QStringLiteral("\u00D7 \u00B7 cap 1.50"));
     EXPECT_DOUBLE_EQ(sheet->shiftedRows()[0].start, 6 + 1.5 * (2 - 6));
     sheet->confirmButton()->click();

@@ -8,55 +8,11 @@
 
 namespace knt {
 
-double scrubDelta(double dx, bool shift, bool alt)
-{
-    double t = dx / 100.0;
-    if (shift)
-        t *= 10;
-    if (alt)
-        t *= 0.1;
-    return std::round(t / 0.05) * 0.05;
-}
-
-std::optional<double> parseRetimeCellText(std::string_view text)
-{
-    std::string s;
-    s.reserve(text.size());
-    for (char c : text)
-        if (c != ',')
-            s.push_back(c);
-    if (s.empty())
-        return std::nullopt;
-    // Only sign, digits, period and exponent characters: no spaces, words or hexadecimal.
-    for (char c : s)
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E'))
-            return std::nullopt;
-    std::size_t from = 0;
-    if (s[0] == '+') {
-        from = 1;
-        if (s.size() == 1 || s[1] == '+' || s[1] == '-')
-            return std::nullopt;
-    }
-    double value = 0;
-    const char* begin = s.data() + from;
-    const char* end = s.data() + s.size();
-    const auto [ptr, ec] = std::from_chars(begin, end, value, std::chars_format::general);
-    if (ec != std::errc() || ptr != end || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 std::string formatRetimeValue(double seconds)
 {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.3f", seconds);
     return buf;
-}
-
-double retimeArrowStep(bool up, bool shift)
-{
-    const double step = shift ? 1.0 : 0.1;
-    return up ? step : -step;
 }
 
 std::vector<double> miniTimelineTicks(double sceneDuration, double width)

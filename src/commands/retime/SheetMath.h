@@ -1,7 +1,7 @@
 #pragma once
 
-// The arithmetic of the timeline sheets, apart from their widgets: the scrub grip, the retime
-// cells' number reading, the mini timeline's geometry, and the Move and Dilate sheets' bounds,
+// The arithmetic of the timeline sheets, apart from their widgets: the retime cells' number text,
+// the mini timeline's geometry, and the Move and Dilate sheets' bounds,
 // readouts and previews.
 
 #include "commands/retime/RetimeRows.h"
@@ -14,19 +14,9 @@
 
 namespace knt {
 
-// ---- scrub grip ----
-// The offset of a whole drag: dx / 100 s per point, × 10 with Shift, then × 0.1 with Alt, snapped
-// to multiples of 0.05 s (halves away from zero).
-double scrubDelta(double dx, bool shift, bool alt);
-
 // ---- retime cells ----
-// Commas dropped, then one C-locale number making up the whole text (no spaces). Infinity, NaN
-// and hexadecimal forms are refused like letters.
-std::optional<double> parseRetimeCellText(std::string_view text);
 // "%.3f".
 std::string formatRetimeValue(double seconds);
-// The arrow step of a cell: 1.0 s with Shift, else 0.1 s, negated for Down.
-double retimeArrowStep(bool up, bool shift);
 
 // ---- mini timeline ----
 struct MiniRect {

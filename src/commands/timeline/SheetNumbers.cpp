@@ -1,7 +1,8 @@
 #include "commands/timeline/SheetNumbers.h"
 
+#include "core/NumberText.h"
+
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -9,19 +10,8 @@ namespace knt {
 
 double parseSheetNumber(const QString& text)
 {
-    const std::string s = text.trimmed().toStdString();
-    std::size_t from = 0;
-    if (!s.empty() && s[0] == '+')
-        from = 1;
-    if (from == s.size() || (from == 1 && (s[1] == '+' || s[1] == '-')))
-        return 0;
-    double value = 0;
-    const char* begin = s.data() + from;
-    const char* end = s.data() + s.size();
-    const auto [ptr, ec] = std::from_chars(begin, end, value, std::chars_format::general);
-    if (ec != std::errc() || ptr != end || !std::isfinite(value))
-        return 0;
-    return value;
+    // The fields' one parse, in the C locale, trimmed; "," is no decimal point here.
+    return parseNumberText(text, QLocale::c(), true, false).value_or(0.0);
 }
 
 QString formatSheetNumber(double value)
@@ -42,8 +32,7 @@ QString bumpAmountText(const QString& amountText, double step)
 
 double arrowStep(bool up, bool shift)
 {
-    const double step = shift ? 1.0 : 0.1;
-    return up ? step : -step;
+    return stepOffset(0.1, up ? 1 : -1, shift);
 }
 
 QString spacingDescription(double curve)

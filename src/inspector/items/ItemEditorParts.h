@@ -4,6 +4,7 @@
 
 #include "inspector/NumberBinding.h"
 #include "model/Scene.h"
+#include "widgets/NumberField.h"
 
 #include <QIcon>
 #include <QString>
@@ -24,7 +25,8 @@ class EditorState;
 
 namespace knt::inspector {
 
-class ScrubLabel;
+using ScrubLabel = knt::ScrubLabel;
+using NumberEdit = knt::NumberField;
 
 namespace itemparts {
 

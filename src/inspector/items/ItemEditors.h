@@ -11,6 +11,7 @@
 //   });
 
 #include "inspector/InspectorModel.h"
+#include "widgets/NumberField.h"
 
 #include <QLabel>
 #include <QWidget>
@@ -35,9 +36,9 @@ class InspectorEngine;
 class InspectorPopUp;
 class InspectorSection;
 class NumberBinding;
-class NumberEdit;
 class NumberRow;
-class ScrubLabel;
+using ScrubLabel = knt::ScrubLabel;
+using NumberEdit = knt::NumberField;
 
 // The editor for an item target (keyframe, span, video clip, pulse); nullptr for other targets.
 QWidget* makeItemEditor(const InspectorTarget& target, EditorState& state, InspectorEngine& engine,

@@ -97,6 +97,13 @@ void KeyframeEditor::wireRow(NumberRow* row, bool isTime)
         const Keyframe* k = findKeyframe(m_state.activeScene().layers, m_layerID, m_kfID);
         return k ? std::optional<double>(isTime ? k->time : k->wait) : std::nullopt;
     };
+    // A typed value is first kept within the row's bounds; one that then changes nothing writes nothing.
+    spec.clamp = [this, isTime](double v) {
+        const TweenScene& s = m_state.activeScene();
+        const Keyframe* k = findKeyframe(s.layers, m_layerID, m_kfID);
+        const double max = !k ? s.duration : isTime ? s.duration : std::max(0.0, s.duration - k->time);
+        return std::max(std::min(v, max), 0.0);
+    };
     // The time stays within the scene, the wait within what is left of it after the key; steps move
     // 0.1 s (1 s with Shift), drags 0.1 s (time) or 0.01 s (wait) per point from the drag's start.
     spec.edit = [this, isTime](TweenScene& s, const NumberInput& in) {
@@ -109,7 +116,7 @@ void KeyframeEditor::wireRow(NumberRow* row, bool isTime)
         const double max = isTime ? s.duration : std::max(0.0, s.duration - k->time);
         double v = in.value;
         if (in.kind == NumberInput::Kind::step)
-            v = current + (in.shift ? 10.0 : 1.0) * 0.1 * in.direction;
+            v = current + stepOffset(0.1, in.direction, in.shift);
         else if (in.kind == NumberInput::Kind::scrub)
             v = current + scrubDelta(isTime ? 0.1 : 0.01, in.dx, in.shift, in.alt);
         v = std::max(std::min(v, max), 0.0);

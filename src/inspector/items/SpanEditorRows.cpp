@@ -39,7 +39,7 @@ SpanEffectRow::SpanEffectRow(SpanEditor& editor, EditorState& state, InspectorEn
     box->setSpacing(6);
     m_kind = new InspectorPopUp;
     m_kind->setAccessibleName(QStringLiteral("Effect"));
-    m_duration = new NumberEdit(&state);
+    m_duration = new NumberEdit;
     m_duration->setFixedWidth(50);
     m_duration->setAccessibleName(QStringLiteral("Duration"));
     m_scrub = smallScrubLabel(QStringLiteral("s"));
@@ -189,8 +189,8 @@ BlinkRangeRow::BlinkRangeRow(SpanEditor& editor, EditorState& state, InspectorEn
     const QString texts[3] = {QStringLiteral("From"), QStringLiteral("\u2192"), QStringLiteral("s")};
     for (int i = 0; i < 3; ++i)
         m_labels[i] = smallScrubLabel(texts[i]);
-    m_start = new NumberEdit(&state);
-    m_end = new NumberEdit(&state);
+    m_start = new NumberEdit;
+    m_end = new NumberEdit;
     m_start->setAccessibleName(QStringLiteral("From"));
     m_end->setAccessibleName(QStringLiteral("To"));
     for (NumberEdit* f : {m_start, m_end})

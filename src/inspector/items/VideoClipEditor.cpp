@@ -59,7 +59,7 @@ VideoClipEditor::VideoClipEditor(EditorState& state, InspectorEngine& engine, co
     trimBox->setSpacing(6);
     m_trimLabel = new ScrubLabel(QStringLiteral("Trim"));
     m_trimLabel->setFixedWidth(120);
-    m_trimField = new NumberEdit(&state);
+    m_trimField = new NumberEdit;
     m_trimField->setFixedWidth(60);
     m_trimField->setAccessibleName(QStringLiteral("Trim"));
     trimBox->addWidget(hbox({m_trimLabel, m_trimField, secondaryLabel(QStringLiteral("s"))}));

@@ -22,6 +22,7 @@
 #include "model/LayerPath.h"
 #include "model/LayerQueries.h"
 #include "render/media/BlackKey.h"
+#include "widgets/FieldLook.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
@@ -290,7 +291,11 @@ void LayerEditor::addNameRow()
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(6);
     m_name = new QLineEdit;
-    m_name->setFixedHeight(24);
+    dressAsField(m_name);
+    m_name->setFixedHeight(22);
+    QFont headline = m_name->font();
+    headline.setWeight(QFont::DemiBold);
+    m_name->setFont(headline);
     m_name->setAccessibleName(QStringLiteral("Name"));
     m_name->installEventFilter(this);
     h->addWidget(m_name, 1);
@@ -590,7 +595,8 @@ void LayerEditor::addNumberRow(QWidget* sectionWidget, const std::string& id, co
                 autoLock ? label + QStringLiteral(" is controlled by the parent group's layout")
                     : pathLock
                     ? QStringLiteral("Move-path mode is on. Switch to keyframe-at-playhead to edit this property.")
-                    : QString());
+                    : QString(),
+                pathLock);
     });
 }
 

@@ -10,6 +10,7 @@
 #include "model/Keyframe.h"
 #include "model/OrderedSet.h"
 #include "model/Uuid.h"
+#include "widgets/NumberField.h"
 
 #include <cstdint>
 #include <functional>
@@ -34,8 +35,8 @@ namespace knt::inspector {
 
 class InspectorEngine;
 class NumberRow;
-class NumberEdit;
-class ScrubLabel;
+using ScrubLabel = knt::ScrubLabel;
+using NumberEdit = knt::NumberField;
 class ColorSwatch;
 class KeyframeDiamond;
 class InspectorPopUp;

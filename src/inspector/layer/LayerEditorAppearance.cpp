@@ -205,6 +205,7 @@ void LayerEditor::addStrokeRow(QWidget* sectionWidget)
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(6);
     auto* label = new ScrubLabel(QStringLiteral("Stroke"));
+    label->setFixedWidth(70);
     h->addWidget(label);
     if (allowsPerSide) {
         // The per-side toggle sits over the label's trailing edge.
@@ -239,7 +240,7 @@ void LayerEditor::addStrokeRow(QWidget* sectionWidget)
     NumberEdit* width = nullptr;
     KeyframeDiamond* diamond = nullptr;
     if (!perSideActive) {
-        width = new NumberEdit(&m_state);
+        width = new NumberEdit;
         width->setAccessibleName(QStringLiteral("Stroke"));
         h->addWidget(width, 1);
     } else {
@@ -282,7 +283,7 @@ void LayerEditor::addStrokeRow(QWidget* sectionWidget)
             auto* letter = new ScrubLabel(QString::fromLatin1(cell.letter));
             letter->setFixedWidth(14);
             letter->setForegroundRole(QPalette::PlaceholderText);
-            auto* field = new NumberEdit(&m_state);
+            auto* field = new NumberEdit;
             field->setAccessibleName(QString::fromLatin1(cell.letter));
             grid->addWidget(letter, i / 2, (i % 2) * 2);
             grid->addWidget(field, i / 2, (i % 2) * 2 + 1);

@@ -225,7 +225,7 @@ void LayerEditor::addCropRows(QWidget* sectionWidget, const std::string& id)
             const QString label = isY ? QStringLiteral("Y") : QStringLiteral("X");
             auto* scrub = new ScrubLabel(label);
             scrub->setFixedWidth(14);
-            auto* field = new NumberEdit(&m_state);
+            auto* field = new NumberEdit;
             field->setAccessibleName(QStringLiteral("Inset ") + label);
             field->setFixedWidth(50);
             (isY ? m_insetYLabel : m_insetXLabel) = scrub;

@@ -23,6 +23,7 @@
 #include "model/LayerNaming.h"
 #include "model/LayerQueries.h"
 #include "render/media/BlackKey.h"
+#include "widgets/FieldLook.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
@@ -77,6 +78,7 @@ void LayerEditor::addTextRow(QWidget* sectionWidget)
     auto* h = static_cast<QHBoxLayout*>(row->layout());
     h->setAlignment(l, Qt::AlignTop);
     m_text = new QPlainTextEdit;
+    dressAsField(m_text);
     m_text->setAccessibleName(QStringLiteral("Text"));
     m_text->setFixedHeight(60);
     m_text->setTabChangesFocus(true);
@@ -316,11 +318,11 @@ void LayerEditor::addTrimRow(QWidget* sectionWidget)
     auto* p = static_cast<QHBoxLayout*>(m_padLine->layout());
     m_padVLabel = new ScrubLabel(QStringLiteral("V"));
     m_padVLabel->setFixedWidth(12);
-    m_padV = new NumberEdit(&m_state);
+    m_padV = new NumberEdit;
     m_padV->setAccessibleName(QStringLiteral("Pad V"));
     m_padHLabel = new ScrubLabel(QStringLiteral("H"));
     m_padHLabel->setFixedWidth(12);
-    m_padH = new NumberEdit(&m_state);
+    m_padH = new NumberEdit;
     m_padH->setAccessibleName(QStringLiteral("Pad H"));
     p->addWidget(m_padVLabel);
     p->addWidget(m_padV, 1);
