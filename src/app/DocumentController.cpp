@@ -1,6 +1,8 @@
 #include "app/DocumentController.h"
 
 #include "app/DocumentPrompts.h"
+#include "app/WindowPlacement.h"
+#include "core/PreferenceKeys.h"
 #include "core/Preferences.h"
 #include "editor/EditorState.h"
 #include "model/DocumentFile.h"
@@ -9,6 +11,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -16,6 +19,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QSaveFile>
+#include <QScreen>
 #include <QStorageInfo>
 #include <QTimer>
 
@@ -263,6 +267,10 @@ int DocumentController::nextUntitledNumber() const
     }
 }
 
+namespace {
+void keepOnScreen(QWidget* window);
+} // namespace
+
 DocumentHandle* DocumentController::adopt(TweenDocument document, QString path, DecodeReport report)
 {
     auto state = std::make_unique<EditorState>(std::move(document), m_prefs.store());
@@ -270,23 +278,118 @@ DocumentHandle* DocumentController::adopt(TweenDocument document, QString path, 
     // the system alert.
     state->setBeepHandler([] { QApplication::beep(); });
     auto* handle = new DocumentHandle(std::move(state), std::move(path), std::move(report), nextUntitledNumber());
+    QPointer<QWidget> previous = m_lastActive ? m_lastActive->m_window : nullptr;
     m_documents.push_back(handle);
     m_lastActive = handle;
 
     QWidget* window = m_factory(*handle);
     handle->m_window = window;
     window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->setMinimumSize(window->minimumSize().expandedTo(kMinimumWindowSize));
-    window->resize(kDefaultWindowSize);
+    placeWindow(*handle, previous);
     window->installEventFilter(this);
     connect(handle, &DocumentHandle::modifiedChanged, this, [this, handle] { updateTitle(*handle); });
     connect(handle, &DocumentHandle::pathChanged, this, [this, handle] { updateTitle(*handle); });
     updateTitle(*handle);
     window->show();
+    // The frame the window system drew may differ from the one expected: keep the window within
+    // the screen once it is known (at once here, or when the window manager has framed it).
+    keepOnScreen(window);
+    QTimer::singleShot(300, window, [window] { keepOnScreen(window); });
     window->raise();
     window->activateWindow();
     emit documentOpened(handle);
     return handle;
+}
+
+namespace {
+
+QScreen* screenForNewWindow(const QWidget* previous)
+{
+    if (previous && previous->isVisible() && previous->screen())
+        return previous->screen();
+    if (const QWidget* active = QApplication::activeWindow(); active && active->screen())
+        return active->screen();
+    if (QScreen* underPointer = QGuiApplication::screenAt(QCursor::pos()))
+        return underPointer;
+    return QGuiApplication::primaryScreen();
+}
+
+// The frame the window system draws, measured on a window that shows; a title bar's worth where
+// none shows yet and a window manager may draw one.
+QMargins expectedFrame(const QWidget* previous)
+{
+    if (const QMargins m = frameMarginsOf(previous); !m.isNull())
+        return m;
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (const QMargins m = frameMarginsOf(w); !m.isNull())
+            return m;
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        return {1, 30, 1, 1};
+    return {};
+}
+
+// "path" NUL "geometry in base 64": the state a document's window had when it closed.
+constexpr QChar kFrameSeparator = QChar(0x0);
+
+void keepOnScreen(QWidget* window)
+{
+    if (!window->isVisible() || window->isMaximized() || window->isFullScreen() || !window->screen())
+        return;
+    const QRect available = window->screen()->availableGeometry();
+    if (available.contains(window->frameGeometry()))
+        return;
+    const QMargins frame = frameMarginsOf(window);
+    const QSize room =
+        (available.size() - QSize(frame.left() + frame.right(), frame.top() + frame.bottom())).expandedTo(QSize(1, 1));
+    window->setMinimumSize(window->minimumSize().boundedTo(room));
+    const QSize size = window->size().boundedTo(room);
+    const QSize outer = size + QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    QPoint at = window->frameGeometry().topLeft();
+    at.setX(std::clamp(at.x(), available.left(), std::max(available.left(), available.right() + 1 - outer.width())));
+    at.setY(std::clamp(at.y(), available.top(), std::max(available.top(), available.bottom() + 1 - outer.height())));
+    window->setGeometry(QRect(at + QPoint(frame.left(), frame.top()), size));
+}
+
+} // namespace
+
+void DocumentController::placeWindow(DocumentHandle& document, const QWidget* previous)
+{
+    QWidget* window = document.m_window;
+    QScreen* screen = screenForNewWindow(previous);
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), kDefaultWindowSize);
+    const QMargins frame = expectedFrame(previous);
+    // The minimum never holds a window past the screen it opens on.
+    const QSize room =
+        (available.size() - QSize(frame.left() + frame.right(), frame.top() + frame.bottom())).expandedTo(QSize(1, 1));
+    window->setMinimumSize(window->minimumSize().expandedTo(kMinimumWindowSize).boundedTo(room));
+    // A document reopened takes the place and state (maximised, full screen) its window last had.
+    if (!document.m_path.isEmpty()) {
+        const QString prefix = document.m_path + kFrameSeparator;
+        for (const QString& entry : m_prefs.stringList(prefkeys::documentWindowFrames)) {
+            if (entry.startsWith(prefix) &&
+                window->restoreGeometry(QByteArray::fromBase64(entry.mid(prefix.size()).toLatin1())))
+                return;
+        }
+    }
+    const std::optional<QRect> previousFrame = previous && previous->isVisible() && previous->screen() == screen &&
+            !previous->isMaximized() && !previous->isFullScreen()
+        ? std::optional<QRect>(previous->frameGeometry())
+        : std::nullopt;
+    window->setGeometry(placeDocumentWindow(available, kDefaultWindowSize, frame, previousFrame));
+}
+
+void DocumentController::rememberWindow(const DocumentHandle& document)
+{
+    if (document.m_path.isEmpty() || !document.m_window)
+        return;
+    const QString prefix = document.m_path + kFrameSeparator;
+    QStringList list = m_prefs.stringList(prefkeys::documentWindowFrames);
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const QString& e) { return e.startsWith(prefix); }),
+               list.end());
+    list.prepend(prefix + QString::fromLatin1(document.m_window->saveGeometry().toBase64()));
+    while (list.size() > kMaxRecentDocuments)
+        list.removeLast();
+    m_prefs.setStringList(prefkeys::documentWindowFrames, list);
 }
 
 void DocumentController::updateTitle(DocumentHandle& document)
@@ -551,6 +654,7 @@ void DocumentController::finishClose(DocumentHandle& document, bool closeWindow)
 {
     m_documents.erase(std::remove(m_documents.begin(), m_documents.end(), &document), m_documents.end());
     document.m_closing = true;
+    rememberWindow(document);
     if (QWidget* window = document.m_window) {
         window->removeEventFilter(this);
         if (closeWindow)
@@ -569,10 +673,14 @@ bool DocumentController::closeAll()
         order.erase(std::remove(order.begin(), order.end(), active), order.end());
         order.insert(order.begin(), active);
     }
+    // Every question first: a cancel at any of them leaves every window open, the unchanged ones
+    // included. Only then do the windows close.
     for (DocumentHandle* document : order) {
-        if (!close(*document))
+        if (!confirmClose(*document))
             return false;
     }
+    for (DocumentHandle* document : order)
+        finishClose(*document, true);
     return true;
 }
 

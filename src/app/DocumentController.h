@@ -78,7 +78,7 @@ public:
     using WindowFactory = std::function<QWidget*(DocumentHandle&)>;
 
     static constexpr int kMaxRecentDocuments = 10;
-    // Default and minimum size of a document window.
+    // Default and minimum size of a document window, each as far as the screen allows.
     static constexpr QSize kDefaultWindowSize{1500, 950};
     static constexpr QSize kMinimumWindowSize{1100, 720};
 
@@ -106,7 +106,8 @@ public:
     bool revert(DocumentHandle& document);
     // Closes the document, asking to save changes first; false when the user cancels or the save fails.
     bool close(DocumentHandle& document);
-    // Closes every document (quit); stops at the first cancel.
+    // Closes every document (quit): asks about each changed one first, and closes none when any
+    // question is cancelled.
     bool closeAll();
 
     std::vector<DocumentHandle*> documents() const;
@@ -130,6 +131,10 @@ private:
     void addRecent(const QString& path);
     void removeRecent(const QString& path);
     void updateTitle(DocumentHandle& document);
+    // Sizes and places a new document's window on the screen (or as it was when it last closed).
+    void placeWindow(DocumentHandle& document, const QWidget* previous);
+    // Keeps the place and state of a document's window for the next time it opens.
+    void rememberWindow(const DocumentHandle& document);
     bool confirmClose(DocumentHandle& document);
     void finishClose(DocumentHandle& document, bool closeWindow);
     int nextUntitledNumber() const;

@@ -17,7 +17,8 @@ void configureApplication()
     tuneMemoryAllocator();
     QApplication::setOrganizationName(QStringLiteral("Kinetrope"));
     QApplication::setApplicationName(QStringLiteral("Kinetrope"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Kinetrope"));
+    // No display name: the window system would add it to every title ("Add Layer — Kinetrope"). A
+    // document window names the program in its own title.
     QGuiApplication::setDesktopFileName(QStringLiteral("kinetrope"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QIcon::setFallbackThemeName(QStringLiteral("breeze"));

@@ -8,6 +8,8 @@ namespace knt::prefkeys {
 // Launch and documents
 inline constexpr const char* suppressWelcomeAtLaunch = "kntSuppressWelcomeAtLaunch"; // bool, false
 inline constexpr const char* recentDocuments = "kntRecentDocuments"; // string list, newest first, ≤ 10
+// string list, newest first, ≤ 10: a document's path, NUL, its window's last geometry (base 64)
+inline constexpr const char* documentWindowFrames = "kntDocumentWindowFrames";
 
 // Export
 inline constexpr const char* useGPUExporter = "kntUseGPUExporter";                   // bool, false

@@ -17,6 +17,7 @@ const std::map<std::string, PreferenceValue>& defaults()
     static const std::map<std::string, PreferenceValue> table{
         {suppressWelcomeAtLaunch, false},
         {recentDocuments, std::string()},
+        {documentWindowFrames, std::string()},
         {pendingPresetWidth, 0.0},
         {pendingPresetHeight, 0.0},
         {lastUsedFontName, std::string()},

@@ -7,11 +7,16 @@
 #include "inspector/layer/LayerEditor.h"
 #include "model/LayerLookup.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -59,7 +64,8 @@ InspectorPanel::InspectorPanel(EditorState& state, QWidget* parent)
     m_scroll = new QScrollArea;
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Rows past the room the panel has scroll, and the bar says so.
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setWidgetResizable(true);
     m_scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(m_scroll);
@@ -113,6 +119,11 @@ InspectorPanel::~InspectorPanel()
 bool InspectorPanel::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Polish) {
+        if (auto* widget = qobject_cast<QWidget*>(watched); widget && m_content->isAncestorOf(widget))
+            keepTabOnFields(widget);
+        return false;
+    }
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::MouseButtonPress)
         return false;
     if (!m_engine->scrubOpen() && !m_engine->batchOpen())
@@ -131,6 +142,18 @@ bool InspectorPanel::eventFilter(QObject* watched, QEvent* event)
         pressed == QKeySequence(QStringLiteral("Ctrl+Shift+Z")))
         m_engine->flush();
     return false;
+}
+
+void InspectorPanel::keepTabOnFields(QWidget* widget)
+{
+    // Tab walks the panel's fields only, as text fields do where full keyboard access is off: a
+    // keyframe diamond, a lock or a menu button would take the keys with nothing to show for it,
+    // and an arrow pressed there would move the layer on the canvas instead of stepping a field.
+    const bool field = qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) ||
+        qobject_cast<QTextEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget) ||
+        (qobject_cast<QComboBox*>(widget) && static_cast<QComboBox*>(widget)->isEditable());
+    if (!field && (widget->focusPolicy() & Qt::TabFocus))
+        widget->setFocusPolicy(Qt::FocusPolicy(widget->focusPolicy() & ~Qt::TabFocus));
 }
 
 void InspectorPanel::scheduleRefresh()

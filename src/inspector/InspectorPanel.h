@@ -63,6 +63,8 @@ protected:
 
 private:
     void scheduleRefresh();
+    // Takes `widget` (of the panel) out of the Tab chain unless it is a text field.
+    static void keepTabOnFields(QWidget* widget);
     void showTarget(const InspectorTarget& target);
 
     EditorState& m_state;

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDrag>
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
@@ -108,18 +107,15 @@ LayerPaletteWindow& LayerPaletteWindow::shared()
 
 LayerPaletteWindow::LayerPaletteWindow()
     : QWidget(nullptr,
-              Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint |
-                  Qt::CustomizeWindowHint)
+              Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus | Qt::CustomizeWindowHint |
+                  Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(tr("Add Layer"));
+    // Clicking a row leaves the document window key: the palette never takes the keyboard, so
+    // Ctrl+Z, the arrows and Delete go on reaching the document.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
-    // 192 points, or wider where the window manager's title bar needs it: it shows the title with
-    // the program's name ("Add Layer — Kinetrope") beside the close button, and would cut it short.
-    QFont titleFont = font();
-    titleFont.setBold(true);
-    const QString shownTitle = windowTitle() + QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
-    setFixedWidth(std::max(192, QFontMetrics(titleFont).horizontalAdvance(shownTitle) + 88));
+    setFixedWidth(192);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(6, 6, 6, 6);
     column->setSpacing(1);

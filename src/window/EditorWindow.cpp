@@ -42,6 +42,7 @@
 #include "window/menus/AppMenus.h"
 #include "window/menus/MenuStateHub.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
@@ -50,6 +51,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
@@ -631,35 +633,94 @@ QString EditorWindow::rippleToastText() const
     return m_toast->text().mid(3);
 }
 
+namespace {
+
+// A popover: a popup frame of our own (a menu, a combo box's list or a completer handles its keys
+// itself and stays out).
+bool isPopover(const QWidget* w)
+{
+    return w && w->windowType() == Qt::Popup && !qobject_cast<const QMenu*>(w) &&
+        !qobject_cast<const QAbstractItemView*>(w) && !w->inherits("QComboBoxPrivateContainer");
+}
+
+} // namespace
+
+bool EditorWindow::ownsPopover(const QWidget* top) const
+{
+    // A popover opened from a popover of this window is this window's too.
+    for (int depth = 0; depth < 16 && isPopover(top); ++depth) {
+        const QWidget* parent = top->parentWidget();
+        if (!parent)
+            return false;
+        top = parent->window();
+        if (top == this)
+            return true;
+    }
+    return false;
+}
+
 bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
 {
     const auto type = event->type();
     if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
+        QWidget* top = widget->window();
+        // A popover takes the keyboard while it is open; its keys are still this window's.
+        const bool popover = top != this && ownsPopover(top);
         // Only this window's keys: typing elsewhere never reaches this editor.
-        if (widget->window() == this ||
-            (widget->window()->windowModality() != Qt::NonModal && widget->window()->parentWidget() &&
-             widget->window()->parentWidget()->window() == this)) {
+        if (top == this || popover ||
+            (top->windowModality() != Qt::NonModal && top->parentWidget() && top->parentWidget()->window() == this)) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            // Keys go to the popover's focused widget, else to the popover itself.
+            QWidget* focus = popover ? (top->focusWidget() ? top->focusWidget() : top) : QApplication::focusWidget();
             bool filtered = false;
-            handleKey(static_cast<QKeyEvent*>(event), type == QEvent::ShortcutOverride, filtered);
+            // A text field in a popover keeps every key it is given (its own arrow steps, Return).
+            if (!popover || textFocusOf(focus) == TextFocus::none)
+                handleKey(key, type == QEvent::ShortcutOverride, filtered, focus);
             if (filtered)
                 return true;
+            // The key came back to the popover unused by anything in it: the window's menu shortcut
+            // acts as it would without the popover (which closes first, as a click outside it would).
+            // Escape stays the popover's own.
+            if (popover && type == QEvent::KeyPress && watched == top && !key->matches(QKeySequence::Cancel))
+                if (triggerMenuShortcut(key))
+                    return true;
         }
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-void EditorWindow::handleKey(QKeyEvent* event, bool shortcutOverride, bool& filtered)
+bool EditorWindow::triggerMenuShortcut(const QKeyEvent* event)
+{
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == 0 || event->key() == Qt::Key_unknown)
+        return false;
+    const QKeySequence pressed(QKeyCombination(mods, Qt::Key(event->key())));
+    for (QAction* a : AppMenus::shared().allActions()) {
+        if (!a->isEnabled() || !a->shortcuts().contains(pressed))
+            continue;
+        for (int guard = 0; guard < 16; ++guard) {
+            QWidget* open = QApplication::activePopupWidget();
+            if (!open || !ownsPopover(open))
+                break;
+            open->close();
+        }
+        a->trigger();
+        return true;
+    }
+    return false;
+}
+
+void EditorWindow::handleKey(QKeyEvent* event, bool shortcutOverride, bool& filtered, QWidget* focus)
 {
     // A key event reaches the filter once per object on its way; act on the focused widget's only.
-    QWidget* focus = QApplication::focusWidget();
     KeyContext ctx;
     ctx.cropEditorOpen = m_state.cropEditorLayerID().has_value();
     ctx.gateOpen = m_state.gateOpen();
     ctx.hasSelection = !m_state.selectedLayerIDs().empty();
-    ctx.layersFocused = m_state.layersFocused();
+    ctx.layersFocused = m_state.layersFocused() && focus && focus->window() == this;
     ctx.textFocus = textFocusOf(focus);
-    ctx.inDialog = focus && focus->window() != this;
+    ctx.inDialog = focus && focus->window() != this && !ownsPopover(focus->window());
     const int key = event->key();
     const auto mods = event->modifiers() & ~Qt::KeypadModifier;
     if (shortcutOverride && textWidgetKeepsKey(key, mods, ctx)) {

@@ -78,7 +78,13 @@ private:
 
     void buildViews();
     void subscribe();
-    void handleKey(QKeyEvent* event, bool shortcutOverride, bool& filtered);
+    // `focus`: the widget the key goes to (in a popover of this window, the popover's own focus).
+    void handleKey(QKeyEvent* event, bool shortcutOverride, bool& filtered, QWidget* focus);
+    // A popup frame (not a menu or list) opened from this window or from one of its popovers.
+    bool ownsPopover(const QWidget* top) const;
+    // Runs the enabled menu action whose shortcut is `event`'s key, after closing this window's
+    // popovers; false when no action has that shortcut.
+    bool triggerMenuShortcut(const QKeyEvent* event);
     void showRippleToast(int count);
     void updateInspectorTabs();
     void updateTrimReadout();

@@ -2,6 +2,7 @@
 #include "PlaceholderWindow.h"
 
 #include "app/DocumentPrompts.h"
+#include "app/WindowPlacement.h"
 #include "editor/EditorState.h"
 #include "model/Document.h"
 
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 
@@ -104,8 +106,13 @@ TEST_F(Documents, NewDocumentWindowSizeAndPendingPreset)
     EXPECT_EQ(doc->document().scene().width, 430);
     EXPECT_EQ(doc->document().scene().height, 932);
     EXPECT_FALSE(prefs.prefs().contains(prefkeys::pendingPresetWidth));
-    EXPECT_EQ(doc->window()->size(), QSize(1500, 950));
-    EXPECT_EQ(doc->window()->minimumSize(), QSize(1100, 720));
+    // The default size where the screen has room for it; the test screen may be smaller.
+    const QRect room = doc->window()->screen()->availableGeometry();
+    if (room.width() >= 1600 && room.height() >= 1050) {
+        EXPECT_EQ(doc->window()->size(), QSize(1500, 950));
+        EXPECT_EQ(doc->window()->minimumSize(), QSize(1100, 720));
+    }
+    EXPECT_TRUE(doc->window()->screen()->availableGeometry().contains(doc->window()->frameGeometry()));
     EXPECT_EQ(doc->displayName(), "Untitled");
     EXPECT_EQ(controller->newDocument()->displayName(), "Untitled 2");
 
@@ -118,6 +125,67 @@ TEST_F(Documents, NewDocumentWindowSizeAndPendingPreset)
     EXPECT_NE(opened->document().scene().width, 640);
     EXPECT_FALSE(prefs.prefs().contains(prefkeys::pendingPresetWidth));
     EXPECT_FALSE(prefs.prefs().contains(prefkeys::pendingPresetHeight));
+}
+
+// A new window keeps within the screen's free area, frame included: the default size where it
+// fits, centred; cascaded from the last window, back to the top left where the cascade would
+// hang past the screen.
+TEST(WindowPlacement, NewWindowsStayOnTheScreen)
+{
+    const QMargins frame(1, 30, 1, 1);
+    const QRect full(0, 0, 1920, 1200);
+    struct Case {
+        const char* name;
+        QRect available;
+        std::optional<QRect> previous;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"fits, centred", full, std::nullopt, QRect(210, 109 + 30, 1500, 950)},
+        {"scaled screen: as large as fits", QRect(0, 0, 1280, 800), std::nullopt, QRect(1, 30, 1278, 769)},
+        {"cascade", full, QRect(209, 110, 1502, 981), QRect(240, 170, 1500, 950)},
+        {"cascade past the bottom: top left", full, QRect(209, 220, 1502, 981), QRect(1, 30, 1500, 950)},
+        {"beside a panel", QRect(0, 32, 1920, 1168), std::nullopt, QRect(210, 32 + 93 + 30, 1500, 950)},
+        {"second screen", QRect(1920, 0, 1280, 1024), std::nullopt, QRect(1920 + 1, 21 + 30, 1278, 950)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect placed = placeDocumentWindow(c.available, QSize(1500, 950), frame, c.previous);
+        EXPECT_EQ(placed, c.expected);
+        EXPECT_TRUE(c.available.contains(placed + frame));
+    }
+}
+
+// A document reopened gets its window back as it was: maximised stays maximised, and a window
+// that was not is not.
+TEST_F(Documents, ReopenedDocumentKeepsItsWindow)
+{
+    const QString file = path("frame.knt");
+    writeAll(file, bytesOf(twoSceneDocument().encodedData()));
+    DocumentHandle* doc = controller->openDocument(file);
+    ASSERT_TRUE(doc);
+    doc->window()->showMaximized();
+    QApplication::processEvents();
+    ASSERT_TRUE(doc->window()->isMaximized());
+    EXPECT_TRUE(controller->close(*doc));
+    flushDeletes();
+
+    doc = controller->openDocument(file);
+    ASSERT_TRUE(doc);
+    QApplication::processEvents();
+    EXPECT_TRUE(doc->window()->isMaximized());
+    doc->window()->showNormal();
+    QApplication::processEvents();
+    EXPECT_TRUE(controller->close(*doc));
+    flushDeletes();
+
+    doc = controller->openDocument(file);
+    ASSERT_TRUE(doc);
+    QApplication::processEvents();
+    EXPECT_FALSE(doc->window()->isMaximized());
+    EXPECT_TRUE(doc->window()->screen()->availableGeometry().intersects(doc->window()->geometry()));
+    // An untitled document has no place of its own.
+    EXPECT_FALSE(controller->newDocument()->window()->isMaximized());
 }
 
 TEST_F(Documents, SaveWritesTheEncodedDocumentAndRemembersIt)
@@ -215,6 +283,38 @@ TEST_F(Documents, CloseAsksOnlyWhenTheDocumentChanged)
     prompts.savePaths.push_back(path("third.knt"));
     EXPECT_TRUE(controller->close(*third));
     EXPECT_TRUE(QFileInfo::exists(path("third.knt")));
+}
+
+// Quit asks about every changed document before any window goes: a cancel at any question keeps
+// all of them open, the unchanged ones too.
+TEST_F(Documents, QuitCancelKeepsEveryWindow)
+{
+    DocumentHandle* plain = controller->newDocument();
+    DocumentHandle* changed = controller->newDocument();
+    DocumentHandle* alsoChanged = controller->newDocument();
+    for (DocumentHandle* d : {changed, alsoChanged})
+        d->state().mutate(std::string("Add Scene"), [](TweenDocument& doc) { doc.addScene(); });
+    QPointer<QWidget> windows[] = {plain->window(), changed->window(), alsoChanged->window()};
+
+    for (const auto& choices :
+         {std::deque{DocumentPrompts::SaveChoice::cancel},
+          std::deque{DocumentPrompts::SaveChoice::dontSave, DocumentPrompts::SaveChoice::cancel}}) {
+        prompts.log.clear();
+        prompts.saveChoices = choices;
+        EXPECT_FALSE(controller->closeAll());
+        EXPECT_EQ(prompts.log.size(), qsizetype(choices.size()));
+        flushDeletes();
+        EXPECT_EQ(controller->documents().size(), 3u);
+        for (const auto& w : windows)
+            EXPECT_TRUE(w && w->isVisible());
+    }
+
+    prompts.saveChoices = {DocumentPrompts::SaveChoice::dontSave, DocumentPrompts::SaveChoice::dontSave};
+    EXPECT_TRUE(controller->closeAll());
+    flushDeletes();
+    EXPECT_TRUE(controller->documents().empty());
+    for (const auto& w : windows)
+        EXPECT_TRUE(w.isNull());
 }
 
 TEST_F(Documents, DroppedPartsWarnOnOpenAndSaveAsksFirst)

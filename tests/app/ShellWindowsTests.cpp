@@ -114,8 +114,11 @@ TEST_F(Launch, WelcomeOrUntitledOrTheNamedFiles)
     EXPECT_FALSE(shell->welcomeWindow());
     ASSERT_EQ(shell->documents().documents().size(), 1u);
     QWidget* window = shell->documents().documents().front()->window();
-    EXPECT_EQ(window->size(), QSize(1500, 950));
-    EXPECT_EQ(window->minimumSize(), QSize(1100, 720));
+    // The default size as far as the (small) test screen allows, frame included.
+    const QRect room = window->screen()->availableGeometry();
+    EXPECT_EQ(window->size().expandedTo(QSize(1500, 950)), QSize(1500, 950));
+    EXPECT_TRUE(window->size() == QSize(1500, 950) || room.contains(window->frameGeometry()));
+    EXPECT_EQ(window->minimumSize().expandedTo(QSize(1100, 720)), QSize(1100, 720));
     TearDown();
 
     const QString file = dir.filePath("arg.knt");

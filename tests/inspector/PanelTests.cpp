@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QUndoStack>
@@ -396,6 +398,46 @@ TEST(InspectorPanel, WidgetsAndFocusSurviveDocumentChanges)
     EXPECT_TRUE(x->field()->hasFocus());
     EXPECT_EQ(x->field()->text(), "103"); // the shown "10" and the typed "3"
     EXPECT_DOUBLE_EQ(h.layer(h.a).transform.x, 103);
+}
+
+// Tab walks the panel's text fields only: never a keyframe diamond or another button, where an
+// arrow would go on to nudge the layer on the canvas.
+TEST(InspectorPanel, TabGoesFromFieldToField)
+{
+    Harness h;
+    h.select({h.a});
+    NumberRow* x = h.panel->layerEditor()->numberRow("x");
+    h.focus(x->field());
+    ASSERT_TRUE(x->field()->hasFocus());
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_TRUE(now);
+        // A field, or the panel's scroller where Tab leaves the panel (it is a window of its own here).
+        EXPECT_TRUE(qobject_cast<QLineEdit*>(now) || qobject_cast<QScrollArea*>(now))
+            << i << " " << now->metaObject()->className();
+    }
+    h.focus(x->field());
+    QTest::keyClick(x->field(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), h.panel->layerEditor()->numberRow("y")->field());
+}
+
+// Rows that do not fit the panel's height scroll, and the scroll bar shows it.
+TEST(InspectorPanel, RowsPastThePanelsHeightScroll)
+{
+    Harness h;
+    auto* scroll = h.panel->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    for (const bool layer : {false, true}) {
+        h.select(layer ? OrderedSet<Uuid>{h.a, h.b} : OrderedSet<Uuid>{});
+        h.panel->resize(280, h.panel->sizeHint().height());
+        QApplication::processEvents();
+        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+        h.panel->resize(280, 300);
+        QApplication::processEvents();
+        EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+        EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    }
 }
 
 TEST(InspectorScene, RowsMinimumsPresetAndFit)

@@ -106,6 +106,20 @@ TEST(LayerPanelWidget, ClicksAndKeysDriveTheSelection)
     EXPECT_EQ(h.state->undoStack().count(), 0);
 }
 
+// A layer added from the add menu becomes the selection, but the range anchor stays on the row
+// clicked last (an add is not a click in the list): Shift-click extends from that row.
+TEST(LayerPanelWidget, ShiftClickAfterAnAddExtendsFromTheRowClickedLast)
+{
+    Harness h(sample());
+    h.click("B");
+    h.panel->addShapeLayer(LayerKind::rectangle);
+    ASSERT_EQ(h.layers().size(), 6u);
+    EXPECT_EQ(h.state->selectedLayerIDs(), OrderedSet<Uuid>{h.layers().back().id});
+    EXPECT_EQ(h.panel->rangeAnchorID(), h.id("B"));
+    h.click("D", Qt::ShiftModifier);
+    EXPECT_EQ(h.state->selectedLayerIDs(), h.sel({"D", "C", "G", "B"}));
+}
+
 TEST(LayerPanelWidget, ChevronAndPinDoNotSelect)
 {
     Harness h(sample());
@@ -362,6 +376,15 @@ TEST(LayerPalette, RowsReachTheLastPanelAndNothingAfterItCloses)
     EXPECT_EQ(palette.rows()[0]->payload(), QStringLiteral("knt-palette:rectangle"));
     EXPECT_EQ(palette.rows()[3]->payload(), QStringLiteral("knt-palette:cursor"));
     EXPECT_EQ(palette.rows()[8]->payload(), QStringLiteral("knt-palette:hotspot"));
+    // A utility panel titled "Add Layer" with only a close button, 192 wide, that never takes the
+    // keyboard from the document window: clicking a row leaves that window key.
+    EXPECT_EQ(palette.windowTitle(), QStringLiteral("Add Layer"));
+    EXPECT_EQ(palette.width(), 192);
+    const Qt::WindowFlags flags = palette.windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
     {
         Harness h({});
         palette.show(h.panel->paletteCommands());

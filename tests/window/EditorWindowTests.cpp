@@ -4,9 +4,13 @@
 #include "core/PreferenceKeys.h"
 #include "core/Preferences.h"
 #include "editor/EditorState.h"
+#include "inspector/InspectorControls.h"
 #include "panels/LayerPanel.h"
+#include "panels/SceneStrip.h"
 #include "sheets/SpanSheets.h"
 #include "sheets/SpansArrangePreview.h"
+#include "timeline/TimelineSettingsPopover.h"
+#include "timeline/tracks/aggregate/AggregatePopover.h"
 #include "window/CommandRouting.h"
 #include "window/EditorWindow.h"
 #include "window/FloatingPanel.h"
@@ -160,6 +164,77 @@ TEST_F(WindowTest, ArrowNudgesInItsOwnWindowAndUndoes)
     a->canvas()->setFocus();
     QTest::keyClick(a->canvas(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(a->state().activeScene().layers[0].transform.x, 100);
+}
+
+// Every popover of the window takes the keyboard while it is open; the window's keys still work
+// through it: the bare keys of the key monitor, and the menu shortcuts (which close the popover
+// first). Escape stays the popover's: it closes it and does not rewind.
+TEST_F(WindowTest, KeysReachTheWindowThroughEveryPopover)
+{
+    EditorWindow* w = open();
+    QTest::qWait(350);
+    activate(w);
+    const Uuid first = w->state().activeScene().layers[0].id;
+    QStringList posted;
+    const auto connection = QObject::connect(CommandHub::shared(), &CommandHub::posted,
+                                             [&](const QString& name, const QVariantMap&) { posted << name; });
+    using Make = std::function<QWidget*()>;
+    const std::vector<std::pair<const char*, Make>> popovers = {
+        {"contributing layers",
+         [&] {
+             return new AggregateLayerPopover(
+                 {first}, w->state().activeScene().layers, [](const Uuid&) {}, std::nullopt,
+                 w->timelinePanel()->content());
+         }},
+        {"timeline settings",
+         [&] {
+             return new TimelineSettingsPopover(
+                 *prefs, [] { return 1; }, w->timelinePanel()->content());
+         }},
+        {"transition",
+         [&] { return new TransitionPopover(*qobject_cast<SceneStrip*>(w->sceneStrip()), 0, w->sceneStrip()); }},
+        {"colour", [&] { return new inspector::ColorPicker(ColorRGBA{}, w->inspectorPanel()->content()); }},
+    };
+    struct KeyCase {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const char* posts; // nullptr: undo
+        bool closes;
+    };
+    const KeyCase keys[] = {
+        {Qt::Key_R, Qt::NoModifier, "KNTCycleRipple", false},
+        {Qt::Key_Space, Qt::NoModifier, "KNTTogglePlay", true},
+        {Qt::Key_Backspace, Qt::NoModifier, "KNTDelete", true},
+        {Qt::Key_Z, Qt::ControlModifier, nullptr, true},
+    };
+    for (const auto& [name, make] : popovers) {
+        for (const KeyCase& k : keys) {
+            SCOPED_TRACE(std::string(name) + " / " + QKeySequence(k.key | k.mods).toString().toStdString());
+            w->state().setSelectedLayerIDs({first});
+            w->state().setPlaying(false);
+            const double x = w->state().activeScene().layers[0].transform.x;
+            w->commands().nudgeSelected(5, 0);
+            QPointer<QWidget> popover = make();
+            popover->show();
+            ASSERT_EQ(QApplication::activePopupWidget(), popover.data());
+            posted.clear();
+            QTest::keyClick(popover.data(), k.key, k.mods);
+            if (k.posts) {
+                EXPECT_TRUE(posted.contains(QLatin1String(k.posts))) << posted.join(u' ').toStdString();
+            } else {
+                EXPECT_EQ(w->state().activeScene().layers[0].transform.x, x);
+            }
+            EXPECT_EQ(popover && popover->isVisible(), !k.closes);
+            if (popover && popover->isVisible())
+                QTest::keyClick(popover.data(), Qt::Key_Escape);
+            EXPECT_FALSE(popover && popover->isVisible());
+            EXPECT_FALSE(posted.contains(QLatin1String("KNTRewind")));
+            delete popover.data();
+            w->state().undoStack().setIndex(0);
+            ASSERT_EQ(w->state().activeScene().layers.size(), 3u);
+        }
+    }
+    QObject::disconnect(connection);
 }
 
 // Renaming a row in the window: Return commits the name and hands the keys back to the list, so
