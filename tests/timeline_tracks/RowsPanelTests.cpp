@@ -133,6 +133,27 @@ TEST(RowsInPanel, DragMovesSpanOneStepAndClickSelects)
     EXPECT_EQ(f.state->undoStack().count(), 1);
 }
 
+// Pressed in a bar's edge zone and moved 86 points in one event, the edge goes 86 points along.
+TEST(RowsInPanel, EdgeResizeTakesItsFirstMovement)
+{
+    Layer l = spanLayer("Card", 1, 3);
+    Fixture f({l}, 1000);
+    ASSERT_TRUE(f.exposed);
+    f.state->setSelectedLayerIDs({l.id});
+    auto row = f.panel->tracks()->rowFor(l.id, SectionRow::spans);
+    const double width = row->contentRect(f.rowRect(l.id, SectionRow::spans)).width();
+    const QPoint from = f.at(l.id, SectionRow::spans, 3.0) - QPoint(3, 0);
+    QTest::mousePress(&f.rows(), Qt::LeftButton, Qt::ControlModifier, from);
+    QTest::mouseMove(&f.rows(), from + QPoint(86, 0)); // a move carries no keys: the edge snaps to frames
+    const double frame = 1 / 30.0;
+    EXPECT_NEAR(f.layers()[0].spans[0].end, 3 + 86 / width * 10, frame / 2 + 1e-9);
+    QTest::mouseRelease(&f.rows(), Qt::LeftButton, Qt::ControlModifier, from + QPoint(86, 0));
+    EXPECT_NEAR(f.layers()[0].spans[0].end, 3 + 86 / width * 10, 1e-6);
+    EXPECT_DOUBLE_EQ(f.layers()[0].spans[0].start, 1);
+    EXPECT_EQ(f.state->undoStack().count(), 1);
+    EXPECT_EQ(f.state->undoStack().undoText(), "Resize Span");
+}
+
 TEST(RowsInPanel, PlusAddsSpanAndMenuEntries)
 {
     Layer l = spanLayer("Card", 1, 3);
