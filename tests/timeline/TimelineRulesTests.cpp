@@ -356,21 +356,18 @@ TEST(RipplePills, OffAndOnLookFollowTheStateNotThePainter)
     }
 }
 
-// A pill over a diamond never takes the press meant for the diamond; beside it, the pill does.
-TEST(RipplePills, APillYieldsToTheItemItCovers)
+// Pills sit on their own lane of a block, and take the press before whatever lies beneath.
+TEST(RipplePills, PillsSitOnTheirLaneAndTakeThePress)
 {
     InlineRipplePills pills;
     pills.bounds = TimeRange{2, 4};
     pills.visDur = 10;
     pills.geoWidth = 500;
-    pills.items = {QRectF(207, -1, 20, 20)}; // a diamond at 217, under the push-after pill
-    EXPECT_TRUE(pills.coversItem(217));
-    EXPECT_FALSE(pills.coversItem(83));
-    EXPECT_EQ(pills.hitTest({217, 9}), InlineRipplePills::Hit::none);
-    EXPECT_EQ(pills.hitTest({83, 9}), InlineRipplePills::Hit::before);
-    pills.items = {QRectF(222, -1, 20, 20)}; // partly under it: the uncovered part stays the pill's
-    EXPECT_EQ(pills.hitTest({210, 9}), InlineRipplePills::Hit::after);
-    EXPECT_EQ(pills.hitTest({224, 9}), InlineRipplePills::Hit::none);
+    pills.top = 44; // the third lane of a keyframe block
+    EXPECT_EQ(pills.pillRect(83), QRectF(74, 44, 18, 18));
+    EXPECT_EQ(pills.hitTest({83, 53}), InlineRipplePills::Hit::before);
+    EXPECT_EQ(pills.hitTest({217, 53}), InlineRipplePills::Hit::after);
+    EXPECT_EQ(pills.hitTest({83, 9}), InlineRipplePills::Hit::none);
 }
 
 TEST(RipplePills, SuppressorHidesUntil300msAfterTheLastCall)

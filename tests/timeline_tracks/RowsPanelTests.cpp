@@ -154,6 +154,44 @@ TEST(RowsInPanel, EdgeResizeTakesItsFirstMovement)
     EXPECT_EQ(f.state->undoStack().undoText(), "Resize Span");
 }
 
+// A keyframe selected on the third property lane gets its pills on that lane, beside it; a pill
+// over a neighbouring diamond takes the press.
+TEST(RowsInPanel, KeyframePillsSitOnTheirOwnLane)
+{
+    Layer l;
+    l.name = "Card";
+    l.keyframes = {Keyframe(AnimatableProperty::opacity, 4, KeyValue::number(1)),
+                   Keyframe(AnimatableProperty::rotation, 1, KeyValue::number(0)),
+                   Keyframe(AnimatableProperty::y, 4, KeyValue::number(0)),
+                   Keyframe(AnimatableProperty::y, 3.7, KeyValue::number(5))};
+    Fixture f({l}, 1000);
+    ASSERT_TRUE(f.exposed);
+    f.state->setSelectedLayerIDs({l.id});
+    auto row = f.panel->tracks()->rowFor(l.id, SectionRow::keyframes);
+    const QRectF r = f.rowRect(l.id, SectionRow::keyframes);
+    const QRectF content = row->contentRect(r);
+    const TimeAxis axis = row->contentAxis(r, f.panel->context());
+    // Put the neighbour under the push-before pill, 25 points left of 4.0 s.
+    f.state->mutate("Move",
+                    [&](TweenDocument& doc) { doc.scenes[0].layers[0].keyframes[3].time = 4 - 25 / axis.width * 10; });
+    const auto y4 = TimelineItemRef::keyframe(l.id, l.keyframes[2].id);
+    f.state->setTimelineSelection({y4});
+    const auto centres = ripplePillCentres(TimeRange{4, 4}, 0, 10, axis.width, 16);
+    ASSERT_TRUE(centres);
+    const double laneY = r.top() + 2 * (KeyframeTracks::kRowHeight + KeyframeTracks::kSpacing) + 9;
+    const QPointF before(content.left() + centres->before, laneY), after(content.left() + centres->after, laneY);
+    const QPointF onOpacity(content.left() + centres->before, r.top() + 9);
+    const TimelineContext ctx = f.panel->context();
+    EXPECT_EQ(row->toolTipAt(before, r, ctx), "Push items before the selection when dragging");
+    EXPECT_EQ(row->toolTipAt(after, r, ctx), "Push items after the selection when dragging");
+    EXPECT_EQ(row->toolTipAt(onOpacity, r, ctx), "");
+
+    QTest::mouseClick(&f.rows(), Qt::LeftButton, {}, before.toPoint());
+    EXPECT_TRUE(f.prefs.boolValue("kntRipplePushBefore"));
+    EXPECT_EQ(f.state->timelineSelection(), (OrderedSet<TimelineItemRef>{y4}));
+    EXPECT_EQ(f.state->undoStack().count(), 1); // the set-up move only
+}
+
 TEST(RowsInPanel, PlusAddsSpanAndMenuEntries)
 {
     Layer l = spanLayer("Card", 1, 3);
