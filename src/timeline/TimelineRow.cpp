@@ -37,7 +37,7 @@ QRectF TimelineRow::clipRect(const QRectF& row) const
 TimeAxis TimelineRow::contentAxis(const QRectF& row, const TimelineContext& ctx) const
 {
     // In a panel every row maps through the panel's one axis frame (measured from the rows).
-    return TimeAxis::make(ctx.viewport, ctx.sceneDuration(), 0, ctx.axisWidth.value_or(contentRect(row).width()));
+    return TimeAxis::make(ctx.viewport, ctx.axisSceneDuration(), 0, ctx.axisWidth.value_or(contentRect(row).width()));
 }
 
 std::vector<InlineRipplePills> TimelineRow::pillsFor(const QRectF& row, const TimelineContext& ctx) const

@@ -19,11 +19,12 @@ using namespace knt;
 namespace {
 
 struct Fixture {
-    explicit Fixture(std::vector<Layer> layers, int width = 1000) : prefs(std::make_unique<MemoryPreferenceStore>())
+    explicit Fixture(std::vector<Layer> layers, int width = 1000, double duration = 10)
+        : prefs(std::make_unique<MemoryPreferenceStore>())
     {
         previous = Preferences::setShared(&prefs);
         TweenDocument doc;
-        doc.scenes[0].duration = 10;
+        doc.scenes[0].duration = duration;
         doc.scenes[0].fps = 30;
         doc.scenes[0].layers = std::move(layers);
         state = std::make_unique<EditorState>(doc, prefs.store());
@@ -190,6 +191,38 @@ TEST(RowsInPanel, KeyframePillsSitOnTheirOwnLane)
     EXPECT_TRUE(f.prefs.boolValue("kntRipplePushBefore"));
     EXPECT_EQ(f.state->timelineSelection(), (OrderedSet<TimelineItemRef>{y4}));
     EXPECT_EQ(f.state->undoStack().count(), 1); // the set-up move only
+}
+
+// Trimming the left edge of a clip that ends at the scene's end grows the scene (to whole seconds,
+// half a second past the clip), but the axis keeps the scene length of the press until the release:
+// the edge lands on the time under the pointer.
+TEST(RowsInPanel, ClipTrimKeepsTheAxisOfThePressUntilRelease)
+{
+    Layer v;
+    v.name = "Clip";
+    v.kind = LayerKind::video;
+    v.videoDuration = 10;
+    v.videoClip = VideoClip(0, 6, 1);
+    Fixture f({v}, 1000, 6);
+    ASSERT_TRUE(f.exposed);
+    f.state->setSelectedLayerIDs({v.id});
+    const double width = f.panel->axis().width;
+    const QPoint from = f.at(v.id, SectionRow::video, 0.0) + QPoint(2, 0); // the left edge zone
+    const QPoint to = f.at(v.id, SectionRow::video, 2.0) + QPoint(2, 0);
+    QTest::mousePress(&f.rows(), Qt::LeftButton, Qt::ControlModifier, from);
+    QTest::mouseMove(&f.rows(), (from + to) / 2);
+    EXPECT_DOUBLE_EQ(f.state->activeScene().duration, 7);
+    QTest::mouseMove(&f.rows(), to);
+    EXPECT_NEAR(f.layers()[0].videoClip.sceneStart, 2, 6 / width);
+    EXPECT_DOUBLE_EQ(f.panel->axis().visibleDuration, 6);
+    QTest::mouseRelease(&f.rows(), Qt::LeftButton, Qt::ControlModifier, to);
+    EXPECT_NEAR(f.layers()[0].videoClip.sceneStart, 2, 6 / width);
+    EXPECT_NEAR(f.layers()[0].videoClip.sourceStart, 3, 6 / width);
+    EXPECT_DOUBLE_EQ(f.state->activeScene().duration, 7);
+    EXPECT_EQ(f.state->undoStack().undoText(), "Trim Clip");
+    EXPECT_DOUBLE_EQ(f.panel->axis().visibleDuration, 7); // the axis follows the scene again
+    f.state->undoStack().undo();
+    EXPECT_DOUBLE_EQ(f.state->activeScene().duration, 6);
 }
 
 TEST(RowsInPanel, PlusAddsSpanAndMenuEntries)

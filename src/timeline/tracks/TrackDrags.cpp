@@ -16,7 +16,7 @@ namespace {
 
 double visibleDuration(const TimelineContext& ctx)
 {
-    return ctx.viewport ? ctx.viewport->visibleDuration : ctx.sceneDuration();
+    return ctx.visibleDuration();
 }
 
 void writeScene(const TimelineContext& ctx, const std::function<void(TweenScene&)>& edit)
