@@ -6,11 +6,13 @@
 #include "timeline/RipplePills.h"
 #include "timeline/RulerTicks.h"
 #include "timeline/TimeAxis.h"
+#include "timeline/TimelinePaint.h"
 #include "timeline/TimelineRow.h"
 #include "timeline/ZoomMaths.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -190,6 +192,20 @@ TEST(RulerTicks, HugeAndBrokenWindowsStayBounded)
         EXPECT_TRUE(rulerTicks(bad, 10, 600).seconds.empty()) << bad;
     EXPECT_TRUE(rulerTicks(0, kInf, 600).seconds.empty());
     EXPECT_LE(rulerTicks(0, 1e12, 0).seconds.size(), 2u);
+}
+
+// The second labels' figures end inside the 16-point ruler in the ruler's own font and in taller
+// ones; a font short enough keeps its line 4 points down.
+TEST(RulerTicks, LabelsEndInsideTheRuler)
+{
+    for (double size : {9.0, 11.0, 12.0}) {
+        const QFontMetricsF fm(timelineCaptionFont(size));
+        const double baseline = rulerLabelBaseline(fm.ascent(), 16);
+        const QRectF ink = fm.tightBoundingRect(QStringLiteral("0123456789s")).translated(0, baseline);
+        EXPECT_LE(ink.bottom(), 16) << size;
+        EXPECT_GT(ink.top(), 0) << size;
+    }
+    EXPECT_DOUBLE_EQ(rulerLabelBaseline(9, 16), 13);
 }
 
 TEST(Zoom, QuarterWindowAroundThePlayhead)
