@@ -45,7 +45,7 @@ std::optional<RipplePillCentres> ripplePillCentres(const std::optional<TimeRange
 QRectF InlineRipplePills::pillRect(double centreX) const
 {
     const double half = kRipplePillSize / 2;
-    return QRectF(centreX - half, rowHeight / 2 - half, kRipplePillSize, kRipplePillSize);
+    return QRectF(centreX - half, top + rowHeight / 2 - half, kRipplePillSize, kRipplePillSize);
 }
 
 void paintRipplePill(QPainter& p, const QRectF& r, bool on, bool before)
@@ -78,15 +78,6 @@ void paintRipplePill(QPainter& p, const QRectF& r, bool on, bool before)
     p.restore();
 }
 
-bool InlineRipplePills::coversItem(double centreX) const
-{
-    const QRectF r = pillRect(centreX);
-    for (const QRectF& item : items)
-        if (r.intersects(item))
-            return true;
-    return false;
-}
-
 void InlineRipplePills::paint(QPainter& p) const
 {
     if (RippleHandleSuppressor::shared().hidden())
@@ -95,15 +86,8 @@ void InlineRipplePills::paint(QPainter& p) const
     if (!c)
         return;
     auto one = [&](double centre, bool on, bool before) {
-        const auto x = paintableX(centre);
-        if (!x)
-            return;
-        // Over a diamond or marker the pill lets it show through: the press goes to the item.
-        const qreal opacity = p.opacity();
-        if (coversItem(*x))
-            p.setOpacity(opacity * 0.35);
-        paintRipplePill(p, pillRect(*x), on, before);
-        p.setOpacity(opacity);
+        if (const auto x = paintableX(centre))
+            paintRipplePill(p, pillRect(*x), on, before);
     };
     one(c->before, pushBefore, true);
     one(c->after, pushAfter, false);
@@ -116,9 +100,6 @@ InlineRipplePills::Hit InlineRipplePills::hitTest(const QPointF& pos) const
     const auto c = ripplePillCentres(bounds, visStart, visDur, geoWidth, gap);
     if (!c)
         return Hit::none;
-    for (const QRectF& item : items)
-        if (item.contains(pos))
-            return Hit::none;
     if (pillRect(c->after).contains(pos))
         return Hit::after;
     if (pillRect(c->before).contains(pos))

@@ -8,7 +8,6 @@
 #include <QTimer>
 
 #include <optional>
-#include <vector>
 
 class QPainter;
 
@@ -44,18 +43,17 @@ struct InlineRipplePills {
     double gap = 8;
     bool pushBefore = false;
     bool pushAfter = false;
-    // Hit rectangles of the row's point items (diamonds, markers), content coordinates. A pill over
-    // one is drawn see-through, and a press on the item reaches the item, never the pill.
-    std::vector<QRectF> items;
+    // Top of the lane the pills sit on, content coordinates: a block of several lanes (one per
+    // animated property) gives each lane its own pills.
+    double top = 0;
 
     enum class Hit { none, before, after };
 
-    // Nothing while the suppressor hides the pills.
+    // Nothing while the suppressor hides the pills. The pills lie over the row's items, opaque.
     void paint(QPainter& p) const;
-    // The pill under `pos` (the push-after pill first: it lies on top); none over an item.
+    // The pill under `pos` (the push-after pill first: it lies on top). A pill takes the press
+    // before the items beneath it.
     Hit hitTest(const QPointF& pos) const;
-    // Whether a pill centred at `centreX` covers one of `items`.
-    bool coversItem(double centreX) const;
     QRectF pillRect(double centreX) const;
     static QString helpText(Hit hit);
 };

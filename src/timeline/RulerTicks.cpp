@@ -33,4 +33,9 @@ RulerTicks rulerTicks(double windowStart, double visibleDuration, double axisWid
     return out;
 }
 
+double rulerLabelBaseline(double ascent, double rulerHeight)
+{
+    return std::min(4 + ascent, rulerHeight - 1.5);
+}
+
 } // namespace knt

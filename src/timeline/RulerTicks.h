@@ -17,4 +17,8 @@ struct RulerTicks {
 // ×10 while there would be more ticks than axis points.
 RulerTicks rulerTicks(double windowStart, double visibleDuration, double axisWidth);
 
+// Baseline of the second labels: their line starts 4 points down the ruler, but the figures always
+// end 1.5 points above its bottom, so a font with a tall ascent is lifted instead of cut off.
+double rulerLabelBaseline(double ascent, double rulerHeight);
+
 } // namespace knt

@@ -49,7 +49,7 @@ void TimelineContext::setPreference(const char* key, bool value) const
 
 TimeAxis TimelineContext::axisFor(const QRectF& content) const
 {
-    return TimeAxis::make(viewport, sceneDuration(), content.left(), axisWidth.value_or(content.width()));
+    return TimeAxis::make(viewport, axisSceneDuration(), content.left(), axisWidth.value_or(content.width()));
 }
 
 } // namespace knt

@@ -34,6 +34,9 @@ struct TimelineContext {
     EditContext* edit = nullptr;              // document, selection, playhead, mutate
     std::optional<TimelineViewport> viewport; // absent: the whole scene
     std::optional<double> axisWidth;          // the panel's axis frame; absent: the row's own content
+    // The scene length the axis spans while a drag holds it (absent: the scene's duration now), so
+    // a drag that grows the scene never rescales the axis under the pointer.
+    std::optional<double> axisDuration;
     bool playing = false;
     std::function<void(const VideoTrimOverlayState*)> trimOverlay; // null state: absent; empty: dropped
     TimelineSnapState* snap = nullptr;
@@ -48,6 +51,10 @@ struct TimelineContext {
     // The active scene's duration (0 without a document).
     double sceneDuration() const;
     std::int64_t sceneFps() const;
+    // The scene length the axis spans: the held one during a drag, else the scene's duration.
+    double axisSceneDuration() const { return axisDuration.value_or(sceneDuration()); }
+    // Seconds across the axis: the viewport's length while zoomed, else axisSceneDuration().
+    double visibleDuration() const { return viewport ? viewport->visibleDuration : axisSceneDuration(); }
 
     // The timeline selection; empty without an editor.
     OrderedSet<TimelineItemRef> selection() const;

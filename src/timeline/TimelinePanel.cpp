@@ -70,6 +70,39 @@ private:
     std::function<void()> m_changed;
 };
 
+// Sees the grab of a drag end without a release: the pointer's grab taken away, the window or the
+// application no longer active, a popup shown.
+class HoldWatch final : public QObject {
+public:
+    HoldWatch(QObject* parent, std::function<void()> lost) : QObject(parent), m_lost(std::move(lost)) { }
+    void disarm() { m_lost = nullptr; }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        bool lost = false;
+        switch (event->type()) {
+        case QEvent::UngrabMouse:
+        case QEvent::WindowDeactivate:
+        case QEvent::ApplicationDeactivate:
+            lost = true;
+            break;
+        case QEvent::Show:
+            lost = watched->isWidgetType() && static_cast<QWidget*>(watched)->windowType() == Qt::Popup;
+            break;
+        default:
+            break;
+        }
+        if (lost && m_lost) {
+            auto f = std::move(m_lost);
+            m_lost = nullptr;
+            f();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_lost;
+};
+
 } // namespace
 
 TimelinePanel::TimelinePanel(TimelineHost& host, QWidget* parent) : QWidget(parent), m_host(host)
@@ -287,7 +320,7 @@ void TimelinePanel::setViewportStart(double start)
 
 std::optional<TimelineViewport> TimelinePanel::activeViewport() const
 {
-    return knt::activeViewport(m_zoomedIn, m_viewportStart, duration());
+    return knt::activeViewport(m_zoomedIn, m_viewportStart, axisDuration());
 }
 
 void TimelinePanel::toggleZoom()
@@ -381,7 +414,34 @@ TimeAxis TimelinePanel::axis() const
     // Read from the geometry of the moment, so nothing maps through a frame a layout left behind;
     // m_axisFrame only tells measureAxisFrame() what to repaint.
     const QRectF frame = axisFrame();
-    return TimeAxis::make(activeViewport(), duration(), frame.left(), frame.width());
+    return TimeAxis::make(activeViewport(), axisDuration(), frame.left(), frame.width());
+}
+
+void TimelinePanel::holdAxis()
+{
+    if (m_heldAxisDuration)
+        return;
+    m_heldAxisDuration = duration();
+    if (QCoreApplication::instance()) {
+        auto* watch = new HoldWatch(this, [this] { releaseAxis(); });
+        QCoreApplication::instance()->installEventFilter(watch);
+        m_holdWatch = watch;
+    }
+}
+
+void TimelinePanel::releaseAxis()
+{
+    if (auto* watch = static_cast<HoldWatch*>(m_holdWatch)) {
+        m_holdWatch = nullptr;
+        watch->disarm();
+        watch->deleteLater(); // it may be running its own filter right now
+    }
+    if (!m_heldAxisDuration)
+        return;
+    const double held = *m_heldAxisDuration;
+    m_heldAxisDuration.reset();
+    if (held != duration())
+        viewportMoved();
 }
 
 void TimelinePanel::measureAxisFrame()
@@ -438,6 +498,7 @@ TimelineContext TimelinePanel::context() const
     ctx.edit = &m_host.edit();
     ctx.viewport = activeViewport();
     ctx.axisWidth = axis().width;
+    ctx.axisDuration = m_heldAxisDuration;
     ctx.playing = m_host.isPlaying();
     TimelineHost* host = &m_host;
     ctx.trimOverlay = [host](const VideoTrimOverlayState* s) { host->setTrimOverlay(s); };

@@ -88,6 +88,14 @@ public:
     // The time axis in the panel's coordinates, over the axis frame: the ruler, the scrubber, the
     // minimap's column, the playhead line and every row map time through it.
     TimeAxis axis() const;
+    // While a row's drag runs the axis keeps the scene length it had at the press: a drag that
+    // grows the scene (a clip trimmed near the scene's end, a ripple) never moves the time under
+    // the pointer. The release (or a lost grab) lets the axis follow the scene again.
+    void holdAxis();
+    void releaseAxis();
+    bool axisHeld() const { return m_heldAxisDuration.has_value(); }
+    // The scene length the axis spans: the held one during a drag, else duration().
+    double axisDuration() const { return m_heldAxisDuration.value_or(duration()); }
     // The rows' time area, measured from the rows view (its content area's left and right ends,
     // in the panel's coordinates) and measured again on every layout change of the rows or the
     // track area: a scroll bar that comes or goes, a resize, the minimap row shown or hidden.
@@ -144,6 +152,8 @@ private:
     double m_viewportStart = 0;
     bool m_wheelFilterInstalled = false;
     QRectF m_axisFrame;
+    std::optional<double> m_heldAxisDuration;
+    QObject* m_holdWatch = nullptr; // a child: ends the hold when the grab is lost without a release
     QObject* m_layoutWatch = nullptr;
     mutable std::optional<std::vector<double>> m_keyframeTimes;
 

@@ -37,24 +37,38 @@ QRectF TimelineRow::clipRect(const QRectF& row) const
 TimeAxis TimelineRow::contentAxis(const QRectF& row, const TimelineContext& ctx) const
 {
     // In a panel every row maps through the panel's one axis frame (measured from the rows).
-    return TimeAxis::make(ctx.viewport, ctx.sceneDuration(), 0, ctx.axisWidth.value_or(contentRect(row).width()));
+    return TimeAxis::make(ctx.viewport, ctx.axisSceneDuration(), 0, ctx.axisWidth.value_or(contentRect(row).width()));
 }
 
-InlineRipplePills TimelineRow::pillsFor(const QRectF& row, const TimelineContext& ctx) const
+std::vector<InlineRipplePills> TimelineRow::pillsFor(const QRectF& row, const TimelineContext& ctx) const
 {
     const TimeAxis axis = contentAxis(row, ctx);
-    InlineRipplePills pills;
-    pills.bounds = selectedBounds(ctx);
-    pills.visStart = axis.windowStart;
-    pills.visDur = axis.visibleDuration;
-    pills.geoWidth = axis.width;
-    pills.rowHeight = m_rowHeight;
-    pills.gap = pillGap();
-    pills.pushBefore = ctx.prefs.pushBefore;
-    pills.pushAfter = ctx.prefs.pushAfter;
-    if (pills.bounds)
-        pills.items = pillCoveredItems(axis, ctx);
-    return pills;
+    std::vector<InlineRipplePills> out;
+    for (const PillLane& lane : pillLanes(ctx)) {
+        if (!lane.bounds)
+            continue;
+        InlineRipplePills pills;
+        pills.bounds = lane.bounds;
+        pills.visStart = axis.windowStart;
+        pills.visDur = axis.visibleDuration;
+        pills.geoWidth = axis.width;
+        pills.rowHeight = m_rowHeight;
+        pills.gap = pillGap();
+        pills.pushBefore = ctx.prefs.pushBefore;
+        pills.pushAfter = ctx.prefs.pushAfter;
+        pills.top = lane.top;
+        out.push_back(pills);
+    }
+    return out;
+}
+
+InlineRipplePills::Hit TimelineRow::pillAt(const QPointF& pos, const QRectF& row, const TimelineContext& ctx) const
+{
+    const std::vector<InlineRipplePills> all = pillsFor(row, ctx);
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (const auto hit = it->hitTest(pos); hit != InlineRipplePills::Hit::none)
+            return hit;
+    return InlineRipplePills::Hit::none;
 }
 
 namespace {
@@ -104,7 +118,8 @@ void TimelineRow::paint(QPainter& p, const QRectF& row, const TimelineContext& c
     p.setClipRect(clipRect(row), Qt::IntersectClip);
     p.translate(content.topLeft());
     paintContent(p, content.size(), contentAxis(row, ctx), ctx);
-    pillsFor(row, ctx).paint(p);
+    for (const InlineRipplePills& pills : pillsFor(row, ctx))
+        pills.paint(p);
     p.restore();
 }
 
@@ -127,14 +142,13 @@ bool TimelineRow::press(const QPointF& pos, const QRectF& row, const TimelineCon
     e.modifiers = modifiers;
     e.clickCount = clickCount;
     if (button == Qt::LeftButton) {
-        const InlineRipplePills pills = pillsFor(row, ctx);
-        switch (pills.hitTest(e.pos)) {
+        switch (pillAt(e.pos, row, ctx)) {
         case InlineRipplePills::Hit::before:
-            ctx.setPreference(timelinekeys::ripplePushBefore, !pills.pushBefore);
+            ctx.setPreference(timelinekeys::ripplePushBefore, !ctx.prefs.pushBefore);
             m_grab = Grab::pill;
             return true;
         case InlineRipplePills::Hit::after:
-            ctx.setPreference(timelinekeys::ripplePushAfter, !pills.pushAfter);
+            ctx.setPreference(timelinekeys::ripplePushAfter, !ctx.prefs.pushAfter);
             m_grab = Grab::pill;
             return true;
         case InlineRipplePills::Hit::none:
@@ -182,7 +196,7 @@ void TimelineRow::release(const QPointF& pos, const QRectF& row, const TimelineC
 QString TimelineRow::toolTipAt(const QPointF& pos, const QRectF& row, const TimelineContext& ctx) const
 {
     const QPointF local = pos - contentRect(row).topLeft();
-    const QString pill = InlineRipplePills::helpText(pillsFor(row, ctx).hitTest(local));
+    const QString pill = InlineRipplePills::helpText(pillAt(local, row, ctx));
     if (!pill.isEmpty())
         return pill;
     return {};

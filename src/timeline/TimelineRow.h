@@ -101,13 +101,20 @@ protected:
     // Rows with ripple pills: the time range of their selected items, and the pill gap (8 or 16).
     virtual std::optional<TimeRange> selectedBounds(const TimelineContext&) const { return std::nullopt; }
     virtual double pillGap() const { return 8; }
-    // Hit rectangles (content coordinates) of the point items a pill may cover: a press on one
-    // goes to the item, and a pill over one is drawn see-through.
-    virtual std::vector<QRectF> pillCoveredItems(const TimeAxis&, const TimelineContext&) const { return {}; }
+    // The lanes that carry pills, each with the range of its own selected items. One lane, the
+    // whole row, by default; a block of lanes gives each its pills.
+    struct PillLane {
+        double top = 0; // content coordinates
+        std::optional<TimeRange> bounds;
+    };
+    virtual std::vector<PillLane> pillLanes(const TimelineContext& ctx) const { return {{0, selectedBounds(ctx)}}; }
 
-    InlineRipplePills pillsFor(const QRectF& row, const TimelineContext& ctx) const;
+    // The pills of every lane, top lane first.
+    std::vector<InlineRipplePills> pillsFor(const QRectF& row, const TimelineContext& ctx) const;
 
 private:
+    // The pill under `pos` (content coordinates), the lowest lane's first.
+    InlineRipplePills::Hit pillAt(const QPointF& pos, const QRectF& row, const TimelineContext& ctx) const;
     TimelineRowEvent eventAt(const QPointF& pos, const QRectF& row, const TimelineContext& ctx) const;
 
     double m_leftGutter;

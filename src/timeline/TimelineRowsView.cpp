@@ -176,6 +176,9 @@ void TimelineRowsView::press(QMouseEvent* e, int clickCount)
         const TimelineContext ctx = m_panel.context();
         const QRectF r = rowRect(*entry);
         if (entry->row->press(pos, r, ctx, e->button(), e->buttons(), e->modifiers(), clickCount)) {
+            // The row's drag maps the pointer through the axis of the press until the release.
+            if (e->button() == Qt::LeftButton)
+                m_panel.holdAxis();
             m_grabbed = entry->row;
             m_grabbedRect = r.translated(0, scrollOffset());
             update();
@@ -229,9 +232,11 @@ void TimelineRowsView::mouseReleaseEvent(QMouseEvent* e)
     if (m_grabbed) {
         auto row = std::move(m_grabbed);
         row->release(pos, m_grabbedRect.translated(0, -scrollOffset()), m_panel.context(), e->button(), e->modifiers());
+        m_panel.releaseAxis();
         update();
         return;
     }
+    m_panel.releaseAxis();
     if (m_backgroundGrab) {
         m_backgroundGrab = false;
         emit backgroundReleased(pos, e->modifiers());

@@ -190,14 +190,14 @@ void TimeRuler::paintEvent(QPaintEvent* event)
         p.drawLine(QPointF(*x, 0), QPointF(*x, 6));
     }
     p.setPen(pal.color(QPalette::WindowText));
+    const double baseline = rulerLabelBaseline(QFontMetricsF(caption).ascent(), height());
     for (std::size_t i = 0; i < ticks.seconds.size(); ++i) {
         const auto x = paintableX(tickAxis.x(static_cast<double>(ticks.seconds[i])));
         if (!x)
             continue;
         if (i + 1 == ticks.seconds.size() && *x > a.left + a.width - 16)
             continue;
-        p.drawText(QPointF(*x - 8, 4 + QFontMetricsF(caption).ascent()),
-                   QString::number(ticks.seconds[i]) + QLatin1Char('s'));
+        p.drawText(QPointF(*x - 8, baseline), QString::number(ticks.seconds[i]) + QLatin1Char('s'));
     }
 }
 

@@ -662,6 +662,14 @@ bool EditorWindow::ownsPopover(const QWidget* top) const
 bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
 {
     const auto type = event->type();
+    // The timeline's natural height changed (the minimap row came or went, rows were added or
+    // removed): the panel takes its new height, and the scene strip and the canvas move with it.
+    if (type == QEvent::LayoutRequest && watched == m_timeline && m_timeline && m_timeline->isVisible()) {
+        const double maxH = std::max(m_root->height() * 0.5, editorlayout::minTimelineHeight);
+        const int wanted = int(std::min<double>(m_timeline->content()->sizeHint().height() + 2, maxH));
+        if (wanted != m_timeline->bodyGeometry().height())
+            relayout();
+    }
     if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         QWidget* top = widget->window();

@@ -6,11 +6,13 @@
 #include "timeline/RipplePills.h"
 #include "timeline/RulerTicks.h"
 #include "timeline/TimeAxis.h"
+#include "timeline/TimelinePaint.h"
 #include "timeline/TimelineRow.h"
 #include "timeline/ZoomMaths.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -192,6 +194,20 @@ TEST(RulerTicks, HugeAndBrokenWindowsStayBounded)
     EXPECT_LE(rulerTicks(0, 1e12, 0).seconds.size(), 2u);
 }
 
+// The second labels' figures end inside the 16-point ruler in the ruler's own font and in taller
+// ones; a font short enough keeps its line 4 points down.
+TEST(RulerTicks, LabelsEndInsideTheRuler)
+{
+    for (double size : {9.0, 11.0, 12.0}) {
+        const QFontMetricsF fm(timelineCaptionFont(size));
+        const double baseline = rulerLabelBaseline(fm.ascent(), 16);
+        const QRectF ink = fm.tightBoundingRect(QStringLiteral("0123456789s")).translated(0, baseline);
+        EXPECT_LE(ink.bottom(), 16) << size;
+        EXPECT_GT(ink.top(), 0) << size;
+    }
+    EXPECT_DOUBLE_EQ(rulerLabelBaseline(9, 16), 13);
+}
+
 TEST(Zoom, QuarterWindowAroundThePlayhead)
 {
     struct Case {
@@ -356,21 +372,18 @@ TEST(RipplePills, OffAndOnLookFollowTheStateNotThePainter)
     }
 }
 
-// A pill over a diamond never takes the press meant for the diamond; beside it, the pill does.
-TEST(RipplePills, APillYieldsToTheItemItCovers)
+// Pills sit on their own lane of a block, and take the press before whatever lies beneath.
+TEST(RipplePills, PillsSitOnTheirLaneAndTakeThePress)
 {
     InlineRipplePills pills;
     pills.bounds = TimeRange{2, 4};
     pills.visDur = 10;
     pills.geoWidth = 500;
-    pills.items = {QRectF(207, -1, 20, 20)}; // a diamond at 217, under the push-after pill
-    EXPECT_TRUE(pills.coversItem(217));
-    EXPECT_FALSE(pills.coversItem(83));
-    EXPECT_EQ(pills.hitTest({217, 9}), InlineRipplePills::Hit::none);
-    EXPECT_EQ(pills.hitTest({83, 9}), InlineRipplePills::Hit::before);
-    pills.items = {QRectF(222, -1, 20, 20)}; // partly under it: the uncovered part stays the pill's
-    EXPECT_EQ(pills.hitTest({210, 9}), InlineRipplePills::Hit::after);
-    EXPECT_EQ(pills.hitTest({224, 9}), InlineRipplePills::Hit::none);
+    pills.top = 44; // the third lane of a keyframe block
+    EXPECT_EQ(pills.pillRect(83), QRectF(74, 44, 18, 18));
+    EXPECT_EQ(pills.hitTest({83, 53}), InlineRipplePills::Hit::before);
+    EXPECT_EQ(pills.hitTest({217, 53}), InlineRipplePills::Hit::after);
+    EXPECT_EQ(pills.hitTest({83, 9}), InlineRipplePills::Hit::none);
 }
 
 TEST(RipplePills, SuppressorHidesUntil300msAfterTheLastCall)

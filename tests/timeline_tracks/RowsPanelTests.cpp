@@ -19,11 +19,12 @@ using namespace knt;
 namespace {
 
 struct Fixture {
-    explicit Fixture(std::vector<Layer> layers, int width = 1000) : prefs(std::make_unique<MemoryPreferenceStore>())
+    explicit Fixture(std::vector<Layer> layers, int width = 1000, double duration = 10)
+        : prefs(std::make_unique<MemoryPreferenceStore>())
     {
         previous = Preferences::setShared(&prefs);
         TweenDocument doc;
-        doc.scenes[0].duration = 10;
+        doc.scenes[0].duration = duration;
         doc.scenes[0].fps = 30;
         doc.scenes[0].layers = std::move(layers);
         state = std::make_unique<EditorState>(doc, prefs.store());
@@ -131,6 +132,97 @@ TEST(RowsInPanel, DragMovesSpanOneStepAndClickSelects)
     QTest::mouseClick(&f.rows(), Qt::LeftButton, {}, f.at(l.id, SectionRow::spans, 2.5));
     EXPECT_EQ(f.state->selectedSpanID(), l.spans[0].id);
     EXPECT_EQ(f.state->undoStack().count(), 1);
+}
+
+// Pressed in a bar's edge zone and moved 86 points in one event, the edge goes 86 points along.
+TEST(RowsInPanel, EdgeResizeTakesItsFirstMovement)
+{
+    Layer l = spanLayer("Card", 1, 3);
+    Fixture f({l}, 1000);
+    ASSERT_TRUE(f.exposed);
+    f.state->setSelectedLayerIDs({l.id});
+    auto row = f.panel->tracks()->rowFor(l.id, SectionRow::spans);
+    const double width = row->contentRect(f.rowRect(l.id, SectionRow::spans)).width();
+    const QPoint from = f.at(l.id, SectionRow::spans, 3.0) - QPoint(3, 0);
+    QTest::mousePress(&f.rows(), Qt::LeftButton, Qt::ControlModifier, from);
+    QTest::mouseMove(&f.rows(), from + QPoint(86, 0)); // a move carries no keys: the edge snaps to frames
+    const double frame = 1 / 30.0;
+    EXPECT_NEAR(f.layers()[0].spans[0].end, 3 + 86 / width * 10, frame / 2 + 1e-9);
+    QTest::mouseRelease(&f.rows(), Qt::LeftButton, Qt::ControlModifier, from + QPoint(86, 0));
+    EXPECT_NEAR(f.layers()[0].spans[0].end, 3 + 86 / width * 10, 1e-6);
+    EXPECT_DOUBLE_EQ(f.layers()[0].spans[0].start, 1);
+    EXPECT_EQ(f.state->undoStack().count(), 1);
+    EXPECT_EQ(f.state->undoStack().undoText(), "Resize Span");
+}
+
+// A keyframe selected on the third property lane gets its pills on that lane, beside it; a pill
+// over a neighbouring diamond takes the press.
+TEST(RowsInPanel, KeyframePillsSitOnTheirOwnLane)
+{
+    Layer l;
+    l.name = "Card";
+    l.keyframes = {Keyframe(AnimatableProperty::opacity, 4, KeyValue::number(1)),
+                   Keyframe(AnimatableProperty::rotation, 1, KeyValue::number(0)),
+                   Keyframe(AnimatableProperty::y, 4, KeyValue::number(0)),
+                   Keyframe(AnimatableProperty::y, 3.7, KeyValue::number(5))};
+    Fixture f({l}, 1000);
+    ASSERT_TRUE(f.exposed);
+    f.state->setSelectedLayerIDs({l.id});
+    auto row = f.panel->tracks()->rowFor(l.id, SectionRow::keyframes);
+    const QRectF r = f.rowRect(l.id, SectionRow::keyframes);
+    const QRectF content = row->contentRect(r);
+    const TimeAxis axis = row->contentAxis(r, f.panel->context());
+    // Put the neighbour under the push-before pill, 25 points left of 4.0 s.
+    f.state->mutate("Move",
+                    [&](TweenDocument& doc) { doc.scenes[0].layers[0].keyframes[3].time = 4 - 25 / axis.width * 10; });
+    const auto y4 = TimelineItemRef::keyframe(l.id, l.keyframes[2].id);
+    f.state->setTimelineSelection({y4});
+    const auto centres = ripplePillCentres(TimeRange{4, 4}, 0, 10, axis.width, 16);
+    ASSERT_TRUE(centres);
+    const double laneY = r.top() + 2 * (KeyframeTracks::kRowHeight + KeyframeTracks::kSpacing) + 9;
+    const QPointF before(content.left() + centres->before, laneY), after(content.left() + centres->after, laneY);
+    const QPointF onOpacity(content.left() + centres->before, r.top() + 9);
+    const TimelineContext ctx = f.panel->context();
+    EXPECT_EQ(row->toolTipAt(before, r, ctx), "Push items before the selection when dragging");
+    EXPECT_EQ(row->toolTipAt(after, r, ctx), "Push items after the selection when dragging");
+    EXPECT_EQ(row->toolTipAt(onOpacity, r, ctx), "");
+
+    QTest::mouseClick(&f.rows(), Qt::LeftButton, {}, before.toPoint());
+    EXPECT_TRUE(f.prefs.boolValue("kntRipplePushBefore"));
+    EXPECT_EQ(f.state->timelineSelection(), (OrderedSet<TimelineItemRef>{y4}));
+    EXPECT_EQ(f.state->undoStack().count(), 1); // the set-up move only
+}
+
+// Trimming the left edge of a clip that ends at the scene's end grows the scene (to whole seconds,
+// half a second past the clip), but the axis keeps the scene length of the press until the release:
+// the edge lands on the time under the pointer.
+TEST(RowsInPanel, ClipTrimKeepsTheAxisOfThePressUntilRelease)
+{
+    Layer v;
+    v.name = "Clip";
+    v.kind = LayerKind::video;
+    v.videoDuration = 10;
+    v.videoClip = VideoClip(0, 6, 1);
+    Fixture f({v}, 1000, 6);
+    ASSERT_TRUE(f.exposed);
+    f.state->setSelectedLayerIDs({v.id});
+    const double width = f.panel->axis().width;
+    const QPoint from = f.at(v.id, SectionRow::video, 0.0) + QPoint(2, 0); // the left edge zone
+    const QPoint to = f.at(v.id, SectionRow::video, 2.0) + QPoint(2, 0);
+    QTest::mousePress(&f.rows(), Qt::LeftButton, Qt::ControlModifier, from);
+    QTest::mouseMove(&f.rows(), (from + to) / 2);
+    EXPECT_DOUBLE_EQ(f.state->activeScene().duration, 7);
+    QTest::mouseMove(&f.rows(), to);
+    EXPECT_NEAR(f.layers()[0].videoClip.sceneStart, 2, 6 / width);
+    EXPECT_DOUBLE_EQ(f.panel->axis().visibleDuration, 6);
+    QTest::mouseRelease(&f.rows(), Qt::LeftButton, Qt::ControlModifier, to);
+    EXPECT_NEAR(f.layers()[0].videoClip.sceneStart, 2, 6 / width);
+    EXPECT_NEAR(f.layers()[0].videoClip.sourceStart, 3, 6 / width);
+    EXPECT_DOUBLE_EQ(f.state->activeScene().duration, 7);
+    EXPECT_EQ(f.state->undoStack().undoText(), "Trim Clip");
+    EXPECT_DOUBLE_EQ(f.panel->axis().visibleDuration, 7); // the axis follows the scene again
+    f.state->undoStack().undo();
+    EXPECT_DOUBLE_EQ(f.state->activeScene().duration, 6);
 }
 
 TEST(RowsInPanel, PlusAddsSpanAndMenuEntries)

@@ -55,19 +55,60 @@ TEST(SpanDrag, ClickBelowThresholdWritesNothing)
 {
     Fixture f({withSpan(1, 3)});
     const Uuid L = f.layer(0).id, S = f.layer(0).spans[0].id;
-    for (SpanDragMode mode : {SpanDragMode::move, SpanDragMode::resizeLeft, SpanDragMode::resizeRight}) {
+    for (int i = 0; i < 3; ++i) {
         SpanDragController d;
-        ASSERT_TRUE(d.press(f.ctx(), L, S, mode));
+        ASSERT_TRUE(d.press(f.ctx(), L, S, SpanDragMode::move));
         d.move(f.ctx(), 2, Qt::ControlModifier, 600);
         d.release(f.ctx(), Qt::NoModifier);
         EXPECT_EQ(f.edit.liveWrites, 0);
         EXPECT_EQ(f.edit.stack.count(), 0);
         EXPECT_DOUBLE_EQ(f.layer(0).spans[0].start, 1);
     }
-    // The last click selected the span (the edge-zone click selects too).
-    // Click, click again (deselects), click: selected, the edge-zone click included.
+    // Click, click again (deselects), click: selected.
     EXPECT_EQ(f.edit.timelineItems, (OrderedSet<TimelineItemRef>{TimelineItemRef::span(L, S)}));
     EXPECT_EQ(f.edit.spanID, S);
+}
+
+// A resize has no threshold: the press is its first report, so the edge keeps its distance to the
+// pointer from the first movement on, however large that movement is.
+TEST(SpanDrag, ResizeFollowsThePointerFromItsFirstMovement)
+{
+    struct Case {
+        SpanDragMode mode;
+        std::vector<double> moves;
+        double start, end;
+    };
+    const Case cases[] = {
+        {SpanDragMode::resizeRight, {86}, 1, 3 + 86 / 60.0},
+        {SpanDragMode::resizeRight, {2, 30}, 1, 3.5},
+        {SpanDragMode::resizeLeft, {-30}, 0.5, 3},
+        {SpanDragMode::resizeLeft, {5, 50}, 1 + 50 / 60.0, 3},
+    };
+    for (const Case& c : cases) {
+        Fixture f({withSpan(1, 3)});
+        const Uuid L = f.layer(0).id, S = f.layer(0).spans[0].id;
+        SpanDragController d;
+        ASSERT_TRUE(d.press(f.ctx(), L, S, c.mode));
+        d.move(f.ctx(), 0, Qt::ControlModifier, 600); // the press
+        for (double tx : c.moves)
+            d.move(f.ctx(), tx, Qt::ControlModifier, 600);
+        d.release(f.ctx(), Qt::NoModifier);
+        EXPECT_NEAR(f.layer(0).spans[0].start, c.start, 1e-12) << c.moves.front();
+        EXPECT_NEAR(f.layer(0).spans[0].end, c.end, 1e-12) << c.moves.front();
+        EXPECT_EQ(f.edit.stack.count(), 1);
+        EXPECT_EQ(f.edit.undoTitle(), "Resize Span");
+    }
+    // A press in an edge zone released where it was is a resize by 0: the edge goes onto the
+    // frame grid, one step, and the selection is left alone.
+    Fixture f({withSpan(1.01, 3)});
+    const Uuid L = f.layer(0).id, S = f.layer(0).spans[0].id;
+    SpanDragController d;
+    d.press(f.ctx(), L, S, SpanDragMode::resizeLeft);
+    d.move(f.ctx(), 0, Qt::NoModifier, 600);
+    d.release(f.ctx(), Qt::NoModifier);
+    EXPECT_NEAR(f.layer(0).spans[0].start, 1, 1e-9);
+    EXPECT_EQ(f.edit.undoTitle(), "Resize Span");
+    EXPECT_TRUE(f.edit.timelineItems.empty());
 }
 
 TEST(SpanDrag, MoveStartsWithoutJumpClampsAndRecordsOneStep)

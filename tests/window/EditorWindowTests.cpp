@@ -9,6 +9,7 @@
 #include "panels/SceneStrip.h"
 #include "sheets/SpanSheets.h"
 #include "sheets/SpansArrangePreview.h"
+#include "timeline/TimelinePanel.h"
 #include "timeline/TimelineSettingsPopover.h"
 #include "timeline/tracks/aggregate/AggregatePopover.h"
 #include "window/CommandRouting.h"
@@ -23,6 +24,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QUndoStack>
@@ -63,6 +65,28 @@ TEST_F(WindowTest, PanelsTakeTheirPlaces)
     for (QWidget* part : {static_cast<QWidget*>(w->layersPanel()), static_cast<QWidget*>(w->inspectorPanel()),
                           static_cast<QWidget*>(w->timelinePanel()), w->sceneStrip()})
         EXPECT_TRUE(part->isVisibleTo(w));
+}
+
+// The timeline panel follows its natural height when the zoom shows or hides the minimap row:
+// every row stays in view zoomed in, and no empty band is left zoomed out.
+TEST_F(WindowTest, TimelineTakesItsNaturalHeightThroughZoom)
+{
+    EditorWindow* w = open();
+    auto* panel = qobject_cast<TimelinePanel*>(w->timelinePanel()->content());
+    ASSERT_NE(panel, nullptr);
+    auto height = [&] { return w->timelinePanel()->bodyGeometry().height(); };
+    const int h0 = height();
+    ASSERT_EQ(h0, panel->sizeHint().height() + 2);
+    for (int round = 0; round < 2; ++round) {
+        panel->toggleZoom();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(height(), panel->sizeHint().height() + 2) << round;
+        EXPECT_EQ(height() > h0, panel->zoomedIn()) << round;
+        EXPECT_EQ(panel->trackArea()->verticalScrollBar()->maximum(), 0) << round;
+        EXPECT_EQ(w->timelinePanel()->bodyGeometry().bottom() + 1, w->centralWidget()->height() - 12);
+        EXPECT_LE(w->sceneStrip()->geometry().bottom() + 1, w->timelinePanel()->bodyGeometry().top() - 12);
+    }
+    EXPECT_EQ(height(), h0);
 }
 
 // The panel shadow stretched from its tile is the shadow blurred for the panel's own size, at

@@ -270,36 +270,32 @@ void KeyframeTracks::releaseContent(const TimelineRowEvent& e, const TimeAxis& a
     m_wait.release(ctx, e.modifiers);
 }
 
-std::optional<TimeRange> KeyframeTracks::selectedBounds(const TimelineContext& ctx) const
+std::vector<TimelineRow::PillLane> KeyframeTracks::pillLanes(const TimelineContext& ctx) const
 {
+    // Each property's lane carries the pills of its own selected keyframes (and wait tails).
+    std::vector<PillLane> lanes;
     const Layer* l = layer(ctx);
     if (!l)
-        return std::nullopt;
+        return lanes;
+    const auto props = properties(ctx);
     const auto sel = ctx.selection();
     const std::optional<Uuid> primary = ctx.edit ? ctx.edit->selectedKeyframeID() : std::nullopt;
-    std::optional<TimeRange> b;
-    for (const Keyframe& k : l->keyframes) {
-        const bool self = sel.contains(TimelineItemRef::keyframe(l->id, k.id)) || primary == k.id;
-        const bool tail = sel.contains(TimelineItemRef::waitTail(l->id, k.id));
-        if (!self && !tail)
-            continue;
-        const TimeRange r{k.time, tail ? k.time + k.wait : k.time};
-        b = b ? TimeRange{std::min(b->start, r.start), std::max(b->end, r.end)} : r;
+    for (std::size_t i = 0; i < props.size(); ++i) {
+        PillLane lane{static_cast<double>(i) * (kRowHeight + kSpacing), std::nullopt};
+        for (const Keyframe& k : l->keyframes) {
+            if (k.property != props[i])
+                continue;
+            const bool self = sel.contains(TimelineItemRef::keyframe(l->id, k.id)) || primary == k.id;
+            const bool tail = sel.contains(TimelineItemRef::waitTail(l->id, k.id));
+            if (!self && !tail)
+                continue;
+            const TimeRange r{k.time, tail ? k.time + k.wait : k.time};
+            lane.bounds =
+                lane.bounds ? TimeRange{std::min(lane.bounds->start, r.start), std::max(lane.bounds->end, r.end)} : r;
+        }
+        lanes.push_back(lane);
     }
-    return b;
-}
-
-std::vector<QRectF> KeyframeTracks::pillCoveredItems(const TimeAxis& axis, const TimelineContext& ctx) const
-{
-    // Diamonds and wait handles of the first property row: the pills sit on it.
-    std::vector<QRectF> out;
-    for (const TrackItemRect& d : layoutDiamonds(axis, ctx))
-        if (d.subRow == 0)
-            out.push_back(d.rect);
-    for (const WaitTailShape& w : layoutWaitTails(axis, ctx))
-        if (w.handle && w.top == 0)
-            out.push_back(*w.handle);
-    return out;
+    return lanes;
 }
 
 QString KeyframeTracks::trackToolTip(const QPointF& pos, const QRectF& row, const TimelineContext& ctx) const

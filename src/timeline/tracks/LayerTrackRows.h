@@ -127,7 +127,6 @@ protected:
     void releaseContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx) override;
     bool pressGutter(const TimelineRowEvent& e, const TimelineContext& ctx) override;
     std::optional<TimeRange> selectedBounds(const TimelineContext& ctx) const override;
-    std::vector<QRectF> pillCoveredItems(const TimeAxis& axis, const TimelineContext& ctx) const override;
     void endDragWithoutRelease(const TimelineContext& ctx) override { m_drag.release(ctx, {}, false); }
 
 private:
@@ -166,9 +165,8 @@ protected:
     void moveContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx) override;
     void releaseContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx) override;
     bool pressGutter(const TimelineRowEvent& e, const TimelineContext& ctx) override;
-    std::optional<TimeRange> selectedBounds(const TimelineContext& ctx) const override;
     double pillGap() const override { return 16; }
-    std::vector<QRectF> pillCoveredItems(const TimeAxis& axis, const TimelineContext& ctx) const override;
+    std::vector<PillLane> pillLanes(const TimelineContext& ctx) const override;
     void endDragWithoutRelease(const TimelineContext& ctx) override
     {
         m_drag.release(ctx, {}, false);

@@ -168,14 +168,6 @@ std::optional<TimeRange> PulsesTrack::selectedBounds(const TimelineContext& ctx)
     return b;
 }
 
-std::vector<QRectF> PulsesTrack::pillCoveredItems(const TimeAxis& axis, const TimelineContext& ctx) const
-{
-    std::vector<QRectF> out;
-    for (const TrackItemRect& m : layoutMarkers(axis, ctx))
-        out.push_back(m.rect);
-    return out;
-}
-
 QString PulsesTrack::trackToolTip(const QPointF& pos, const QRectF& row, const TimelineContext& ctx) const
 {
     const QRectF g = gutterRect(row);

@@ -208,7 +208,12 @@ bool SpansTrack::pressContent(const TimelineRowEvent& e, const TimeAxis& axis, c
             return false;
         const SpanDragMode mode = dragModeAt(e.pos.x() - it->rect.left(), it->rect.width(), kEdgeHandleWidth);
         m_pressX = e.sectionPos.x();
-        return startWatch(m_drag.press(ctx, m_layerID, it->itemID, mode), ctx);
+        const bool pressed = m_drag.press(ctx, m_layerID, it->itemID, mode);
+        // In an edge zone the press itself is the resize's first report: the edge takes the snap
+        // rule's time at once, and the drag is under way.
+        if (pressed && mode != SpanDragMode::move)
+            m_drag.move(ctx, 0, e.modifiers, axis.width);
+        return startWatch(pressed, ctx);
     }
     return false;
 }

@@ -16,7 +16,7 @@ namespace {
 
 double visibleDuration(const TimelineContext& ctx)
 {
-    return ctx.viewport ? ctx.viewport->visibleDuration : ctx.sceneDuration();
+    return ctx.visibleDuration();
 }
 
 void writeScene(const TimelineContext& ctx, const std::function<void(TweenScene&)>& edit)
@@ -126,11 +126,17 @@ void SpanDragController::move(const TimelineContext& ctx, double tx, Qt::Keyboar
 {
     if (!m_spanID || !std::isfinite(tx))
         return;
-    // Every mode waits for the threshold: below it the press is a click and nothing is written.
+    // A move waits for the threshold (below it the press is a click) and then counts from where it
+    // began, so the bar does not jump. A resize has no threshold: the press is its first report,
+    // so the edge follows the pointer from the press, whatever the size of the first movement.
     if (!m_didDrag) {
-        if (std::abs(tx) < kThreshold)
-            return;
-        m_trigger = tx;
+        if (m_mode == SpanDragMode::move) {
+            if (std::abs(tx) < kThreshold)
+                return;
+            m_trigger = tx;
+        } else {
+            m_trigger = 0;
+        }
         m_didDrag = true;
     }
     const double dt = (tx - m_trigger) / std::max(trackWidth, 1.0) * visibleDuration(ctx);

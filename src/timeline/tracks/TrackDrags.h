@@ -37,7 +37,8 @@ public:
     // Takes the undo scene, the other selected spans, the cross-track items (move) and the ripple
     // capture. False when the span is not found on the layer.
     bool press(const TimelineContext& ctx, const Uuid& layerID, const Uuid& spanID, SpanDragMode mode);
-    // tx: horizontal translation from the press in points.
+    // tx: horizontal translation from the press in points. A move starts once |tx| reaches the
+    // threshold and counts from there; a resize starts at its first report (its press, tx 0).
     void move(const TimelineContext& ctx, double tx, Qt::KeyboardModifiers modifiers, double trackWidth);
     // A release (or a lost grab, with `click` false: no click rule) ends the drag: one step when it
     // moved, else the span bar's click rule. Snap guide and ripple are cleared either way.

@@ -620,14 +620,6 @@ std::optional<TimeRange> AggregatePointRow::selectedBounds(const TimelineContext
     return m_drag.selectionBounds(m_items, selectionSet(ctx.selection()));
 }
 
-std::vector<QRectF> AggregatePointRow::pillCoveredItems(const TimeAxis& axis, const TimelineContext& ctx) const
-{
-    std::vector<QRectF> out;
-    for (const Drawn& d : layout(axis, ctx))
-        out.push_back(d.rect);
-    return out;
-}
-
 // ---- spans ----
 
 AggregateSpansRow::AggregateSpansRow(std::optional<Uuid> groupID, TimelinePanel& panel)

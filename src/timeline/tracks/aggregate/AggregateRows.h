@@ -162,7 +162,6 @@ protected:
     void releaseContent(const TimelineRowEvent& e, const TimeAxis& axis, const TimelineContext& ctx) override;
     std::optional<TimeRange> selectedBounds(const TimelineContext& ctx) const override;
     double pillGap() const override { return 16; }
-    std::vector<QRectF> pillCoveredItems(const TimeAxis& axis, const TimelineContext& ctx) const override;
 
 private:
     void pick(const Uuid& layerID, const std::vector<aggregate::PointRef>& refs);
