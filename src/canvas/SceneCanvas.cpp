@@ -30,6 +30,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <utility>
 
@@ -386,6 +387,8 @@ void SceneCanvas::fadeReadout(double to)
 
 void SceneCanvas::paintEvent(QPaintEvent*)
 {
+    QElapsedTimer paintTimer;
+    paintTimer.start();
     QPainter painter(this);
     const SceneFit fit = currentFit();
     m_overlay.setFit(fit);
@@ -397,6 +400,7 @@ void SceneCanvas::paintEvent(QPaintEvent*)
     if (m_wasPlaying && !playing) {
         pictures().dropAhead();
         m_playbackFrames.releaseAll(); // stopped: the exact stills again
+        m_frames.second.invalidate();
     }
     m_wasPlaying = playing;
     m_playbackFrames.setDisplayScale(fit.scale * devicePixelRatioF());
@@ -408,14 +412,67 @@ void SceneCanvas::paintEvent(QPaintEvent*)
         if (const std::optional<double> queued = pictures().queuedTimeNear(t))
             pictureTime = *queued;
     const QImage picture = playing ? playingPicture(pictureSpec(pictureTime, true, fit)) : stillPicture(pictureTime, fit);
-    if (!picture.isNull())
-        painter.drawImage(QPointF(0, 0), picture);
+    if (!picture.isNull()) {
+        if (m_shown && !m_shown->spec.backdrop.isNull()) {
+            // The picture covers the canvas: copied, not blended.
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(QPointF(0, 0), picture);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        } else {
+            if (m_backdrop && testAttribute(Qt::WA_OpaquePaintEvent)) {
+                // Nothing was painted under the canvas (it covered all while playing).
+                const QImage backdrop = m_backdrop();
+                painter.setCompositionMode(QPainter::CompositionMode_Source);
+                painter.drawImage(QPointF(0, 0), backdrop);
+                painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            }
+            painter.drawImage(QPointF(0, 0), picture);
+        }
+    }
 
     painter.setRenderHint(QPainter::Antialiasing);
     paintChrome(painter, fit);
     paintLinePoints(painter, fit);
     if (m_hudOpacity > 0)
         paintReadout(painter);
+    if (playing)
+        countFrame(picture, paintTimer.nsecsElapsed());
+    // While playing, the canvas covers what lies under it: nothing there is painted at a tick.
+    if (m_backdrop && testAttribute(Qt::WA_OpaquePaintEvent) != playing)
+        setAttribute(Qt::WA_OpaquePaintEvent, playing);
+}
+
+void SceneCanvas::countFrame(const QImage& picture, qint64 paintNs)
+{
+    static const bool print = qEnvironmentVariableIsSet("KNT_FRAME_RATE");
+    FrameMeter& m = m_frames;
+    if (picture.isNull() || picture.cacheKey() == m.lastKey)
+        return; // the same picture again (a repaint of the chrome, or of a panel over the canvas)
+    m.lastKey = picture.cacheKey();
+    ++m.shown;
+    if (!print)
+        return;
+    if (!m.second.isValid()) { // the first frame since playing started
+        m.second.start();
+        m.lastShown.start();
+        m.inSecond = 0;
+        m.longestGapMs = 0;
+        m.longestPaintMs = 0;
+        return;
+    }
+    const qint64 gapMs = m.lastShown.restart();
+    ++m.inSecond;
+    m.longestGapMs = std::max(m.longestGapMs, gapMs);
+    m.longestPaintMs = std::max(m.longestPaintMs, paintNs / 1000000);
+    if (m.second.elapsed() >= 1000) {
+        std::fprintf(stderr, "canvas: %.1f frames shown a second, longest gap %lld ms, longest canvas paint %lld ms\n",
+                     1000.0 * m.inSecond / double(m.second.elapsed()), (long long)m.longestGapMs,
+                     (long long)m.longestPaintMs);
+        m.second.start();
+        m.inSecond = 0;
+        m.longestGapMs = 0;
+        m.longestPaintMs = 0;
+    }
 }
 
 ScenePictures& SceneCanvas::pictures()
@@ -442,6 +499,11 @@ PictureSpec SceneCanvas::pictureSpec(double time, bool playing, const SceneFit& 
     spec.dpr = devicePixelRatioF();
     spec.pixels = QSize(int(std::ceil(width() * spec.dpr - 1e-9)), int(std::ceil(height() * spec.dpr - 1e-9)));
     spec.underlay = palette().color(QPalette::Window).darker(104);
+    if (playing && m_backdrop) {
+        spec.backdrop = m_backdrop();
+        if (spec.backdrop.size() != spec.pixels || spec.backdrop.format() != QImage::Format_ARGB32_Premultiplied)
+            spec.backdrop = QImage();
+    }
     return spec;
 }
 
@@ -766,6 +828,7 @@ void SceneCanvas::paintAhead(const PictureSpec& now, bool nowToo)
         spec.pixels = now.pixels;
         spec.dpr = now.dpr;
         spec.underlay = now.underlay;
+        spec.backdrop = now.backdrop;
         spec.list = evaluateScene(scene, at, evalOptions, resolve, shared);
         spec.options.time = at;
         if (spec.list.mayHold(LayerKind::video))

@@ -44,6 +44,10 @@ struct PictureSpec {
     QSize pixels;    // device pixels
     double dpr = 1;  // device pixels per view point
     QColor underlay; // filled over the whole picture first (may be transparent)
+    // What lies under the picture where it shows through (null: nothing, the picture stays
+    // transparent there): an opaque image of `pixels`, Format_ARGB32_Premultiplied, copied into the
+    // picture's rows before anything else, so that the picture covers its whole area.
+    QImage backdrop;
 };
 
 // Whether two specs paint the same picture.
