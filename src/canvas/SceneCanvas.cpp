@@ -759,13 +759,32 @@ QImage SceneCanvas::playingPicture(const PictureSpec& spec)
 {
     dropLaterStill();
     ScenePictures& pool = pictures();
-    if (auto finished = pool.takeFinished(spec)) {
-        if (auto* video = dynamic_cast<AheadVideoFrames*>(finished->video.get()))
+    // Pictures queued before an edit are of no use.
+    const StillKey sceneNow = stillKey(0);
+    if (m_aheadKey && *m_aheadKey != sceneNow)
+        pool.dropAhead();
+    m_aheadKey = sceneNow;
+    auto noteVideo = [this](const ScenePictures::Finished& finished) {
+        if (auto* video = dynamic_cast<AheadVideoFrames*>(finished.video.get()))
             for (const auto& [id, at] : video->shown())
                 m_playbackFrames.noteShown(id, at);
+    };
+    double newerTime = 0;
+    const double shownTime = m_shown ? m_shown->spec.options.time : -1;
+    if (auto finished = pool.takeFinished(spec)) {
+        noteVideo(*finished);
         m_shown = Shown{spec, finished->image};
         m_shownKey.reset();
         ++m_counts.onTime;
+    } else if (auto newer = shownTime < spec.options.time ? pool.takeNewestFinished(spec, shownTime, &newerTime)
+                                                          : std::nullopt) {
+        // The window was not painted at the tick of a picture done since the shown one (a busy
+        // machine): the newest such is shown rather than none.
+        noteVideo(*newer);
+        m_shown = Shown{spec, newer->image};
+        m_shown->spec.options.time = newerTime;
+        m_shownKey.reset();
+        ++m_counts.late;
     } else if (m_shown && m_shown->spec.options.time == spec.options.time && samePicture(m_shown->spec, spec)) {
         // This tick's picture is up already (a repaint of the same tick).
     } else if (!m_shown || m_shown->image.size() != spec.pixels || m_shown->spec.dpr != spec.dpr) {

@@ -233,6 +233,7 @@ private:
     std::uint64_t m_stillSerial = 0;
     void dropLaterStill();
     std::optional<StillKey> m_shownKey; // set while the shown picture is a still of a known scene state
+    std::optional<StillKey> m_aheadKey; // the scene state the pictures ahead were queued for (time unused)
     bool m_shownWallClock = false;      // it shows the spinner (painted again at every paint)
     bool m_sceneStale = true;
     // The model's shared copies of the active scene's layers, and what they were taken from.

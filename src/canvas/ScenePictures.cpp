@@ -593,6 +593,42 @@ std::optional<ScenePictures::Finished> ScenePictures::takeFinished(const Picture
     return std::nullopt;
 }
 
+std::optional<ScenePictures::Finished> ScenePictures::takeNewestFinished(const PictureSpec& spec, double after,
+                                                                         double* shownTime)
+{
+    const double time = spec.options.time;
+    auto newest = m_ahead.end();
+    for (auto it = m_ahead.begin(); it != m_ahead.end(); ++it) {
+        const PictureSpec& s = (*it)->spec;
+        const double t = s.options.time;
+        if (!(t > after && t <= time) || !(*it)->done.load(std::memory_order_acquire) || (*it)->image.isNull())
+            continue;
+        PaintOptions options = s.options;
+        options.time = time;
+        if (s.pixels != spec.pixels || s.dpr != spec.dpr || s.underlay != spec.underlay ||
+            s.backdrop.cacheKey() != spec.backdrop.cacheKey() || !sameOptions(options, spec.options))
+            continue;
+        if (newest == m_ahead.end() || t > (*newest)->spec.options.time)
+            newest = it;
+    }
+    if (newest == m_ahead.end())
+        return std::nullopt;
+    const std::shared_ptr<Job> job = *newest;
+    // It and every older picture go.
+    const double taken = job->spec.options.time;
+    for (auto it = m_ahead.begin(); it != m_ahead.end();) {
+        if ((*it)->spec.options.time <= taken && (*it)->spec.options.time > after) {
+            (*it)->cancelled = true;
+            it = m_ahead.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (shownTime)
+        *shownTime = taken;
+    return Finished{job->image, job->video};
+}
+
 void ScenePictures::dropAhead()
 {
     for (const auto& job : m_ahead)

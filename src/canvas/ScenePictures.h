@@ -108,6 +108,10 @@ public:
         std::shared_ptr<media::VideoFrameSource> video; // what paintAhead was given
     };
     std::optional<Finished> takeFinished(const PictureSpec& spec);
+    // The newest picture done for a time after `after` and at most spec's (a tick the window was
+    // not painted at, on a busy machine), painted as `spec` is but for its time and draw list (the
+    // caller drops the queue after an edit); `shownTime` is set to its time. Older pictures go.
+    std::optional<Finished> takeNewestFinished(const PictureSpec& spec, double after, double* shownTime);
     // Whether a picture for `time` is queued and still being painted.
     bool isPainting(double time) const;
     void dropAhead();

@@ -492,6 +492,38 @@ TEST(ScenePictures, PicturesAheadNeverKeepTheCallerWaitingAndEditsOrSeeksDropThe
     EXPECT_TRUE(pictures.hasAhead(2.0 + 1.0 / 60));
 }
 
+// Ticks the window was not painted at (a busy machine): the newest picture done since the shown one
+// is taken, with every older one; none of another size, and none newer than the tick asked for.
+TEST(ScenePictures, TheNewestPictureDoneSinceTheShownOneIsTakenForATickNotPaintedAt)
+{
+    const std::optional<TweenScene> showcase = showcaseScene();
+    ASSERT_TRUE(showcase) << "examples/showcase.knt not found";
+    ScenePictures pictures(2);
+    const double tick = 1.0 / 60;
+    const double t0 = 1.0;
+    for (int k = 1; k <= 4; ++k)
+        pictures.paintAhead(specFor(*showcase, t0 + k * tick, {400, 250}, 1, true), nullptr);
+    auto painting = [&] {
+        for (int k = 1; k <= 4; ++k)
+            if (pictures.isPainting(t0 + k * tick))
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 2000 && painting(); ++i)
+        QTest::qWait(5);
+    double shown = -1;
+    // Not of this size.
+    EXPECT_FALSE(pictures.takeNewestFinished(specFor(*showcase, t0 + 3 * tick, {500, 250}, 1, true), t0, &shown));
+    const auto taken = pictures.takeNewestFinished(specFor(*showcase, t0 + 3 * tick, {400, 250}, 1, true), t0, &shown);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(shown, t0 + 3 * tick);
+    EXPECT_FALSE(taken->image.isNull());
+    EXPECT_FALSE(pictures.hasAhead(t0 + tick));
+    EXPECT_FALSE(pictures.hasAhead(t0 + 3 * tick));
+    EXPECT_TRUE(pictures.hasAhead(t0 + 4 * tick)); // newer than the tick: kept for its own
+    EXPECT_FALSE(pictures.takeNewestFinished(specFor(*showcase, t0 + 3 * tick, {400, 250}, 1, true), shown, &shown));
+}
+
 namespace {
 
 struct PlayingRig {
