@@ -33,6 +33,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <utility>
 
@@ -390,6 +391,8 @@ void SceneCanvas::fadeReadout(double to)
 
 void SceneCanvas::paintEvent(QPaintEvent*)
 {
+    QElapsedTimer paintTimer;
+    paintTimer.start();
     QPainter painter(this);
     const SceneFit fit = currentFit();
     m_overlay.setFit(fit);
@@ -401,6 +404,7 @@ void SceneCanvas::paintEvent(QPaintEvent*)
     if (m_wasPlaying && !playing) {
         pictures().dropAhead();
         m_playbackFrames.releaseAll(); // stopped: the exact stills again
+        m_frames.second.invalidate();
     }
     m_wasPlaying = playing;
     m_playbackFrames.setDisplayScale(fit.scale * devicePixelRatioF());
@@ -412,14 +416,67 @@ void SceneCanvas::paintEvent(QPaintEvent*)
         if (const std::optional<double> queued = pictures().queuedTimeNear(t))
             pictureTime = *queued;
     const QImage picture = playing ? playingPicture(pictureSpec(pictureTime, true, fit)) : stillPicture(pictureTime, fit);
-    if (!picture.isNull())
-        painter.drawImage(QPointF(0, 0), picture);
+    if (!picture.isNull()) {
+        if (m_shown && !m_shown->spec.backdrop.isNull()) {
+            // The picture covers the canvas: copied, not blended.
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(QPointF(0, 0), picture);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        } else {
+            if (m_backdrop && testAttribute(Qt::WA_OpaquePaintEvent)) {
+                // Nothing was painted under the canvas (it covered all while playing).
+                const QImage backdrop = m_backdrop();
+                painter.setCompositionMode(QPainter::CompositionMode_Source);
+                painter.drawImage(QPointF(0, 0), backdrop);
+                painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            }
+            painter.drawImage(QPointF(0, 0), picture);
+        }
+    }
 
     painter.setRenderHint(QPainter::Antialiasing);
     paintChrome(painter, fit);
     paintLinePoints(painter, fit);
     if (m_hudOpacity > 0)
         paintReadout(painter);
+    if (playing)
+        countFrame(picture, paintTimer.nsecsElapsed());
+    // While playing, the canvas covers what lies under it: nothing there is painted at a tick.
+    if (m_backdrop && testAttribute(Qt::WA_OpaquePaintEvent) != playing)
+        setAttribute(Qt::WA_OpaquePaintEvent, playing);
+}
+
+void SceneCanvas::countFrame(const QImage& picture, qint64 paintNs)
+{
+    static const bool print = qEnvironmentVariableIsSet("KNT_FRAME_RATE");
+    FrameMeter& m = m_frames;
+    if (picture.isNull() || picture.cacheKey() == m.lastKey)
+        return; // the same picture again (a repaint of the chrome, or of a panel over the canvas)
+    m.lastKey = picture.cacheKey();
+    ++m.shown;
+    if (!print)
+        return;
+    if (!m.second.isValid()) { // the first frame since playing started
+        m.second.start();
+        m.lastShown.start();
+        m.inSecond = 0;
+        m.longestGapMs = 0;
+        m.longestPaintMs = 0;
+        return;
+    }
+    const qint64 gapMs = m.lastShown.restart();
+    ++m.inSecond;
+    m.longestGapMs = std::max(m.longestGapMs, gapMs);
+    m.longestPaintMs = std::max(m.longestPaintMs, paintNs / 1000000);
+    if (m.second.elapsed() >= 1000) {
+        std::fprintf(stderr, "canvas: %.1f frames shown a second, longest gap %lld ms, longest canvas paint %lld ms\n",
+                     1000.0 * m.inSecond / double(m.second.elapsed()), (long long)m.longestGapMs,
+                     (long long)m.longestPaintMs);
+        m.second.start();
+        m.inSecond = 0;
+        m.longestGapMs = 0;
+        m.longestPaintMs = 0;
+    }
 }
 
 ScenePictures& SceneCanvas::pictures()
@@ -446,6 +503,11 @@ PictureSpec SceneCanvas::pictureSpec(double time, bool playing, const SceneFit& 
     spec.dpr = devicePixelRatioF();
     spec.pixels = QSize(int(std::ceil(width() * spec.dpr - 1e-9)), int(std::ceil(height() * spec.dpr - 1e-9)));
     spec.underlay = palette().color(QPalette::Window).darker(104);
+    if (playing && m_backdrop) {
+        spec.backdrop = m_backdrop();
+        if (spec.backdrop.size() != spec.pixels || spec.backdrop.format() != QImage::Format_ARGB32_Premultiplied)
+            spec.backdrop = QImage();
+    }
     return spec;
 }
 
@@ -701,13 +763,32 @@ QImage SceneCanvas::playingPicture(const PictureSpec& spec)
 {
     dropLaterStill();
     ScenePictures& pool = pictures();
-    if (auto finished = pool.takeFinished(spec)) {
-        if (auto* video = dynamic_cast<AheadVideoFrames*>(finished->video.get()))
+    // Pictures queued before an edit are of no use.
+    const StillKey sceneNow = stillKey(0);
+    if (m_aheadKey && *m_aheadKey != sceneNow)
+        pool.dropAhead();
+    m_aheadKey = sceneNow;
+    auto noteVideo = [this](const ScenePictures::Finished& finished) {
+        if (auto* video = dynamic_cast<AheadVideoFrames*>(finished.video.get()))
             for (const auto& [id, at] : video->shown())
                 m_playbackFrames.noteShown(id, at);
+    };
+    double newerTime = 0;
+    const double shownTime = m_shown ? m_shown->spec.options.time : -1;
+    if (auto finished = pool.takeFinished(spec)) {
+        noteVideo(*finished);
         m_shown = Shown{spec, finished->image};
         m_shownKey.reset();
         ++m_counts.onTime;
+    } else if (auto newer = shownTime < spec.options.time ? pool.takeNewestFinished(spec, shownTime, &newerTime)
+                                                          : std::nullopt) {
+        // The window was not painted at the tick of a picture done since the shown one (a busy
+        // machine): the newest such is shown rather than none.
+        noteVideo(*newer);
+        m_shown = Shown{spec, newer->image};
+        m_shown->spec.options.time = newerTime;
+        m_shownKey.reset();
+        ++m_counts.late;
     } else if (m_shown && m_shown->spec.options.time == spec.options.time && samePicture(m_shown->spec, spec)) {
         // This tick's picture is up already (a repaint of the same tick).
     } else if (!m_shown || m_shown->image.size() != spec.pixels || m_shown->spec.dpr != spec.dpr) {
@@ -770,6 +851,7 @@ void SceneCanvas::paintAhead(const PictureSpec& now, bool nowToo)
         spec.pixels = now.pixels;
         spec.dpr = now.dpr;
         spec.underlay = now.underlay;
+        spec.backdrop = now.backdrop;
         spec.list = evaluateScene(scene, at, evalOptions, resolve, shared);
         spec.options.time = at;
         if (spec.list.mayHold(LayerKind::video))

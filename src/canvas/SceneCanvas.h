@@ -55,6 +55,11 @@ public:
     // float over the canvas leaves them out, so they are not painted again at every tick.
     void setPlaybackArea(std::function<QRegion()> area) { m_playbackArea = std::move(area); }
     void updatePlaybackArea() { update(m_playbackArea ? m_playbackArea() : QRegion(rect())); }
+    // What lies under a canvas that shows its window's backdrop around the scene: an opaque image of
+    // the canvas's size in device pixels (Format_ARGB32_Premultiplied), the same image while nothing
+    // under the canvas changed. While the scene plays, its pictures are painted over it and the
+    // canvas covers all it shows, so a tick paints nothing under the canvas.
+    void setBackdrop(std::function<QImage()> backdrop) { m_backdrop = std::move(backdrop); }
     const Callbacks& callbacks() const { return m_callbacks; }
     // Margins the floating panels cover; fits centre in what is left.
     void setPanelInsets(const PanelInsets& insets) { m_insets = insets; }
@@ -118,6 +123,10 @@ public:
     std::vector<PaintedControl> paintedControls() const override;
     // Scene pictures repainted (not taken from what was painted before) since the start.
     std::int64_t scenePicturesPainted() const { return m_picturesPainted; }
+    // Frames shown while playing: paints that put another scene picture on screen than the paint
+    // before (benchmarks). With KNT_FRAME_RATE set, the canvas prints them each second to stderr,
+    // with the longest wait between two of them.
+    std::int64_t framesShown() const { return m_frames.shown; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -230,6 +239,7 @@ private:
     std::uint64_t m_stillSerial = 0;
     void dropLaterStill();
     std::optional<StillKey> m_shownKey; // set while the shown picture is a still of a known scene state
+    std::optional<StillKey> m_aheadKey; // the scene state the pictures ahead were queued for (time unused)
     bool m_shownWallClock = false;      // it shows the spinner (painted again at every paint)
     bool m_sceneStale = true;
     // The model's shared copies of the active scene's layers, and what they were taken from.
@@ -238,8 +248,21 @@ private:
     bool m_sharedStale = true;
     bool m_sourcesChanged = false; // a video frame arrived: the still picture is painted again
     std::function<QRegion()> m_playbackArea;
+    std::function<QImage()> m_backdrop;
     PlaybackPictureCounts m_counts;
     std::int64_t m_picturesPainted = 0;
+    struct FrameMeter {
+        std::int64_t shown = 0;
+        qint64 lastKey = 0;
+        QElapsedTimer lastShown;
+        // Over the second being counted (KNT_FRAME_RATE).
+        QElapsedTimer second;
+        int inSecond = 0;
+        qint64 longestGapMs = 0;
+        qint64 longestPaintMs = 0;
+    };
+    FrameMeter m_frames;
+    void countFrame(const QImage& picture, qint64 paintNs);
     // Storage for the next still picture's draw list: the nodes of a list let go, kept (emptied) for
     // the next list of a large scene, which is built much faster in memory already touched.
     std::mutex m_spareMutex;

@@ -106,6 +106,13 @@ private:
     std::unordered_map<std::string, QImage> m_frames;
 };
 
+// Whether the spec's backdrop is there to copy (of the picture's size and format).
+bool hasBackdrop(const PictureSpec& spec)
+{
+    return !spec.backdrop.isNull() && spec.backdrop.size() == spec.pixels &&
+        spec.backdrop.format() == QImage::Format_ARGB32_Premultiplied;
+}
+
 // Paints rows top .. top + rows - 1 of the picture into `bits` (a picture of spec.pixels), and
 // nothing else there. A part is painted through an image of its own rows, the picture shifted onto
 // it by whole device pixels: every pixel is computed from the same coordinates as in the whole
@@ -114,6 +121,11 @@ void paintRows(uchar* bits, qsizetype bytesPerLine, int top, int rows, const Pic
                media::VideoFrameSource* video, const std::shared_ptr<PicturePlan>& plan = nullptr)
 {
     const bool part = top != 0 || rows != spec.pixels.height();
+    if (hasBackdrop(spec)) {
+        const std::size_t rowBytes = std::size_t(spec.pixels.width()) * 4;
+        for (int y = top; y < top + rows; ++y)
+            std::memcpy(bits + qsizetype(y) * bytesPerLine, spec.backdrop.constScanLine(y), rowBytes);
+    }
     QImage device(bits + qsizetype(top) * bytesPerLine, spec.pixels.width(), rows, bytesPerLine,
                   QImage::Format_ARGB32_Premultiplied);
     device.setDevicePixelRatio(spec.dpr);
@@ -136,9 +148,12 @@ void paintRows(uchar* bits, qsizetype bytesPerLine, int top, int rows, const Pic
     paintScene(painter, spec.list, options);
 }
 
-// Picture memory, kept for the next pictures: a picture is a few megabytes, and memory the allocator
-// takes back from one thread and hands out on another stays with the process. A few free buffers
-// of the size in use are kept; any other size is let go.
+// Picture memory, kept for the next pictures: a picture is a few megabytes (four times as many at
+// a device pixel ratio of 2), and memory handed back to the system comes back as fresh pages that
+// fault in one by one. While the scene plays, several pictures are painted ahead at once, so as
+// many free buffers of the size in use are kept as pictures are under way; a still picture keeps
+// fewer (see trim()). Any other size is let go. A buffer is not cleared here: each picture clears
+// what it paints on.
 class PictureBuffers {
 public:
     static PictureBuffers& shared()
@@ -150,51 +165,69 @@ public:
     QImage take(QSize pixels)
     {
         const std::size_t bytes = std::size_t(pixels.width()) * std::size_t(pixels.height()) * 4;
-        std::vector<uchar>* buffer = nullptr;
+        Buffer* buffer = nullptr;
         {
             std::lock_guard lock(m_mutex);
             for (auto it = m_free.begin(); it != m_free.end(); ++it)
-                if ((*it)->size() == bytes) {
+                if ((*it)->bytes == bytes) {
                     buffer = *it;
                     m_free.erase(it);
                     break;
                 }
         }
         if (!buffer)
-            buffer = new std::vector<uchar>(bytes);
-        return QImage(buffer->data(), pixels.width(), pixels.height(), qsizetype(pixels.width()) * 4,
+            buffer = new Buffer{std::unique_ptr<uchar[]>(new uchar[bytes]), bytes};
+        return QImage(buffer->data.get(), pixels.width(), pixels.height(), qsizetype(pixels.width()) * 4,
                       QImage::Format_ARGB32_Premultiplied, &PictureBuffers::giveBack, buffer);
     }
 
+    // Free buffers kept at most: a few while nothing plays, more while pictures are painted ahead.
+    void setKept(std::size_t kept)
+    {
+        std::lock_guard lock(m_mutex);
+        m_kept = kept;
+        while (m_free.size() > m_kept) {
+            delete m_free.back();
+            m_free.pop_back();
+        }
+    }
+
+    static constexpr std::size_t kKeptStill = 2;
+
 private:
+    struct Buffer {
+        std::unique_ptr<uchar[]> data;
+        std::size_t bytes = 0;
+    };
+
     static void giveBack(void* info)
     {
-        auto* buffer = static_cast<std::vector<uchar>*>(info);
+        auto* buffer = static_cast<Buffer*>(info);
         PictureBuffers& self = shared();
         std::lock_guard lock(self.m_mutex);
         // Buffers of another size than this one are of no more use.
         for (auto it = self.m_free.begin(); it != self.m_free.end();)
-            if ((*it)->size() != buffer->size()) {
+            if ((*it)->bytes != buffer->bytes) {
                 delete *it;
                 it = self.m_free.erase(it);
             } else {
                 ++it;
             }
-        if (self.m_free.size() < kKeptFree)
+        if (self.m_free.size() < self.m_kept)
             self.m_free.push_back(buffer);
         else
             delete buffer;
     }
 
-    static constexpr std::size_t kKeptFree = 2;
     std::mutex m_mutex;
-    std::vector<std::vector<uchar>*> m_free;
+    std::vector<Buffer*> m_free;
+    std::size_t m_kept = kKeptStill;
 };
 
 // Whether painting the picture's rows begins by replacing all of them (an opaque underlay).
 bool rowsStartOpaque(const PictureSpec& spec)
 {
-    return spec.underlay.alpha() == 255;
+    return spec.underlay.alpha() == 255 || hasBackdrop(spec);
 }
 
 // A picture's memory, transparent unless `clear` is false (each band then clears its own rows) or
@@ -218,7 +251,8 @@ bool sameDrawList(const DrawList& a, const DrawList& b)
 
 bool samePicture(const PictureSpec& a, const PictureSpec& b)
 {
-    return a.pixels == b.pixels && a.dpr == b.dpr && a.underlay == b.underlay && sameOptions(a.options, b.options) &&
+    return a.pixels == b.pixels && a.dpr == b.dpr && a.underlay == b.underlay &&
+        a.backdrop.cacheKey() == b.backdrop.cacheKey() && sameOptions(a.options, b.options) &&
         sameDrawList(a.list, b.list);
 }
 
@@ -472,6 +506,8 @@ void ScenePictures::paintAhead(const PictureSpec& spec, std::shared_ptr<media::V
     const double time = spec.options.time;
     if (hasAhead(time))
         return;
+    // The pictures under way (the queue, the one shown, one on each worker) keep their buffers.
+    PictureBuffers::shared().setKept(std::size_t(kAheadWorkers) + 4);
     auto job = std::make_shared<Job>();
     job->spec = spec;
     job->video = std::move(video);
@@ -557,11 +593,48 @@ std::optional<ScenePictures::Finished> ScenePictures::takeFinished(const Picture
     return std::nullopt;
 }
 
+std::optional<ScenePictures::Finished> ScenePictures::takeNewestFinished(const PictureSpec& spec, double after,
+                                                                         double* shownTime)
+{
+    const double time = spec.options.time;
+    auto newest = m_ahead.end();
+    for (auto it = m_ahead.begin(); it != m_ahead.end(); ++it) {
+        const PictureSpec& s = (*it)->spec;
+        const double t = s.options.time;
+        if (!(t > after && t <= time) || !(*it)->done.load(std::memory_order_acquire) || (*it)->image.isNull())
+            continue;
+        PaintOptions options = s.options;
+        options.time = time;
+        if (s.pixels != spec.pixels || s.dpr != spec.dpr || s.underlay != spec.underlay ||
+            s.backdrop.cacheKey() != spec.backdrop.cacheKey() || !sameOptions(options, spec.options))
+            continue;
+        if (newest == m_ahead.end() || t > (*newest)->spec.options.time)
+            newest = it;
+    }
+    if (newest == m_ahead.end())
+        return std::nullopt;
+    const std::shared_ptr<Job> job = *newest;
+    // It and every older picture go.
+    const double taken = job->spec.options.time;
+    for (auto it = m_ahead.begin(); it != m_ahead.end();) {
+        if ((*it)->spec.options.time <= taken && (*it)->spec.options.time > after) {
+            (*it)->cancelled = true;
+            it = m_ahead.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (shownTime)
+        *shownTime = taken;
+    return Finished{job->image, job->video};
+}
+
 void ScenePictures::dropAhead()
 {
     for (const auto& job : m_ahead)
         job->cancelled = true;
     m_ahead.clear();
+    PictureBuffers::shared().setKept(PictureBuffers::kKeptStill);
 }
 
 } // namespace knt

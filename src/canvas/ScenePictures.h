@@ -44,6 +44,10 @@ struct PictureSpec {
     QSize pixels;    // device pixels
     double dpr = 1;  // device pixels per view point
     QColor underlay; // filled over the whole picture first (may be transparent)
+    // What lies under the picture where it shows through (null: nothing, the picture stays
+    // transparent there): an opaque image of `pixels`, Format_ARGB32_Premultiplied, copied into the
+    // picture's rows before anything else, so that the picture covers its whole area.
+    QImage backdrop;
 };
 
 // Whether two specs paint the same picture.
@@ -104,6 +108,10 @@ public:
         std::shared_ptr<media::VideoFrameSource> video; // what paintAhead was given
     };
     std::optional<Finished> takeFinished(const PictureSpec& spec);
+    // The newest picture done for a time after `after` and at most spec's (a tick the window was
+    // not painted at, on a busy machine), painted as `spec` is but for its time and draw list (the
+    // caller drops the queue after an edit); `shownTime` is set to its time. Older pictures go.
+    std::optional<Finished> takeNewestFinished(const PictureSpec& spec, double after, double* shownTime);
     // Whether a picture for `time` is queued and still being painted.
     bool isPainting(double time) const;
     void dropAhead();

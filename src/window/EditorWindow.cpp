@@ -113,40 +113,41 @@ bool prefBool(const char* key)
 
 class EditorRoot : public QWidget {
 public:
-    explicit EditorRoot(EditorWindow& window) : QWidget(&window), m_window(window) { setAcceptDrops(true); }
+    explicit EditorRoot(EditorWindow& window) : QWidget(&window), m_window(window)
+    {
+        setAcceptDrops(true);
+        // The hatch covers every pixel it is asked for: nothing under it is painted first.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+    // The backdrop as painted under `area` (this widget's coordinates), in device pixels: kept
+    // while the area, the pixel ratio and the hatch stay the same.
+    QImage backdrop(const QRect& area)
+    {
+        const qreal dpr = devicePixelRatioF();
+        const QSize pixels(int(std::ceil(area.width() * dpr - 1e-9)), int(std::ceil(area.height() * dpr - 1e-9)));
+        updateTile();
+        if (m_backdropTile != m_tileSerial || m_backdrop.size() != pixels || m_backdropArea != area ||
+            m_backdropDpr != dpr) {
+            m_backdrop = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            m_backdrop.setDevicePixelRatio(dpr);
+            m_backdrop.fill(palette().color(QPalette::Base).darker(103));
+            QPainter p(&m_backdrop);
+            p.translate(-area.topLeft());
+            paintHatch(p, QRegion(area));
+            m_backdropArea = area;
+            m_backdropDpr = dpr;
+            m_backdropTile = m_tileSerial;
+        }
+        return m_backdrop;
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override
     {
-        // Diagonal hatch, 14 points apart along the top edge, over the base colour. The pattern
-        // repeats every 14 points both ways, so one tile drawn once fills any region: the canvas
-        // repaints the backdrop under its transparent parts at every playback tick.
-        const int h = height();
-        const int phase = ((-h) % kHatch + kHatch) % kHatch;
-        const qreal dpr = devicePixelRatioF();
-        const QColor base = palette().color(QPalette::Base).darker(103);
-        const QColor ink = palette().color(QPalette::WindowText);
-        if (m_tile.isNull() || m_tileDpr != dpr || m_tilePhase != phase || m_tileBase != base || m_tileInk != ink) {
-            const int side = int(std::lround(kHatch * dpr));
-            QPixmap tile(side, side);
-            tile.setDevicePixelRatio(dpr);
-            tile.fill(base);
-            QPainter t(&tile);
-            QColor line = ink;
-            line.setAlphaF(0.04);
-            t.setPen(QPen(line, 1));
-            for (int x0 = phase - 2 * kHatch; x0 <= kHatch; x0 += kHatch)
-                t.drawLine(x0, 0, x0 + kHatch, kHatch);
-            t.end();
-            m_tile = tile;
-            m_tileDpr = dpr;
-            m_tilePhase = phase;
-            m_tileBase = base;
-            m_tileInk = ink;
-        }
+        updateTile();
         QPainter p(this);
-        for (const QRect& r : event->region())
-            p.drawTiledPixmap(r, m_tile, QPointF(r.x() % kHatch, r.y() % kHatch));
+        paintHatch(p, event->region());
     }
     void resizeEvent(QResizeEvent*) override { m_window.relayout(); }
     // Dropped files and images go to media import; text is refused.
@@ -168,9 +169,49 @@ protected:
     }
 
 private:
+    // Diagonal hatch, 14 points apart along the top edge, over the base colour. The pattern
+    // repeats every 14 points both ways, so one tile drawn once fills any region.
+    void updateTile()
+    {
+        const int h = height();
+        const int phase = ((-h) % kHatch + kHatch) % kHatch;
+        const qreal dpr = devicePixelRatioF();
+        const QColor base = palette().color(QPalette::Base).darker(103);
+        const QColor ink = palette().color(QPalette::WindowText);
+        if (!m_tile.isNull() && m_tileDpr == dpr && m_tilePhase == phase && m_tileBase == base && m_tileInk == ink)
+            return;
+        const int side = int(std::lround(kHatch * dpr));
+        QPixmap tile(side, side);
+        tile.setDevicePixelRatio(dpr);
+        tile.fill(base);
+        QPainter t(&tile);
+        QColor line = ink;
+        line.setAlphaF(0.04);
+        t.setPen(QPen(line, 1));
+        for (int x0 = phase - 2 * kHatch; x0 <= kHatch; x0 += kHatch)
+            t.drawLine(x0, 0, x0 + kHatch, kHatch);
+        t.end();
+        m_tile = tile;
+        m_tileDpr = dpr;
+        m_tilePhase = phase;
+        m_tileBase = base;
+        m_tileInk = ink;
+        ++m_tileSerial;
+    }
+    void paintHatch(QPainter& p, const QRegion& region)
+    {
+        for (const QRect& r : region)
+            p.drawTiledPixmap(r, m_tile, QPointF(r.x() % kHatch, r.y() % kHatch));
+    }
+
     static constexpr int kHatch = 14;
     EditorWindow& m_window;
+    QImage m_backdrop;
+    QRect m_backdropArea;
+    qreal m_backdropDpr = 0;
+    int m_backdropTile = -1; // the tile it was painted with
     QPixmap m_tile;
+    int m_tileSerial = 0;
     qreal m_tileDpr = 0;
     int m_tilePhase = -1;
     QColor m_tileBase, m_tileInk;
@@ -401,6 +442,7 @@ void EditorWindow::buildViews()
     QPalette pal = canvas->palette();
     pal.setColor(QPalette::Window, Qt::transparent);
     canvas->setPalette(pal);
+    canvas->setBackdrop([this, canvas] { return m_root->backdrop(canvas->geometry()); });
     m_canvas = canvas;
 
     m_layers = new FloatingPanel(m_root);

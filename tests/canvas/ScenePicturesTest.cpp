@@ -274,6 +274,61 @@ TEST(ScenePictures, PicturesNowAndAheadOnTheWorkersEqualThePlainPainting)
     }
 }
 
+// A picture painted over a backdrop (the window's, under a playing canvas) is the picture without
+// one laid over the backdrop: painted now in bands, ahead, and plainly, at both pixel ratios.
+TEST(ScenePictures, APictureOverABackdropIsThePictureLaidOverIt)
+{
+    const std::optional<TweenScene> showcase = showcaseScene();
+    ASSERT_TRUE(showcase) << "examples/showcase.knt not found";
+    ScenePictures pictures(3);
+    DrawnFrames frames;
+    for (double dpr : {1.0, 2.0}) {
+        PictureSpec spec = specFor(*showcase, 1.4, {900, 560}, dpr, true);
+        spec.underlay = Qt::transparent;
+        QImage backdrop(spec.pixels, QImage::Format_ARGB32_Premultiplied);
+        backdrop.fill(QColor(236, 236, 240));
+        {
+            QPainter p(&backdrop);
+            p.setPen(QPen(QColor(20, 20, 20, 40), 3));
+            for (int x = -spec.pixels.height(); x < spec.pixels.width(); x += 28)
+                p.drawLine(x, 0, x + spec.pixels.height(), spec.pixels.height());
+        }
+        QImage laid = backdrop.copy();
+        {
+            QPainter p(&laid);
+            p.drawImage(0, 0, [&] {
+                QImage plain = paintPicture(spec, &frames);
+                plain.setDevicePixelRatio(1);
+                return plain;
+            }());
+        }
+        spec.backdrop = backdrop;
+        // Translucent edges blended onto the backdrop rather than laid over it round apart by a few
+        // levels, on a sliver of the picture.
+        auto expectLaid = [&](const QImage& picture, const char* way) {
+            ASSERT_EQ(picture.size(), laid.size()) << way << " at " << dpr;
+            EXPECT_LE(largestDifference(picture, laid), 8) << way << " at " << dpr;
+            int apart = 0;
+            for (int y = 0; y < picture.height(); ++y) {
+                const auto* p = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+                const auto* q = reinterpret_cast<const QRgb*>(laid.constScanLine(y));
+                for (int x = 0; x < picture.width(); ++x)
+                    apart += std::max({std::abs(qRed(p[x]) - qRed(q[x])), std::abs(qGreen(p[x]) - qGreen(q[x])),
+                                       std::abs(qBlue(p[x]) - qBlue(q[x])), std::abs(qAlpha(p[x]) - qAlpha(q[x]))}) > 2;
+            }
+            EXPECT_LE(apart, picture.width() * picture.height() / 1000) << way << " at " << dpr;
+        };
+        expectLaid(paintPicture(spec, &frames), "plain");
+        expectLaid(pictures.paintNow(spec, &frames), "now");
+        pictures.paintAhead(spec, std::make_shared<DrawnFrames>());
+        expectLaid(finishedAhead(pictures, spec), "ahead");
+        // Another backdrop is another picture.
+        PictureSpec other = spec;
+        other.backdrop = backdrop.copy();
+        EXPECT_FALSE(samePicture(spec, other));
+    }
+}
+
 namespace {
 
 // Rows through the middle of the first layer of each kind a band edge must not show on: text, a
@@ -435,6 +490,38 @@ TEST(ScenePictures, PicturesAheadNeverKeepTheCallerWaitingAndEditsOrSeeksDropThe
     pictures.keepOnly({2.0 + 1.0 / 60, 5.0});
     EXPECT_FALSE(pictures.hasAhead(2.0));
     EXPECT_TRUE(pictures.hasAhead(2.0 + 1.0 / 60));
+}
+
+// Ticks the window was not painted at (a busy machine): the newest picture done since the shown one
+// is taken, with every older one; none of another size, and none newer than the tick asked for.
+TEST(ScenePictures, TheNewestPictureDoneSinceTheShownOneIsTakenForATickNotPaintedAt)
+{
+    const std::optional<TweenScene> showcase = showcaseScene();
+    ASSERT_TRUE(showcase) << "examples/showcase.knt not found";
+    ScenePictures pictures(2);
+    const double tick = 1.0 / 60;
+    const double t0 = 1.0;
+    for (int k = 1; k <= 4; ++k)
+        pictures.paintAhead(specFor(*showcase, t0 + k * tick, {400, 250}, 1, true), nullptr);
+    auto painting = [&] {
+        for (int k = 1; k <= 4; ++k)
+            if (pictures.isPainting(t0 + k * tick))
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 2000 && painting(); ++i)
+        QTest::qWait(5);
+    double shown = -1;
+    // Not of this size.
+    EXPECT_FALSE(pictures.takeNewestFinished(specFor(*showcase, t0 + 3 * tick, {500, 250}, 1, true), t0, &shown));
+    const auto taken = pictures.takeNewestFinished(specFor(*showcase, t0 + 3 * tick, {400, 250}, 1, true), t0, &shown);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(shown, t0 + 3 * tick);
+    EXPECT_FALSE(taken->image.isNull());
+    EXPECT_FALSE(pictures.hasAhead(t0 + tick));
+    EXPECT_FALSE(pictures.hasAhead(t0 + 3 * tick));
+    EXPECT_TRUE(pictures.hasAhead(t0 + 4 * tick)); // newer than the tick: kept for its own
+    EXPECT_FALSE(pictures.takeNewestFinished(specFor(*showcase, t0 + 3 * tick, {400, 250}, 1, true), shown, &shown));
 }
 
 namespace {
