@@ -75,7 +75,7 @@ int main(int argc, char** argv)
 
     {
         EditorState state(document(2000, 50), prefs);
-        state.setTextRefit([](std::vector<Layer>&) {});
+        state.setTextRefit([](Layer&) {});
         OrderedSet<Uuid> selected;
         for (int i = 0; i < 50; ++i)
             selected.insert(state.activeScene().layers[std::size_t(i)].id);
@@ -88,7 +88,7 @@ int main(int argc, char** argv)
     }
     {
         EditorState state(document(1000, 100), prefs);
-        state.setTextRefit([](std::vector<Layer>&) {});
+        state.setTextRefit([](Layer&) {});
         InspectorPanel panel(state);
         panel.resize(280, 900);
         panel.show();

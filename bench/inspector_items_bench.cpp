@@ -78,7 +78,7 @@ int main(int argc, char** argv)
         prefs.setValue("kntRipplePushBefore", PreferenceValue(true));
         prefs.setValue("kntRipplePushAfter", PreferenceValue(true));
         EditorState state(doc, prefs);
-        state.setTextRefit([](std::vector<Layer>&) {});
+        state.setTextRefit([](Layer&) {});
         InspectorEngine engine(state);
         const Layer& first = state.activeScene().layers[0];
         state.setSelectedLayerIDs({first.id});
@@ -104,7 +104,7 @@ int main(int argc, char** argv)
         }
         MemoryPreferenceStore prefs;
         EditorState state(doc, prefs);
-        state.setTextRefit([](std::vector<Layer>&) {});
+        state.setTextRefit([](Layer&) {});
         InspectorEngine engine(state);
         OrderedSet<TimelineItemRef> selection;
         for (const Layer& l : state.activeScene().layers)

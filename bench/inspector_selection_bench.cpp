@@ -61,7 +61,7 @@ int main(int argc, char** argv)
     std::printf("%8s %12s %12s %12s   (ms, median of 5)\n", "layers", "select all", "refresh", "edit");
     for (int n : sizes) {
         EditorState state(makeLargeDocument(n), prefs);
-        state.setTextRefit([](std::vector<Layer>&) {});
+        state.setTextRefit([](Layer&) {});
         OrderedSet<Uuid> all;
         for (const Layer& layer : state.activeScene().layers)
             all.insert(layer.id);

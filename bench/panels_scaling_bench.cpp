@@ -56,7 +56,7 @@ void measure(const char* label, TweenDocument doc)
 {
     MemoryPreferenceStore prefs;
     EditorState state(std::move(doc), prefs);
-    state.setTextRefit([](std::vector<Layer>&) {});
+    state.setTextRefit([](Layer&) {});
     state.undoStack().clear();
 
     // Connected before the views, so it runs first: where the views' work starts.

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 namespace knt {
 
@@ -15,7 +17,15 @@ namespace {
 
 std::string upper(const std::string& s)
 {
-    return QString::fromStdString(s).toUpper().toStdString();
+    // Ids are UUID text: plain ASCII is upper-cased here, anything else through Qt.
+    std::string out = s;
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return QString::fromStdString(s).toUpper().toStdString();
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    }
+    return out;
 }
 
 bool idMatches(const Json& object, const std::string& wantedUpper)
@@ -32,34 +42,7 @@ Json& arrayAt(Json& object, const char* key)
     return object[key];
 }
 
-// A layer object somewhere in the tree, with where it stands.
-struct FoundLayer {
-    Json* object = nullptr;
-    std::string path;
-    int depth = 0;
-};
-
-bool findLayer(Json& layers, const std::string& wanted, const std::string& path, int depth, FoundLayer& out)
-{
-    if (!layers.is_array())
-        return false;
-    for (std::size_t i = 0; i < layers.size(); ++i) {
-        Json& element = layers[i];
-        if (!element.is_object())
-            continue;
-        const std::string here = childPath(path, i);
-        if (idMatches(element, wanted)) {
-            out = {&element, here, depth};
-            return true;
-        }
-        auto children = element.find("children");
-        if (children != element.end() && findLayer(*children, wanted, childPath(here, "children"), depth + 1, out))
-            return true;
-    }
-    return false;
-}
-
-std::size_t removeLayers(Json& layers, const std::string& wanted)
+std::size_t removeLayers(Json& layers, const std::string& wanted, std::vector<Json>& removedLayers)
 {
     if (!layers.is_array())
         return 0;
@@ -68,12 +51,13 @@ std::size_t removeLayers(Json& layers, const std::string& wanted)
     for (Json& element : layers) {
         if (element.is_object() && idMatches(element, wanted)) {
             ++removed;
+            removedLayers.push_back(std::move(element));
             continue;
         }
         if (element.is_object()) {
             auto children = element.find("children");
             if (children != element.end())
-                removed += removeLayers(*children, wanted);
+                removed += removeLayers(*children, wanted, removedLayers);
         }
         kept.push_back(std::move(element));
     }
@@ -81,8 +65,24 @@ std::size_t removeLayers(Json& layers, const std::string& wanted)
     return removed;
 }
 
-// Every id a scene's layers use: layers at any depth, keyframes, spans and pulses.
-void countIds(const Json& layers, std::map<std::string, int>& counts)
+using IdCounts = std::unordered_map<std::string, int>;
+
+void countItemIds(const Json& layer, const char* list, IdCounts& counts, int sign)
+{
+    auto items = layer.find(list);
+    if (items == layer.end() || !items->is_array())
+        return;
+    for (const Json& item : *items) {
+        if (!item.is_object())
+            continue;
+        if (auto id = item.find("id"); id != item.end() && id->is_string())
+            counts[upper(id->get<std::string>())] += sign;
+    }
+}
+
+// Every id a list of layers uses: layers at any depth, keyframes, spans and pulses (added with
+// `sign`).
+void countIds(const Json& layers, IdCounts& counts, int sign = 1)
 {
     if (!layers.is_array())
         return;
@@ -90,30 +90,132 @@ void countIds(const Json& layers, std::map<std::string, int>& counts)
         if (!layer.is_object())
             continue;
         if (auto id = layer.find("id"); id != layer.end() && id->is_string())
-            ++counts[upper(id->get<std::string>())];
-        for (const char* list : {"keyframes", "spans", "pulses"}) {
-            auto items = layer.find(list);
-            if (items == layer.end() || !items->is_array())
-                continue;
-            for (const Json& item : *items) {
-                if (!item.is_object())
-                    continue;
-                if (auto id = item.find("id"); id != item.end() && id->is_string())
-                    ++counts[upper(id->get<std::string>())];
-            }
-        }
+            counts[upper(id->get<std::string>())] += sign;
+        for (const char* list : {"keyframes", "spans", "pulses"})
+            countItemIds(layer, list, counts, sign);
         if (auto children = layer.find("children"); children != layer.end())
-            countIds(*children, counts);
+            countIds(*children, counts, sign);
     }
 }
 
-std::map<std::string, int> idCounts(const Json& scene)
+// The ids that one key of a layer object holds (its own id, its items', its children's at any depth).
+void countKeyIds(const Json& layer, const std::string& key, IdCounts& counts, int sign)
 {
-    std::map<std::string, int> counts;
-    if (auto layers = scene.find("layers"); layers != scene.end())
-        countIds(*layers, counts);
-    return counts;
+    if (key == "id") {
+        if (auto id = layer.find("id"); id != layer.end() && id->is_string())
+            counts[upper(id->get<std::string>())] += sign;
+    } else if (key == "keyframes" || key == "spans" || key == "pulses") {
+        countItemIds(layer, key.c_str(), counts, sign);
+    } else if (key == "children") {
+        if (auto children = layer.find("children"); children != layer.end())
+            countIds(*children, counts, sign);
+    }
 }
+
+// Where each layer stands in the scene's tree: the indices down from "layers" through "children".
+using LayerPath = std::vector<std::size_t>;
+
+// The scene's ids, kept up to date operation by operation: how many owners each id has, and where
+// the first layer (depth first, in order) of each id stands. Built from the scene once; each
+// operation then costs what it touched.
+class SceneIds {
+public:
+    explicit SceneIds(const Json& tree) { rebuild(tree); }
+
+    void rebuild(const Json& tree)
+    {
+        m_counts.clear();
+        m_layers.clear();
+        if (auto layers = tree.find("layers"); layers != tree.end())
+            countIds(*layers, m_counts);
+        indexLayers(tree);
+    }
+
+    const IdCounts& counts() const { return m_counts; }
+
+    // Applies a change of counts (ids the operation removed negative, added positive). Returns an
+    // id that gained an owner while already having one, if any.
+    std::optional<std::string> apply(const IdCounts& change)
+    {
+        std::optional<std::string> clash;
+        for (const auto& [id, delta] : change) {
+            if (delta == 0)
+                continue;
+            int& count = m_counts[id];
+            count += delta;
+            if (delta > 0 && count > 1 && (!clash || id < *clash))
+                clash = id;
+            if (count <= 0)
+                m_counts.erase(id);
+        }
+        return clash;
+    }
+
+    // The first layer with that id (upper case), or null.
+    Json* find(Json& tree, const std::string& id, std::string& path, int& depth)
+    {
+        if (m_stale)
+            indexLayers(tree);
+        const auto it = m_layers.find(id);
+        if (it == m_layers.end())
+            return nullptr;
+        Json* node = &tree["layers"];
+        path = "/layers";
+        for (std::size_t k = 0; k < it->second.size(); ++k) {
+            if (k > 0) {
+                node = &(*node)["children"];
+                path = childPath(path, "children");
+            }
+            node = &(*node)[it->second[k]];
+            path = childPath(path, it->second[k]);
+        }
+        depth = int(it->second.size()) - 1;
+        return node;
+    }
+
+    // A layer appended at the top level, at `index`.
+    void added(const Json& layer, std::size_t index)
+    {
+        if (!m_stale)
+            indexLayer(layer, LayerPath{index});
+    }
+
+    // Layers moved, renamed or removed: where they stand is worked out again at the next look-up.
+    void moved() { m_stale = true; }
+
+private:
+    void indexLayers(const Json& tree)
+    {
+        m_layers.clear();
+        m_stale = false;
+        auto layers = tree.find("layers");
+        if (layers == tree.end() || !layers->is_array())
+            return;
+        for (std::size_t i = 0; i < layers->size(); ++i)
+            indexLayer((*layers)[i], LayerPath{i});
+    }
+
+    void indexLayer(const Json& layer, const LayerPath& at)
+    {
+        if (!layer.is_object())
+            return;
+        if (auto id = layer.find("id"); id != layer.end() && id->is_string())
+            m_layers.try_emplace(upper(id->get<std::string>()), at);
+        auto children = layer.find("children");
+        if (children == layer.end() || !children->is_array())
+            return;
+        LayerPath child = at;
+        child.push_back(0);
+        for (std::size_t i = 0; i < children->size(); ++i) {
+            child.back() = i;
+            indexLayer((*children)[i], child);
+        }
+    }
+
+    IdCounts m_counts;
+    std::unordered_map<std::string, LayerPath> m_layers;
+    bool m_stale = false;
+};
 
 class BatchRefusal {
 public:
@@ -149,7 +251,12 @@ void checkScene(const Json& tree, bool withLayers, const BatchRefusal& refuse)
         if (withLayers) {
             decoded = TweenScene::fromJson(tree, report);
         } else {
-            Json probe = tree;
+            // The scene's own keys only: its layers are not read again (nor copied).
+            Json probe = Json::object();
+            for (auto it = tree.begin(); it != tree.end(); ++it) {
+                if (it.key() != "layers")
+                    probe[it.key()] = it.value();
+            }
             probe["layers"] = Json::array();
             decoded = TweenScene::fromJson(probe, report);
         }
@@ -191,11 +298,14 @@ int applyPatchOperations(const std::vector<PatchOperation>& operations, TweenDoc
         return 0;
     TweenScene& scene = document.scenes[static_cast<std::size_t>(active)];
     Json tree = scene.toJson();
-    std::map<std::string, int> ids = idCounts(tree);
+    SceneIds ids(tree);
 
     for (std::size_t k = 0; k < operations.size(); ++k) {
         const PatchOperation& op = operations[k];
         const BatchRefusal refuse(k, op);
+        // The ids the operation took away and added; no operation may give an id a second owner
+        // (undo and every lookup find items by id).
+        IdCounts change;
         using K = PatchOperation::Kind;
         switch (op.kind) {
         case K::setSceneProperty: {
@@ -206,6 +316,16 @@ int applyPatchOperations(const std::vector<PatchOperation>& operations, TweenDoc
                 refuse("unknown scene property \"" + op.property + "\"");
             tree[op.property] = op.value.json();
             checkScene(tree, op.property == "layers", refuse);
+            if (op.property == "layers") {
+                // Every layer replaced: the ids are counted afresh.
+                const IdCounts before = ids.counts();
+                ids.rebuild(tree);
+                for (const auto& [id, count] : ids.counts()) {
+                    const auto was = before.find(id);
+                    if (count > 1 && (was == before.end() || was->second < count))
+                        refuse("the id " + id + " is already used in this scene");
+                }
+            }
             break;
         }
         case K::addLayer: {
@@ -213,29 +333,42 @@ int applyPatchOperations(const std::vector<PatchOperation>& operations, TweenDoc
             const std::string path = childPath("/layers", layers.size());
             checkLayer(op.value.json(), path, 0, refuse);
             layers.push_back(op.value.json());
+            countIds(Json::array({layers.back()}), change);
+            ids.added(layers.back(), layers.size() - 1);
             break;
         }
-        case K::deleteLayer:
-            if (removeLayers(arrayAt(tree, "layers"), upper(op.layerID.toString())) == 0)
+        case K::deleteLayer: {
+            std::vector<Json> removed;
+            if (removeLayers(arrayAt(tree, "layers"), upper(op.layerID.toString()), removed) == 0)
                 throw PatchError::layerNotFound(op.layerID);
+            for (const Json& layer : removed)
+                countIds(Json::array({layer}), change, -1);
+            ids.moved();
             break;
+        }
         case K::setProperty:
         case K::addKeyframe:
         case K::deleteKeyframe:
         case K::addPulse:
         case K::deletePulse: {
-            FoundLayer found;
-            if (!findLayer(arrayAt(tree, "layers"), upper(op.layerID.toString()), "/layers", 0, found))
+            std::string path;
+            int depth = 0;
+            Json* found = ids.find(tree, upper(op.layerID.toString()), path, depth);
+            if (!found)
                 throw PatchError::layerNotFound(op.layerID);
-            Json& layer = *found.object;
+            Json& layer = *found;
+            const std::string key = op.kind == K::setProperty               ? op.property
+                : op.kind == K::addKeyframe || op.kind == K::deleteKeyframe ? "keyframes"
+                                                                            : "pulses";
+            if (op.kind == K::setProperty && !isLayerKey(op.property))
+                refuse("unknown layer property \"" + op.property + "\"");
+            countKeyIds(layer, key, change, -1);
             if (op.kind == K::setProperty) {
-                if (!isLayerKey(op.property))
-                    refuse("unknown layer property \"" + op.property + "\"");
                 layer[op.property] = op.value.json();
             } else if (op.kind == K::addKeyframe || op.kind == K::addPulse) {
-                arrayAt(layer, op.kind == K::addKeyframe ? "keyframes" : "pulses").push_back(op.value.json());
+                arrayAt(layer, key.c_str()).push_back(op.value.json());
             } else {
-                Json& items = arrayAt(layer, op.kind == K::deleteKeyframe ? "keyframes" : "pulses");
+                Json& items = arrayAt(layer, key.c_str());
                 const std::string wanted = upper(op.itemID.toString());
                 Json kept = Json::array();
                 for (Json& item : items) {
@@ -244,22 +377,15 @@ int applyPatchOperations(const std::vector<PatchOperation>& operations, TweenDoc
                 }
                 items = std::move(kept);
             }
-            checkLayer(layer, found.path, found.depth, refuse);
+            countKeyIds(layer, key, change, 1);
+            if (key == "id" || key == "children")
+                ids.moved();
+            checkLayer(layer, path, depth, refuse);
             break;
         }
         }
-        // No operation may give an id a second owner (undo and every lookup find items by id).
-        if (op.kind != K::deleteLayer && op.kind != K::deleteKeyframe && op.kind != K::deletePulse) {
-            std::map<std::string, int> after = idCounts(tree);
-            for (const auto& [id, count] : after) {
-                const auto before = ids.find(id);
-                if (count > 1 && (before == ids.end() || before->second < count))
-                    refuse("the id " + id + " is already used in this scene");
-            }
-            ids = std::move(after);
-        } else {
-            ids = idCounts(tree);
-        }
+        if (const std::optional<std::string> clash = ids.apply(change))
+            refuse("the id " + *clash + " is already used in this scene");
     }
 
     DecodeReport report;

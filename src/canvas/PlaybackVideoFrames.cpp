@@ -4,6 +4,7 @@
 #include "render/media/FfmpegOpen.h"
 #include "render/media/VideoDecoder.h"
 #include "render/media/VideoFrameView.h"
+#include "render/paint/DevicePixels.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -190,8 +191,7 @@ void PlaybackVideoFrames::ask(const std::shared_ptr<Worker>& worker, const Layer
         if (scale > 0) {
             const double sx = std::abs(layer.transform.scaleX) * scale;
             const double sy = std::abs(layer.transform.scaleY) * scale;
-            worker->displaySize = QSize(static_cast<int>(std::ceil(layer.size.width * sx)),
-                                        static_cast<int>(std::ceil(layer.size.height * sy)));
+            worker->displaySize = QSize(pixelCeil(layer.size.width * sx), pixelCeil(layer.size.height * sy));
         }
         if (!worker->running && !worker->stop) {
             worker->running = true;

@@ -4,6 +4,7 @@
 #include "render/text/TextLayout.h"
 
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -23,6 +24,7 @@ struct MeasureKey {
     std::string fontName;
     double size = 0;
     double wrap = 0;
+    double maxWidth = 0;
     friend bool operator==(const MeasureKey&, const MeasureKey&) = default;
 };
 
@@ -33,6 +35,7 @@ struct MeasureKeyHash {
         hashCombine(seed, std::hash<std::string>{}(k.fontName));
         hashCombine(seed, hashDouble(k.size));
         hashCombine(seed, hashDouble(k.wrap));
+        hashCombine(seed, hashDouble(k.maxWidth));
         return seed;
     }
 };
@@ -50,9 +53,10 @@ std::unordered_map<MeasureKey, Measure, MeasureKeyHash>& cache()
     return table;
 }
 
-Measure measure(const std::string& text, const std::string& fontName, double fontSize, double wrap)
+Measure measure(const std::string& text, const std::string& fontName, double fontSize, double wrap,
+                double maxWidth = std::numeric_limits<double>::infinity())
 {
-    MeasureKey key{text, fontName, fontSize, wrap};
+    MeasureKey key{text, fontName, fontSize, wrap, maxWidth};
     {
         std::lock_guard lock(g_cacheMutex);
         auto it = cache().find(key);
@@ -60,7 +64,7 @@ Measure measure(const std::string& text, const std::string& fontName, double fon
             return it->second;
     }
     const QFont font = FontResolver::shared().font(fontName, fontSize);
-    const QSizeF box = text::measureText(text, font, wrap);
+    const QSizeF box = text::measureTextWithin(text, font, wrap, kMaxMeasuredTextHeight, maxWidth);
     const QFontMetricsF metrics = text::sceneMetrics(font);
     Measure m{box.width(), box.height(),
               std::abs(metrics.ascent()) + std::abs(metrics.descent()) + std::abs(metrics.leading())};
@@ -92,7 +96,8 @@ std::string measuredTextString(const Layer& layer)
 Size autoGrowTextSize(const Layer& layer)
 {
     const std::string s = measuredTextString(layer);
-    const Measure wide = measure(s, layer.fontName, layer.fontSize, 10000);
+    // Only whether a line is wider than the wrap width matters here: measuring stops at the first.
+    const Measure wide = measure(s, layer.fontName, layer.fontSize, 10000, kAutoGrowWrapWidth - 4);
     const double w0 = ceilFinite(wide.width) + 4;
     double width = 0;
     double textHeight = 0;
@@ -114,15 +119,18 @@ Size autoFitTextSize(const Layer& layer)
             std::max(std::max(ceilFinite(m.height), ceilFinite(m.lineHeight)) + 4, 8.0) + 2 * layer.textPadY};
 }
 
+bool refitTextLayer(Layer& layer)
+{
+    if (layer.kind != LayerKind::text || (!layer.textAutoFit && layer.textUserResized))
+        return false;
+    layer.size = layer.textAutoFit ? autoFitTextSize(layer) : autoGrowTextSize(layer);
+    return true;
+}
+
 void refitTextHelper(std::vector<Layer>& layers)
 {
     for (Layer& layer : layers) {
-        if (layer.kind == LayerKind::text) {
-            if (layer.textAutoFit)
-                layer.size = autoFitTextSize(layer);
-            else if (!layer.textUserResized)
-                layer.size = autoGrowTextSize(layer);
-        }
+        refitTextLayer(layer);
         if (!layer.children.empty())
             refitTextHelper(layer.children);
     }

@@ -17,6 +17,10 @@ namespace knt {
 // Where auto-grown text wraps.
 inline constexpr double kAutoGrowWrapWidth = 500;
 
+// The height of the box a text is measured in: a text taller than that (a million letters in one
+// layer) is measured only as far as it, so one measurement never lays out more than a box can show.
+inline constexpr double kMaxMeasuredTextHeight = 10000;
+
 // The auto-grow size of a text layer (reads only the layer): the text, with the caret "|" when the
 // caret blinks, measured unwrapped; width ⌈w⌉ + 4 (at least 8) up to 500, else exactly 500 with the
 // text wrapped at 500; height max(⌈text height⌉, ⌈line height⌉) + 4, at least 8.
@@ -24,6 +28,10 @@ Size autoGrowTextSize(const Layer& layer);
 
 // The box of an auto-fit text layer: unwrapped text plus 2·textPadX and 2·textPadY.
 Size autoFitTextSize(const Layer& layer);
+
+// Refits one layer (not its children) as refitTextHelper does; false when it is no text layer that
+// fits its text (its size is then left alone).
+bool refitTextLayer(Layer& layer);
 
 // Refits the text layers of `layers` and of all nested children in place: auto-fit layers take
 // autoFitTextSize, auto-grow layers (auto-fit off, not resized by the user) autoGrowTextSize;

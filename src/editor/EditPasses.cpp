@@ -64,4 +64,66 @@ std::optional<Layer> ownerLayer(const std::vector<Layer>& layers, const Uuid& ke
     return std::nullopt;
 }
 
+namespace {
+
+bool showsCaret(const Layer& layer)
+{
+    if (layer.textCursorBlinks)
+        return true;
+    for (const TimeSpan& span : layer.spans) {
+        if (!span.cursorBlinkRanges.empty())
+            return true;
+    }
+    return false;
+}
+
+bool fitsItsText(const Layer& layer)
+{
+    return layer.kind == LayerKind::text && (layer.textAutoFit || !layer.textUserResized);
+}
+
+// Entries kept for layers long gone are dropped wholesale past this many.
+constexpr std::size_t kMaxRememberedFits = 1 << 20;
+
+} // namespace
+
+bool TextRefitPass::reads(const Fit& fit, const Layer& layer, bool caret)
+{
+    return fit.autoFit == layer.textAutoFit && fit.caret == caret && fit.fontSize == layer.fontSize &&
+        fit.padX == layer.textPadX && fit.padY == layer.textPadY && fit.size == layer.size &&
+        fit.fontName == layer.fontName && fit.text == layer.text;
+}
+
+void TextRefitPass::run(std::vector<Layer>& layers, const Refit& refit)
+{
+    if (m_fits.size() > kMaxRememberedFits)
+        m_fits.clear();
+    runOn(layers, refit);
+}
+
+void TextRefitPass::runOn(std::vector<Layer>& layers, const Refit& refit)
+{
+    for (Layer& layer : layers) {
+        if (fitsItsText(layer)) {
+            const bool caret = showsCaret(layer);
+            const auto it = m_fits.find(layer.id);
+            if (it == m_fits.end() || !reads(it->second, layer, caret)) {
+                if (refit)
+                    refit(layer);
+                Fit& fit = m_fits[layer.id];
+                fit.text = layer.text;
+                fit.fontName = layer.fontName;
+                fit.fontSize = layer.fontSize;
+                fit.padX = layer.textPadX;
+                fit.padY = layer.textPadY;
+                fit.autoFit = layer.textAutoFit;
+                fit.caret = caret;
+                fit.size = layer.size;
+            }
+        }
+        if (!layer.children.empty())
+            runOn(layer.children, refit);
+    }
+}
+
 } // namespace knt

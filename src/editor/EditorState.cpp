@@ -72,7 +72,7 @@ EditorState::EditorState(TweenDocument document, PreferenceStore& prefs, QObject
     , m_document(std::move(document))
     , m_prefs(prefs)
     , m_editorId(Uuid::random())
-    , m_textRefit([](std::vector<Layer>& layers) { refitTextHelper(layers); })
+    , m_textRefit([](Layer& layer) { refitTextLayer(layer); })
     , m_audio(std::make_unique<DocumentAudioController>())
     , m_random(std::random_device{}())
 {
@@ -109,6 +109,7 @@ void EditorState::replaceDocument(TweenDocument document)
     m_gateActionName.clear();
     willWrite();
     m_document = std::move(document);
+    m_fittedScenes.clear();
     m_undoStack.clear();
     m_undo.closeGroup();
     m_undo.keepBaseline(m_document);
@@ -197,7 +198,7 @@ void EditorState::mutate(const std::string& actionName, const std::function<void
         beep();
         return;
     }
-    runTidyPasses();
+    runTidyPasses({before.header.id, activeScene().id});
     Interpolation::invalidate();
     registerOrGate(std::move(before), QString::fromStdString(actionName));
     documentDidChange();
@@ -373,16 +374,27 @@ void EditorState::commit(const std::string& actionName, const TweenScene& before
 
 void EditorState::commit(const QString& actionName, const TweenScene& before)
 {
-    runTidyPasses();
+    runTidyPasses({before.id, activeScene().id});
     Interpolation::invalidate();
     m_undo.registerStep(&m_undoStack, before, actionName);
     documentDidChange();
 }
 
-void EditorState::runTidyPasses()
+void EditorState::runTidyPasses(std::initializer_list<Uuid> editedScenes)
 {
     normalizeZoomLayers();
-    refitTextLayers();
+    if (editedScenes.size() == 0) {
+        refitTextLayers();
+        return;
+    }
+    // Only the scenes the edit wrote can hold a text that changed, besides scenes not fitted since
+    // the document was opened.
+    willWrite();
+    for (TweenScene& scene : m_document.scenes) {
+        if (std::find(editedScenes.begin(), editedScenes.end(), scene.id) != editedScenes.end() ||
+            !m_fittedScenes.contains(scene.id))
+            refitTextLayersOf(scene);
+    }
 }
 
 void EditorState::normalizeZoomLayers()
@@ -393,16 +405,23 @@ void EditorState::normalizeZoomLayers()
 
 void EditorState::refitTextLayers()
 {
-    if (!m_textRefit)
-        return;
     willWrite();
     for (TweenScene& scene : m_document.scenes)
-        m_textRefit(scene.layers);
+        refitTextLayersOf(scene);
+}
+
+void EditorState::refitTextLayersOf(TweenScene& scene)
+{
+    if (!m_textRefit)
+        return;
+    m_textRefitPass.run(scene.layers, m_textRefit);
+    m_fittedScenes.insert(scene.id);
 }
 
 void EditorState::setTextRefit(TextRefit refit)
 {
     m_textRefit = std::move(refit);
+    m_textRefitPass.forget();
 }
 
 void EditorState::registerOrGate(UndoCoordinator::StoredScene before, const QString& actionName)

@@ -15,6 +15,7 @@
 
 #include "commands/EditContext.h"
 #include "commands/timeline/SheetNumbers.h" // SpanSheetInputs (a plain struct)
+#include "editor/EditPasses.h"
 #include "editor/UndoCoordinator.h"
 #include "model/Document.h"
 #include "model/OrderedSet.h"
@@ -32,12 +33,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <random>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 class QTimer;
@@ -86,8 +89,8 @@ class EditorState : public QObject, public EditContext {
 public:
     // Posts a command (the application's command hub unless a handler is installed).
     using PostHandler = std::function<void(const QString& name, const QVariantMap& userInfo)>;
-    // Refits the text layers of one layer array in place (children included).
-    using TextRefit = std::function<void(std::vector<Layer>& layers)>;
+    // Fits one text layer's size to its text (the pass calls it only for layers it has to measure).
+    using TextRefit = std::function<void(Layer& layer)>;
     // The local file of a music bed, or nullopt when it cannot be found.
     using MusicResolver = std::function<std::optional<std::string>(const DocumentAudio& audio)>;
 
@@ -150,7 +153,7 @@ public:
     // The two tidy passes mutate and commit run (exposed for the inspector's label scrub).
     void normalizeZoomLayers();
     void refitTextLayers();
-    // Replaces the text refit of refitTextLayers() (refitTextHelper by default; tests and benchmarks
+    // Replaces the text refit of refitTextLayers() (refitTextLayer by default; tests and benchmarks
     // may count or skip it).
     void setTextRefit(TextRefit refit);
 
@@ -330,7 +333,9 @@ private:
     // a pasted layer away, a redo deleted one). Each selected layer is looked for first where it was
     // found last, so while the selected layers stay in place this costs no walk of the scene.
     void dropVanishedSelection();
-    void runTidyPasses();
+    // The tidy passes after an edit of the scenes with these ids (every scene when none is given).
+    void runTidyPasses(std::initializer_list<Uuid> editedScenes = {});
+    void refitTextLayersOf(TweenScene& scene);
     // Runs `edit` over the whole document as the edit in progress; an edit that leaves a scene
     // nested past what a file holds is put back to `before` (with a beep) and gives false.
     bool runDocumentEdit(const std::function<void(TweenDocument&)>& edit, const TweenDocument& before);
@@ -359,6 +364,9 @@ private:
     std::uint64_t m_contentVersion = 1;
     void willWrite() { ++m_contentVersion; }
     TextRefit m_textRefit;
+    TextRefitPass m_textRefitPass;
+    // Scenes the text refit has walked since the document was opened or replaced.
+    std::unordered_set<Uuid> m_fittedScenes;
 
     OrderedSet<Uuid> m_selectedLayerIDs;
     // Where each selected layer was found last (child indices from the top), in the selection's

@@ -11,6 +11,7 @@
 #include <QUndoCommand>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <unordered_set>
 #include <variant>
@@ -33,6 +34,7 @@ public:
         : m_access(access), m_serial(g_nextSerial++)
     {
         setText(title);
+        m_bytes = entryBytes(first);
         m_snapshots.push_back(std::move(first));
     }
 
@@ -56,11 +58,26 @@ public:
     }
 
     std::uint64_t serial() const { return m_serial; }
+    std::uint64_t bytes() const { return m_bytes; }
 
     void append(Entry entry, const QString& title)
     {
+        m_bytes += entryBytes(entry);
         m_snapshots.push_back(std::move(entry));
         setText(title);
+    }
+
+    // Hands the snapshots over to a new step (the history is made again without its oldest steps).
+    std::vector<Entry> takeSnapshots() { return std::move(m_snapshots); }
+
+    static std::uint64_t entryBytes(const Entry& entry)
+    {
+        if (const auto* scene = std::get_if<UndoCoordinator::StoredScene>(&entry))
+            return scene->copiedBytes;
+        std::uint64_t bytes = 0;
+        for (const auto& missing : std::get<UndoCoordinator::StoredSceneList>(entry).missingElsewhere)
+            bytes += missing.copiedBytes;
+        return bytes;
     }
 
     void undo() override
@@ -188,12 +205,25 @@ private:
     std::weak_ptr<UndoCoordinator::Access> m_access;
     std::vector<Entry> m_snapshots;
     std::uint64_t m_serial;
+    std::uint64_t m_bytes = 0;
     bool m_firstRedo = true;
 };
 
 namespace {
 
 using SharedLayer = std::shared_ptr<const Layer>;
+
+// About what a copy of a layer takes in memory (embedded image bytes are shared, not copied).
+std::uint64_t layerFootprint(const Layer& layer)
+{
+    std::uint64_t bytes = sizeof(Layer) + layer.name.capacity() + layer.text.capacity() + layer.fontName.capacity() +
+        layer.videoURL.capacity() + layer.keyframes.capacity() * sizeof(Keyframe) +
+        layer.spans.capacity() * sizeof(TimeSpan) + layer.pulses.capacity() * sizeof(Pulse) +
+        layer.path.capacity() * sizeof(PathCommand) + layer.linePoints.capacity() * sizeof(Point);
+    for (const Layer& child : layer.children)
+        bytes += layerFootprint(child);
+    return bytes;
+}
 
 // For each layer of `layers`, the layer of `stored` that holds the same content, or nullptr. Layers
 // keep their order through most edits, so each is looked for right after the one found before it
@@ -314,10 +344,16 @@ UndoCoordinator::StoredScene UndoCoordinator::Access::store(const TweenScene& sc
     std::vector<SharedLayer> list;
     reserveLarge(list, scene.layers.size());
     list.resize(scene.layers.size());
+    std::atomic<std::uint64_t> copied{0};
     forSlices(scene.layers.size(), [&](std::size_t from, std::size_t to) {
         storeLayers(list, same, from, to, [&](std::size_t i) { return scene.layers[i]; });
+        std::uint64_t bytes = 0;
+        for (std::size_t i = from; i < to; ++i)
+            bytes += same[i] ? 0 : layerFootprint(scene.layers[i]);
+        copied += bytes;
     });
     out.layers = SharedLayerList(std::move(list));
+    out.copiedBytes = copied.load() + sizeof(TweenScene);
     previous = out.layers;
     const std::uint64_t now = version ? version() : 0;
     if (own && now != 0)
@@ -618,6 +654,7 @@ void UndoCoordinator::push(QUndoStack* stack, Entry entry, const QString& action
     m_openSerial = command->serial();
     m_openStack = stack;
     stack->push(command);
+    keepWithinBudget(stack);
     // The group ends with this turn of the event loop.
     const std::uint64_t serial = m_openSerial;
     QTimer::singleShot(0, &m_context, [this, serial] {
@@ -625,6 +662,53 @@ void UndoCoordinator::push(QUndoStack* stack, Entry entry, const QString& action
             closeGroup();
         }
     });
+}
+
+std::uint64_t UndoCoordinator::historyBytes(const QUndoStack& stack)
+{
+    std::uint64_t total = 0;
+    for (int i = 0; i < stack.count(); ++i) {
+        if (const auto* step = dynamic_cast<const SceneSnapshotCommand*>(stack.command(i)))
+            total += step->bytes();
+    }
+    return total;
+}
+
+void UndoCoordinator::keepWithinBudget(QUndoStack* stack)
+{
+    // Only right after a push: nothing is undone then, so every step is on the undo side.
+    if (stack->index() != stack->count() || historyBytes(*stack) <= m_budget)
+        return;
+    int keep = 0;
+    std::uint64_t total = 0;
+    for (int i = stack->count() - 1; i >= 0; --i) {
+        const auto* step = dynamic_cast<const SceneSnapshotCommand*>(stack->command(i));
+        const std::uint64_t bytes = step ? step->bytes() : 0;
+        if (!step || (keep > 0 && total + bytes > m_budget))
+            break;
+        total += bytes;
+        ++keep;
+    }
+    // QUndoStack drops only its newest steps: the kept ones go into new steps of a cleared stack.
+    struct Kept {
+        std::vector<Entry> snapshots;
+        QString title;
+    };
+    std::vector<Kept> kept;
+    for (int i = stack->count() - keep; i < stack->count(); ++i) {
+        auto* step = const_cast<SceneSnapshotCommand*>(dynamic_cast<const SceneSnapshotCommand*>(stack->command(i)));
+        kept.push_back({step->takeSnapshots(), step->text()});
+    }
+    stack->clear();
+    for (Kept& step : kept) {
+        auto* command = new SceneSnapshotCommand(m_access, std::move(step.snapshots.front()), step.title);
+        for (std::size_t k = 1; k < step.snapshots.size(); ++k)
+            command->append(std::move(step.snapshots[k]), step.title);
+        stack->push(command); // its first redo does nothing: the document already holds it
+        m_openCommand = command;
+        m_openSerial = command->serial();
+        m_openStack = stack;
+    }
 }
 
 void UndoCoordinator::closeGroup()

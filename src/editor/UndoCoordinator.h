@@ -4,6 +4,7 @@
 // as one step. Undo puts the copy back and keeps the scene it replaced for redo, and so on.
 
 #include "model/Document.h"
+#include "model/DocumentFile.h"
 #include "model/Scene.h"
 #include "model/Uuid.h"
 
@@ -53,6 +54,10 @@ private:
     }
     std::shared_ptr<const std::vector<Item>> m_items;
 };
+
+// The memory the undo history may keep: a quarter of what one document may take. Past it, the
+// oldest steps are dropped.
+inline constexpr std::uint64_t kUndoMemoryBudget = kMaxDocumentMemory / 4;
 
 class UndoCoordinator {
 public:
@@ -118,6 +123,14 @@ public:
     // Ends the open group now instead of at the end of the event-loop turn.
     void closeGroup();
 
+    // The memory the steps of a stack may keep (kUndoMemoryBudget unless set; tests set less). Each
+    // step counts the layers it copied when it was made; when a new step brings the total past the
+    // budget, the oldest steps are dropped until it fits (the newest step is always kept).
+    void setMemoryBudget(std::uint64_t bytes) { m_budget = bytes; }
+    std::uint64_t memoryBudget() const { return m_budget; }
+    // What the steps of `stack` count together.
+    static std::uint64_t historyBytes(const QUndoStack& stack);
+
     // Switches recording off and on (opening a document records nothing).
     void setRegistrationEnabled(bool enabled);
     bool isRegistrationEnabled() const { return m_enabled; }
@@ -132,6 +145,7 @@ public:
     struct StoredScene {
         TweenScene header; // every field but `layers`
         SharedLayerList layers;
+        std::uint64_t copiedBytes = 0; // what the layers copied for it (not shared with before) take
         TweenScene expanded() const;
     };
 
@@ -178,9 +192,11 @@ public:
 
 private:
     void push(QUndoStack* stack, Entry entry, const QString& actionName);
+    void keepWithinBudget(QUndoStack* stack);
 
     std::shared_ptr<Access> m_access;
     bool m_enabled = true;
+    std::uint64_t m_budget = kUndoMemoryBudget;
     QObject m_context; // owner of the end-of-turn callback; cancels it when the coordinator dies
     QPointer<QUndoStack> m_openStack;
     const SceneSnapshotCommand* m_openCommand = nullptr;

@@ -2,6 +2,7 @@
 
 #include "commands/LayerClipboard.h"
 #include "commands/LayerCommands.h"
+#include "commands/TextFit.h"
 #include "core/CommandHub.h"
 #include "editor/EditPasses.h"
 #include "editor/EditorState.h"
@@ -431,6 +432,69 @@ TEST(ExampleDocument, TextLayoutHoldsThroughAnUnrelatedEdit)
     EXPECT_TRUE(state.undo());
     EXPECT_TRUE(state.undo());
     EXPECT_EQ(layout(), before);
+}
+
+TEST_F(EditorFixture, OnlyTextLayersWhoseTextFontSizeOrBoxChangedAreMeasuredAgain)
+{
+    std::vector<Uuid> measured;
+    state.setTextRefit([&](Layer& layer) {
+        measured.push_back(layer.id);
+        refitTextLayer(layer);
+    });
+    Layer fit = autoFitText("Alpha", 0);
+    Layer nested = autoFitText("Beta", 2);
+    Layer grow = autoFitText("Grows with its text", 0);
+    grow.textAutoFit = false;
+    Layer resized = grow;
+    resized.id = Uuid::random();
+    resized.textUserResized = true; // keeps its size: never measured
+    Layer group;
+    group.kind = LayerKind::group;
+    group.children = {nested};
+    Layer box;
+    state.liveWrite([&](TweenDocument& doc) { doc.scenes[0].layers = {fit, group, grow, resized, box}; });
+    state.mutate("First", [](TweenDocument&) {});
+    EXPECT_EQ(measured, (std::vector<Uuid>{fit.id, nested.id, grow.id}));
+    const Size grown = state.document().scenes[0].layers[2].size;
+
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<Layer>&)> edit;
+        std::vector<Uuid> measured;
+    };
+    const Case cases[] = {
+        {"a box moved", [](std::vector<Layer>& l) { l[4].transform.x += 10; }, {}},
+        {"text coloured",
+         [](std::vector<Layer>& l) {
+             l[0].textColor = ColorRGBA{1, 0, 0, 1};
+         },
+         {}},
+        {"text typed", [](std::vector<Layer>& l) { l[0].text += "bet"; }, {fit.id}},
+        {"nested font size", [](std::vector<Layer>& l) { l[1].children[0].fontSize = 40; }, {nested.id}},
+        {"pad", [](std::vector<Layer>& l) { l[1].children[0].textPadY = 9; }, {nested.id}},
+        {"box dragged",
+         [](std::vector<Layer>& l) {
+             l[2].size = {10, 10};
+         },
+         {grow.id}},
+        {"caret", [](std::vector<Layer>& l) { l[2].textCursorBlinks = true; }, {grow.id}},
+        {"font", [](std::vector<Layer>& l) { l[0].fontName = "Inter-Bold"; }, {fit.id}},
+        {"user-resized text typed", [](std::vector<Layer>& l) { l[3].text = "x"; }, {}},
+    };
+    for (const Case& c : cases) {
+        measured.clear();
+        state.mutate(c.name, [&](TweenDocument& doc) { c.edit(doc.scenes[0].layers); });
+        endTurn();
+        EXPECT_EQ(measured, c.measured) << c.name;
+    }
+    EXPECT_EQ(state.document().scenes[0].layers[2].size.height, grown.height) << "a dragged box fits its text again";
+
+    // Undo puts back a font and the box fitted to it; the next edit measures that layer again.
+    measured.clear();
+    ASSERT_TRUE(state.undo());
+    ASSERT_TRUE(state.undo());
+    state.mutate("Move", [](TweenDocument& doc) { doc.scenes[0].layers[4].transform.y += 1; });
+    EXPECT_EQ(measured, std::vector<Uuid>{fit.id}) << "the font changed back";
 }
 
 TEST_F(EditorFixture, LiveWritesRecordNothingAndCommitRecordsOneStepFromTheKeptScene)

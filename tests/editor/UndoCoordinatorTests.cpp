@@ -1,4 +1,5 @@
 #include "editor/UndoCoordinator.h"
+#include "model/DocumentFile.h"
 
 #include <QCoreApplication>
 #include <QUndoStack>
@@ -274,6 +275,53 @@ TEST_F(UndoFixture, ReorderingAndBulkEditsUndoToExactLayers)
 
 // A snapshot keeps each unchanged layer once: it shares it with the snapshot before, and after an
 // undo the restored layers are shared with the step they came from, not copied again.
+TEST_F(UndoFixture, TheHistoryKeepsWithinItsBudgetByDroppingTheOldestSteps)
+{
+    // Ten layers of a 10,000-letter text each: a step that changes them all copies about 100 KB.
+    doc.modifyScene([](TweenScene& s) {
+        for (int i = 0; i < 10; ++i) {
+            Layer layer;
+            layer.text = std::string(10000, 'a');
+            s.layers.push_back(layer);
+        }
+    });
+    EXPECT_EQ(coordinator.memoryBudget(), kMaxDocumentMemory / 4);
+    coordinator.setMemoryBudget(350 * 1000);
+    auto everyLayer = [&](int step) {
+        edit(QString("Step %1").arg(step), [step](TweenScene& s) {
+            for (Layer& layer : s.layers)
+                layer.text = std::string(10000, char('a' + step));
+        });
+    };
+    std::vector<std::string> textAfter{std::string(10000, 'a')};
+    for (int step = 1; step <= 8; ++step) {
+        everyLayer(step);
+        textAfter.push_back(doc.scene().layers[0].text);
+        EXPECT_LE(UndoCoordinator::historyBytes(stack), coordinator.memoryBudget()) << "after step " << step;
+    }
+    ASSERT_GE(stack.count(), 2);
+    ASSERT_LT(stack.count(), 8) << "the oldest steps are gone";
+    EXPECT_EQ(stack.index(), stack.count());
+    EXPECT_EQ(stack.undoText(), "Step 8");
+
+    // What is kept undoes and redoes exactly; nothing undoes past the oldest kept step.
+    const int kept = stack.count();
+    while (stack.canUndo())
+        stack.undo();
+    EXPECT_EQ(doc.scene().layers[0].text, textAfter[std::size_t(8 - kept)]);
+    EXPECT_EQ(doc.scene().layers[9].text, textAfter[std::size_t(8 - kept)]);
+    while (stack.canRedo())
+        stack.redo();
+    EXPECT_EQ(doc.scene().layers[0].text, textAfter[8]);
+
+    // A step larger than the whole budget is still kept (alone): the last edit can always be undone.
+    coordinator.setMemoryBudget(1000);
+    everyLayer(9);
+    EXPECT_EQ(stack.count(), 1);
+    stack.undo();
+    EXPECT_EQ(doc.scene().layers[0].text, textAfter[8]);
+}
+
 TEST_F(UndoFixture, UnchangedLayersAreSharedNotCopied)
 {
     for (int i = 0; i < 100; ++i)

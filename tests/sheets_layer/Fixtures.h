@@ -42,7 +42,7 @@ struct StateFixture {
     explicit StateFixture(TweenDocument doc)
     {
         state = std::make_unique<EditorState>(std::move(doc), prefs);
-        state->setTextRefit([](std::vector<Layer>&) {});
+        state->setTextRefit([](Layer&) {});
         state->setBeepHandler([this] { ++beeps; });
     }
     int beeps = 0;

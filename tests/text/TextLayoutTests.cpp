@@ -62,6 +62,34 @@ TEST(TextLayout, WrapsToTheWidth)
     EXPECT_GT(measureText("", f).height(), 0);
 }
 
+TEST(TextLayout, MeasuringWithinABoundGivesTheFullMeasureUpToIt)
+{
+    QFont f = FontResolver::shared().font("Inter-Regular", 20);
+    const std::string paragraph = "The quick brown fox jumps over the lazy dog and keeps on running\nSecond line";
+    struct Case {
+        std::string text;
+        double wrap;
+    };
+    const Case cases[] = {{"", 0}, {"Hello", 0}, {paragraph, 0}, {paragraph, 150}, {paragraph, 10000}};
+    for (const Case& c : cases) {
+        const QSizeF full = measureText(c.text, f, c.wrap);
+        EXPECT_EQ(measureTextWithin(c.text, f, c.wrap, 10000), full) << c.text << " at " << c.wrap;
+    }
+
+    // A text far taller than the bound is laid out only as far as it: a line past it at most.
+    std::string huge;
+    while (huge.size() < 400000)
+        huge += "lorem ipsum dolor sit amet ";
+    const QSizeF bounded = measureTextWithin(huge, f, 500, 10000);
+    EXPECT_GE(bounded.height(), 10000);
+    EXPECT_LT(bounded.height(), 10000 + 2 * sceneMetrics(f).height());
+    EXPECT_LE(bounded.width(), 500);
+    // Stopping at the first line wider than asked.
+    const QSizeF wide = measureTextWithin(huge, f, 10000, 10000, 496);
+    EXPECT_GT(wide.width(), 496);
+    EXPECT_LT(wide.height(), 2 * sceneMetrics(f).height());
+}
+
 TEST(TextLayout, WrappingIsTheSameAtEveryScale)
 {
     Layer l = test::textLayer("Motion graphics for product interfaces, laid out once in scene units so the "

@@ -1,6 +1,7 @@
 #include "export/cpu/SceneFrame.h"
 
 #include "render/eval/SceneEvaluator.h"
+#include "render/paint/DevicePixels.h"
 #include "render/paint/PaintUtil.h"
 #include "render/paint/ScenePainter.h"
 #include "render/paint/ScratchImage.h"
@@ -101,7 +102,7 @@ void drawSceneFrame(QPainter& painter, const TweenScene& scene, double t, const 
         paintPasses(painter);
     } else if (framing.fade > 0) {
         // Everything the layers draw fades as one group over the background and letterbox.
-        const QRect pixels = painter.deviceTransform().mapRect(view).toAlignedRect();
+        const QRect pixels = alignedPixels(painter.deviceTransform().mapRect(view));
         if (!pixels.isEmpty()) {
             QImage group(pixels.size(), QImage::Format_ARGB32_Premultiplied);
             group.fill(Qt::transparent);

@@ -1,6 +1,7 @@
 #include "export/gpu/Compositor.h"
 
 #include "export/gpu/Gl.h"
+#include "render/paint/DevicePixels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -401,7 +402,7 @@ struct Compositor::Impl {
         const double pad = hasShadow ? shadowPad(n.shadow) : 0.0;
         const double reach = pad + std::max(std::abs(n.shadow.offset.x()), std::abs(n.shadow.offset.y()));
         const QRectF visible = QRectF(0, 0, t.width, t.height).adjusted(-reach, -reach, reach, reach);
-        const QRect r = picture.adjusted(-pad, -pad, pad, pad).intersected(visible).toAlignedRect();
+        const QRect r = alignedPixels(picture.adjusted(-pad, -pad, pad, pad).intersected(visible));
         if (r.isEmpty())
             return;
         Surface* layerSurface = acquire(r.width(), r.height(), GL_RGBA8);

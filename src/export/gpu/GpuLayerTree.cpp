@@ -6,6 +6,7 @@
 #include "render/eval/DrawList.h"
 #include "render/eval/SceneEvaluator.h"
 #include "render/media/MediaBodies.h"
+#include "render/paint/DevicePixels.h"
 #include "render/paint/LayerBody.h"
 #include "render/paint/PaintUtil.h"
 #include "render/paint/SceneFit.h"
@@ -149,9 +150,9 @@ void GpuLayerTree::buildNodes(Build& build, const std::vector<DrawNode>& nodes, 
             bounds.adjust(-pad, -pad, pad, pad);
             reach = std::max(reach, pad);
         }
-        const QRect rect = bounds.adjusted(-2, -2, 2, 2)
-                               .toAlignedRect()
-                               .intersected(build.frame.adjusted(-int(reach), -int(reach), int(reach), int(reach)));
+        const int margin = clampedPixel(reach);
+        const QRect rect = alignedPixels(bounds.adjusted(-2, -2, 2, 2))
+                               .intersected(build.frame.adjusted(-margin, -margin, margin, margin));
         if (rect.isEmpty())
             return std::nullopt;
         const bool cacheable = !bodyFollowsTime(layer);

@@ -18,6 +18,8 @@ namespace {
 std::array<int, 3> boxRadii(double sigma)
 {
     constexpr int n = 3;
+    // A box wider than any picture blurs as much as one just as wide: the width is kept within int.
+    sigma = std::min(sigma, 1e7);
     const double ideal = std::sqrt(12.0 * sigma * sigma / n + 1.0);
     int wl = int(std::floor(ideal));
     if (wl % 2 == 0)

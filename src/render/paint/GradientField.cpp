@@ -1,6 +1,7 @@
 #include "render/paint/GradientField.h"
 
 #include "render/eval/Shades.h"
+#include "render/paint/DevicePixels.h"
 #include "render/paint/PaintUtil.h"
 
 #include <QImage>
@@ -141,9 +142,7 @@ bool paintOpaqueFieldOnGrid(QPainter& p, const Layer& layer, const GradientField
         return false;
     auto whole = [](double v) { return std::abs(v - std::round(v)) < 1.0 / 64; };
     // The whole pixels inside the box: an edge on a pixel boundary as it is, else inwards.
-    auto inward = [&](double v, bool low) {
-        return int(whole(v) ? std::lround(v) : (low ? std::ceil(v) : std::floor(v)));
-    };
+    auto inward = [&](double v, bool low) { return whole(v) ? pixelRound(v) : (low ? pixelCeil(v) : pixelFloor(v)); };
     const bool partly = !whole(devRect.left()) || !whole(devRect.top()) || !whole(devRect.right()) ||
         !whole(devRect.bottom());
     const double sx = m.m11(), sy = m.m22();
@@ -161,14 +160,14 @@ bool paintOpaqueFieldOnGrid(QPainter& p, const Layer& layer, const GradientField
     QRect box(inward(devRect.left(), true), inward(devRect.top(), true), 0, 0);
     box.setRight(inward(devRect.right(), false) - 1);
     box.setBottom(inward(devRect.bottom(), false) - 1);
-    QRect reach(0, 0, int(std::lround(p.device()->width() * dpr)), int(std::lround(p.device()->height() * dpr)));
+    QRect reach(0, 0, pixelRound(p.device()->width() * dpr), pixelRound(p.device()->height() * dpr));
     if (p.hasClipping())
-        reach &= m.mapRect(p.clipBoundingRect()).toAlignedRect();
+        reach &= alignedPixels(m.mapRect(p.clipBoundingRect()));
     if (box.isEmpty())
         return false;
     if (partly) {
         // The pixels around the whole ones, drawn exactly (each strip under a clip of its own).
-        const QRect outer = devRect.toAlignedRect() & reach;
+        const QRect outer = alignedPixels(devRect) & reach;
         const QRect strips[4] = {
             QRect(QPoint(outer.left(), outer.top()), QPoint(outer.right(), box.top() - 1)),
             QRect(QPoint(outer.left(), box.bottom() + 1), QPoint(outer.right(), outer.bottom())),
@@ -195,9 +194,7 @@ bool paintOpaqueFieldOnGrid(QPainter& p, const Layer& layer, const GradientField
     // Whole pixels under the hidden rectangle are left as they are.
     QRect hole;
     if (hidden.isValid())
-        hole = QRect(QPoint(int(std::ceil(hidden.left())), int(std::ceil(hidden.top()))),
-                     QPoint(int(std::floor(hidden.right())) - 1, int(std::floor(hidden.bottom())) - 1)) &
-            pixels;
+        hole = wholePixelsInside(hidden) & pixels;
 
     // Everything in box units: the base ramp's ends, and per blob its centre, radius and colour.
     const double dx = std::cos(g.theta) / 2, dy = std::sin(g.theta) / 2;
@@ -379,7 +376,7 @@ void paintGradientField(QPainter& p, const Layer& layer, double time, double min
     // A translucent base: compose the field on its own so that the blobs light only the gradient.
     const QTransform device = p.deviceTransform();
     const QRectF devRect = device.mapRect(QRectF(0, 0, g.width, g.height));
-    QRect pixels = devRect.toAlignedRect();
+    QRect pixels = alignedPixels(devRect);
     const QRect deviceArea(0, 0, p.device()->width() * p.device()->devicePixelRatio(),
                            p.device()->height() * p.device()->devicePixelRatio());
     pixels &= deviceArea.adjusted(-1, -1, 1, 1);

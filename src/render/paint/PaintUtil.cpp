@@ -1,5 +1,7 @@
 #include "render/paint/PaintUtil.h"
 
+#include "render/paint/DevicePixels.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QTransform>
@@ -195,7 +197,7 @@ void strokeDashedRect(QPainter& painter, const QRectF& rect, const QPen& pen)
     // device pixels, the same coordinates shifted by whole pixels) and that is drawn in place.
     const QTransform toDevice = painter.deviceTransform();
     const double reach = std::max(pen.widthF(), 1.0) * std::sqrt(std::abs(toDevice.determinant())) + 2;
-    const QRect pixels = toDevice.mapRect(rect).adjusted(-reach, -reach, reach, reach).toAlignedRect();
+    const QRect pixels = alignedPixels(toDevice.mapRect(rect).adjusted(-reach, -reach, reach, reach));
     QImage outline;
     if (!pixels.isEmpty() && double(pixels.width()) * pixels.height() <= kMaxOutlinePixels)
         outline = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);

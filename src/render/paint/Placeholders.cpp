@@ -2,6 +2,7 @@
 
 #include "render/lines/LineGeometry.h"
 #include "render/lines/LinePainter.h"
+#include "render/paint/DevicePixels.h"
 #include "render/paint/PaintUtil.h"
 
 #include <QFont>
@@ -81,7 +82,7 @@ void paintVideoMissingPlaceholder(QPainter& p, const QRectF& rect, double viewSc
     drawCameraSlash(p, QPointF(centre.x(), top + symbol / 2), symbol, canvas_colors::accent());
     if (withText) {
         QFont font;
-        font.setPixelSize(std::max(1, int(std::lround(textSize))));
+        font.setPixelSize(std::max(1, pixelRound(textSize)));
         font.setWeight(QFont::DemiBold);
         p.setFont(font);
         p.setPen(canvas_colors::primary(0.85));
@@ -136,20 +137,41 @@ void paintTVSnow(QPainter& p, const QSizeF& size)
     const double w = size.width(), h = size.height();
     if (!(w > 0) || !(h > 0) || !std::isfinite(w + h))
         return;
-    const int columns = int(std::ceil(w / 3)), rows = int(std::ceil(h / 3));
-    std::uint64_t x = 0x9E3779B97F4A7C15ull;
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            x ^= x << 13;
-            x ^= x >> 7;
+    // Only the squares the painter can show are drawn (a layer may be far larger than any view);
+    // each square's grey depends on its place alone, so a part drawn looks as in the whole.
+    QRectF shown(0, 0, w, h);
+    bool invertible = false;
+    const QTransform toLocal = p.deviceTransform().inverted(&invertible);
+    if (invertible && p.device()) {
+        const double dpr = p.device()->devicePixelRatio();
+        shown &= toLocal.mapRect(QRectF(-1, -1, p.device()->width() * dpr + 2, p.device()->height() * dpr + 2));
+    }
+    if (p.hasClipping())
+        shown &= p.clipBoundingRect();
+    if (shown.isEmpty())
+        return;
+    const double columns = std::ceil(w / 3), rows = std::ceil(h / 3);
+    const double c0 = std::max(std::floor(shown.left() / 3), 0.0), c1 = std::min(std::ceil(shown.right() / 3), columns);
+    const double r0 = std::max(std::floor(shown.top() / 3), 0.0), r1 = std::min(std::ceil(shown.bottom() / 3), rows);
+    if (!((c1 - c0) * (r1 - r0) <= 16.0 * 1024 * 1024))
+        return; // a view of more squares than any screen has pixels: drawn at a scale no one sees
+    for (double r = r0; r < r1; ++r) {
+        for (double c = c0; c < c1; ++c) {
+            std::uint64_t x = (std::uint64_t(r) << 32 ^ std::uint64_t(c)) + 0x9E3779B97F4A7C15ull;
+            x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+            x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+            x ^= x >> 31;
             const int grey = int(x & 0xFF);
-            x ^= x << 17;
             p.fillRect(QRectF(3.0 * c, 3.0 * r, 3, 3), QColor(grey, grey, grey));
         }
     }
-    if (h > 40)
-        for (double y = 0; y < h; y += 4)
-            p.fillRect(QRectF(0, y, w, 1.5), QColor::fromRgbF(0, 0, 0, 0.18f));
+    if (h > 40) {
+        const double y0 = std::max(std::floor(shown.top() / 4), 0.0) * 4;
+        const double y1 = std::min(shown.bottom() + 4, h);
+        if ((y1 - y0) / 4 <= 16.0 * 1024 * 1024)
+            for (double y = y0; y < y1; y += 4)
+                p.fillRect(QRectF(0, y, w, 1.5), QColor::fromRgbF(0, 0, 0, 0.18f));
+    }
 }
 
 } // namespace knt

@@ -8,6 +8,7 @@
 #include "render/paint/Badges.h"
 #include "render/paint/Blur.h"
 #include "render/paint/CoverStack.h"
+#include "render/paint/DevicePixels.h"
 #include "render/paint/GradientField.h"
 #include "render/paint/LayerBody.h"
 #include "render/paint/PaintUtil.h"
@@ -495,7 +496,7 @@ public:
         const double dpr = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
         const QRectF device = deviceRectOf(painter);
         QRectF area = device;
-        QRect painted = device.toAlignedRect();
+        QRect painted = alignedPixels(device);
         if (!options.paintedPixels.isEmpty()) {
             // Painting part of the picture: everything is sized as for the whole of it, and only what
             // reaches the part is drawn.
@@ -726,10 +727,10 @@ private:
             // box is given.
             s.text = n.layer->kind == LayerKind::text;
             if (!s.text) {
-                s.visible = (r->reached & area_).toAlignedRect();
+                s.visible = alignedPixels(r->reached & area_);
                 s.shape = shapeBox(n.layer, *r);
             }
-            out.pixels = r->reached.toAlignedRect(); // read only where it draws
+            out.pixels = alignedPixels(r->reached); // read only where it draws
             s.rectangle = n.layer->kind == LayerKind::rectangle;
         };
         CoverStack covers;
@@ -772,12 +773,12 @@ private:
                     continue;
                 }
                 if (n.layer->kind != LayerKind::text &&
-                    covers.hides((r->reached & area_).toAlignedRect(), shapeBox(n.layer, *r))) {
+                    covers.hides(alignedPixels(r->reached & area_), shapeBox(n.layer, *r))) {
                     out.where = ListReach::nowhere;
                     continue;
                 }
                 out.where = ListReach::within;
-                out.pixels = r->reached.toAlignedRect();
+                out.pixels = alignedPixels(r->reached);
                 if (n.layer->kind != LayerKind::rectangle)
                     continue;
                 const double alpha = before * r->opacity * qColor(n.layer->fill).alphaF();
@@ -1274,7 +1275,7 @@ private:
         if (fx.hasHalos()) {
             const double blur = fx.blurMargin();
             const QRectF visible = area_.adjusted(-reach, -reach, reach, reach);
-            maskPixels = (deviceBounds.adjusted(-blur, -blur, blur, blur) & visible).toAlignedRect();
+            maskPixels = alignedPixels(deviceBounds.adjusted(-blur, -blur, blur, blur) & visible);
             const double sigma = fx.smallestSigma();
             while (k < 8 && sigma / (2 * k) >= 1.5)
                 k *= 2;
@@ -1314,7 +1315,7 @@ private:
                 return;
             }
             // Scaled up into an image of whole device pixels, which is drawn as it is.
-            const QRect aligned = at.toAlignedRect();
+            const QRect aligned = alignedPixels(at);
             const QPointF origin(aligned.topLeft());
             ScaledHaloKey key;
             key.blur = blurKey;
@@ -1355,7 +1356,7 @@ private:
             }
             // The layer's pixels as the whole picture has them, of which only those painted here are made.
             const QRect whole =
-                (deviceBounds.adjusted(-shadowReach, -shadowReach, shadowReach, shadowReach) & area_).toAlignedRect();
+                alignedPixels(deviceBounds.adjusted(-shadowReach, -shadowReach, shadowReach, shadowReach) & area_);
             const QRect pixels = whole & paint_;
             if (pixels.isEmpty())
                 return;
@@ -1418,9 +1419,8 @@ private:
                 p_.drawImage(deviceRect, img);
         };
         // Whole pixels inside the hidden rectangle; worth the extra draws only when it is large.
-        const QRect hole(QPoint(int(std::ceil(hidden.left())), int(std::ceil(hidden.top()))),
-                         QPoint(int(std::floor(hidden.right())) - 1, int(std::floor(hidden.bottom())) - 1));
-        const QRect outer = deviceRect.toAlignedRect();
+        const QRect hole = wholePixelsInside(hidden);
+        const QRect outer = alignedPixels(deviceRect);
         if (hidden.isEmpty() || hole.isEmpty() ||
             4.0 * hole.width() * hole.height() < double(outer.width()) * outer.height() || !outer.contains(hole)) {
             draw();

@@ -179,6 +179,66 @@ QSizeF measureText(std::string_view utf8, const QFont& font, double wrapWidth)
     return {layout.naturalWidth(), layout.height()};
 }
 
+namespace {
+
+// The lines of `text` laid out as SceneTextLayout lays them out (alignment and formats change neither
+// width nor height), one by one until their height reaches `maxHeight` or one is wider than
+// `maxWidth`. `cutShort`: lines stopped there while text was left after the last one laid out.
+QSizeF layOutWithin(const QString& text, const QFont& font, double wrapWidth, double maxHeight, double maxWidth,
+                    bool& cutShort)
+{
+    QTextLayout layout(text, font, sceneDevice());
+    const bool wrap = std::isfinite(wrapWidth) && wrapWidth > 0;
+    QTextOption option;
+    option.setUseDesignMetrics(true);
+    option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    const double width = wrap ? std::min(wrapWidth, kUnboundedWidth) : kUnboundedWidth;
+    layout.beginLayout();
+    double w = 0, y = 0;
+    cutShort = false;
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        w = std::max(w, line.naturalTextWidth());
+        if (y >= maxHeight || w > maxWidth) {
+            cutShort = line.textStart() + line.textLength() < text.size();
+            break;
+        }
+    }
+    layout.endLayout();
+    return {w, y};
+}
+
+} // namespace
+
+QSizeF measureTextWithin(std::string_view utf8, const QFont& font, double wrapWidth, double maxHeight, double maxWidth)
+{
+    // Lines break in order, so the lines of a beginning of the text are the text's own lines, its
+    // last one aside. A beginning four times longer each time is laid out until the lines reach the
+    // bound before it ends: what a box shows costs its measuring, not the length of the text.
+    std::size_t take = std::size_t(1) << 14;
+    for (;;) {
+        if (take >= utf8.size()) {
+            bool cutShort = false;
+            return layOutWithin(layoutString(utf8), font, wrapWidth, maxHeight, maxWidth, cutShort);
+        }
+        std::size_t end = take;
+        while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
+            --end; // not inside a character
+        bool cutShort = false;
+        const QSizeF size =
+            layOutWithin(layoutString(utf8.substr(0, end)), font, wrapWidth, maxHeight, maxWidth, cutShort);
+        if (cutShort)
+            return size;
+        take *= 4;
+    }
+}
+
 QSizeF measureText(std::string_view utf8, const std::string& fontName, double fontSize, double wrapWidth)
 {
     return measureText(utf8, FontResolver::shared().font(fontName, fontSize), wrapWidth);

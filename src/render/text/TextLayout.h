@@ -17,6 +17,7 @@
 #include <QString>
 #include <QTextLayout>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -84,5 +85,12 @@ QSizeF measureText(std::string_view utf8, const QFont& font, double wrapWidth = 
 // The same for a document's font name and size, through FontResolver (what a text layer draws
 // with, so auto-fitting a box to this size fits the drawn text).
 QSizeF measureText(std::string_view utf8, const std::string& fontName, double fontSize, double wrapWidth = 0);
+
+// measureText, laying out lines only until their height reaches `maxHeight` or one of them is wider
+// than `maxWidth`: a text far larger than that (a million letters in one box) is known to overflow
+// without laying all of it out. Within both the result is measureText's; past either, that of the
+// lines laid out so far (at least one line).
+QSizeF measureTextWithin(std::string_view utf8, const QFont& font, double wrapWidth, double maxHeight,
+                         double maxWidth = std::numeric_limits<double>::infinity());
 
 } // namespace knt::text

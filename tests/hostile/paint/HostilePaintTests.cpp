@@ -1,0 +1,128 @@
+// Layers far larger than any picture (3e9 units wide, 1.79e308, scaled by 9.2e18 or -1e12) over a
+// gradient field: the painter turns every such size into whole pixels, which an int cannot hold.
+// Each must paint what it covers, on the canvas and in a movie frame, and nothing may overflow
+// (this suite is also built with the undefined-behaviour sanitizer).
+
+#include "export/cpu/CpuFrameRenderer.h"
+#include "model/Document.h"
+#include "render/eval/SceneEvaluator.h"
+#include "render/paint/DevicePixels.h"
+#include "render/paint/Placeholders.h"
+#include "render/paint/ScenePainter.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace knt {
+namespace {
+
+TweenDocument hostileDocument(const QString& name)
+{
+    QFile file(test::sourceDir() + "/tests/hostile/fixtures/" + name);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    const QByteArray bytes = file.readAll();
+    return TweenDocument::decode(std::string_view(bytes.constData(), std::size_t(bytes.size()))).document;
+}
+
+bool isBlack(const QColor& c)
+{
+    return c.red() < 8 && c.green() < 8 && c.blue() < 8;
+}
+
+// The fixture's scenes, each a gradient field under a black rectangle: where the rectangle covers.
+struct CoverCase {
+    const char* scene;
+    bool coversTopLeft;  // scene point (10, 10)
+    bool coversMiddle;   // scene point (300, 300)
+    bool checked = true; // false: only painted (a box this size has no finite edge to place)
+};
+
+const CoverCase kCovers[] = {
+    {"3e9 wide", true, false},   {"1.79e308 wide", false, false, false},
+    {"9.2e18 wide", true, true}, {"scale 9.2e18", true, true},
+    {"scale -1e12", true, true}, {"3e9 off to the left", true, false},
+};
+
+TEST(HostilePainting, HugeCoversOverAGradientFieldPaintOnTheCanvasAndInTheMovie)
+{
+    const TweenDocument doc = hostileDocument("huge-covers.knt");
+    ASSERT_EQ(doc.scenes.size(), std::size(kCovers));
+    for (std::size_t i = 0; i < doc.scenes.size(); ++i) {
+        const TweenScene& scene = doc.scenes[i];
+        const CoverCase& c = kCovers[i];
+        ASSERT_EQ(scene.name.value_or(""), c.scene);
+        SCOPED_TRACE(c.scene);
+
+        // The canvas, at two zooms (whole pixels and between them).
+        for (double scale : {1.0, 0.37}) {
+            QImage canvas(800, 600, QImage::Format_ARGB32_Premultiplied);
+            canvas.fill(Qt::white);
+            PaintOptions o = PaintOptions::canvas(SceneFit{0, 0, scale}, QSizeF(800, 600), 0, false);
+            o.offCanvasShade = false;
+            {
+                QPainter p(&canvas);
+                paintScene(p, evaluateScene(scene, 0, EvaluateOptions{}), o);
+            }
+            if (!c.checked)
+                continue;
+            const int mid = int(300 * scale);
+            EXPECT_EQ(isBlack(canvas.pixelColor(10, 10)), c.coversTopLeft) << "canvas at " << scale;
+            EXPECT_EQ(isBlack(canvas.pixelColor(mid, mid)), c.coversMiddle) << "canvas at " << scale;
+            EXPECT_NE(canvas.pixelColor(mid, mid), QColor(Qt::white)) << "the field or the cover is drawn";
+        }
+
+        // A movie frame.
+        exporter::FrameSpec spec;
+        spec.size = QSize(400, 300);
+        spec.outputScale = 0.5;
+        cpu::CpuFrameRenderer renderer;
+        const QImage frame = renderer.renderFrame(scene, 0.5, spec);
+        ASSERT_EQ(frame.size(), QSize(400, 300));
+        if (!c.checked)
+            continue;
+        EXPECT_EQ(isBlack(frame.pixelColor(5, 5)), c.coversTopLeft) << "movie";
+        EXPECT_EQ(isBlack(frame.pixelColor(200, 150)), c.coversMiddle) << "movie";
+    }
+}
+
+TEST(HostilePainting, PixelsOfHugeValuesAreClamped)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(pixelFloor(3e9), kPixelReach);
+    EXPECT_EQ(pixelCeil(-1e12), -kPixelReach);
+    EXPECT_EQ(pixelRound(inf), kPixelReach);
+    EXPECT_EQ(pixelRound(nan), 0);
+    EXPECT_EQ(pixelFloor(-2.5), -3);
+    EXPECT_EQ(pixelCeil(2.1), 3);
+
+    EXPECT_EQ(alignedPixels(QRectF(0.5, 1.5, 2, 2)), QRectF(0.5, 1.5, 2, 2).toAlignedRect());
+    EXPECT_EQ(alignedPixels(QRectF(-1.5e9, 0, 3e9, 100)), QRect(QPoint(-kPixelReach, 0), QPoint(kPixelReach - 1, 99)));
+    EXPECT_EQ(alignedPixels(QRectF(0, 0, 1.79e308, inf)).right(), kPixelReach - 1);
+    EXPECT_EQ(wholePixelsInside(QRectF(0.5, 0.5, 2, 2)), QRect(1, 1, 1, 1));
+    EXPECT_EQ(wholePixelsInside(QRectF(-1.5e9, -4.6e18, 3e9, 9.2e18)).width(), 2 * kPixelReach);
+    EXPECT_TRUE(wholePixelsInside(QRectF(nan, 0, 5, 5)).isEmpty());
+}
+
+TEST(HostilePainting, SnowOfAHugeVideoLayerDrawsOnlyWhatShows)
+{
+    QImage img(64, 48, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        paintTVSnow(p, QSizeF(1.7e308, 9.2e18));
+    }
+    int grey = 0;
+    for (int x = 0; x < 64; x += 3)
+        grey += img.pixelColor(x, 1) != QColor(Qt::white);
+    EXPECT_GT(grey, 15);
+}
+
+} // namespace
+} // namespace knt
