@@ -16,8 +16,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # run time: ffprobe for tests, fonts, icons
   ffmpeg fonts-inter fonts-dejavu-core breeze-icon-theme
-  # desktop integration checks and trying the windows as a person would
-  desktop-file-utils xdg-utils shared-mime-info xvfb xauth xdotool imagemagick x11-utils
+  # desktop integration checks and trying the windows as a person would (a PulseAudio server with a
+  # null sink stands in for a sound card when listening to playback)
+  desktop-file-utils xdg-utils shared-mime-info xvfb xauth xdotool imagemagick x11-utils pulseaudio
 )
 
 missing=()

@@ -164,6 +164,14 @@ public:
     bool isPlaying() const override { return m_playing; }
     void setVolume(float volume) override { m_sink->setVolume(volume); }
     float volume() const override { return float(m_sink->volume()); }
+    std::int64_t queuedFrames() const override
+    {
+        if (m_sink->state() != QAudio::ActiveState && m_sink->state() != QAudio::IdleState)
+            return 0;
+        const int bytesPerFrame = m_sink->format().bytesPerFrame();
+        const qsizetype queued = m_sink->bufferSize() - m_sink->bytesFree();
+        return bytesPerFrame > 0 && queued > 0 ? std::int64_t(queued / bytesPerFrame) : 0;
+    }
 
 private:
     PullDevice m_device;

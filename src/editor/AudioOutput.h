@@ -1,8 +1,9 @@
 #pragma once
 
-// Where the music bed's samples go. The controller hands the output a pull function; the output
-// asks it for interleaved stereo float frames at 48 kHz while it plays. Frames handed over are the
-// music's position, so an output that keeps no device (the null output) still keeps time.
+// Where the editor's sound goes (the music bed and the video layers' sound, mixed). The controller
+// hands the output a pull function; the output asks it for interleaved stereo float frames at
+// 48 kHz while it plays. Frames handed over are the sound's position, so an output that keeps no
+// device (the null output) still keeps time.
 
 #include <cstdint>
 #include <functional>
@@ -32,6 +33,8 @@ public:
     // Gain 0…1.
     virtual void setVolume(float volume) = 0;
     virtual float volume() const = 0;
+    // Frames pulled but not heard yet (held in the device's buffer).
+    virtual std::int64_t queuedFrames() const { return 0; }
 };
 
 // Keeps time without a device: while playing, a timer pulls as many frames as real time has passed

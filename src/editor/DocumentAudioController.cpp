@@ -12,26 +12,46 @@ namespace knt {
 DocumentAudioController::DocumentAudioController(std::unique_ptr<AudioOutput> output, QObject* parent)
     : QObject(parent), m_output(output ? std::move(output) : makeDefaultAudioOutput())
 {
+    // The output plays at full level; the music's volume is applied where the two sounds are mixed.
+    m_output->setVolume(1.0f);
     m_output->setSource([this](float* out, std::int64_t frames) { return pull(out, frames); });
 }
 
 DocumentAudioController::~DocumentAudioController()
 {
-    silence();
-    m_output->setSource({});
-}
-
-void DocumentAudioController::silence()
-{
+    m_musicPlaying = false;
+    m_videoPlaying = false;
+    m_videoWanted = false;
     m_output->pause();
     m_output->setVolume(0);
     m_output->flush();
+    m_output->setSource({});
+}
+
+void DocumentAudioController::setMusicPlaying(bool playing)
+{
+    m_musicPlaying = playing;
+    followPlayState();
+}
+
+void DocumentAudioController::followPlayState()
+{
+    const bool wanted = m_musicPlaying || m_videoPlaying;
+    if (wanted && !m_output->isPlaying())
+        m_output->play();
+    else if (!wanted && m_output->isPlaying())
+        m_output->pause();
 }
 
 void DocumentAudioController::forget()
 {
-    if (m_loadedPath)
-        silence();
+    if (m_loadedPath) {
+        m_musicPlaying = false;
+        if (!m_videoPlaying) {
+            m_output->pause();
+            m_output->flush();
+        }
+    }
     {
         std::lock_guard lock(m_readerMutex);
         m_reader.reset();
@@ -41,6 +61,7 @@ void DocumentAudioController::forget()
     m_base = 0;
     m_consumed = 0;
     m_endPending = false;
+    m_gain = 0.0f;
 }
 
 bool DocumentAudioController::load(const std::string& path)
@@ -55,7 +76,7 @@ bool DocumentAudioController::load(const std::string& path)
     if (length && !std::isnan(*length) && *length >= 0) {
         m_loadedPath = path;
         m_duration = *length;
-        m_output->setVolume(1.0f); // a new player starts at full volume; the caller sets it next
+        m_gain = 1.0f; // a new player starts at full volume; the caller sets it next
     }
     Q_EMIT loadedChanged();
     if (wasPlaying)
@@ -76,9 +97,9 @@ void DocumentAudioController::unload()
 
 void DocumentAudioController::pause()
 {
-    if (!m_loadedPath || !m_output->isPlaying())
+    if (!m_loadedPath || !m_musicPlaying)
         return;
-    m_output->pause();
+    setMusicPlaying(false);
     Q_EMIT playingChanged(false);
 }
 
@@ -93,8 +114,8 @@ void DocumentAudioController::play(double time)
         return;
     }
     positionAt(t);
-    if (!m_output->isPlaying()) {
-        m_output->play();
+    if (!m_musicPlaying) {
+        setMusicPlaying(true);
         Q_EMIT playingChanged(true);
     }
 }
@@ -104,7 +125,7 @@ void DocumentAudioController::seek(double time)
     if (!m_loadedPath)
         return;
     double t = std::isnan(time) ? 0.0 : std::max(std::min(time, m_duration), 0.0);
-    const bool wasPlaying = m_output->isPlaying();
+    const bool wasPlaying = m_musicPlaying;
     positionAt(t);
     if (!(wasPlaying && t < m_duration))
         pause();
@@ -115,17 +136,17 @@ void DocumentAudioController::setVolume(double volume)
     if (!m_loadedPath)
         return;
     const double v = std::isnan(volume) ? 0.0 : std::clamp(volume, 0.0, 1.0);
-    m_output->setVolume(float(v));
+    m_gain = float(v);
 }
 
 double DocumentAudioController::volume() const
 {
-    return m_output->volume();
+    return m_gain;
 }
 
 bool DocumentAudioController::isPlaying() const
 {
-    return m_loadedPath && m_output->isPlaying();
+    return m_loadedPath && m_musicPlaying;
 }
 
 double DocumentAudioController::currentTime() const
@@ -138,7 +159,12 @@ double DocumentAudioController::currentTime() const
 
 void DocumentAudioController::positionAt(double time)
 {
+    // What the output still holds is dropped; the video sound goes back to what was heard.
+    const bool keepVideo = m_videoPlaying;
+    const double videoHeard = keepVideo ? videoSoundTime() : 0.0;
     m_output->flush();
+    if (keepVideo)
+        m_video.seek(videoHeard);
     std::lock_guard lock(m_readerMutex);
     m_base = time;
     m_consumed = 0;
@@ -157,29 +183,97 @@ std::int64_t DocumentAudioController::pull(float* out, std::int64_t frames)
 {
     if (frames <= 0)
         return 0;
-    std::int64_t got = 0;
+    const bool music = m_musicPlaying;
+    const bool video = m_videoPlaying;
+    std::int64_t got = frames;
+    bool ended = false;
     {
         std::lock_guard lock(m_readerMutex);
-        if (m_reader)
+        if (music && m_reader) {
             got = m_reader->read(out, frames);
-        else
+            const float gain = m_gain;
+            if (gain != 1.0f)
+                for (std::int64_t i = 0; i < frames * AudioOutput::kChannels; ++i)
+                    out[i] *= gain;
+        } else {
             std::fill(out, out + frames * AudioOutput::kChannels, 0.0f);
-        m_consumed += got;
-        if (got < frames && !m_endPending)
-            m_endPending = true;
-        else
-            return got;
+            if (music)
+                got = 0;
+        }
+        if (music) {
+            m_consumed += got;
+            if (got < frames && !m_endPending) {
+                m_endPending = true;
+                ended = true;
+            }
+        }
     }
-    // The end of the file pauses, on the controller's thread.
-    QMetaObject::invokeMethod(
-        this, [this] { reachedEnd(); }, Qt::QueuedConnection);
-    return got;
+    if (video)
+        m_video.mix(out, frames);
+    // The end of the music pauses it, on the controller's thread.
+    if (ended)
+        QMetaObject::invokeMethod(
+            this, [this] { reachedEnd(); }, Qt::QueuedConnection);
+    // Fewer frames than asked tell the output that the sound has ended: only when nothing but the
+    // music plays.
+    return video ? frames : got;
 }
 
 void DocumentAudioController::reachedEnd()
 {
     if (m_endPending)
         pause();
+}
+
+// ---- the video layers' sound ----
+
+double DocumentAudioController::videoSoundTime() const
+{
+    return m_video.position() - double(m_output->queuedFrames()) / AudioOutput::kSampleRate;
+}
+
+void DocumentAudioController::playVideoSound(const TweenScene& scene, double sceneTime)
+{
+    m_video.setScene(scene);
+    // What the output still holds is dropped; the music goes back to what was heard.
+    if (m_loadedPath && m_musicPlaying) {
+        const double heard = m_base + double(m_consumed.load() - m_output->queuedFrames()) / AudioOutput::kSampleRate;
+        positionAt(std::clamp(heard, 0.0, m_duration));
+    }
+    m_output->flush();
+    m_video.seek(sceneTime);
+    m_videoWanted = true;
+    // A scene without a video layer to hear leaves the output to the music.
+    m_videoPlaying = m_video.voiceCount() > 0;
+    followPlayState();
+}
+
+void DocumentAudioController::updateVideoSound(const TweenScene& scene, double sceneTime)
+{
+    if (!m_videoWanted)
+        return;
+    m_video.setScene(scene);
+    if (!m_videoPlaying && m_video.voiceCount() > 0)
+        playVideoSound(scene, sceneTime);
+}
+
+bool DocumentAudioController::keepVideoSoundAt(const TweenScene& scene, double sceneTime)
+{
+    if (!m_videoPlaying || std::abs(videoSoundTime() - sceneTime) <= kVideoDriftTolerance)
+        return false;
+    playVideoSound(scene, sceneTime);
+    return true;
+}
+
+void DocumentAudioController::stopVideoSound()
+{
+    m_videoWanted = false;
+    if (!m_videoPlaying)
+        return;
+    m_videoPlaying = false;
+    followPlayState();
+    if (!m_musicPlaying)
+        m_output->flush();
 }
 
 } // namespace knt

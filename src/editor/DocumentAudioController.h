@@ -1,10 +1,13 @@
 #pragma once
 
-// The music bed player of one editor window. load() only probes the file (its length, or failure);
-// playing decodes it as it goes, a little ahead of the output. Times are seconds in the file, which
-// is document time.
+// The music bed player of one editor window, and the output it shares with the sound of the
+// scene's video layers (VideoSound.h): both are mixed into one stream, the music at its volume, the
+// videos at their own level. load() only probes the music file (its length, or failure); playing
+// decodes it as it goes, a little ahead of the output. Music times are seconds in the file, which is
+// document time; video sound times are scene times of the active scene.
 
 #include "editor/AudioOutput.h"
+#include "editor/VideoSound.h"
 
 #include <QObject>
 
@@ -14,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace knt {
 
@@ -46,12 +50,29 @@ public:
     void play(double time);
     // Moves to `time` (kept inside 0 … duration); keeps playing when it was, unless at the end.
     void seek(double time);
-    // Gain, clamped to 0 … 1.
+    // The music's gain, clamped to 0 … 1 (the video layers' sound keeps its own level).
     void setVolume(double volume);
     double volume() const;
+    // Whether the music plays.
     bool isPlaying() const;
     // Position in the file: where the last play or seek put it plus the frames the output took.
     double currentTime() const;
+
+    // ---- the video layers' sound ----
+    // Plays the sound of `scene`'s video layers from `sceneTime` (again from there when it played).
+    void playVideoSound(const TweenScene& scene, double sceneTime);
+    // The scene changed while its sound plays: layers come, go or change their clips; nothing jumps
+    // (a first layer to hear starts at `sceneTime`).
+    void updateVideoSound(const TweenScene& scene, double sceneTime);
+    // Brings the sound back to `sceneTime` when what is heard has drifted further than
+    // kVideoDriftTolerance from it; true when it did.
+    bool keepVideoSoundAt(const TweenScene& scene, double sceneTime);
+    void stopVideoSound();
+    bool isVideoSoundPlaying() const { return m_videoPlaying; }
+    // Scene time of the video sound being heard now (what the output took, less what it still holds).
+    double videoSoundTime() const;
+    VideoSoundMixer& videoSound() { return m_video; }
+    static constexpr double kVideoDriftTolerance = 0.2;
 
     AudioOutput& output() { return *m_output; }
 
@@ -63,8 +84,9 @@ private:
     std::int64_t pull(float* out, std::int64_t frames);
     void positionAt(double time);
     void reachedEnd();
-    void silence(); // the output paused, muted and emptied
-    void forget();  // the loaded file let go: silent, no reader, no position
+    void setMusicPlaying(bool playing);
+    void followPlayState(); // the output plays while the music or the video sound does
+    void forget();          // the loaded file let go: silent, no reader, no position
 
     std::unique_ptr<AudioOutput> m_output;
     std::optional<std::string> m_loadedPath;
@@ -76,6 +98,13 @@ private:
     double m_base = 0;                       // file time of the last play or seek
     std::atomic<std::int64_t> m_consumed{0}; // frames taken by the output since then
     bool m_endPending = false;
+    // Read by the output's pull, which may run on its own thread.
+    std::atomic<bool> m_musicPlaying{false};
+    std::atomic<bool> m_videoPlaying{false}; // wanted, and a layer to hear
+    bool m_videoWanted = false;              // the editor plays
+    std::atomic<float> m_gain{1.0f};
+    VideoSoundMixer m_video;
+    std::vector<float> m_mixScratch;
 };
 
 } // namespace knt

@@ -158,6 +158,8 @@ void EditorState::documentDidChange(bool countChange)
     dropVanishedSelection();
     if (!(m_document.audio == m_syncedAudio))
         syncDocumentAudio();
+    if (m_isPlaying)
+        m_audio->updateVideoSound(activeScene(), std::max(m_playhead, 0.0));
 }
 
 void EditorState::mutate(const QString& actionName, const std::function<void(TweenDocument&)>& edit)
@@ -868,6 +870,8 @@ void EditorState::setPlayhead(double seconds)
     if (!std::isfinite(seconds) || seconds == m_playhead)
         return;
     m_playhead = seconds;
+    if (m_isPlaying && !m_inTick)
+        videoSoundFollowsPlayhead(); // a seek while playing
     Q_EMIT playheadChanged(seconds);
 }
 
@@ -983,10 +987,16 @@ void EditorState::tick()
 {
     if (!m_isPlaying)
         return; // a tick that arrives after a pause does nothing
+    m_inTick = true;
+    struct TickEnds {
+        bool& flag;
+        ~TickEnds() { flag = false; }
+    } tickEnds{m_inTick};
     const double next = m_playhead + kTick;
     const TweenScene& scene = activeScene();
     if (scene.duration > next) {
         setPlayhead(next);
+        m_audio->keepVideoSoundAt(scene, m_playhead);
     } else {
         const std::int64_t index = activeSceneIndex();
         const std::int64_t count = std::int64_t(m_document.scenes.size());
@@ -995,6 +1005,7 @@ void EditorState::tick()
             setPlayhead(0);
             if (m_audio->isLoaded())
                 m_audio->play(m_document.sceneStartTime(index));
+            videoSoundFollowsPlayhead();
             break;
         case PlayMode::allScenes:
             if (index < count - 1) {
@@ -1019,8 +1030,10 @@ void EditorState::tearDownAudioAndPlayback()
         m_isPlaying = false;
         Q_EMIT playStateChanged(false);
     }
-    if (m_audio)
+    if (m_audio) {
+        m_audio->stopVideoSound();
         m_audio->unload();
+    }
 }
 
 // ---- music ----
@@ -1060,19 +1073,28 @@ void EditorState::musicFollowsPlayState()
 {
     if (!m_isPlaying) {
         m_audio->pause();
+        m_audio->stopVideoSound();
         return;
     }
     applyMusicVolume();
     m_audio->play(globalPlayheadTime());
+    videoSoundFollowsPlayhead();
 }
 
 void EditorState::musicFollowsScene()
 {
     applyMusicVolume();
-    if (m_isPlaying)
+    if (m_isPlaying) {
         m_audio->play(globalPlayheadTime());
-    else
+        videoSoundFollowsPlayhead();
+    } else {
         m_audio->seek(globalPlayheadTime());
+    }
+}
+
+void EditorState::videoSoundFollowsPlayhead()
+{
+    m_audio->playVideoSound(activeScene(), std::max(m_playhead, 0.0));
 }
 
 // ---- opening ----

@@ -349,6 +349,9 @@ private:
     void musicFollowsPlayState();
     void musicFollowsScene();
     void applyMusicVolume();
+    // The video layers' sound starts again at the playhead (play, a seek, another scene) or, while
+    // it plays on, is brought back when it has drifted.
+    void videoSoundFollowsPlayhead();
     void switchSceneNoStep(std::int64_t index);
     void onFocusObjectChanged(QObject* object);
     bool isOwnGateField(QObject* object) const;
@@ -400,6 +403,7 @@ private:
     QTimer* m_playTimer = nullptr;
     double m_clockStartMs = 0;     // monotonic ms of tick 0
     std::int64_t m_clockTicks = 0; // ticks aimed at since the start
+    bool m_inTick = false;         // the clock moves the playhead (not a seek)
 
     std::unique_ptr<DocumentAudioController> m_audio;
     MusicResolver m_musicResolver;

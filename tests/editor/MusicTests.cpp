@@ -112,14 +112,19 @@ TEST_F(MusicFixture, VolumeIsClampedAndUnloadStopsAndMutes)
 {
     ASSERT_TRUE(controller->load(sixty));
     controller->setVolume(1.5);
-    EXPECT_FLOAT_EQ(output->volume(), 1.0f);
+    EXPECT_FLOAT_EQ(controller->volume(), 1.0f);
     controller->setVolume(-1);
-    EXPECT_FLOAT_EQ(output->volume(), 0.0f);
-    controller->setVolume(0.7);
+    EXPECT_FLOAT_EQ(controller->volume(), 0.0f);
+    controller->setVolume(0.25);
     controller->play(1);
+    // The volume is the music's own: the output stays at full level (video sound shares it).
+    std::vector<float> samples;
+    output->pump(4800, &samples);
+    EXPECT_FLOAT_EQ(output->volume(), 1.0f);
+    EXPECT_NEAR(*std::max_element(samples.begin(), samples.end()), 0.25f * 12000.0f / 32768.0f, 0.01f);
     controller->unload();
     EXPECT_FALSE(output->isPlaying());
-    EXPECT_FLOAT_EQ(output->volume(), 0.0f);
+    EXPECT_FLOAT_EQ(controller->volume(), 0.0f);
     EXPECT_FALSE(controller->loadedPath());
 }
 
@@ -159,7 +164,7 @@ TEST(MusicTime, AStoredVolumeAboveOneReachesThePlayerAsOne)
     EditorState state(doc, prefs);
     state.syncDocumentAudio();
     ASSERT_TRUE(state.audio().isLoaded());
-    EXPECT_FLOAT_EQ(device.latest->volume(), 1.0f);
+    EXPECT_FLOAT_EQ(state.audio().volume(), 1.0f);
 }
 
 TEST(MusicTime, WithoutADeviceTheNullOutputKeepsTime)

@@ -232,7 +232,7 @@ TEST_F(ClockFixture, TheMusicBedFollowsTheDocument)
     QSignalSpy loads(&state->audio(), &DocumentAudioController::loadedChanged);
     state->mutate("Volume", [](TweenDocument& doc) { doc.audio->volume = 0.5; });
     EXPECT_EQ(loads.count(), 0); // same file: no reload
-    EXPECT_FLOAT_EQ(device.latest->volume(), 0.5f);
+    EXPECT_FLOAT_EQ(state->audio().volume(), 0.5f);
     state->mutate("Remove Music", [](TweenDocument& doc) { doc.audio.reset(); });
     EXPECT_FALSE(state->audio().isLoaded());
     state->undo();
