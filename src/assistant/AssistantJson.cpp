@@ -9,7 +9,8 @@ namespace knt {
 
 namespace {
 
-// Normalises number kinds so every node reads as the documented kind.
+// Turns unsigned numbers into signed integers, or doubles beyond the signed range, so a whole
+// number reads as an int at every depth. Done once, when a value is built from outside JSON.
 Json normalised(Json value)
 {
     switch (value.type()) {
@@ -98,14 +99,25 @@ bool equalJson(const Json& l, const Json& r)
 
 } // namespace
 
-AssistantJson::AssistantJson() : m_value(std::make_shared<const Json>(nullptr))
+AssistantJson::AssistantJson()
+{
+    // Every null made this way shares one node.
+    static const auto null = std::make_shared<const Json>(nullptr);
+    m_value = null;
+}
+
+AssistantJson::AssistantJson(std::shared_ptr<const Json> node, Kind kind) : m_value(std::move(node)), m_kind(kind)
 { }
 
 AssistantJson::AssistantJson(Json value)
+    : m_value(std::make_shared<const Json>(normalised(std::move(value)))), m_kind(kindOf(*m_value))
+{ }
+
+AssistantJson AssistantJson::share(const Json& node) const
 {
-    Json n = normalised(std::move(value));
-    m_kind = kindOf(n);
-    m_value = std::make_shared<const Json>(std::move(n));
+    // The aliasing constructor: the result keeps the whole tree alive and points at its node, so a
+    // member or element is handed out without copying or normalising its subtree again.
+    return AssistantJson(std::shared_ptr<const Json>(m_value, &node), kindOf(node));
 }
 
 AssistantJson AssistantJson::parse(std::string_view text)
@@ -120,7 +132,7 @@ std::optional<AssistantJson> AssistantJson::operator[](const std::string& key) c
     const auto it = m_value->find(key);
     if (it == m_value->end())
         return std::nullopt;
-    return AssistantJson(*it);
+    return share(*it);
 }
 
 std::optional<std::string> AssistantJson::string() const
@@ -166,7 +178,7 @@ std::optional<std::vector<AssistantJson>> AssistantJson::array() const
     std::vector<AssistantJson> out;
     out.reserve(m_value->size());
     for (const auto& element : *m_value)
-        out.emplace_back(element);
+        out.push_back(share(element));
     return out;
 }
 
@@ -176,7 +188,7 @@ std::optional<std::map<std::string, AssistantJson>> AssistantJson::object() cons
         return std::nullopt;
     std::map<std::string, AssistantJson> out;
     for (auto it = m_value->begin(); it != m_value->end(); ++it)
-        out.emplace(it.key(), AssistantJson(it.value()));
+        out.emplace(it.key(), share(it.value()));
     return out;
 }
 

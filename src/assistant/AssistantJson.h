@@ -1,7 +1,8 @@
 #pragma once
 
 // The assistant's JSON value: any JSON document, the kind of every node kept (a whole number is
-// an int, never a double or a bool). Immutable and shared: copies never copy the tree.
+// an int, never a double or a bool). Immutable and shared: copies never copy the tree, and a
+// member or element read through the accessors is a view of the same node, not a copy of it.
 
 #include "model/Json.h"
 
@@ -56,6 +57,11 @@ public:
     friend bool operator==(const AssistantJson& l, const AssistantJson& r);
 
 private:
+    AssistantJson(std::shared_ptr<const Json> node, Kind kind);
+    // A value for `node`, a node of this value's tree, sharing the tree's ownership.
+    AssistantJson share(const Json& node) const;
+
+    // Points at this value's node; owns the tree the node belongs to.
     std::shared_ptr<const Json> m_value;
     Kind m_kind = Kind::null;
 };

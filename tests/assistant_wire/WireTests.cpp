@@ -52,6 +52,32 @@ TEST(AssistantJsonTests, KindsOfEveryNode)
     EXPECT_FALSE(J("{}")["a"]);
 }
 
+TEST(AssistantJsonTests, AccessorsShareTheNodes)
+{
+    // A member or element is the node of the tree it came from, never a copy of its subtree.
+    const auto v = J(R"({"a":{"b":2,"deep":[1,[2,3],{"x":"y"}]},"list":[[1],{"k":2}]})");
+    const auto a1 = v["a"], a2 = v["a"];
+    ASSERT_TRUE(a1 && a2);
+    EXPECT_EQ(&a1->json(), &a2->json());
+    EXPECT_EQ(&a1->json(), &v.json().at("a"));
+    EXPECT_EQ(&v.object()->at("a").json(), &a1->json());
+    const auto list = *v["list"]->array();
+    EXPECT_EQ(&list[0].json(), &v.json().at("list").at(0));
+    EXPECT_EQ(&(*list[1]["k"]).json(), &v.json().at("list").at(1).at("k"));
+    const AssistantJson copy = v;
+    EXPECT_EQ(&copy.json(), &v.json());
+
+    // A node handed out keeps its tree alive after the value it came from is gone.
+    std::optional<AssistantJson> kept;
+    {
+        const auto temporary = J(R"({"a":{"b":2}})");
+        kept = (*temporary["a"])["b"];
+    }
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->toInt(), 2);
+    EXPECT_EQ(kept->dump(), "2");
+}
+
 TEST(AssistantJsonTests, EqualityAndConversions)
 {
     EXPECT_FALSE(J("1") == J("1.0"));
