@@ -1099,21 +1099,40 @@ void EditorState::videoSoundFollowsPlayhead()
 
 // ---- opening ----
 
-void EditorState::runOpenSequence(std::function<void()> afterSettled)
+void EditorState::runOpenSequence(std::function<void()> relinkCheck)
 {
     if (m_openStarted)
         return;
     m_openStarted = true;
     m_undo.setRegistrationEnabled(false);
     syncDocumentAudio();
-    QTimer::singleShot(300, this, [this, afterSettled = std::move(afterSettled)] {
-        m_undo.setRegistrationEnabled(true);
-        m_undo.closeGroup();
-        m_undoStack.clear();
-        m_openSettled = true;
-        if (afterSettled)
-            afterSettled();
+    // Scheduled first, due last. A relink check still asking the user at 0.3 s (its dialogs run
+    // their own event loop) keeps registration off until it has answered, so what it relinks is
+    // never an undo step either.
+    QTimer::singleShot(300, this, [this] {
+        m_openClearDue = true;
+        if (!m_inRelinkCheck)
+            settleOpen();
     });
+    QTimer::singleShot(200, this, [this, relinkCheck = std::move(relinkCheck)] {
+        if (relinkCheck) {
+            m_inRelinkCheck = true;
+            relinkCheck();
+            m_inRelinkCheck = false;
+        }
+        if (m_openClearDue)
+            settleOpen();
+    });
+}
+
+void EditorState::settleOpen()
+{
+    if (m_openSettled)
+        return;
+    m_undo.setRegistrationEnabled(true);
+    m_undo.closeGroup();
+    m_undoStack.clear();
+    m_openSettled = true;
 }
 
 // ---- preferences and services ----

@@ -275,9 +275,10 @@ public:
 
     // ---- opening ----
     // Runs once, when the window is first shown: undo registration off and the music synced now;
-    // 0.3 s later registration back on, the history cleared, then `afterSettled` (the relink check).
-    // Later calls do nothing.
-    void runOpenSequence(std::function<void()> afterSettled = {});
+    // 0.2 s later `relinkCheck` (missing videos), still with registration off; 0.3 s later (or when
+    // the relink check has returned, if later) registration back on and the history cleared, so a
+    // freshly opened document has nothing to undo. Later calls do nothing.
+    void runOpenSequence(std::function<void()> relinkCheck = {});
     bool openSequenceDone() const { return m_openSettled; }
 
     // ---- preferences and services ----
@@ -346,6 +347,7 @@ private:
     void onTimer();
     void startClock();
     void stopClock();
+    void settleOpen(); // undo registration on, the history cleared
     void musicFollowsPlayState();
     void musicFollowsScene();
     void applyMusicVolume();
@@ -412,6 +414,8 @@ private:
 
     bool m_openStarted = false;
     bool m_openSettled = false;
+    bool m_openClearDue = false;
+    bool m_inRelinkCheck = false;
 
     PostHandler m_post;
     MediaServices m_media;

@@ -82,9 +82,12 @@ void WidgetMediaPrompts::showVideoLinkedNoticeIfNeeded()
     if (m_prefs.boolValue(key, false))
         return;
     QMessageBox box(QMessageBox::Information, QStringLiteral("Videos Are Linked, Not Embedded"),
-                    QStringLiteral("Kinetrope keeps a link to each video file instead of copying it into the "
-                                   "document. If you move or rename the file, Kinetrope will try to find it "
-                                   "again and otherwise ask you to locate it."),
+                    QStringLiteral("Kinetrope links to your video file rather than copying it into the document, "
+                                   "and tracks it across renames and moves into the document's folder "
+                                   "automatically. If Kinetrope ever can't find the file (for example after "
+                                   "the source is deleted or moved to another volume), it'll ask you to point "
+                                   "it at the current location. You can also right-click the layer at any time to "
+                                   "replace the video."),
                     QMessageBox::Ok, m_parent);
     box.setWindowModality(Qt::WindowModal);
     box.exec();

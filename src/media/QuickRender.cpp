@@ -58,10 +58,10 @@ QuickRenderSheet* QuickRenderController::sheet() const
 
 QuickRenderController::~QuickRenderController()
 {
-    if (m_job) {
-        m_job->cancel();
-        m_job.reset();
-        QFile::remove(QString::fromStdString(m_activeMovie));
+    for (auto& [generation, render] : m_renders) {
+        render.job->cancel();
+        render.job.reset();
+        QFile::remove(QString::fromStdString(render.movie));
     }
     delete m_sheet;
 }
@@ -82,16 +82,12 @@ void QuickRenderController::start(const TweenScene& scene, double playhead, bool
         emit stateChanged();
         return;
     }
-    if (m_job)
-        return; // a closed render is still winding down; it finishes before a new one starts
     const std::string movie =
         QDir(QDir::tempPath())
             .filePath(
                 QStringLiteral("kinetrope-quickrender-%1.mp4").arg(QString::fromStdString(Uuid::random().toString())))
             .toStdString();
     m_state = QuickRenderState{};
-    m_activeMovie = movie;
-    m_pendingKey = key;
 
     ExportJobSpec job;
     job.scenes = {scene};
@@ -102,41 +98,52 @@ void QuickRenderController::start(const TweenScene& scene, double playhead, bool
     job.useGPU = false;
     job.startTime = t;
     const std::uint64_t generation = ++m_generation;
-    m_job = std::make_unique<ExportJob>(std::move(job), m_runner);
-    connect(m_job.get(), &ExportJob::progressed, this, [this, generation](double p) {
-        if (generation != m_generation || !m_state || m_state->phase != QuickRenderState::Phase::rendering)
+    m_shownRender = generation;
+    Render& render = m_renders[generation];
+    render.key = key;
+    render.movie = movie;
+    render.job = std::make_unique<ExportJob>(std::move(job), m_runner);
+    connect(render.job.get(), &ExportJob::progressed, this, [this, generation](double p) {
+        if (generation != m_shownRender || !m_state || m_state->phase != QuickRenderState::Phase::rendering)
             return;
         m_state->progress = p;
         refreshSheet();
     });
-    connect(m_job.get(), &ExportJob::previewed, this, [this, generation](const QImage& frame) {
-        if (generation != m_generation || !m_state)
+    connect(render.job.get(), &ExportJob::previewed, this, [this, generation](const QImage& frame) {
+        if (generation != m_shownRender || !m_state)
             return;
         m_state->liveFrame = frame;
         refreshSheet();
     });
     connect(
-        m_job.get(), &ExportJob::ended, this,
+        render.job.get(), &ExportJob::ended, this,
         [this, generation](const ExportOutcome& outcome) { finished(generation, outcome); }, Qt::QueuedConnection);
-    m_job->start();
+    render.job->start();
     refreshSheet();
     emit stateChanged();
 }
 
 void QuickRenderController::finished(std::uint64_t generation, const ExportOutcome& outcome)
 {
-    std::unique_ptr<ExportJob> job = std::move(m_job);
-    job.reset();
-    const bool current = generation == m_generation && m_state;
+    auto node = m_renders.extract(generation);
+    if (node.empty())
+        return;
+    Render render = std::move(node.mapped());
+    render.job.reset();
+    // A closed render's end leaves alone what is shown now (nothing, or a newer render).
+    const bool current = generation == m_shownRender && m_state;
+    if (generation == m_shownRender)
+        m_shownRender = 0;
     if (outcome.kind == ExportOutcome::Kind::finished) {
-        m_cacheKey = m_pendingKey;
-        m_cacheMovie = m_activeMovie;
+        // Also a closed render that finished before it noticed: its movie is kept for a replay.
+        m_cacheKey = render.key;
+        m_cacheMovie = render.movie;
         if (current) {
             m_state->phase = QuickRenderState::Phase::playing;
-            m_state->movie = m_activeMovie;
+            m_state->movie = render.movie;
         }
     } else {
-        QFile::remove(QString::fromStdString(m_activeMovie));
+        QFile::remove(QString::fromStdString(render.movie));
         if (current) {
             if (outcome.kind == ExportOutcome::Kind::stopped) {
                 m_state.reset();
@@ -146,19 +153,18 @@ void QuickRenderController::finished(std::uint64_t generation, const ExportOutco
             }
         }
     }
-    m_activeMovie.clear();
-    m_pendingKey.reset();
     refreshSheet();
     emit stateChanged();
 }
 
 void QuickRenderController::close()
 {
-    if (m_job) {
-        m_job->cancel();
-        ++m_generation; // the render's own completion no longer touches what is shown
-        QFile::remove(QString::fromStdString(m_activeMovie));
+    if (auto it = m_renders.find(m_shownRender); it != m_renders.end()) {
+        // It winds down on its own; its end no longer touches what is shown.
+        it->second.job->cancel();
+        QFile::remove(QString::fromStdString(it->second.movie));
     }
+    m_shownRender = 0;
     m_state.reset();
     refreshSheet();
     emit stateChanged();

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,12 +53,14 @@ public:
     explicit QuickRenderController(QWidget* window, QObject* parent = nullptr);
     ~QuickRenderController() override;
 
-    // Ignored while a quick render is shown.
+    // Ignored while a quick render is shown. A closed render that is still winding down does not
+    // hold a new one back.
     void start(const TweenScene& scene, double playhead, bool fromPlayhead);
     void close();
 
     const std::optional<QuickRenderState>& state() const { return m_state; }
-    bool isRendering() const { return m_job != nullptr; }
+    // Whether a render runs (the one shown, or closed ones winding down).
+    bool isRendering() const { return !m_renders.empty(); }
     QuickRenderSheet* sheet() const;
     // Tests replace the engine.
     void setRunner(ExportRunner runner) { m_runner = std::move(runner); }
@@ -76,10 +79,15 @@ private:
     std::optional<QuickRenderState> m_state;
     std::optional<std::string> m_cacheKey;
     std::string m_cacheMovie;
-    std::unique_ptr<ExportJob> m_job;
-    std::optional<std::string> m_pendingKey;
-    std::string m_activeMovie;
+    // Renders running, by their number: the one shown, and closed ones until their end.
+    struct Render {
+        std::unique_ptr<ExportJob> job;
+        std::optional<std::string> key;
+        std::string movie;
+    };
+    std::map<std::uint64_t, Render> m_renders;
     std::uint64_t m_generation = 0;
+    std::uint64_t m_shownRender = 0; // the render the sheet shows; 0 when none runs for it
     QPointer<QuickRenderSheet> m_sheet;
     bool m_showsSheet = true;
 };

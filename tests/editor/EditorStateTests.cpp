@@ -576,25 +576,31 @@ TEST_F(EditorFixture, CommandsGoToTheHubUnlessAHandlerIsInstalled)
 
 // ---- opening ----
 
-TEST_F(EditorFixture, EditsDuringTheOpenSequenceAreNotUndoableAndTheRelinkCheckRunsAfterTheClear)
+TEST_F(EditorFixture, EditsDuringTheOpenSequenceAreNotUndoableAndTheRelinkCheckRunsBeforeTheClear)
 {
-    int stepsSeenByRelink = -1;
-    state.runOpenSequence([&] { stepsSeenByRelink = state.undoStack().count(); });
+    int relinkRuns = 0;
+    state.runOpenSequence([&] {
+        ++relinkRuns;
+        EXPECT_FALSE(state.openSequenceDone());
+        edit("Reconnect Video", [](TweenScene& s) { s.name = "Relinked"; });
+    });
     edit("Early", [](TweenScene& s) { s.layers.push_back(Layer{}); });
     EXPECT_EQ(state.undoStack().count(), 0);
     EXPECT_FALSE(state.openSequenceDone());
-    QTest::qWait(200);
-    EXPECT_EQ(stepsSeenByRelink, -1); // nothing at 0.2 s
+    QTest::qWait(100);
+    EXPECT_EQ(relinkRuns, 0); // not before 0.2 s
     QTRY_VERIFY_WITH_TIMEOUT(state.openSequenceDone(), 2000);
-    EXPECT_EQ(stepsSeenByRelink, 0);
+    EXPECT_EQ(relinkRuns, 1);
+    EXPECT_EQ(state.activeScene().name, "Relinked");
+    EXPECT_FALSE(state.undoStack().canUndo()); // undo right after opening does nothing
     edit("Later", [](TweenScene& s) { s.layers.push_back(Layer{}); });
     EXPECT_EQ(state.undoStack().count(), 1);
 
     // A second showing (a restored window) changes nothing.
-    state.runOpenSequence([&] { stepsSeenByRelink = 99; });
+    state.runOpenSequence([&] { ++relinkRuns; });
     QTest::qWait(400);
     EXPECT_EQ(state.undoStack().count(), 1);
-    EXPECT_EQ(stepsSeenByRelink, 0);
+    EXPECT_EQ(relinkRuns, 1);
 }
 
 // ---- selection reset ----

@@ -9,9 +9,11 @@
 #include "render/media/VideoDecoder.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <thread>
@@ -68,12 +70,23 @@ TEST(ExporterGPU, OneSceneMovieHasTheScenesSizeRateAndFrames)
     const QString out = dir.file("one.mp4");
     std::vector<double> progress;
     std::vector<QSize> previews;
+    QStringList temporary; // the movie while it is written
     ExportCallbacks callbacks;
-    callbacks.progress = [&](double p) { progress.push_back(p); };
+    callbacks.progress = [&](double p) {
+        progress.push_back(p);
+        temporary << QDir(dir.path()).entryList({"kinetrope-*"}, QDir::Files);
+    };
     callbacks.preview = [&](const QImage& image) { previews.push_back(image.size()); };
     ExportOptions options = glOptions();
     options.outputScale = 0.5;
     ExporterGPU::exportMP4(movingScene(128, 96, 10, 1.3), out.toStdString(), options, callbacks);
+    temporary.removeDuplicates();
+    ASSERT_EQ(temporary.size(), 1);
+    EXPECT_TRUE(QRegularExpression("^kinetrope-gpu-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\.mp4$")
+                    .match(temporary.front())
+                    .hasMatch())
+        << temporary.front().toStdString();
+    EXPECT_TRUE(knt::test::leftoverTempFiles(dir.path()).isEmpty());
 
     const knt::test::ProbeResult facts = probeMovie(out);
     EXPECT_EQ(facts.width, 64);

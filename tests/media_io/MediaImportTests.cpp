@@ -1,12 +1,16 @@
+#include "editor/EditorState.h"
+#include "media/MediaEntry.h"
 #include "media/MediaImport.h"
 #include "media/MediaImportOps.h"
 #include "media/MediaPrompts.h"
 #include "media_io/MediaFiles.h"
+#include "model/PreferenceStore.h"
 #include "support/FakeEditContext.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -23,6 +27,7 @@ using test::TempDir;
 // Prompts answered from a script; records what was asked.
 class ScriptedPrompts : public MediaPrompts {
 public:
+    std::function<void()> whileAsking; // runs inside each alert (a dialog's own event loop)
     QStringList filesToChoose;
     std::vector<int> alertAnswers; // consumed in order; -1 when exhausted
     QStringList asked;
@@ -41,6 +46,8 @@ public:
     int alert(const QString&, const QString& text, const QStringList&) override
     {
         asked << text;
+        if (whileAsking)
+            whileAsking();
         if (alertAnswers.empty())
             return -1;
         const int answer = alertAnswers.front();
@@ -330,6 +337,43 @@ TEST(MediaRelink, SilentPassThenOneStepForChosenFiles)
     EXPECT_EQ(idle.stack.count(), 0);
     EXPECT_EQ(idle.mutateCount, 0); // an idle look writes nothing
     (void)steps;
+}
+
+TEST(MediaRelink, RelinkingOnOpenLeavesNothingToUndo)
+{
+    TempDir dir;
+    const QString movie = dir.file("real.mp4");
+    ASSERT_TRUE(test::writeMovie(movie, 64, 64, 1.0));
+    TweenDocument doc = sceneDocument(1920, 1080, 10);
+    Layer missing;
+    missing.kind = LayerKind::video;
+    missing.name = "Clip";
+    missing.videoURL = "/missing/clip.mp4";
+    missing.videoClip = VideoClip(0, 5, 0);
+    doc.scenes.front().layers = {missing};
+
+    // Answered at once, or only after the moment the history is cleared (the alert's own event loop
+    // runs through it).
+    for (const int answerAfterMs : {0, 250}) {
+        MemoryPreferenceStore prefs;
+        EditorState state(doc, prefs);
+        MediaEntry entry(
+            nullptr, state, [] { return std::string(); }, [] { return std::string("Doc"); });
+        auto prompts = std::make_unique<ScriptedPrompts>();
+        prompts->alertAnswers = {0};
+        prompts->filesToChoose = {movie};
+        if (answerAfterMs > 0)
+            prompts->whileAsking = [answerAfterMs] { QTest::qWait(answerAfterMs); };
+        ScriptedPrompts& asked = *prompts;
+        entry.setPrompts(std::move(prompts));
+        entry.windowShown();
+        QTRY_VERIFY_WITH_TIMEOUT(state.openSequenceDone(), 3000);
+        EXPECT_EQ(asked.asked.size(), 2) << answerAfterMs; // the alert and the file panel
+        EXPECT_EQ(state.activeScene().layers[0].videoURL, movie.toStdString()) << answerAfterMs;
+        EXPECT_FALSE(state.undoStack().canUndo()) << answerAfterMs;
+        state.mutate("Later", [](TweenDocument& d) { d.scenes.front().name = "Later"; });
+        EXPECT_EQ(state.undoStack().count(), 1) << answerAfterMs; // undo records again afterwards
+    }
 }
 
 } // namespace

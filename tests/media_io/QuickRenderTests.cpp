@@ -143,6 +143,61 @@ TEST(QuickRenderControllerTests, RendersCachesReplaysAndClosesCleanly)
     EXPECT_EQ(controller.state()->error, "Export failed: no space");
 }
 
+TEST(QuickRenderControllerTests, AStartWhileAClosedRenderWindsDownProceedsAtOnce)
+{
+    QuickRenderController controller(nullptr);
+    controller.setShowsSheet(false);
+    std::atomic<int> renders{0};
+    std::atomic<bool> release{false};
+    controller.setRunner(
+        [&](const ExportJobSpec& job, const exporter::ExportCallbacks& cb, const exporter::CancelToken& cancel) {
+            ++renders;
+            if (job.startTime == 0) { // the first render: slow to notice that it was closed
+                while (!cancel.isCancelled())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                while (!release)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                throw exporter::ExportError::cancelled();
+            }
+            cb.progress(0.5);
+            QFile f(QString::fromStdString(job.destination));
+            f.open(QIODevice::WriteOnly);
+            f.write("movie");
+        });
+    TweenScene scene;
+    scene.duration = 4;
+    controller.start(scene, 0, false);
+    controller.close();
+    ASSERT_TRUE(controller.isRendering()); // winding down
+    EXPECT_FALSE(controller.state());
+
+    controller.start(scene, 2, true); // as from idle: a new render, shown at once
+    ASSERT_TRUE(controller.state());
+    EXPECT_EQ(controller.state()->phase, QuickRenderState::Phase::rendering);
+    const Uuid shown = controller.state()->id;
+    ASSERT_TRUE(
+        waitFor([&] { return controller.state() && controller.state()->phase != QuickRenderState::Phase::rendering; }));
+    EXPECT_EQ(renders, 2);
+    EXPECT_EQ(controller.state()->phase, QuickRenderState::Phase::playing);
+    const std::string movie = controller.state()->movie;
+    EXPECT_TRUE(controller.isRendering()); // the closed one still runs
+
+    // Its end, later, leaves the new render's sheet alone.
+    release = true;
+    ASSERT_TRUE(waitFor([&] { return !controller.isRendering(); }));
+    ASSERT_TRUE(controller.state());
+    EXPECT_EQ(controller.state()->id, shown);
+    EXPECT_EQ(controller.state()->phase, QuickRenderState::Phase::playing);
+    EXPECT_EQ(controller.state()->movie, movie);
+    controller.close();
+    controller.start(scene, 2, true); // cached: replayed
+    ASSERT_TRUE(controller.state());
+    EXPECT_EQ(controller.state()->movie, movie);
+    EXPECT_EQ(renders, 2);
+    controller.close();
+    QFile::remove(QString::fromStdString(movie));
+}
+
 TEST(QuickRenderControllerTests, RealRenderIsHalfSizeAndThePlayerWraps)
 {
     QuickRenderController controller(nullptr);

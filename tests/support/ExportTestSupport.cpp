@@ -211,7 +211,7 @@ void writeSineWav(const QString& path, double seconds, int rate, int channels, d
 
 QStringList leftoverTempFiles(const QString& dir)
 {
-    return QDir(dir).entryList({"kinetrope-export-*"}, QDir::Files);
+    return QDir(dir).entryList({"kinetrope-export-*", "kinetrope-gpu-*"}, QDir::Files);
 }
 
 } // namespace knt::test

@@ -62,7 +62,7 @@ std::vector<float> decodeAudio(const QString& path, int rate);
 // Writes a 16-bit PCM WAV file with a sine tone.
 void writeSineWav(const QString& path, double seconds, int rate, int channels, double frequency, double amplitude);
 
-// Names of "kinetrope-export-" files left in a directory.
+// Names of temporary movies ("kinetrope-export-…", "kinetrope-gpu-…") left in a directory.
 QStringList leftoverTempFiles(const QString& dir);
 
 } // namespace knt::test

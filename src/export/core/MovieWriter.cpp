@@ -409,9 +409,9 @@ MovieWriter::~MovieWriter()
         discard();
 }
 
-std::string MovieWriter::makeTempName()
+std::string MovieWriter::makeTempName(const std::string& prefix)
 {
-    return "kinetrope-export-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString() + ".mp4";
+    return prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString() + ".mp4";
 }
 
 namespace {
@@ -455,7 +455,7 @@ void MovieWriter::open(const std::string& destination, const MovieSettings& sett
         s.release();
         throw ExportError(ExportError::Kind::cannotCreateWriter);
     }
-    std::string name = makeTempName();
+    std::string name = makeTempName(settings.temporaryPrefix);
     std::vector<std::string> candidates = {(dir / name).string(),
                                            (fs::path(QDir::tempPath().toStdString()) / name).string()};
     for (const std::string& candidate : candidates) {

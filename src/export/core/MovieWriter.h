@@ -28,6 +28,8 @@ struct MovieSettings {
     int crf = 18;
     std::string preset = "medium";
     std::string tune = "animation";
+    // The temporary movie's name: this, an upper-case UUID and ".mp4" (the GPU path names its own).
+    std::string temporaryPrefix = "kinetrope-export-";
 };
 
 // A frame already converted to the encoder's format (yuv420p, BT.709), ready to append.
@@ -70,7 +72,8 @@ private:
 // Writes an H.264 MP4 (yuv420p, BT.709 tags, fast start) with an optional AAC soundtrack mixed from
 // the music bed and the clip audio. Frames are appended in order on one thread.
 //
-// The movie is written to a temporary file "kinetrope-export-<UUID>.mp4" next to the destination
+// The movie is written to a temporary file "kinetrope-export-<UUID>.mp4" (the settings' prefix)
+// next to the destination
 // (in the temp directory when the destination's directory is not writable) and moved into place by
 // finish() or finishPartial(). Until then an existing destination file is left untouched; a writer
 // destroyed without finishing removes its temporary file.
@@ -102,8 +105,8 @@ public:
     // Path of the temporary movie while the writer is open.
     std::string temporaryPath() const;
 
-    // A new temporary movie name: "kinetrope-export-" + upper-case UUID + ".mp4".
-    static std::string makeTempName();
+    // A new temporary movie name: `prefix` + upper-case UUID + ".mp4".
+    static std::string makeTempName(const std::string& prefix = "kinetrope-export-");
 
 private:
     struct State;

@@ -267,6 +267,7 @@ double ExporterGPU::renderVideo(const std::vector<TweenScene>& scenes, const std
     settings.frameCount = frameCount;
     settings.audio = options.audio;
     settings.videoAudioClips = options.videoAudioClips;
+    settings.temporaryPrefix = "kinetrope-gpu-";
 
     exporter::MovieWriter writer; // an unfinished movie is discarded when the writer goes
     try {
