@@ -14,12 +14,12 @@ struct SilentPrompts final : DocumentPrompts {
     SaveChoice askSaveChanges(QWidget*, const QString&) override { return SaveChoice::dontSave; }
     std::optional<QString> askOpenPath(QWidget*) override { return std::nullopt; }
     std::optional<QString> askSavePath(QWidget*, const QString&) override { return std::nullopt; }
-    DroppedPartsChoice askSaveOverDroppedParts(QWidget*, const QString&) override
+    DroppedPartsChoice askSaveOverDroppedParts(QWidget*, const QString&, ReadReport) override
     {
         return DroppedPartsChoice::replace;
     }
     bool askRevert(QWidget*, const QString&) override { return true; }
-    void warnDroppedParts(QWidget*, const QString&, const QString&) override { }
+    void warnDroppedParts(QWidget*, const QString&, const QString&, ReadReport) override { }
     void showError(QWidget*, const QString& message, const QString& reason) override
     {
         std::fprintf(stderr, "error: %s %s\n", qPrintable(message), qPrintable(reason));

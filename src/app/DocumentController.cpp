@@ -36,6 +36,12 @@ namespace knt {
 
 namespace {
 
+DocumentPrompts::ReadReport readReportKind(const DecodeReport& report)
+{
+    return report.onlyRenewedIds() ? DocumentPrompts::ReadReport::idsRenewed
+                                   : DocumentPrompts::ReadReport::partsLeftOut;
+}
+
 struct ReadResult {
     std::optional<DecodedDocument> decoded;
     QString error;
@@ -441,11 +447,12 @@ DocumentHandle* DocumentController::openDocument(const QString& rawPath)
 
     DecodeReport report = std::move(read.decoded->report);
     const bool dropped = !report.empty();
+    const auto kind = readReportKind(report);
     const QString details = QString::fromStdString(report.toString());
     DocumentHandle* handle = adopt(std::move(read.decoded->document), canonicalDocumentPath(path), std::move(report));
     addRecent(handle->m_path);
     if (dropped)
-        m_prompts.warnDroppedParts(handle->m_window, handle->displayName(), details);
+        m_prompts.warnDroppedParts(handle->m_window, handle->displayName(), details, kind);
     return handle;
 }
 
@@ -462,7 +469,8 @@ bool DocumentController::save(DocumentHandle& document)
     if (document.m_path.isEmpty())
         return saveAs(document);
     if (!document.m_report.empty() && !document.m_droppedPartsConfirmed) {
-        switch (m_prompts.askSaveOverDroppedParts(document.m_window, document.displayName())) {
+        switch (m_prompts.askSaveOverDroppedParts(document.m_window, document.displayName(),
+                                                  readReportKind(document.m_report))) {
         case DocumentPrompts::DroppedPartsChoice::saveAs:
             return saveAs(document);
         case DocumentPrompts::DroppedPartsChoice::replace:
@@ -619,7 +627,8 @@ bool DocumentController::revert(DocumentHandle& document)
     document.markSaved();
     updateTitle(document);
     if (dropped)
-        m_prompts.warnDroppedParts(document.m_window, document.displayName(), details);
+        m_prompts.warnDroppedParts(document.m_window, document.displayName(), details,
+                                   readReportKind(document.m_report));
     return true;
 }
 

@@ -40,6 +40,23 @@ QString droppedParts(const QString& name)
 {
     return QStringLiteral("Some parts of \u201C%1\u201D could not be read and were left out.").arg(name);
 }
+QString openedWithReport(const QString& name, DocumentPrompts::ReadReport report)
+{
+    if (report == DocumentPrompts::ReadReport::partsLeftOut)
+        return droppedParts(name);
+    return QStringLiteral("Some parts of \u201C%1\u201D had an id that was unreadable or repeated another\u2019s, "
+                          "and were given new ids. Nothing was left out.")
+        .arg(name);
+}
+SaveOverText saveOverReport(const QString& name, DocumentPrompts::ReadReport report)
+{
+    if (report == DocumentPrompts::ReadReport::partsLeftOut)
+        return {QStringLiteral("\u201C%1\u201D opened with some parts left out.").arg(name),
+                QStringLiteral("Saving over the original file loses those parts for good. Save a copy instead?")};
+    return {QStringLiteral("\u201C%1\u201D opened with some ids renewed.").arg(name),
+            QStringLiteral("Nothing was lost: saving over the original file writes the new ids into it. "
+                           "Save a copy instead?")};
+}
 
 namespace {
 
@@ -127,12 +144,11 @@ std::optional<QString> DialogPrompts::askSavePath(QWidget* parent, const QString
     return dialog.selectedFiles().front();
 }
 
-DocumentPrompts::DroppedPartsChoice DialogPrompts::askSaveOverDroppedParts(QWidget* parent, const QString& documentName)
+DocumentPrompts::DroppedPartsChoice DialogPrompts::askSaveOverDroppedParts(QWidget* parent, const QString& documentName,
+                                                                           ReadReport report)
 {
-    std::unique_ptr<QMessageBox> box(
-        makeBox(parent, QMessageBox::Warning,
-                QStringLiteral("\u201C%1\u201D opened with some parts left out.").arg(documentName),
-                QStringLiteral("Saving over the original file loses those parts for good. Save a copy instead?")));
+    const documenttext::SaveOverText words = documenttext::saveOverReport(documentName, report);
+    std::unique_ptr<QMessageBox> box(makeBox(parent, QMessageBox::Warning, words.text, words.informative));
     QPushButton* saveAs = box->addButton(QStringLiteral("Save As\u2026"), QMessageBox::AcceptRole);
     QPushButton* replace = box->addButton(QStringLiteral("Replace"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
@@ -160,9 +176,11 @@ bool DialogPrompts::askRevert(QWidget* parent, const QString& documentName)
     return box->clickedButton() == revert;
 }
 
-void DialogPrompts::warnDroppedParts(QWidget* parent, const QString& documentName, const QString& details)
+void DialogPrompts::warnDroppedParts(QWidget* parent, const QString& documentName, const QString& details,
+                                     ReadReport report)
 {
-    std::unique_ptr<QMessageBox> box(makeBox(parent, QMessageBox::Warning, documenttext::droppedParts(documentName),
+    std::unique_ptr<QMessageBox> box(makeBox(parent, QMessageBox::Warning,
+                                             documenttext::openedWithReport(documentName, report),
                                              QStringLiteral("Saving asks before it replaces the original file.")));
     box->setDetailedText(details);
     box->addButton(QMessageBox::Ok);

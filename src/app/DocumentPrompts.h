@@ -14,6 +14,9 @@ class DocumentPrompts {
 public:
     enum class SaveChoice { save, dontSave, cancel };
     enum class DroppedPartsChoice { saveAs, replace, cancel };
+    // What reading a file reported: parts left out, or only parts kept under new ids (an id that
+    // repeated another's or was unreadable) with nothing left out.
+    enum class ReadReport { partsLeftOut, idsRenewed };
 
     virtual ~DocumentPrompts();
 
@@ -23,12 +26,14 @@ public:
     virtual std::optional<QString> askOpenPath(QWidget* parent) = 0;
     // Where to save; nullopt when cancelled.
     virtual std::optional<QString> askSavePath(QWidget* parent, const QString& suggestedPath) = 0;
-    // The first save of a document that opened with parts left out.
-    virtual DroppedPartsChoice askSaveOverDroppedParts(QWidget* parent, const QString& documentName) = 0;
+    // The first save of a document whose reading reported something.
+    virtual DroppedPartsChoice askSaveOverDroppedParts(QWidget* parent, const QString& documentName,
+                                                       ReadReport report) = 0;
     // Revert loses the changes: true to go on.
     virtual bool askRevert(QWidget* parent, const QString& documentName) = 0;
-    // Shown after opening a document that had parts left out; `details` lists them.
-    virtual void warnDroppedParts(QWidget* parent, const QString& documentName, const QString& details) = 0;
+    // Shown after opening a document whose reading reported something; `details` lists it.
+    virtual void warnDroppedParts(QWidget* parent, const QString& documentName, const QString& details,
+                                  ReadReport report) = 0;
     virtual void showError(QWidget* parent, const QString& message, const QString& reason) = 0;
 };
 
@@ -38,9 +43,11 @@ public:
     SaveChoice askSaveChanges(QWidget* parent, const QString& documentName) override;
     std::optional<QString> askOpenPath(QWidget* parent) override;
     std::optional<QString> askSavePath(QWidget* parent, const QString& suggestedPath) override;
-    DroppedPartsChoice askSaveOverDroppedParts(QWidget* parent, const QString& documentName) override;
+    DroppedPartsChoice askSaveOverDroppedParts(QWidget* parent, const QString& documentName,
+                                               ReadReport report) override;
     bool askRevert(QWidget* parent, const QString& documentName) override;
-    void warnDroppedParts(QWidget* parent, const QString& documentName, const QString& details) override;
+    void warnDroppedParts(QWidget* parent, const QString& documentName, const QString& details,
+                          ReadReport report) override;
     void showError(QWidget* parent, const QString& message, const QString& reason) override;
 };
 
@@ -49,6 +56,15 @@ namespace documenttext {
 QString couldNotOpen(const QString& name); // The document “X” could not be opened.
 QString couldNotSave(const QString& name); // The document “X” could not be saved.
 QString droppedParts(const QString& name); // Some parts of “X” could not be read and were left out.
+// The message shown after opening: droppedParts, or for a report that only renewed ids, that the
+// parts were kept under new ids and nothing was left out.
+QString openedWithReport(const QString& name, DocumentPrompts::ReadReport report);
+// The question before the first save over such a file: its message and informative text.
+struct SaveOverText {
+    QString text;
+    QString informative;
+};
+SaveOverText saveOverReport(const QString& name, DocumentPrompts::ReadReport report);
 // Why a file could not be written, in words people read: the system's error number when known
 // (0 when not), else the error text the file reported ("No space left on device" and the like are
 // recognised), else a plain sentence with the number. "Unknown error" never comes out.

@@ -122,9 +122,8 @@ PreferencesWindow::PreferencesWindow(Preferences& prefs, SecretStore& secrets, Q
     for (const ModelChoice& choice : kModels)
         m_model->addItem(QString::fromUtf8(choice.title), QString::fromUtf8(choice.value));
     form->addRow(QStringLiteral("Model"), m_model);
-    form->addRow(note(QStringLiteral("Bring your own Anthropic API key. The key is stored in your desktop keyring and "
-                                     "only sent to api.anthropic.com when you use the assistant."),
-                      m_assistantRows));
+    m_keyNote = note(QString(), m_assistantRows);
+    form->addRow(m_keyNote);
     assistantBox->addWidget(m_assistantRows);
     root->addWidget(assistant);
 
@@ -137,6 +136,12 @@ PreferencesWindow::PreferencesWindow(Preferences& prefs, SecretStore& secrets, Q
     const bool keyring = m_secrets.isAvailable();
     const bool thisRunOnly = !keyring && m_secrets.holdsForThisRunOnly();
     m_keyringNotice->setVisible(!keyring);
+    // Where the key is kept is said once: here with a keyring, in the notice above without one.
+    m_keyNote->setText(keyring
+                           ? QStringLiteral("Bring your own Anthropic API key. The key is stored in your desktop "
+                                            "keyring and only sent to api.anthropic.com when you use the assistant.")
+                           : QStringLiteral("Bring your own Anthropic API key. The key is only sent to "
+                                            "api.anthropic.com when you use the assistant."));
     if (thisRunOnly)
         m_keyringNotice->setText(QStringLiteral("No desktop keyring is available: the key is kept in memory until "
                                                 "Kinetrope quits and is never saved."));

@@ -33,6 +33,8 @@ public:
     QLineEdit* apiKeyField() const { return m_apiKey; }
     QComboBox* modelPicker() const { return m_model; }
     QLabel* keyringNotice() const { return m_keyringNotice; }
+    // The note under the assistant's rows: whom the key goes to and, with a keyring, where it is kept.
+    QLabel* keyNote() const { return m_keyNote; }
 
 protected:
     // Escape closes the window, as it closes a dialog.
@@ -51,6 +53,7 @@ private:
     QLineEdit* m_apiKey = nullptr;
     QComboBox* m_model = nullptr;
     QLabel* m_keyringNotice = nullptr;
+    QLabel* m_keyNote = nullptr;
 };
 
 // Moves an API key that an older build left in the settings into the secret store and erases it

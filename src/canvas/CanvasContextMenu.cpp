@@ -3,8 +3,8 @@
 #include "commands/LayerTree.h"
 #include "core/CommandNames.h"
 #include "model/LayerLookup.h"
+#include "widgets/SymbolIcons.h"
 
-#include <QIcon>
 #include <QMenu>
 
 namespace knt {
@@ -16,27 +16,6 @@ CanvasMenuEntry separator()
     CanvasMenuEntry e;
     e.kind = CanvasMenuEntry::Kind::separator;
     return e;
-}
-
-QString cursorIcon(CursorVariant v)
-{
-    switch (v) {
-    case CursorVariant::arrow:
-        return QStringLiteral("input-mouse");
-    case CursorVariant::pointer:
-        return QStringLiteral("hand-pointing");
-    case CursorVariant::grab:
-        return QStringLiteral("hand-open");
-    case CursorVariant::grabbing:
-        return QStringLiteral("hand-grab");
-    case CursorVariant::ibeam:
-        return QStringLiteral("format-text-bold");
-    case CursorVariant::duplicate:
-        return QStringLiteral("edit-copy");
-    case CursorVariant::wait:
-        return QStringLiteral("process-working");
-    }
-    return {};
 }
 
 } // namespace
@@ -61,10 +40,13 @@ std::vector<CanvasMenuEntry> canvasMenuEntries(const CanvasMenuInput& input)
         };
         return e;
     };
-    auto insert = [&](const char* title, const char* icon, LayerKind kind) {
+    auto symbolText = [](std::string_view symbol) {
+        return QString::fromUtf8(symbol.data(), static_cast<qsizetype>(symbol.size()));
+    };
+    auto insert = [&](const char* title, LayerKind kind) {
         CanvasMenuEntry e;
         e.title = QString::fromUtf8(title);
-        e.icon = QString::fromLatin1(icon);
+        e.symbol = symbolText(layerKindSymbol(kind));
         auto onInsert = input.onInsertLayer;
         e.action = [onInsert, kind, p] {
             if (onInsert)
@@ -76,11 +58,11 @@ std::vector<CanvasMenuEntry> canvasMenuEntries(const CanvasMenuInput& input)
     CanvasMenuEntry cursors;
     cursors.kind = CanvasMenuEntry::Kind::submenu;
     cursors.title = QStringLiteral("Cursor");
-    cursors.icon = QStringLiteral("input-mouse");
+    cursors.symbol = symbolText(layerKindSymbol(LayerKind::cursor));
     for (const auto& entry : EnumTraits<CursorVariant>::entries) {
         CanvasMenuEntry e;
         e.title = QString::fromUtf8(entry.label.data(), static_cast<int>(entry.label.size()));
-        e.icon = cursorIcon(entry.value);
+        e.symbol = symbolText(entry.icon);
         auto onCursor = input.onInsertCursor;
         const CursorVariant v = entry.value;
         e.action = [onCursor, v, p] {
@@ -93,16 +75,12 @@ std::vector<CanvasMenuEntry> canvasMenuEntries(const CanvasMenuInput& input)
     CanvasMenuEntry insertMenu;
     insertMenu.kind = CanvasMenuEntry::Kind::submenu;
     insertMenu.title = QStringLiteral("Insert");
-    insertMenu.children = {insert("Rectangle", "draw-rectangle", LayerKind::rectangle),
-                           insert("Ellipse", "draw-ellipse", LayerKind::ellipse),
-                           insert("Line", "draw-line", LayerKind::line),
-                           std::move(cursors),
-                           insert("Text", "draw-text", LayerKind::text),
-                           insert("Image…", "image-x-generic", LayerKind::image),
-                           insert("Video…", "video-x-generic", LayerKind::video),
-                           insert("Zoom", "zoom-in", LayerKind::zoom),
-                           insert("Hot Spot", "draw-rectangle", LayerKind::hotspot),
-                           insert("Gradient Field", "color-gradient", LayerKind::gradientField)};
+    insertMenu.children = {
+        insert("Rectangle", LayerKind::rectangle), insert("Ellipse", LayerKind::ellipse),
+        insert("Line", LayerKind::line),           std::move(cursors),
+        insert("Text", LayerKind::text),           insert("Image…", LayerKind::image),
+        insert("Video…", LayerKind::video),        insert("Zoom", LayerKind::zoom),
+        insert("Hot Spot", LayerKind::hotspot),    insert("Gradient Field", LayerKind::gradientField)};
 
     std::vector<CanvasMenuEntry> menu;
     menu.push_back(std::move(insertMenu));
@@ -152,15 +130,15 @@ void fill(QMenu* menu, const std::vector<CanvasMenuEntry>& entries, bool icons)
             break;
         case CanvasMenuEntry::Kind::submenu: {
             QMenu* sub = menu->addMenu(menuText(e.title));
-            if (icons && !e.icon.isEmpty())
-                sub->setIcon(QIcon::fromTheme(e.icon));
+            if (icons && !e.symbol.isEmpty())
+                sub->setIcon(symbolIcon(e.symbol.toStdString()));
             fill(sub, e.children, true);
             break;
         }
         case CanvasMenuEntry::Kind::action: {
             QAction* action = menu->addAction(menuText(e.title));
-            if (icons && !e.icon.isEmpty())
-                action->setIcon(QIcon::fromTheme(e.icon));
+            if (icons && !e.symbol.isEmpty())
+                action->setIcon(symbolIcon(e.symbol.toStdString()));
             action->setEnabled(e.enabled);
             auto run = e.action;
             QObject::connect(action, &QAction::triggered, action, [run] {

@@ -25,7 +25,7 @@ struct CanvasMenuEntry {
     enum class Kind { action, separator, submenu };
     Kind kind = Kind::action;
     QString title;
-    QString icon; // freedesktop icon name; empty for none
+    QString symbol; // symbol name (its icon from SymbolIcons); empty for none
     bool enabled = true;
     std::function<void()> action;
     std::vector<CanvasMenuEntry> children; // submenu only

@@ -551,10 +551,12 @@ void ColorPicker::mousePressEvent(QMouseEvent* event)
     }
     if (event->button() != Qt::LeftButton)
         return;
-    m_dragArea = padRect().contains(p.toPoint())                  ? 1
-        : hueRect().adjusted(0, -2, 0, 2).contains(p.toPoint())   ? 2
-        : alphaRect().adjusted(0, -2, 0, 2).contains(p.toPoint()) ? 3
-                                                                  : 0;
+    // The strips' knobs stand out 2 points above and below and 3 to the sides: a press on them
+    // counts, so a press just past an end still reaches that end.
+    m_dragArea = padRect().contains(p.toPoint())                   ? 1
+        : hueRect().adjusted(-3, -2, 3, 2).contains(p.toPoint())   ? 2
+        : alphaRect().adjusted(-3, -2, 3, 2).contains(p.toPoint()) ? 3
+                                                                   : 0;
     dragAt(p);
 }
 
@@ -571,8 +573,11 @@ void ColorPicker::mouseReleaseEvent(QMouseEvent*)
 
 void ColorPicker::dragAt(const QPointF& p)
 {
+    // The first pixel of an area is 0 and its last pixel 1, so a click on either end reaches it
+    // (dividing by the full width, the last pixel would give 219/220: 99.5 %, never 1).
     auto frac = [](double a, const QRect& r, bool vertical) {
-        return std::clamp(vertical ? (a - r.top()) / r.height() : (a - r.left()) / r.width(), 0.0, 1.0);
+        const double span = std::max(1, (vertical ? r.height() : r.width()) - 1);
+        return std::clamp(((vertical ? a - r.top() : a - r.left())) / span, 0.0, 1.0);
     };
     switch (m_dragArea) {
     case 1:

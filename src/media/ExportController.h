@@ -43,10 +43,14 @@ public:
     // Plans and starts an export to `destination`.
     void runPipeline(const std::vector<TweenScene>& scenes, std::int64_t activeIdx, const ExportTarget& target,
                      int motionBlurSamples, bool includeAudio, double outputScale, const std::string& destination);
+    // Cancels the running export and closes the progress sheet at once; the engine finishes the
+    // partial movie in the background and the export ends (revealing it) when that is done.
     void stop();
     void dismiss();
 
     bool isExporting() const { return m_job != nullptr; }
+    // Stop was asked and the engine is finishing.
+    bool isStopping() const { return m_stopping; }
     std::optional<double> progress() const { return m_progress; }
     const std::optional<std::string>& error() const { return m_error; }
     const QImage& liveFrame() const { return m_liveFrame; }
@@ -71,6 +75,7 @@ private:
     ExportRunner m_runner;
     std::unique_ptr<ExportJob> m_job;
     std::string m_destination;
+    bool m_stopping = false;
     std::optional<double> m_progress;
     std::optional<std::string> m_error;
     QImage m_liveFrame;

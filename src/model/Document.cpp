@@ -317,8 +317,8 @@ TweenDocument TweenDocument::fromJson(const Json& value, DecodeReport& report, b
                 do {
                     kept[k].id = Uuid::random();
                 } while (!seenScenes.insert(kept[k].id).second);
-                report.add(childPath(childPath("/scenes", keptFrom[k]), "id"),
-                           "Repeats the id of another scene; a new id was given.");
+                report.addRenewedId(childPath(childPath("/scenes", keptFrom[k]), "id"),
+                                    "Repeats the id of another scene; a new id was given.");
             }
             doc.scenes = std::move(kept);
             doc.activeSceneIndex = index;

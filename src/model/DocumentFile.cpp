@@ -726,6 +726,7 @@ void appendReport(DecodeReport& to, DecodeReport& from)
     for (DecodeIssue& issue : from.issues)
         to.add(std::move(issue.path), std::move(issue.reason));
     to.unlisted += from.unlisted;
+    to.renewedIds += from.renewedIds;
 }
 
 } // namespace

@@ -30,7 +30,7 @@ double springApply(double k, double c, double p)
     const double D = k - alpha * alpha; // ω²(1 − ζ²)
     double r;
     if (D >= 0) {
-        // The Part's formula: 1 − e^(−ζωT)·cos(ω√(1 − ζ²)·T).
+        // The under-damped spring: 1 − e^(−ζωT)·cos(ω√(1 − ζ²)·T).
         r = 1.0 - cappedExp(-alpha * T) * std::cos(std::sqrt(D) * T);
     } else {
         // Over-damped (and stiffness ≤ 0): cos(iβT) = cosh(βT), β = √(−D).

@@ -28,8 +28,8 @@ struct Easing {
     static Easing cubic(double x1, double y1, double x2, double y2);
 
     // The eased progress for a segment fraction p; neither p nor the result is clamped.
-    // spring (mend): for every stiffness k and damping c the result is finite. With α = c/2 and
-    // D = k − α²: D ≥ 0 gives the documented 1 − e^(−αT)·cos(√D·T) (T = 4p); D < 0 (over-damped, and
+    // spring: for every stiffness k and damping c the result is finite. With α = c/2 and
+    // D = k − α²: D ≥ 0 gives the spring curve 1 − e^(−αT)·cos(√D·T) (T = 4p); D < 0 (over-damped, and
     // stiffness ≤ 0) gives its analytic continuation 1 − e^(−αT)·cosh(√(−D)·T). Non-finite
     // parameters give p; overflowing exponentials are capped; a NaN that would remain gives 1.
     double apply(double p) const;

@@ -188,7 +188,7 @@ struct EnumTraits<GroupSizeMode> {
     }};
 };
 
-// label() gives the freeform labels; use label(alignment, layout) for the documented label(for:).
+// label() gives the freeform labels; label(alignment, layout) gives the label a group's layout shows.
 template <>
 struct EnumTraits<GroupAlignment> {
     static constexpr std::string_view name = "GroupAlignment";
@@ -307,17 +307,17 @@ struct EnumTraits<LayerKind> {
 
 // ---- extras of the option enumerations ------------------------------------------------------
 
-// GroupAlignment.label(for:): freeform Start/Center/End, horizontal Top/Middle/Bottom,
-// vertical Leading/Center/Trailing.
+// The label of an alignment under a group layout: freeform Start/Center/End, horizontal
+// Top/Middle/Bottom, vertical Leading/Center/Trailing.
 std::string_view label(GroupAlignment alignment, GroupLayout layout);
 
-// LineShape.pickerCases: freeform, circle, arc, wave.
+// The line shapes the shape picker offers, in its order: freeform, circle, arc, wave.
 constexpr std::array<LineShape, 4> lineShapePickerCases()
 {
     return {LineShape::freeform, LineShape::circle, LineShape::arc, LineShape::wave};
 }
 
-// TextAlignment.systemImage / TextVerticalAlignment.systemImage / CursorVariant.iconName.
+// The symbol an alignment's button shows: its icon name.
 inline std::string_view systemImage(TextAlignment v)
 {
     return iconName(v);

@@ -20,6 +20,12 @@ void DecodeReport::add(std::string path, std::string reason)
     issues.push_back(DecodeIssue{std::move(path), std::move(reason)});
 }
 
+void DecodeReport::addRenewedId(std::string path, std::string reason)
+{
+    ++renewedIds;
+    add(std::move(path), std::move(reason));
+}
+
 std::string DecodeReport::toString() const
 {
     std::string out;
@@ -388,15 +394,20 @@ std::optional<std::string> optionalString(const Json& object, std::string_view k
 
 void readId(const Json& object, Uuid& id, DecodeReport& report, const std::string& path)
 {
-    readField(
-        object, "id", id,
-        [](const Json& v) {
-            auto u = Uuid::parse(readString(v));
-            if (!u)
-                throw DecodeError("Not a UUID; a new id was given.");
-            return *u;
-        },
-        report, path);
+    const Json* v = findKey(object, "id");
+    if (!v || v->is_null())
+        return;
+    std::string reason = "Not a UUID; a new id was given.";
+    try {
+        if (const auto u = Uuid::parse(readString(*v))) {
+            id = *u;
+            return;
+        }
+    } catch (const DecodeError& e) {
+        reason = e.what();
+    }
+    // `id` keeps the fresh UUID it came with: the part is kept under a new id.
+    report.addRenewedId(childPath(path, "id"), std::move(reason));
 }
 
 // ---- payload enums ----------------------------------------------------------------------------

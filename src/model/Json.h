@@ -27,7 +27,7 @@ inline constexpr std::string_view kInvalidKeyCountMessage = "Invalid number of k
 inline constexpr int kMaxLayerDepth = 64;         // group nesting levels below a scene's layer array
 inline constexpr std::size_t kMaxJsonDepth = 512; // nested JSON containers accepted by parseJson
 
-// One element or value dropped or replaced while reading tolerantly (mend: no silent loss).
+// One element or value dropped or replaced while reading tolerantly: nothing is lost silently.
 struct DecodeIssue {
     std::string path;   // JSON-pointer-like: "/scenes/0/layers/2/keyframes/1"
     std::string reason; // why it was dropped
@@ -41,9 +41,14 @@ struct DecodeReport {
 
     std::vector<DecodeIssue> issues; // the first kMaxListedIssues
     std::size_t unlisted = 0;        // issues past those, counted only
+    std::size_t renewedIds = 0;      // issues, listed or not, that only gave a part a new id
     void add(std::string path, std::string reason);
+    // An id that was no UUID or repeated another: the part was kept under a new id.
+    void addRenewedId(std::string path, std::string reason);
     bool empty() const { return issues.empty() && unlisted == 0; }
     std::size_t size() const { return issues.size() + unlisted; }
+    // Something was reported, and every issue only renewed an id: nothing was left out.
+    bool onlyRenewedIds() const { return !empty() && renewedIds == size(); }
     // One line per issue: "<path>: <reason>"; then "(N more issues not listed)" when some were.
     std::string toString() const;
 };
@@ -164,7 +169,7 @@ bool readField(const Json& object, std::string_view key, T& out, Reader&& reader
 }
 
 // Reads an array element by element with `reader(element, elementPath)`; an element that fails
-// is dropped and recorded (mend: the readable elements are kept).
+// is dropped and recorded; the readable elements are kept.
 // Throws DecodeError when `value` is not an array.
 template <class T, class Reader>
 std::vector<T> readArrayTolerant(const Json& value, Reader&& reader, DecodeReport& report, const std::string& path)

@@ -17,9 +17,9 @@
 
 namespace knt {
 
-// Keyframe.AnimatableProperty: the 21 keyframable properties. label() is the documented displayName.
-// The enumeration has no list of all cases in the design; allCases<AnimatableProperty>() exists here
-// for tests and tooling only.
+// The 21 keyframable properties. label() is the name shown for each.
+// Nothing in the program lists every property; allCases<AnimatableProperty>() exists for tests and
+// tooling only.
 enum class AnimatableProperty {
     x,
     y,
@@ -72,7 +72,7 @@ struct EnumTraits<AnimatableProperty> {
     }};
 };
 
-// The Part's displayName.
+// The property's name as it is shown ("X", "Frequency", …).
 inline std::string_view displayName(AnimatableProperty p)
 {
     return label(p);
@@ -117,7 +117,7 @@ struct KeyValue {
 
 std::string_view caseName(KeyValue::Kind kind);
 
-// The KeyValue case that sampling applies for a property (the documented "value case" column).
+// The KeyValue case that sampling applies for a property: the kind of value it animates.
 KeyValue::Kind valueKindFor(AnimatableProperty property);
 
 struct Keyframe {
@@ -134,7 +134,7 @@ struct Keyframe {
 
     // All six keys always written.
     Json toJson() const;
-    // the documented reading order: missing/unreadable id → new UUID, easing → easeInOut,
+    // Reading, in order: missing/unreadable id → new UUID, easing → easeInOut,
     // wait → 0; property, time and value are required (DecodeError). The report overload records
     // present-but-unreadable id/easing/wait under `path`.
     static Keyframe fromJson(const Json& value);

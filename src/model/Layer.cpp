@@ -300,7 +300,7 @@ Layer Layer::fromJson(const Json& value, DecodeReport& report, const std::string
             do {
                 l.id = Uuid::random();
             } while (!seenIds->insert(l.id).second);
-            R.add(childPath(P, "id"), "Repeats the id of another layer in this scene; a new id was given.");
+            R.addRenewedId(childPath(P, "id"), "Repeats the id of another layer in this scene; a new id was given.");
         }
     }
     readField(value, "name", l.name, readString, R, P);

@@ -128,7 +128,7 @@ struct Layer {
     // kMaxLayerDepth.
     Json toJson() const;
 
-    // The JSON keys Layer::toJson writes, in the documented order (70 keys).
+    // The JSON keys Layer::toJson writes, in the file format's order (70 keys).
     static const std::vector<std::string_view>& codingKeys();
 };
 
@@ -141,8 +141,8 @@ inline bool nestsTooDeep(const std::vector<Layer>& layers)
     return deepestLayerLevel(layers) > kMaxLayerDepth;
 }
 
-// Field-by-field equality of all 74 fields (bytes by content). Not part of the documented record
-// (which has no equality); offered for tests and change detection.
+// Field-by-field equality of all 74 fields (bytes by content). The document never compares
+// layers; offered for tests and change detection.
 bool operator==(const Layer& l, const Layer& r);
 // Equality of the 70 saved fields only (evaluation state ignored).
 bool sameSavedFields(const Layer& l, const Layer& r);

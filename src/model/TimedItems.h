@@ -127,7 +127,7 @@ struct TimeSpan {
 
     // The seven keys always written; "cursorBlinkDuration" never.
     Json toJson() const;
-    // "start" and "end" required (DecodeError). Mend: an unreadable effect or blink range is dropped
+    // "start" and "end" required (DecodeError). An unreadable effect or blink range is dropped
     // and recorded; the others are kept. The legacy "cursorBlinkDuration" is consulted when
     // "cursorBlinkRanges" is absent or not an array, or is a non-empty array none of whose elements
     // could be read.

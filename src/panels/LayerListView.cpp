@@ -15,8 +15,8 @@
 #include "panels/LayerPanelHelpers.h"
 #include "panels/LayerTree.h"
 #include "panels/MediaReplace.h"
-#include "panels/PanelIcons.h"
 #include "render/text/TextLayout.h"
+#include "widgets/SymbolIcons.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -45,35 +45,10 @@ using namespace layerpanel;
 
 namespace {
 
+// A cursor layer shows its variant; every other layer its kind.
 std::string_view kindSymbol(const Layer& layer)
 {
-    switch (layer.kind) {
-    case LayerKind::rectangle:
-        return "rectangle";
-    case LayerKind::ellipse:
-        return "circle";
-    case LayerKind::path:
-        return "scribble";
-    case LayerKind::text:
-        return "textformat";
-    case LayerKind::image:
-        return "photo";
-    case LayerKind::group:
-        return "folder";
-    case LayerKind::cursor:
-        return iconName(layer.cursorVariant);
-    case LayerKind::line:
-        return "line.diagonal";
-    case LayerKind::gradientField:
-        return "circle.hexagongrid.fill";
-    case LayerKind::hotspot:
-        return "dot.square";
-    case LayerKind::video:
-        return "play.rectangle";
-    case LayerKind::zoom:
-        return "viewfinder";
-    }
-    return "rectangle";
+    return layer.kind == LayerKind::cursor ? iconName(layer.cursorVariant) : layerKindSymbol(layer.kind);
 }
 
 QColor accentColor(const QWidget* w)
@@ -258,7 +233,7 @@ void LayerListView::paintEvent(QPaintEvent* event)
             p.drawRoundedRect(r, 5, 5);
         }
         const QRect icon(r.left() + 6 + 14, r.top() + (kRowHeight - 14) / 2, 14, 14);
-        panels::symbolIcon("rectangle.on.rectangle").paint(&p, icon);
+        symbolIcon("rectangle.on.rectangle").paint(&p, icon);
         QFont f = font();
         f.setBold(true);
         p.setFont(f);
@@ -318,7 +293,7 @@ void LayerListView::paintEvent(QPaintEvent* event)
             p.setOpacity(0.55);
         const int x0 = r.left() + 6 + depth * kIndent + 14;
         const QRect icon(x0, r.top() + (kRowHeight - 14) / 2, 14, 14);
-        panels::symbolIcon(kindSymbol(layer)).paint(&p, icon);
+        symbolIcon(kindSymbol(layer)).paint(&p, icon);
         const QRectF swatch(icon.right() + 9 + 0.25, icon.top() + 0.25, 13.5, 13.5);
         p.setBrush(QColor::fromRgbF(layer.fill.r, layer.fill.g, layer.fill.b, layer.fill.a));
         QColor outline = text;
@@ -328,11 +303,11 @@ void LayerListView::paintEvent(QPaintEvent* event)
         QRect name = nameRect(i, depth);
         int badgeRight = name.right();
         if (layer.isLocked) {
-            panels::symbolIcon("lock.fill").paint(&p, QRect(badgeRight - 12, r.top() + 6, 12, 12));
+            symbolIcon("lock.fill").paint(&p, QRect(badgeRight - 12, r.top() + 6, 12, 12));
             badgeRight -= 16;
         }
         if (layer.isHidden) {
-            panels::symbolIcon("eye.slash.fill").paint(&p, QRect(badgeRight - 12, r.top() + 6, 12, 12));
+            symbolIcon("eye.slash.fill").paint(&p, QRect(badgeRight - 12, r.top() + 6, 12, 12));
             badgeRight -= 16;
         }
         name.setRight(badgeRight);

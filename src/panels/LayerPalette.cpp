@@ -1,6 +1,6 @@
 #include "panels/LayerPalette.h"
 
-#include "panels/PanelIcons.h"
+#include "widgets/SymbolIcons.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -21,7 +21,7 @@ namespace knt {
 // LayerPaletteRow
 
 LayerPaletteRow::LayerPaletteRow(std::string_view symbol, const QString& label, QString payload, QWidget* parent)
-    : QWidget(parent), m_icon(panels::symbolIcon(symbol)), m_label(label), m_payload(std::move(payload))
+    : QWidget(parent), m_icon(symbolIcon(symbol)), m_label(label), m_payload(std::move(payload))
 {
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
@@ -127,20 +127,20 @@ LayerPaletteWindow::LayerPaletteWindow()
         std::function<void()> LayerPaletteCommands::*command;
     };
     const RowSpec specs[] = {
-        {"rectangle", tr("Rectangle"), "rectangle", &LayerPaletteCommands::addRectangle},
-        {"circle", tr("Ellipse"), "ellipse", &LayerPaletteCommands::addEllipse},
-        {"line.diagonal", tr("Line"), "line", &LayerPaletteCommands::addLine},
-        {"cursorarrow", tr("Cursor"), "cursor", nullptr},
-        {"textformat", tr("Text"), "text", &LayerPaletteCommands::addText},
-        {"photo", tr("Image\u2026"), "image", &LayerPaletteCommands::addImage},
-        {"play.rectangle", tr("Video\u2026"), "video", &LayerPaletteCommands::addVideo},
-        {"viewfinder", tr("Zoom"), "zoom", &LayerPaletteCommands::addZoom},
-        {"dot.square", tr("Hot Spot"), "hotspot", &LayerPaletteCommands::addHotspot},
+        {layerKindSymbol(LayerKind::rectangle), tr("Rectangle"), "rectangle", &LayerPaletteCommands::addRectangle},
+        {layerKindSymbol(LayerKind::ellipse), tr("Ellipse"), "ellipse", &LayerPaletteCommands::addEllipse},
+        {layerKindSymbol(LayerKind::line), tr("Line"), "line", &LayerPaletteCommands::addLine},
+        {layerKindSymbol(LayerKind::cursor), tr("Cursor"), "cursor", nullptr},
+        {layerKindSymbol(LayerKind::text), tr("Text"), "text", &LayerPaletteCommands::addText},
+        {layerKindSymbol(LayerKind::image), tr("Image\u2026"), "image", &LayerPaletteCommands::addImage},
+        {layerKindSymbol(LayerKind::video), tr("Video\u2026"), "video", &LayerPaletteCommands::addVideo},
+        {layerKindSymbol(LayerKind::zoom), tr("Zoom"), "zoom", &LayerPaletteCommands::addZoom},
+        {layerKindSymbol(LayerKind::hotspot), tr("Hot Spot"), "hotspot", &LayerPaletteCommands::addHotspot},
     };
     m_cursorMenu = new QMenu(this);
     for (CursorVariant v : allCases<CursorVariant>()) {
         const std::string_view text = label(v);
-        m_cursorMenu->addAction(panels::symbolIcon(iconName(v)), QString::fromUtf8(text.data(), int(text.size())), this,
+        m_cursorMenu->addAction(symbolIcon(iconName(v)), QString::fromUtf8(text.data(), int(text.size())), this,
                                 [this, v] {
                                     if (m_commands.addCursor)
                                         m_commands.addCursor(v);

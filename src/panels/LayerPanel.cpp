@@ -13,8 +13,8 @@
 #include "panels/LayerPanelHelpers.h"
 #include "panels/LayerTree.h"
 #include "panels/MediaReplace.h"
-#include "panels/PanelIcons.h"
 #include "render/text/TextLayout.h"
+#include "widgets/SymbolIcons.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -171,7 +171,7 @@ void LayerPanel::buildToolbar(QWidget* bar)
     auto makeButton = [&](std::string_view symbol, const QString& help) {
         auto* b = new QToolButton(bar);
         b->setAutoRaise(true);
-        b->setIcon(panels::symbolIcon(symbol));
+        b->setIcon(symbolIcon(symbol));
         b->setToolTip(help);
         b->setAccessibleName(help);
         b->setIconSize(QSize(16, 16));
@@ -181,26 +181,26 @@ void LayerPanel::buildToolbar(QWidget* bar)
     m_addButton->setPopupMode(QToolButton::InstantPopup);
     m_addButton->setFixedWidth(28);
     m_addMenu = new QMenu(m_addButton);
-    m_addMenu->addAction(panels::symbolIcon("rectangle"), tr("Rectangle"), this,
+    m_addMenu->addAction(layerKindIcon(LayerKind::rectangle), tr("Rectangle"), this,
                          [this] { addShapeLayer(LayerKind::rectangle); });
-    m_addMenu->addAction(panels::symbolIcon("circle"), tr("Ellipse"), this,
+    m_addMenu->addAction(layerKindIcon(LayerKind::ellipse), tr("Ellipse"), this,
                          [this] { addShapeLayer(LayerKind::ellipse); });
-    m_addMenu->addAction(panels::symbolIcon("line.diagonal"), tr("Line"), this, [this] { addLineLayer(); });
-    QMenu* cursors = m_addMenu->addMenu(panels::symbolIcon("cursorarrow"), tr("Cursor"));
+    m_addMenu->addAction(layerKindIcon(LayerKind::line), tr("Line"), this, [this] { addLineLayer(); });
+    QMenu* cursors = m_addMenu->addMenu(layerKindIcon(LayerKind::cursor), tr("Cursor"));
     for (CursorVariant v : allCases<CursorVariant>())
-        cursors->addAction(panels::symbolIcon(iconName(v)), QString::fromUtf8(label(v).data(), int(label(v).size())),
-                           this, [this, v] { addCursorLayer(v); });
-    m_addMenu->addAction(panels::symbolIcon("textformat"), tr("Text"), this, [this] { addTextLayer(); });
-    m_addMenu->addAction(panels::symbolIcon("photo"), tr("Image\u2026"), this,
+        cursors->addAction(symbolIcon(iconName(v)), QString::fromUtf8(label(v).data(), int(label(v).size())), this,
+                           [this, v] { addCursorLayer(v); });
+    m_addMenu->addAction(layerKindIcon(LayerKind::text), tr("Text"), this, [this] { addTextLayer(); });
+    m_addMenu->addAction(layerKindIcon(LayerKind::image), tr("Image\u2026"), this,
                          [this] { addMediaLayer(LayerKind::image); });
-    m_addMenu->addAction(panels::symbolIcon("play.rectangle"), tr("Video\u2026"), this,
+    m_addMenu->addAction(layerKindIcon(LayerKind::video), tr("Video\u2026"), this,
                          [this] { addMediaLayer(LayerKind::video); });
-    m_addMenu->addAction(panels::symbolIcon("viewfinder"), tr("Zoom"), this, [this] { addZoomLayer(); });
-    m_addMenu->addAction(panels::symbolIcon("dot.square"), tr("Hot Spot"), this, [this] { addHotspotLayer(); });
-    m_addMenu->addAction(panels::symbolIcon("circle.hexagongrid.fill"), tr("Gradient Field"), this,
+    m_addMenu->addAction(layerKindIcon(LayerKind::zoom), tr("Zoom"), this, [this] { addZoomLayer(); });
+    m_addMenu->addAction(layerKindIcon(LayerKind::hotspot), tr("Hot Spot"), this, [this] { addHotspotLayer(); });
+    m_addMenu->addAction(layerKindIcon(LayerKind::gradientField), tr("Gradient Field"), this,
                          [this] { addGradientFieldLayer(); });
     m_addMenu->addSeparator();
-    m_addMenu->addAction(panels::symbolIcon("rectangle.split.3x1"), tr("Pop Out Palette"), this,
+    m_addMenu->addAction(symbolIcon("rectangle.split.3x1"), tr("Pop Out Palette"), this,
                          [this] { LayerPaletteWindow::shared().show(paletteCommands()); });
     m_addButton->setMenu(m_addMenu);
 

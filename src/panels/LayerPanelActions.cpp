@@ -14,8 +14,8 @@
 #include "panels/LayerPanelHelpers.h"
 #include "panels/LayerTree.h"
 #include "panels/MediaReplace.h"
-#include "panels/PanelIcons.h"
 #include "render/text/TextLayout.h"
+#include "widgets/SymbolIcons.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

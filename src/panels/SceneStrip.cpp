@@ -9,9 +9,9 @@
 #include "media/MediaImport.h"
 #include "media/MediaPrompts.h"
 #include "model/Enums.h"
-#include "panels/PanelIcons.h"
 #include "panels/SceneStripOps.h"
 #include "widgets/NumberField.h"
+#include "widgets/SymbolIcons.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -438,7 +438,7 @@ TransitionPopover::TransitionPopover(SceneStrip& strip, std::int64_t index, QWid
     auto addRow = [&](const QString& text, std::string_view symbol, std::optional<SceneTransitionKind> kind) {
         auto* b = new QToolButton(this);
         b->setText(text);
-        b->setIcon(panels::symbolIcon(symbol));
+        b->setIcon(symbolIcon(symbol));
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setAutoRaise(true);
         b->setCheckable(true);
@@ -612,7 +612,7 @@ SceneStrip::SceneStrip(EditorState& state, QWidget* parent) : QWidget(parent), m
     m_music = new QToolButton(this);
     m_music->setAutoRaise(true);
     m_music->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_music->setIcon(panels::symbolIcon("music.note"));
+    m_music->setIcon(symbolIcon("music.note"));
     row->addWidget(m_music, 0, Qt::AlignVCenter);
 
     m_nameField = new SceneNameField(m_row);
@@ -914,11 +914,11 @@ QMenu* SceneStrip::addSceneMenu(QWidget* parent)
     auto* menu = new QMenu(parent);
     menu->setMinimumWidth(220);
     QPointer<SceneStrip> self(this);
-    menu->addAction(panels::symbolIcon("rectangle.badge.plus"), tr("New Scene"), this, [self] {
+    menu->addAction(symbolIcon("rectangle.badge.plus"), tr("New Scene"), this, [self] {
         if (self)
             self->addNewScene();
     });
-    menu->addAction(panels::symbolIcon("plus.square.on.square"), tr("Duplicate Current Scene"), this, [self] {
+    menu->addAction(symbolIcon("plus.square.on.square"), tr("Duplicate Current Scene"), this, [self] {
         if (self)
             self->duplicateCurrentScene();
     });

@@ -23,7 +23,9 @@ public:
     std::deque<DroppedPartsChoice> droppedChoices;
     bool revertAnswer = true;
 
-    QStringList log; // "saveChanges:X", "open", "savePath", "dropped:X", "revert:X", "warn:X", "error:<message>"
+    // "saveChanges:X", "open", "savePath", "dropped:X", "revert:X", "warn:X", "error:<message>"; a read
+    // that only renewed ids asks "droppedIds:X" and warns "warnIds:X".
+    QStringList log;
     QStringList errorReasons;
 
     SaveChoice askSaveChanges(QWidget*, const QString& name) override
@@ -41,9 +43,9 @@ public:
         log << "savePath";
         return pop(savePaths, std::optional<QString>());
     }
-    DroppedPartsChoice askSaveOverDroppedParts(QWidget*, const QString& name) override
+    DroppedPartsChoice askSaveOverDroppedParts(QWidget*, const QString& name, ReadReport report) override
     {
-        log << "dropped:" + name;
+        log << (report == ReadReport::idsRenewed ? "droppedIds:" : "dropped:") + name;
         return pop(droppedChoices, DroppedPartsChoice::cancel);
     }
     bool askRevert(QWidget*, const QString& name) override
@@ -51,7 +53,10 @@ public:
         log << "revert:" + name;
         return revertAnswer;
     }
-    void warnDroppedParts(QWidget*, const QString& name, const QString&) override { log << "warn:" + name; }
+    void warnDroppedParts(QWidget*, const QString& name, const QString&, ReadReport report) override
+    {
+        log << (report == ReadReport::idsRenewed ? "warnIds:" : "warn:") + name;
+    }
     void showError(QWidget*, const QString& message, const QString& reason) override
     {
         log << "error:" + message;

@@ -71,6 +71,18 @@ QByteArray fileWithDroppedLayer()
     return QByteArray("KNT\0", 4) + QByteArray::fromStdString(text);
 }
 
+// A document file whose first scene holds two layers of one id (and, when asked, an unreadable one).
+QByteArray fileWithRepeatedLayerId(bool alsoDropped)
+{
+    Json json = twoSceneDocument().toJson();
+    Json& layers = json["scenes"][0]["layers"];
+    layers.push_back(layers[0]);
+    if (alsoDropped)
+        layers.push_back(5);
+    const std::string text = json.dump(2);
+    return QByteArray("KNT\0", 4) + QByteArray::fromStdString(text);
+}
+
 struct Fixture : ::testing::Test {
     ScopedMemoryPreferences prefs;
     ScriptedPrompts prompts;
@@ -347,6 +359,46 @@ TEST_F(Documents, DroppedPartsWarnOnOpenAndSaveAsksFirst)
     const qsizetype asked = prompts.log.count("dropped:damaged");
     EXPECT_TRUE(controller->save(*again));
     EXPECT_EQ(prompts.log.count("dropped:damaged"), asked);
+}
+
+TEST_F(Documents, AReadThatOnlyRenewedIdsSaysNothingWasLost)
+{
+    // Two layers of one id: both kept, the second under a new id.
+    const QString renewed = path("renewed.knt");
+    writeAll(renewed, fileWithRepeatedLayerId(false));
+    DocumentHandle* doc = controller->openDocument(renewed);
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(doc->report().onlyRenewedIds());
+    EXPECT_EQ(doc->document().scenes[0].layers.size(), 2u);
+    EXPECT_EQ(prompts.log, QStringList{"warnIds:renewed"});
+    prompts.droppedChoices = {DocumentPrompts::DroppedPartsChoice::cancel};
+    EXPECT_FALSE(controller->save(*doc));
+    EXPECT_EQ(prompts.log.last(), "droppedIds:renewed");
+
+    // A renewed id beside a part left out: the words of a loss.
+    prompts.log.clear();
+    const QString both = path("both.knt");
+    writeAll(both, fileWithRepeatedLayerId(true));
+    DocumentHandle* mixed = controller->openDocument(both);
+    ASSERT_TRUE(mixed);
+    EXPECT_FALSE(mixed->report().onlyRenewedIds());
+    EXPECT_EQ(prompts.log, QStringList{"warn:both"});
+    prompts.droppedChoices = {DocumentPrompts::DroppedPartsChoice::cancel};
+    EXPECT_FALSE(controller->save(*mixed));
+    EXPECT_EQ(prompts.log.last(), "dropped:both");
+
+    using R = DocumentPrompts::ReadReport;
+    const QString lost = documenttext::openedWithReport("x", R::partsLeftOut);
+    EXPECT_EQ(lost, documenttext::droppedParts("x"));
+    const QString ids = documenttext::openedWithReport("x", R::idsRenewed);
+    EXPECT_TRUE(ids.contains("new ids")) << ids.toStdString();
+    EXPECT_TRUE(ids.contains("Nothing was left out")) << ids.toStdString();
+    EXPECT_FALSE(ids.contains("could not be read")) << ids.toStdString();
+    EXPECT_TRUE(documenttext::saveOverReport("x", R::partsLeftOut).informative.contains("loses those parts"));
+    const auto save = documenttext::saveOverReport("x", R::idsRenewed);
+    EXPECT_FALSE(save.informative.contains("loses")) << save.informative.toStdString();
+    EXPECT_TRUE(save.informative.contains("Nothing was lost")) << save.informative.toStdString();
+    EXPECT_FALSE(save.text.contains("left out")) << save.text.toStdString();
 }
 
 TEST_F(Documents, OpenFailuresAndRecents)

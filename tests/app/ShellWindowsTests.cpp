@@ -243,6 +243,7 @@ TEST(PreferencesPane, CleanStateAndAssistantRows)
     EXPECT_EQ(window.apiKeyField()->echoMode(), QLineEdit::Password);
     EXPECT_EQ(window.modelPicker()->currentText(), "Claude Sonnet 4.6");
     EXPECT_FALSE(window.keyringNotice()->isVisible());
+    EXPECT_TRUE(window.keyNote()->text().contains("stored in your desktop keyring"));
 
     QTest::keyClicks(window.apiKeyField(), "sk-ant-test-123");
     EXPECT_EQ(secrets.read(secrets::assistantAPIKey), QString("sk-ant-test-123"));
@@ -282,6 +283,9 @@ TEST(PreferencesPane, WithoutKeyringTheKeyFieldIsOffAndSaysWhy)
     EXPECT_FALSE(window.apiKeyField()->isEnabled());
     EXPECT_TRUE(window.keyringNotice()->isVisible());
     EXPECT_EQ(window.keyringNotice()->text(), "No desktop keyring is available; the key cannot be stored.");
+    // The note under the rows does not claim a keyring there is none of.
+    EXPECT_FALSE(window.keyNote()->text().contains("keyring")) << window.keyNote()->text().toStdString();
+    EXPECT_TRUE(window.keyNote()->text().contains("only sent to api.anthropic.com"));
 }
 
 TEST(PreferencesPane, WithoutKeyringATypedKeyServesThisRunOnly)
@@ -301,6 +305,7 @@ TEST(PreferencesPane, WithoutKeyringATypedKeyServesThisRunOnly)
         EXPECT_EQ(window.keyringNotice()->text(),
                   "No desktop keyring is available: the key is kept in memory until "
                   "Kinetrope quits and is never saved.");
+        EXPECT_FALSE(window.keyNote()->text().contains("stored")) << window.keyNote()->text().toStdString();
         QTest::keyClicks(window.apiKeyField(), "sk-ant-run-only");
         EXPECT_EQ(session.read(secrets::assistantAPIKey), QString("sk-ant-run-only"));
         EXPECT_FALSE(noKeyring.read(secrets::assistantAPIKey));

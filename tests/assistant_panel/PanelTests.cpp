@@ -8,6 +8,7 @@
 #include "editor/EditorState.h"
 #include "model/PreferenceStore.h"
 #include "support/FakeMessagesServer.h"
+#include "widgets/ElidedLabel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -19,6 +20,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace knt {
 namespace {
@@ -97,6 +100,56 @@ TEST(ToolCards, HeadersAndSummaries)
     const std::string longError(100, 'x');
     const QString summary = toolResultSummary(longError + "\nsecond", true);
     EXPECT_EQ(summary, QString("Something went wrong: ") + QString(58, 'x') + QChar(0x2026));
+}
+
+TEST(ToolCards, ShortenedTakesTheFirstLine)
+{
+    // A carriage return before a line feed makes one character with it: no line ends there.
+    const QString ellipsis(QChar(0x2026));
+    const std::vector<std::pair<QString, QString>> cases{
+        {"", ""},
+        {"\n\n", ""},
+        {"one\ntwo", "one"},
+        {"\n\nthird", "third"},
+        {"one\r\ntwo", "one\r\ntwo"},
+        {"\r\nnext", "\r\nnext"},
+        {"one\r\ntwo\nthree", "one\r\ntwo"},
+        {"one\r\n\ntwo", "one\r\n"},
+        {"one\rtwo", "one\rtwo"},
+        {QString(80, 'a'), QString(80, 'a')},
+        {QString(81, 'a'), QString(80, 'a') + ellipsis},
+        // The pair counts once toward the 80 characters.
+        {QString(78, 'a') + "\r\nb", QString(78, 'a') + "\r\nb"},
+        {QString(79, 'a') + "\r\nbc", QString(79, 'a') + "\r\n" + ellipsis},
+    };
+    for (const auto& [text, first] : cases)
+        EXPECT_EQ(shortened(text), first) << text.toStdString();
+}
+
+TEST(ToolCards, ALongSummaryEndsInAnEllipsisWithTheWholeAsHoverHelp)
+{
+    const AssistantBlock call = AssistantBlock::makeToolUse(
+        "c", "apply_patch",
+        J(R"({"operations":[{"op":"add_keyframe"},{"op":"set_property"},{"op":"add_pulse"},{"op":"add_layer"}]})"));
+    const QString whole("4 changes \u00b7 add keyframe, add layer, add pulse, edit layer");
+    const AssistantBlock failure = AssistantBlock::makeToolResult("c", std::string(50, 'x'), true);
+    for (const auto& [block, name, full] :
+         {std::tuple{call, "toolCardBadge", whole},
+          std::tuple{failure, "toolCardSummary", toolResultSummary(failure.content, true)}}) {
+        ToolCard card(block);
+        card.resize(200, 40);
+        card.show();
+        QApplication::processEvents();
+        const auto* label = card.findChild<ElidedLabel*>(name);
+        ASSERT_TRUE(label) << name;
+        EXPECT_EQ(label->toolTip(), full);
+        EXPECT_TRUE(label->shownText().endsWith(QChar(0x2026))) << label->shownText().toStdString();
+        EXPECT_TRUE(full.startsWith(label->shownText().chopped(1))) << label->shownText().toStdString();
+        card.resize(1600, 40);
+        QApplication::processEvents();
+        EXPECT_EQ(label->shownText(), full);
+        EXPECT_EQ(label->toolTip(), full);
+    }
 }
 
 TEST(Transcript, CopiedText)

@@ -63,7 +63,7 @@ TEST(CommandInfo, ReadersAcceptOnlyTheTypedValue)
     EXPECT_FALSE(cmd::readLayerKind({}));
 }
 
-TEST(CommandInfo, BuildersCarryOnlyTheDocumentedKeys)
+TEST(CommandInfo, BuildersCarryOnlyTheKeysTheirReadersTake)
 {
     const QVariantMap plain = cmd::insertLayerInfo(LayerKind::text);
     EXPECT_EQ(plain.keys(), QStringList{"kind"});

@@ -328,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  1},
         ReadCase{"broken_single_gives_default", withMagic(R"({"scene":{"width":5}})"), 1, {1920}, 0, false, false, 1},
-        // Mend: one unreadable scene is dropped, the readable ones stay, the active scene follows.
+        // One unreadable scene is dropped, the readable ones stay, the active scene follows.
         ReadCase{"bad_scene_dropped_others_kept",
                  withMagic(R"({"scenes":[)" + sceneJson("", 100) + R"(,{"width":5},)" + sceneJson("", 300) +
                            R"(],"activeSceneIndex":2})"),

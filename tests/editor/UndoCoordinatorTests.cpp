@@ -168,10 +168,14 @@ TEST(UndoCoordinatorDefaults, UninstalledClosuresChangeNothing)
         stack.redo();
         EXPECT_EQ(stack.undoText(), "Edit Opacity");
     }
-    // A step that outlives its coordinator does nothing.
+    // A step that outlives its coordinator does nothing, and the history still moves through it.
     stack.undo();
+    EXPECT_EQ(stack.index(), 0);
+    EXPECT_EQ(stack.redoText(), "Edit Opacity");
     stack.redo();
-    SUCCEED();
+    EXPECT_EQ(stack.index(), 1);
+    EXPECT_EQ(stack.count(), 1);
+    EXPECT_EQ(stack.undoText(), "Edit Opacity");
 }
 
 } // namespace

@@ -134,6 +134,42 @@ TEST(ColorPicker, KeepsItsOwnHueOnGreyAndLoadsWithoutWriting)
     EXPECT_EQ(picker.hexField()->text(), "FF0000");
 }
 
+TEST(ColorPicker, TheStripsEndsAreReachedByAClickAndAHexKeepsTheOpacity)
+{
+    ColorPicker picker(ColorRGBA{1, 0, 0, 0}); // a transparent fill
+    picker.show();
+    QSignalSpy picked(&picker, &ColorPicker::picked);
+    const QRect ar = picker.alphaRect();
+    const int y = ar.center().y();
+    struct Click {
+        int x;
+        double alpha;
+        const char* percent;
+    };
+    // The last pixel, the first, and a press on the knob just past either end.
+    for (const Click& c : {Click{ar.right(), 1.0, "100%"}, Click{ar.left(), 0.0, "0%"},
+                           Click{ar.right() + 2, 1.0, "100%"}, Click{ar.left() - 2, 0.0, "0%"}}) {
+        QTest::mouseClick(&picker, Qt::LeftButton, {}, QPoint(c.x, y));
+        EXPECT_DOUBLE_EQ(picker.alpha(), c.alpha) << c.x - ar.left();
+        EXPECT_EQ(picker.percentText(), c.percent) << c.x - ar.left();
+        ASSERT_GE(picked.count(), 1);
+        EXPECT_DOUBLE_EQ(picked.last().at(0).value<ColorRGBA>().a, c.alpha) << c.x - ar.left();
+    }
+    // The pad's corners reach full saturation and no brightness.
+    QTest::mouseClick(&picker, Qt::LeftButton, {}, picker.padRect().bottomRight());
+    EXPECT_DOUBLE_EQ(picker.saturation(), 1.0);
+    EXPECT_DOUBLE_EQ(picker.brightness(), 0.0);
+
+    // A typed hex value sets the colour and keeps the opacity, transparent included: only the
+    // opacity strip and the preset chips change it.
+    picker.hexField()->setText(QStringLiteral("00FF00"));
+    QTest::keyClick(picker.hexField(), Qt::Key_Return);
+    const ColorRGBA green = picked.last().at(0).value<ColorRGBA>();
+    EXPECT_EQ(ColorPicker::hexOf(green), "00FF00");
+    EXPECT_DOUBLE_EQ(green.a, 0.0);
+    EXPECT_EQ(picker.percentText(), "0%");
+}
+
 TEST(ColorPicker, HexFieldCommitsOnReturnOnly)
 {
     struct Case {

@@ -157,6 +157,7 @@ TEST(FontRow, ChooserPicksAreOneStepEachOnTheLayersSelectedAtTheClick)
 
 TEST(FontRow, PickAfterTheEditorIsGoneDoesNothing)
 {
+    PreferencesFixture outer; // the preferences in force once the editor and its window are gone
     FontChooser* chooser = nullptr;
     {
         RowsHarness h;
@@ -164,9 +165,18 @@ TEST(FontRow, PickAfterTheEditorIsGoneDoesNothing)
         QTest::mouseClick(h.panel->layerEditor()->fontButton(), Qt::LeftButton);
         chooser = &FontChooser::shared();
     }
-    chooser->sizeBox()->setValue(chooser->sizeBox()->value() + 7); // no handler to reach, no crash
+    // A new size and a new face reach no handler: nothing records a last used font.
+    const double size = chooser->sizeBox()->value() + 7;
+    chooser->sizeBox()->setValue(size);
+    const QString serif = QStringLiteral("DejaVu Serif");
+    const bool onSerif = chooser->familyList()->currentItem() && chooser->familyList()->currentItem()->text() == serif;
+    const int family = rowOf(chooser->familyList(), onSerif ? QStringLiteral("DejaVu Sans") : serif);
+    ASSERT_GE(family, 0);
+    chooser->familyList()->setCurrentRow(family);
     QApplication::processEvents();
-    SUCCEED();
+    EXPECT_FALSE(chooser->currentPostScriptName().isEmpty());
+    EXPECT_TRUE(outer.appPrefs.stringValue(QStringLiteral("kntLastUsedFontName")).isEmpty());
+    EXPECT_EQ(chooser->sizeBox()->value(), size);
 }
 
 // ---- line rows ----

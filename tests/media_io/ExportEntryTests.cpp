@@ -203,12 +203,19 @@ TEST(ExportControllerTests, StopEndsWithoutErrorAndFailuresShowTheirText)
     RecordingPrompts prompts;
     ExportController controller(&window, prefs, prompts, {[&]() -> const TweenDocument& { return doc; }, {}, {}});
 
-    // Stop: the runner sees the cancellation and throws the engine's cancel error.
+    // Stop: the runner sees the cancellation, takes a while to finish the movie (reporting
+    // progress still) and throws the engine's cancel error.
+    std::atomic<bool> finishing{false};
     controller.setRunner(
-        [](const ExportJobSpec&, const exporter::ExportCallbacks& cb, const exporter::CancelToken& cancel) {
+        [&finishing](const ExportJobSpec&, const exporter::ExportCallbacks& cb, const exporter::CancelToken& cancel) {
             cb.progress(0.29);
             while (!cancel.isCancelled())
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            finishing = true;
+            for (int i = 0; i < 20; ++i) {
+                cb.progress(0.3);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
             throw exporter::ExportError::cancelled();
         });
     controller.runPipeline(doc.scenes, 0, ExportTarget::currentScene(), 1, true, 1, "/nonexistent/out.mp4");
@@ -217,7 +224,19 @@ TEST(ExportControllerTests, StopEndsWithoutErrorAndFailuresShowTheirText)
     EXPECT_EQ(controller.progressSheet()->percentLabelText(), "28%");
     EXPECT_TRUE(controller.progressSheet()->stopVisible());
     controller.stop();
+    // The sheet closes at once and stays closed while the engine finishes.
+    auto sheetShown = [&] { return controller.progressSheet() && controller.progressSheet()->isVisible(); };
+    EXPECT_FALSE(sheetShown());
+    EXPECT_FALSE(controller.progress());
+    ASSERT_TRUE(waitFor([&] { return finishing.load(); }));
+    QTest::qWait(50);
+    EXPECT_FALSE(sheetShown());
+    EXPECT_FALSE(controller.progress());
+    EXPECT_TRUE(controller.isExporting());
+    EXPECT_TRUE(controller.isStopping());
     ASSERT_TRUE(waitFor([&] { return !controller.isExporting(); }));
+    EXPECT_FALSE(controller.isStopping());
+    EXPECT_FALSE(sheetShown());
     EXPECT_FALSE(controller.error());
     EXPECT_FALSE(controller.progress());
     EXPECT_TRUE(prompts.revealed.isEmpty()); // nothing was left at the destination

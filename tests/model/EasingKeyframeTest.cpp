@@ -12,7 +12,7 @@ using namespace knt;
 
 namespace {
 
-// Independent reference for spring(k, c): the documented curve is 1 − u(T), T = 4p, where u solves
+// Independent reference for spring(k, c): the spring curve is 1 − u(T), T = 4p, where u solves
 // u'' + c·u' + k·u = 0 with u(0) = 1, u'(0) = −c/2 (e^(−cT/2)·cos(√(k − c²/4)·T) and its
 // continuation). Integrated with classical RK4, without calling the code under test.
 double springByOde(double k, double c, double p)

@@ -21,7 +21,7 @@ struct Row {
     std::string icon;
 };
 
-// Every case in declaration order: raw string, label and icon as the design gives them; each round-trips
+// Every case in declaration order: raw string, label and icon as the file format and the menus use them; each round-trips
 // through its JSON string; unknown and wrongly-cased strings are rejected.
 template <class E>
 void checkTable(const std::vector<Row>& rows)

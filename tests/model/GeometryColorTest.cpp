@@ -19,7 +19,7 @@ void expectNear(Point actual, Point expected, double tol = 1e-9)
     EXPECT_NEAR(actual.y, expected.y, tol);
 }
 
-// The Part's closed form: (x, y) + a + R(θ)·S·(p − a), written out independently of Affine.
+// The layer transform in closed form: (x, y) + a + R(θ)·S·(p − a), written out independently of Affine.
 Point closedForm(const Transform& t, Size s, Point p)
 {
     const double ax = s.width * t.anchorX, ay = s.height * t.anchorY;

@@ -1,4 +1,4 @@
-// The layer record and its JSON coding, with the mends of DESIGN.md.
+// The layer record and its JSON coding: tolerant reading keeps the readable parts and reports the rest.
 
 #include "model/Layer.h"
 
@@ -13,77 +13,77 @@ using namespace knt;
 
 namespace {
 
-// The 70 keys of the documented table, in its order (typed from the design, not taken from the code).
-const std::vector<std::string> kPartKeys = {"id",
-                                            "name",
-                                            "kind",
-                                            "transform",
-                                            "fill",
-                                            "stroke",
-                                            "strokeWidth",
-                                            "strokeOutside",
-                                            "opacity",
-                                            "perSideStroke",
-                                            "strokeWidthTop",
-                                            "strokeWidthRight",
-                                            "strokeWidthBottom",
-                                            "strokeWidthLeft",
-                                            "size",
-                                            "cornerRadius",
-                                            "path",
-                                            "imageData",
-                                            "cursorVariant",
-                                            "videoURL",
-                                            "videoDuration",
-                                            "videoClip",
-                                            "videoBookmark",
-                                            "text",
-                                            "fontSize",
-                                            "fontName",
-                                            "textColor",
-                                            "textColorHarmonize",
-                                            "textAutoFit",
-                                            "textUserResized",
-                                            "textPadX",
-                                            "textPadY",
-                                            "textAlignment",
-                                            "textVerticalAlignment",
-                                            "shadow",
-                                            "isHidden",
-                                            "isLocked",
-                                            "children",
-                                            "keyframes",
-                                            "zoomType",
-                                            "pipRendition",
-                                            "groupLayout",
-                                            "groupGap",
-                                            "groupAlignment",
-                                            "groupSizeMode",
-                                            "groupFixedLocked",
-                                            "cursorHoverOverride",
-                                            "spans",
-                                            "pulses",
-                                            "nameFollowsCursorVariant",
-                                            "nameFollowsText",
-                                            "nameFollowsLineShape",
-                                            "nameFollowsShape",
-                                            "textCursorBlinks",
-                                            "linePoints",
-                                            "lineArrowStart",
-                                            "lineArrowEnd",
-                                            "lineCurved",
-                                            "lineShape",
-                                            "lineArcBend",
-                                            "lineArcReversed",
-                                            "lineWaveFrequency",
-                                            "lineWaveAmplitude",
-                                            "blackKey",
-                                            "blackKeyInsetX",
-                                            "blackKeyInsetY",
-                                            "cropMode",
-                                            "cropRect",
-                                            "gradientWarpSpeed",
-                                            "gradientPulseAmount"};
+// The 70 keys of the file format, in its order (typed out by hand, not taken from the code).
+const std::vector<std::string> kFormatKeys = {"id",
+                                              "name",
+                                              "kind",
+                                              "transform",
+                                              "fill",
+                                              "stroke",
+                                              "strokeWidth",
+                                              "strokeOutside",
+                                              "opacity",
+                                              "perSideStroke",
+                                              "strokeWidthTop",
+                                              "strokeWidthRight",
+                                              "strokeWidthBottom",
+                                              "strokeWidthLeft",
+                                              "size",
+                                              "cornerRadius",
+                                              "path",
+                                              "imageData",
+                                              "cursorVariant",
+                                              "videoURL",
+                                              "videoDuration",
+                                              "videoClip",
+                                              "videoBookmark",
+                                              "text",
+                                              "fontSize",
+                                              "fontName",
+                                              "textColor",
+                                              "textColorHarmonize",
+                                              "textAutoFit",
+                                              "textUserResized",
+                                              "textPadX",
+                                              "textPadY",
+                                              "textAlignment",
+                                              "textVerticalAlignment",
+                                              "shadow",
+                                              "isHidden",
+                                              "isLocked",
+                                              "children",
+                                              "keyframes",
+                                              "zoomType",
+                                              "pipRendition",
+                                              "groupLayout",
+                                              "groupGap",
+                                              "groupAlignment",
+                                              "groupSizeMode",
+                                              "groupFixedLocked",
+                                              "cursorHoverOverride",
+                                              "spans",
+                                              "pulses",
+                                              "nameFollowsCursorVariant",
+                                              "nameFollowsText",
+                                              "nameFollowsLineShape",
+                                              "nameFollowsShape",
+                                              "textCursorBlinks",
+                                              "linePoints",
+                                              "lineArrowStart",
+                                              "lineArrowEnd",
+                                              "lineCurved",
+                                              "lineShape",
+                                              "lineArcBend",
+                                              "lineArcReversed",
+                                              "lineWaveFrequency",
+                                              "lineWaveAmplitude",
+                                              "blackKey",
+                                              "blackKeyInsetX",
+                                              "blackKeyInsetY",
+                                              "cropMode",
+                                              "cropRect",
+                                              "gradientWarpSpeed",
+                                              "gradientPulseAmount"};
 const std::set<std::string> kOptionalKeys = {"imageData", "videoBookmark", "cursorHoverOverride"};
 
 Layer readLayer(const std::string& text, DecodeReport* reportOut = nullptr)
@@ -448,14 +448,14 @@ TEST(LayerJson, EveryKeyFallsBackOnItsOwn)
     const Layer full = everyFieldSet();
     const Json fullJson = full.toJson();
     const Json fallbackJson = readLayer("{}").toJson();
-    for (const auto& key : kPartKeys) {
+    for (const auto& key : kFormatKeys) {
         SCOPED_TRACE(key);
         Json corrupted = fullJson;
         corrupted[key] = Json::parse("[[]]"); // unreadable as every field type
         DecodeReport report;
         const Json got = Layer::fromJson(corrupted, report).toJson();
         EXPECT_FALSE(report.empty());
-        for (const auto& other : kPartKeys) {
+        for (const auto& other : kFormatKeys) {
             if (other == "id" || (other == "videoClip" && key == "videoClip"))
                 continue;
             const Json& expected = other == key ? fallbackJson : fullJson;
@@ -470,7 +470,7 @@ TEST(LayerJson, EveryKeyFallsBackOnItsOwn)
     }
 }
 
-// ---- the mend: keep readable elements ---------------------------------------------------------------
+// ---- tolerant reading: readable elements are kept ---------------------------------------------------
 
 TEST(LayerJson, BrokenKeyframeIsDroppedOthersKept)
 {
@@ -561,7 +561,7 @@ TEST(LayerJson, WrittenKeysAreExactlyThePartsSorted)
 {
     const Json plain = Layer().toJson();
     std::vector<std::string> expectedPlain;
-    for (const auto& k : kPartKeys)
+    for (const auto& k : kFormatKeys)
         if (!kOptionalKeys.contains(k))
             expectedPlain.push_back(k);
     std::sort(expectedPlain.begin(), expectedPlain.end());
@@ -569,7 +569,7 @@ TEST(LayerJson, WrittenKeysAreExactlyThePartsSorted)
     EXPECT_EQ(keysOf(plain), expectedPlain);
 
     const Json full = everyFieldSet().toJson();
-    std::vector<std::string> expectedAll = kPartKeys;
+    std::vector<std::string> expectedAll = kFormatKeys;
     std::sort(expectedAll.begin(), expectedAll.end());
     EXPECT_EQ(keysOf(full), expectedAll);
     EXPECT_EQ(full.size(), 70u);
@@ -583,7 +583,7 @@ TEST(LayerJson, WrittenKeysAreExactlyThePartsSorted)
         last = pos;
     }
     std::vector<std::string_view> coding(Layer::codingKeys().begin(), Layer::codingKeys().end());
-    EXPECT_EQ(std::vector<std::string>(coding.begin(), coding.end()), kPartKeys);
+    EXPECT_EQ(std::vector<std::string>(coding.begin(), coding.end()), kFormatKeys);
 }
 
 TEST(LayerJson, RoundTripKeepsEverySavedField)

@@ -64,7 +64,7 @@ TEST(TimeSpan, LegacyBlinkDurationTable)
         {R"("cursorBlinkRanges": [{"start": 3}])", {}},
         {R"("cursorBlinkRanges": "x", "cursorBlinkDuration": 1)", {{4, 5}}},
         {R"("cursorBlinkRanges": [{"start": 2.5, "end": 3}], "cursorBlinkDuration": 0.8)", {{2.5, 3}}},
-        // Mend: a readable range next to a broken one is kept, the broken one dropped.
+        // A readable range next to a broken one is kept, the broken one dropped.
         {R"("cursorBlinkRanges": [{"start": 2.5, "end": 3}, {"end": 4}], "cursorBlinkDuration": 0.8)", {{2.5, 3}}},
     };
     for (const auto& r : rows) {
@@ -99,7 +99,7 @@ TEST(TimeSpan, ReadingFallbacksAndRequiredKeys)
 
 TEST(TimeSpan, UnreadableEffectIsDroppedAndReported)
 {
-    // Mend (step 3): a fadeIn and an effect of no known kind → the fadeIn is kept.
+    // A fadeIn and an effect of no known kind → the fadeIn is kept.
     const Json j = Json::parse(R"({"start": 0, "end": 3, "effects": [
         {"kind": "fadeIn", "duration": 0.4},
         {"kind": "wobble", "duration": 0.4},

@@ -250,4 +250,8 @@ TEST(JsonReaders, IdKeepsTheFreshUuidUnlessReadable)
     DecodeReport report;
     readId(Json::parse(R"({"id": "not-a-uuid"})"), id, report, "");
     EXPECT_EQ(report.issues, (std::vector<DecodeIssue>{{"/id", "Not a UUID; a new id was given."}}));
+    EXPECT_TRUE(report.onlyRenewedIds());
+    report.add("/name", "dropped: bad");
+    EXPECT_FALSE(report.onlyRenewedIds());
+    EXPECT_FALSE(DecodeReport().onlyRenewedIds());
 }

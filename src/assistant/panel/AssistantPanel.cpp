@@ -2,6 +2,7 @@
 
 #include "assistant/AssistantSession.h"
 #include "assistant/panel/PanelText.h"
+#include "widgets/ElidedLabel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -204,11 +205,11 @@ ToolCard::ToolCard(const AssistantBlock& block, QWidget* parent) : QWidget(paren
         row->addWidget(icon);
         row->addWidget(title);
         if (header.badge) {
-            auto* badge = new QLabel(*header.badge, bubble);
+            // A long summary ends in "…" when the panel is narrow; the whole of it is the hover help.
+            auto* badge = new ElidedLabel(*header.badge, bubble);
+            badge->setObjectName(QStringLiteral("toolCardBadge"));
             badge->setFont(scaled(badge->font(), 0.85, QFont::Normal));
             badge->setForegroundRole(QPalette::PlaceholderText);
-            badge->setMinimumWidth(1);
-            badge->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             row->addWidget(badge, 1);
             m_header += QStringLiteral(" ") + *header.badge;
         }
@@ -218,11 +219,10 @@ ToolCard::ToolCard(const AssistantBlock& block, QWidget* parent) : QWidget(paren
             QIcon::fromTheme(block.isError ? QStringLiteral("dialog-warning") : QStringLiteral("dialog-ok-apply"))
                 .pixmap(14, 14));
         m_header = toolResultSummary(block.content, block.isError);
-        auto* summary = new QLabel(m_header, bubble);
-        summary->setTextFormat(Qt::PlainText);
+        auto* summary = new ElidedLabel(m_header, bubble);
+        summary->setObjectName(QStringLiteral("toolCardSummary"));
         summary->setFont(scaled(summary->font(), 0.9, QFont::Normal));
         summary->setForegroundRole(QPalette::PlaceholderText);
-        summary->setMinimumWidth(1);
         row->addWidget(icon);
         row->addWidget(summary, 1);
         detail = block.content.empty() ? QStringLiteral("(empty)") : QString::fromStdString(block.content);

@@ -138,8 +138,16 @@ QString inlineMarkdownHtml(const QString& text)
 
 QString shortened(const QString& text)
 {
-    const QStringList pieces = text.split(QChar('\n'), Qt::SkipEmptyParts);
-    const QString first = pieces.isEmpty() ? QString() : pieces.front();
+    // The first non-empty line. A carriage return and line feed together are one character, not
+    // a line feed, so they do not end a line.
+    QString first;
+    for (qsizetype start = 0; start <= text.size() && first.isEmpty();) {
+        qsizetype end = start;
+        while (end < text.size() && !(text[end] == QChar('\n') && (end == 0 || text[end - 1] != QChar('\r'))))
+            ++end;
+        first = text.mid(start, end - start);
+        start = end + 1;
+    }
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, first);
     int count = 0, cut = -1;
     while (finder.toNextBoundary() != -1) {

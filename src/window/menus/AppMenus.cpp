@@ -4,6 +4,7 @@
 #include "core/CommandHub.h"
 #include "core/PreferenceKeys.h"
 #include "core/Preferences.h"
+#include "widgets/SymbolIcons.h"
 #include "window/menus/MenuStateHub.h"
 
 #include <QAbstractSpinBox>
@@ -30,8 +31,7 @@ namespace {
 
 QIcon iconFor(const QString& symbol)
 {
-    const QString name = themeIconName(symbol);
-    return name.isEmpty() ? QIcon() : QIcon::fromTheme(name);
+    return symbolIcon(symbol.toStdString());
 }
 
 // Titles are the program's own texts: an "&" in them ("Mix & Match…") is shown, never taken as

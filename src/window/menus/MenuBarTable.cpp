@@ -2,8 +2,7 @@
 
 #include "core/CommandInfo.h"
 #include "core/CommandNames.h"
-
-#include <QHash>
+#include "widgets/SymbolIcons.h"
 
 namespace knt {
 
@@ -125,7 +124,8 @@ std::vector<MenuEntry> makeTable()
     };
     for (const auto& [label, kind] : kinds) {
         if (!label) {
-            b.submenu(QStringLiteral("Cursor"), QStringLiteral("cursorarrow"));
+            const std::string_view cursor = layerKindSymbol(LayerKind::cursor);
+            b.submenu(QStringLiteral("Cursor"), QString::fromUtf8(cursor.data(), qsizetype(cursor.size())));
             for (const auto& entry : EnumTraits<CursorVariant>::entries) {
                 MenuEntry& e = b.add(QString::fromUtf8(entry.label.data(), qsizetype(entry.label.size())),
                                      QString::fromUtf8(entry.icon.data(), qsizetype(entry.icon.size())), {},
@@ -135,7 +135,8 @@ std::vector<MenuEntry> makeTable()
             b.endSubmenu();
             continue;
         }
-        MenuEntry& e = b.add(QString::fromUtf8(label), QString::fromStdString(insertLayerSymbol(kind)), {},
+        const std::string_view symbol = layerKindSymbol(kind);
+        MenuEntry& e = b.add(QString::fromUtf8(label), QString::fromUtf8(symbol.data(), qsizetype(symbol.size())), {},
                              cmd::insertLayerOfKind);
         e.userInfo = cmd::insertLayerInfo(kind);
     }
@@ -250,70 +251,6 @@ const QStringList& menuTitles()
     static const QStringList titles{QStringLiteral("File"),     QStringLiteral("Edit"),    QStringLiteral("View"),
                                     QStringLiteral("Timeline"), QStringLiteral("Arrange"), QStringLiteral("Help")};
     return titles;
-}
-
-QString themeIconName(const QString& symbol)
-{
-    static const QHash<QString, QString> map{
-        {QStringLiteral("doc.badge.plus"), QStringLiteral("document-new")},
-        {QStringLiteral("folder"), QStringLiteral("document-open")},
-        {QStringLiteral("square.and.arrow.up"), QStringLiteral("document-export")},
-        {QStringLiteral("play.rectangle"), QStringLiteral("media-playback-start")},
-        {QStringLiteral("play.rectangle.fill"), QStringLiteral("media-playback-start")},
-        {QStringLiteral("scissors"), QStringLiteral("edit-cut")},
-        {QStringLiteral("doc.on.doc"), QStringLiteral("edit-copy")},
-        {QStringLiteral("doc.on.clipboard"), QStringLiteral("edit-paste")},
-        {QStringLiteral("checkmark.circle"), QStringLiteral("edit-select-all")},
-        {QStringLiteral("plus.square.on.square"), QStringLiteral("edit-duplicate")},
-        {QStringLiteral("trash"), QStringLiteral("edit-delete")},
-        {QStringLiteral("paintbrush"), QStringLiteral("format-fill-color")},
-        {QStringLiteral("paintbrush.fill"), QStringLiteral("format-fill-color")},
-        {QStringLiteral("pencil"), QStringLiteral("edit-rename")},
-        {QStringLiteral("arrow.uturn.backward"), QStringLiteral("edit-undo")},
-        {QStringLiteral("photo"), QStringLiteral("image-x-generic")},
-        {QStringLiteral("film"), QStringLiteral("video-x-generic")},
-        {QStringLiteral("plus"), QStringLiteral("list-add")},
-        {QStringLiteral("eye"), QStringLiteral("view-visible")},
-        {QStringLiteral("eye.slash"), QStringLiteral("view-hidden")},
-        {QStringLiteral("lock"), QStringLiteral("object-locked")},
-        {QStringLiteral("lock.open"), QStringLiteral("object-unlocked")},
-        {QStringLiteral("plus.magnifyingglass"), QStringLiteral("zoom-in")},
-        {QStringLiteral("minus.magnifyingglass"), QStringLiteral("zoom-out")},
-        {QStringLiteral("1.magnifyingglass"), QStringLiteral("zoom-original")},
-        {QStringLiteral("rectangle.dashed"), QStringLiteral("zoom-fit-best")},
-        {QStringLiteral("sidebar.left"), QStringLiteral("sidebar-show")},
-        {QStringLiteral("sidebar.right"), QStringLiteral("sidebar-show-right")},
-        {QStringLiteral("playpause"), QStringLiteral("media-playback-pause")},
-        {QStringLiteral("backward.end"), QStringLiteral("media-skip-backward")},
-        {QStringLiteral("arrowtriangle.backward"), QStringLiteral("media-seek-backward")},
-        {QStringLiteral("arrowtriangle.forward"), QStringLiteral("media-seek-forward")},
-        {QStringLiteral("rectangle.3.group"), QStringLiteral("object-group")},
-        {QStringLiteral("rectangle.split.3x3"), QStringLiteral("object-ungroup")},
-        {QStringLiteral("square.3.stack.3d.top.filled"), QStringLiteral("go-top")},
-        {QStringLiteral("square.2.stack.3d.top.filled"), QStringLiteral("go-up")},
-        {QStringLiteral("square.2.stack.3d.bottom.filled"), QStringLiteral("go-down")},
-        {QStringLiteral("square.3.stack.3d.bottom.filled"), QStringLiteral("go-bottom")},
-        {QStringLiteral("align.horizontal.left.fill"), QStringLiteral("align-horizontal-left")},
-        {QStringLiteral("align.horizontal.center.fill"), QStringLiteral("align-horizontal-center")},
-        {QStringLiteral("align.horizontal.right.fill"), QStringLiteral("align-horizontal-right")},
-        {QStringLiteral("align.vertical.top.fill"), QStringLiteral("align-vertical-top")},
-        {QStringLiteral("align.vertical.center.fill"), QStringLiteral("align-vertical-center")},
-        {QStringLiteral("align.vertical.bottom.fill"), QStringLiteral("align-vertical-bottom")},
-        {QStringLiteral("distribute.horizontal.fill"), QStringLiteral("distribute-horizontal-center")},
-        {QStringLiteral("distribute.vertical.fill"), QStringLiteral("distribute-vertical-center")},
-        {QStringLiteral("textformat"), QStringLiteral("format-text-bold")},
-        {QStringLiteral("shuffle"), QStringLiteral("media-playlist-shuffle")},
-        {QStringLiteral("questionmark.circle"), QStringLiteral("help-contents")},
-        {QStringLiteral("arrow.down.circle"), QStringLiteral("system-software-update")},
-        {QStringLiteral("gearshape"), QStringLiteral("preferences-system")},
-        {QStringLiteral("rectangle"), QStringLiteral("draw-rectangle")},
-        {QStringLiteral("circle"), QStringLiteral("draw-ellipse")},
-        {QStringLiteral("line.diagonal"), QStringLiteral("draw-line")},
-        {QStringLiteral("cursorarrow"), QStringLiteral("input-mouse")},
-        {QStringLiteral("diamond"), QStringLiteral("keyframe-add")},
-        {QStringLiteral("scope"), QStringLiteral("go-jump")},
-    };
-    return map.value(symbol);
 }
 
 } // namespace knt

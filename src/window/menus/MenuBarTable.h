@@ -62,7 +62,4 @@ const std::vector<MenuEntry>& menuBarTable();
 // The titles of the menus, in order.
 const QStringList& menuTitles();
 
-// A freedesktop icon name for a symbol name (empty when none fits).
-QString themeIconName(const QString& symbol);
-
 } // namespace knt

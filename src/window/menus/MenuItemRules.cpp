@@ -95,35 +95,4 @@ MenuItemView evaluate(MenuItemId item, const MenuState& s)
     return {};
 }
 
-std::string insertLayerSymbol(LayerKind kind)
-{
-    switch (kind) {
-    case LayerKind::rectangle:
-        return "rectangle";
-    case LayerKind::ellipse:
-        return "circle";
-    case LayerKind::path:
-        return "scribble.variable";
-    case LayerKind::text:
-        return "textformat";
-    case LayerKind::image:
-        return "photo";
-    case LayerKind::group:
-        return "rectangle.3.group";
-    case LayerKind::cursor:
-        return "cursorarrow";
-    case LayerKind::line:
-        return "line.diagonal";
-    case LayerKind::gradientField:
-        return "circle.hexagongrid.fill";
-    case LayerKind::hotspot:
-        return "dot.square";
-    case LayerKind::video:
-        return "play.rectangle";
-    case LayerKind::zoom:
-        return "viewfinder";
-    }
-    return "rectangle";
-}
-
 } // namespace knt

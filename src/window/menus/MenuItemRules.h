@@ -53,7 +53,4 @@ struct MenuItemView {
 
 MenuItemView evaluate(MenuItemId item, const MenuState& state);
 
-// The symbol of an insert-layer entry by kind.
-std::string insertLayerSymbol(LayerKind kind);
-
 } // namespace knt

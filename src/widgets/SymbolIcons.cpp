@@ -1,0 +1,193 @@
+#include "widgets/SymbolIcons.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+
+#include <utility>
+
+namespace knt {
+
+namespace {
+
+// A circle with its left half filled, in the text colour: the theme has nothing that reads as a
+// fade (its colour-management icon is a many-coloured wheel).
+QIcon halfFilledCircle()
+{
+    QIcon icon;
+    const QColor ink = QGuiApplication::palette().color(QPalette::WindowText);
+    for (int size : {16, 22, 32, 48, 64}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double pen = size / 12.0;
+        const QRectF circle = QRectF(0, 0, size, size).adjusted(size * 0.12, size * 0.12, -size * 0.12, -size * 0.12);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        p.drawPie(circle, 90 * 16, 180 * 16);
+        p.setPen(QPen(ink, pen));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(circle);
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+constexpr std::string_view kPaintedHalfCircle = "circle.lefthalf.filled";
+
+// Chosen by meaning, one theme icon per symbol.
+constexpr std::pair<std::string_view, const char*> kThemeIcons[] = {
+    // Layer kinds and cursor variants.
+    {"rectangle", "draw-rectangle"},
+    {"circle", "draw-ellipse"},
+    {"line.diagonal", "draw-line"},
+    {"scribble", "draw-freehand"},
+    {"textformat", "draw-text"},
+    {"photo", "image-x-generic"},
+    {"play.rectangle", "video-x-generic"},
+    {"folder", "document-open"},
+    {"viewfinder", "zoom-select"},
+    {"dot.square", "crosshairs"},
+    {"circle.hexagongrid.fill", "color-gradient"},
+    {"cursorarrow", "cursor-arrow"},
+    {"hand.point.up", "input-mouse-click-left"},
+    {"hand.raised", "hand"},
+    {"hand.raised.fill", "transform-move"},
+    {"character.cursor.ibeam", "edit-select-text"},
+    {"plus.square.on.square", "edit-duplicate"},
+    {"circle.dotted", "view-refresh"},
+    // File and Edit.
+    {"doc.badge.plus", "document-new"},
+    {"square.and.arrow.up", "document-export"},
+    {"play.rectangle.fill", "media-playback-start"},
+    {"scissors", "edit-cut"},
+    {"doc.on.doc", "edit-copy"},
+    {"doc.on.clipboard", "edit-paste"},
+    {"checkmark.circle", "edit-select-all"},
+    {"trash", "edit-delete"},
+    {"paintbrush", "format-fill-color"},
+    {"paintbrush.fill", "format-fill-color"},
+    {"paintbrush.pointed.fill", "format-fill-color"},
+    {"pencil", "edit-rename"},
+    {"arrow.uturn.backward", "edit-undo"},
+    {"film", "video-x-generic"},
+    {"plus", "list-add"},
+    {"minus", "list-remove"},
+    {"gearshape", "preferences-system"},
+    {"shuffle", "media-playlist-shuffle"},
+    // View.
+    {"plus.magnifyingglass", "zoom-in"},
+    {"minus.magnifyingglass", "zoom-out"},
+    {"1.magnifyingglass", "zoom-original"},
+    {"rectangle.dashed", "zoom-fit-best"},
+    {"sidebar.left", "sidebar-expand-left"},
+    {"sidebar.right", "sidebar-expand-right"},
+    {"rectangle.bottomthird.inset.filled", "view-split-top-bottom"},
+    {"rectangle.stack", "view-list-icons"},
+    {"sparkles", "tools-wizard"},
+    {"eye", "view-visible"},
+    {"eye.slash", "view-hidden"},
+    {"eye.slash.fill", "view-hidden"},
+    {"lock", "object-locked"},
+    {"lock.fill", "object-locked"},
+    {"lock.open", "object-unlocked"},
+    // Timeline.
+    {"playpause", "media-playback-pause"},
+    {"backward.end", "media-skip-backward"},
+    {"arrowtriangle.backward", "media-seek-backward"},
+    {"arrowtriangle.forward", "media-seek-forward"},
+    {"diamond", "keyframe-add"},
+    {"scope", "go-jump"},
+    {"clock.arrow.circlepath", "chronometer-reset"},
+    {"clock.arrow.2.circlepath", "chronometer"},
+    {"arrow.right.to.line", "go-last"},
+    {"arrow.left.to.line", "go-first"},
+    {"arrow.left.and.right", "transform-move-horizontal"},
+    {"arrow.left.and.right.square", "transform-scale"},
+    {"rectangle.stack.badge.plus", "distribute-horizontal-gaps"},
+    {"rectangle.expand.vertical", "zoom-fit-width"},
+    // Arrange.
+    {"rectangle.3.group", "object-group"},
+    {"rectangle.split.3x3", "object-ungroup"},
+    {"square.3.stack.3d.top.filled", "go-top"},
+    {"square.2.stack.3d.top.filled", "go-up"},
+    {"square.2.stack.3d.bottom.filled", "go-down"},
+    {"square.3.stack.3d.bottom.filled", "go-bottom"},
+    {"align.horizontal.left.fill", "align-horizontal-left"},
+    {"align.horizontal.center.fill", "align-horizontal-center"},
+    {"align.horizontal.right.fill", "align-horizontal-right"},
+    {"align.vertical.top.fill", "align-vertical-top"},
+    {"align.vertical.center.fill", "align-vertical-center"},
+    {"align.vertical.bottom.fill", "align-vertical-bottom"},
+    {"distribute.horizontal.fill", "distribute-horizontal-center"},
+    {"distribute.vertical.fill", "distribute-vertical-center"},
+    // Help.
+    {"questionmark.circle", "help-contents"},
+    {"arrow.down.circle", "system-software-update"},
+    // Panels and the scene strip.
+    {"chevron.up", "go-up"},
+    {"chevron.down", "go-down"},
+    {"music.note", "audio-x-generic"},
+    {"rectangle.on.rectangle", "view-preview"},
+    {"rectangle.split.3x1", "view-split-left-right"},
+    {"rectangle.badge.plus", "document-new"},
+    {"checkmark.circle.fill", "checkmark"},
+    {"arrow.left", "go-previous"},
+    {"arrow.right", "go-next"},
+    {"rectangle.lefthalf.inset.filled.arrow.left", "go-first"},
+};
+
+} // namespace
+
+std::string_view layerKindSymbol(LayerKind kind)
+{
+    switch (kind) {
+    case LayerKind::rectangle:
+        return "rectangle";
+    case LayerKind::ellipse:
+        return "circle";
+    case LayerKind::path:
+        return "scribble";
+    case LayerKind::text:
+        return "textformat";
+    case LayerKind::image:
+        return "photo";
+    case LayerKind::group:
+        return "folder";
+    case LayerKind::cursor:
+        return "cursorarrow";
+    case LayerKind::line:
+        return "line.diagonal";
+    case LayerKind::gradientField:
+        return "circle.hexagongrid.fill";
+    case LayerKind::hotspot:
+        return "dot.square";
+    case LayerKind::video:
+        return "play.rectangle";
+    case LayerKind::zoom:
+        return "viewfinder";
+    }
+    return "rectangle";
+}
+
+QString themeIconName(std::string_view symbol)
+{
+    for (const auto& [name, theme] : kThemeIcons) {
+        if (name == symbol)
+            return QString::fromLatin1(theme);
+    }
+    return {};
+}
+
+QIcon symbolIcon(std::string_view symbol)
+{
+    if (symbol == kPaintedHalfCircle)
+        return halfFilledCircle();
+    const QString theme = themeIconName(symbol);
+    return theme.isEmpty() ? QIcon() : QIcon::fromTheme(theme);
+}
+
+} // namespace knt
