@@ -780,8 +780,8 @@ QImage SceneCanvas::playingPicture(const PictureSpec& spec)
         m_shown = Shown{spec, finished->image};
         m_shownKey.reset();
         ++m_counts.onTime;
-    } else if (auto newer = shownTime < spec.options.time ? pool.takeNewestFinished(spec, shownTime, &newerTime)
-                                                          : std::nullopt) {
+    } else if (auto newer =
+                   pool.takeNewestFinished(spec, shownTime < spec.options.time ? shownTime : -1.0, &newerTime)) {
         // The window was not painted at the tick of a picture done since the shown one (a busy
         // machine): the newest such is shown rather than none.
         noteVideo(*newer);
@@ -834,6 +834,13 @@ void SceneCanvas::paintAhead(const PictureSpec& now, bool nowToo)
         times.push_back(next);
     }
     ScenePictures& pool = pictures();
+    // Pictures still under way for ticks passed since the shown one are kept: done, the newest of
+    // them is shown (on a machine that paints a picture in more than a few ticks, every picture
+    // would otherwise be dropped before it is done).
+    const double shownTime = m_shown ? m_shown->spec.options.time : -1;
+    for (double t : pool.aheadTimes())
+        if (t < now.options.time && (t > shownTime || shownTime > now.options.time))
+            times.push_back(t);
     pool.keepOnly(times);
     EvaluateOptions evalOptions;
     evalOptions.playing = true;

@@ -552,6 +552,14 @@ std::optional<double> ScenePictures::queuedTimeNear(double time) const
     return std::nullopt;
 }
 
+std::vector<double> ScenePictures::aheadTimes() const
+{
+    std::vector<double> times;
+    for (const auto& job : m_ahead)
+        times.push_back(job->spec.options.time);
+    return times;
+}
+
 bool ScenePictures::isPainting(double time) const
 {
     return std::any_of(m_ahead.begin(), m_ahead.end(), [&](const std::shared_ptr<Job>& j) {

@@ -112,6 +112,8 @@ public:
     // not painted at, on a busy machine), painted as `spec` is but for its time and draw list (the
     // caller drops the queue after an edit); `shownTime` is set to its time. Older pictures go.
     std::optional<Finished> takeNewestFinished(const PictureSpec& spec, double after, double* shownTime);
+    // The times of the pictures queued (done or under way).
+    std::vector<double> aheadTimes() const;
     // Whether a picture for `time` is queued and still being painted.
     bool isPainting(double time) const;
     void dropAhead();
