@@ -3,6 +3,7 @@
 #include "model/DocumentFile.h"
 #include "model/Json.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace knt {
@@ -32,7 +33,12 @@ std::optional<std::vector<Layer>> decodeClipboardLayers(const QByteArray& payloa
         DecodeReport report;
         for (std::size_t i = 0; i < value.size(); ++i) {
             layers.push_back(Layer::fromJson(value[i], report, childPath(std::string(), i), 0));
-            if (!report.empty())
+            // Keys of a newer version are left out, as pasting always did; anything unreadable
+            // refuses the payload.
+            const bool onlyNewerKeys = report.unlisted == 0 &&
+                std::all_of(report.issues.begin(), report.issues.end(),
+                            [](const DecodeIssue& issue) { return issue.reason == kIgnoredKeyReason; });
+            if (!onlyNewerKeys)
                 return std::nullopt;
         }
         return layers;

@@ -330,7 +330,11 @@ TweenDocument TweenDocument::fromJson(const Json& value, DecodeReport& report, b
     if (!haveScenes) {
         doc.scenes = singleSceneFallback(object, report, defaultSceneOnly);
         doc.activeSceneIndex = 0;
+    } else if (findKey(object, "scene")) {
+        report.add("/scene", "ignored: the file's scene list was read instead; a save leaves this scene out");
     }
+    static const KnownKeys kDocumentKeys{"activeSceneIndex", "audio", "scenes", "scene", "version"};
+    reportUnknownKeys(object, kDocumentKeys, report, "");
 
     if (const Json* a = findKey(object, "audio"); a && !a->is_null()) {
         try {
@@ -371,9 +375,12 @@ DecodedDocument decodeDocumentFile(std::string_view data, const DocumentReadLimi
     const std::uint64_t needed = size.estimatedMemoryInOnePass(limits.textMapped);
     if (needed > limits.memory)
         throw DocumentTooLargeError(documentTooLargeMessage(needed, limits.memory));
-    const Json root = parseJson(text);
+    std::vector<std::string> repeatedKeys;
+    const Json root = parseJson(text, kMaxJsonDepth, &repeatedKeys);
     DecodedDocument out;
     out.document = TweenDocument::fromJson(root, out.report, out.defaultSceneOnly);
+    for (std::string& key : repeatedKeys)
+        out.report.add(std::move(key), std::string(kRepeatedKeyReason));
     return out;
 }
 

@@ -692,6 +692,7 @@ struct LayerSlice {
     std::unordered_set<Uuid> seenIds;
     std::exception_ptr nestingError; // reading stops at the first; it ends the whole reading
     bool notJson = false;            // an element the parser refuses: the text is read in one pass
+    std::vector<std::string> repeatedKeys; // paths of keys an object of an element holds twice
 };
 
 void readSlice(std::string_view text, const LayerSpans& spans, std::size_t from, std::size_t to,
@@ -703,13 +704,16 @@ void readSlice(std::string_view text, const LayerSpans& spans, std::size_t from,
     for (std::size_t i = from; i < to; ++i) {
         const auto [begin, end] = spans.elements[i];
         Json element;
+        std::vector<std::string> repeated;
         try {
-            element = parseJson(text.substr(begin, end - begin), kElementDepth);
+            element = parseJson(text.substr(begin, end - begin), kElementDepth, &repeated);
         } catch (const DecodeError&) {
             slice.notJson = true;
             return;
         }
         const std::string p = childPath(arrayPath, i);
+        for (const std::string& key : repeated)
+            slice.repeatedKeys.push_back(p + key);
         try {
             slice.layers.push_back(Layer::fromJson(element, slice.report, p, 0, &slice.seenIds));
         } catch (const NestingTooDeepError&) {
@@ -752,8 +756,9 @@ std::optional<DecodedDocument> decodeDocumentLayersInParallel(std::string_view t
     }
     outline.append(text.substr(at));
     Json root;
+    std::vector<std::string> repeatedKeys;
     try {
-        root = parseJson(outline);
+        root = parseJson(outline, kMaxJsonDepth, &repeatedKeys);
     } catch (const DecodeError&) {
         return std::nullopt;
     }
@@ -832,8 +837,12 @@ std::optional<DecodedDocument> decodeDocumentLayersInParallel(std::string_view t
             return layers;
         };
     }
+    for (LayerSlice& slice : slices)
+        repeatedKeys.insert(repeatedKeys.end(), slice.repeatedKeys.begin(), slice.repeatedKeys.end());
     DecodedDocument out;
     out.document = TweenDocument::fromJson(root, out.report, out.defaultSceneOnly, &sources);
+    for (std::string& key : repeatedKeys)
+        out.report.add(std::move(key), std::string(kRepeatedKeyReason));
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 #include <utility>
 
 namespace knt {
@@ -77,35 +78,77 @@ const char* typeName(const Json& v)
 // the end of every object: quadratic time on an array of many small objects.)
 class BoundedDomBuilder {
 public:
-    BoundedDomBuilder(Json& result, std::size_t maxDepth) : dom_(result, /*allow_exceptions=*/true), maxDepth_(maxDepth)
+    BoundedDomBuilder(Json& result, std::size_t maxDepth, std::vector<std::string>* repeated = nullptr)
+        : dom_(result, /*allow_exceptions=*/true), maxDepth_(maxDepth), repeated_(repeated)
     { }
 
-    bool null() { return dom_.null(); }
-    bool boolean(bool v) { return dom_.boolean(v); }
-    bool number_integer(Json::number_integer_t v) { return dom_.number_integer(v); }
-    bool number_unsigned(Json::number_unsigned_t v) { return dom_.number_unsigned(v); }
-    bool number_float(Json::number_float_t v, const Json::string_t& s) { return dom_.number_float(v, s); }
-    bool string(Json::string_t& v) { return dom_.string(v); }
-    bool binary(Json::binary_t& v) { return dom_.binary(v); }
-    bool key(Json::string_t& v) { return dom_.key(v); }
+    bool null()
+    {
+        scalar();
+        return dom_.null();
+    }
+    bool boolean(bool v)
+    {
+        scalar();
+        return dom_.boolean(v);
+    }
+    bool number_integer(Json::number_integer_t v)
+    {
+        scalar();
+        return dom_.number_integer(v);
+    }
+    bool number_unsigned(Json::number_unsigned_t v)
+    {
+        scalar();
+        return dom_.number_unsigned(v);
+    }
+    bool number_float(Json::number_float_t v, const Json::string_t& s)
+    {
+        scalar();
+        return dom_.number_float(v, s);
+    }
+    bool string(Json::string_t& v)
+    {
+        scalar();
+        return dom_.string(v);
+    }
+    bool binary(Json::binary_t& v)
+    {
+        scalar();
+        return dom_.binary(v);
+    }
+    bool key(Json::string_t& v)
+    {
+        if (repeated_ && depth_ > 0) {
+            Level& level = levels_[depth_ - 1];
+            if (!level.keys.insert(v).second) {
+                std::string path;
+                for (std::size_t i = 1; i < depth_; ++i)
+                    path = childPath(path, levels_[i].segment);
+                repeated_->push_back(childPath(path, v));
+            }
+            level.key = v;
+        }
+        return dom_.key(v);
+    }
     bool start_object(std::size_t n)
     {
-        open();
+        open(true);
         return dom_.start_object(n);
     }
     bool end_object()
     {
-        --depth_;
+        close();
         return dom_.end_object();
     }
     bool start_array(std::size_t n)
     {
-        open();
+        open(false);
         return dom_.start_array(n);
     }
     bool end_array()
     {
-        --depth_;
+        close();
         return dom_.end_array();
     }
     template <class Exception>
@@ -115,16 +158,54 @@ public:
     }
 
 private:
-    void open()
+    // An open container, while repeated keys are looked for: how its parent addresses it, its keys
+    // so far (objects) or its count of elements (arrays).
+    struct Level {
+        bool object = false;
+        std::string segment;
+        std::string key;
+        std::size_t count = 0;
+        std::unordered_set<std::string> keys;
+    };
+
+    // Where the next value stands in its container.
+    std::string nextSegment()
+    {
+        Level& parent = levels_[depth_ - 1];
+        return parent.object ? parent.key : std::to_string(parent.count++);
+    }
+    void scalar()
+    {
+        if (repeated_ && depth_ > 0 && !levels_[depth_ - 1].object)
+            ++levels_[depth_ - 1].count;
+    }
+    void open(bool object)
     {
         if (depth_ >= maxDepth_)
             throw NestingTooDeepError("The JSON nests deeper than " + std::to_string(maxDepth_) + " levels.");
-        ++depth_;
+        if (repeated_) {
+            std::string segment = depth_ == 0 ? std::string() : nextSegment();
+            ++depth_;
+            if (levels_.size() < depth_)
+                levels_.emplace_back();
+            Level& level = levels_[depth_ - 1];
+            level.object = object;
+            level.segment = std::move(segment);
+            level.key.clear();
+            level.count = 0;
+            level.keys.clear();
+        } else {
+            ++depth_;
+        }
     }
+    // Levels stay allocated for the next container as deep.
+    void close() { --depth_; }
 
     nlohmann::detail::json_sax_dom_parser<Json> dom_;
     std::size_t maxDepth_;
     std::size_t depth_ = 0;
+    std::vector<std::string>* repeated_;
+    std::vector<Level> levels_;
 };
 
 } // namespace
@@ -182,13 +263,18 @@ std::string parserReason(const std::string& what)
 
 Json parseJson(std::string_view text, std::size_t maxDepth)
 {
+    return parseJson(text, maxDepth, nullptr);
+}
+
+Json parseJson(std::string_view text, std::size_t maxDepth, std::vector<std::string>* repeatedKeys)
+{
     // The parser takes a zero byte for the end of its input; a zero byte can never be part of JSON
     // text, so find it first and never let it hide what follows.
     if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
         throw DecodeError("The data isn't valid JSON: it holds a zero byte at " + where(text, nul) + ".");
     }
     Json result;
-    BoundedDomBuilder builder(result, maxDepth);
+    BoundedDomBuilder builder(result, maxDepth, repeatedKeys);
     try {
         Json::sax_parse(text.begin(), text.end(), &builder, Json::input_format_t::json, /*strict=*/true,
                         /*ignore_comments=*/false);
@@ -203,6 +289,31 @@ Json parseJson(std::string_view text, std::size_t maxDepth)
         throw DecodeError("The data isn't valid JSON: " + parserReason(e.what()) + ".");
     }
     return result;
+}
+
+KnownKeys::KnownKeys(std::initializer_list<std::string_view> keys) : m_keys(keys)
+{
+    std::sort(m_keys.begin(), m_keys.end());
+}
+
+KnownKeys::KnownKeys(std::span<const std::string_view> keys) : m_keys(keys.begin(), keys.end())
+{
+    std::sort(m_keys.begin(), m_keys.end());
+}
+
+void reportUnknownKeys(const Json& object, const KnownKeys& known, DecodeReport& report, const std::string& path)
+{
+    if (!object.is_object())
+        return;
+    const std::vector<std::string_view>& keys = known.sorted();
+    auto k = keys.begin();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const std::string_view key = it.key();
+        while (k != keys.end() && *k < key)
+            ++k;
+        if (k == keys.end() || *k != key)
+            report.add(childPath(path, key), std::string(kIgnoredKeyReason));
+    }
 }
 
 void ensureFinite(const Json& value)

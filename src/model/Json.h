@@ -83,6 +83,9 @@ std::string childPath(const std::string& path, std::size_t index);
 // so hostile input cannot overflow the stack. Throws NestingTooDeepError when deeper than
 // maxDepth containers, DecodeError for any syntax error.
 Json parseJson(std::string_view text, std::size_t maxDepth = kMaxJsonDepth);
+// The same, listing in `repeatedKeys` the path of every key an object holds more than once (the
+// parser keeps its last value; the earlier ones are dropped).
+Json parseJson(std::string_view text, std::size_t maxDepth, std::vector<std::string>* repeatedKeys);
 
 // Throws EncodeError when the value holds a non-finite number anywhere (names its path).
 void ensureFinite(const Json& value);
@@ -167,6 +170,28 @@ bool readField(const Json& object, std::string_view key, T& out, Reader&& reader
         return false;
     }
 }
+
+// The reason recorded for a key the reader does not know: the file keeps it, the next save does not.
+inline constexpr std::string_view kIgnoredKeyReason = "ignored: not a key this version reads; a save leaves it out";
+
+// The reason recorded for the earlier value of a key an object holds twice.
+inline constexpr std::string_view kRepeatedKeyReason =
+    "ignored: an earlier value of a key the object holds again; only the last one is read";
+
+// The keys a reader knows, sorted once so that an object's keys (which come sorted) are checked in
+// one walk alongside them.
+class KnownKeys {
+public:
+    KnownKeys(std::initializer_list<std::string_view> keys);
+    explicit KnownKeys(std::span<const std::string_view> keys);
+    const std::vector<std::string_view>& sorted() const { return m_keys; }
+
+private:
+    std::vector<std::string_view> m_keys;
+};
+
+// Records every key of `object` that is not among `known` as ignored (path + "/" + key).
+void reportUnknownKeys(const Json& object, const KnownKeys& known, DecodeReport& report, const std::string& path);
 
 // Reads an array element by element with `reader(element, elementPath)`; an element that fails
 // is dropped and recorded; the readable elements are kept.

@@ -123,6 +123,8 @@ Keyframe Keyframe::fromJson(const Json& value, DecodeReport& report, const std::
     } catch (const DecodeError& e) {
         throw DecodeError(std::string("Key \"value\": ") + e.what());
     }
+    static const KnownKeys kKeyframeKeys{"id", "property", "time", "value", "easing", "wait"};
+    reportUnknownKeys(value, kKeyframeKeys, report, path);
     readId(value, k.id, report, path);
     readField(value, "easing", k.easing, Easing::fromJson, report, path);
     readField(value, "wait", k.wait, readNumber, report, path);

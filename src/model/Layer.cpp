@@ -293,6 +293,8 @@ Layer Layer::fromJson(const Json& value, DecodeReport& report, const std::string
     const std::string& P = path;
     DecodeReport& R = report;
     Layer l; // a new layer: every fallback, the evaluation state, a fresh id and clip id
+    static const KnownKeys kLayerKeys(codingKeys());
+    reportUnknownKeys(value, kLayerKeys, R, P);
 
     readId(value, l.id, R, P);
     if (seenIds) {

@@ -112,6 +112,10 @@ TweenScene TweenScene::fromJson(const Json& value, DecodeReport& report, const s
         scene.transition = transition;
     }
 
+    static const KnownKeys kSceneKeys{"id",       "name",     "width",      "height", "fps",
+                                      "duration", "endPause", "background", "layers", "transition"};
+    reportUnknownKeys(object, kSceneKeys, report, path);
+
     if (layers) {
         scene.layers = (*layers)(report);
         return scene;

@@ -370,7 +370,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  false,
                  0},
-        ReadCase{"unknown_keys_ignored", withMagic(R"({"extra":[1,2],"version":2})"), 2, {1920}, 0, false, false, 0}),
+        ReadCase{"unknown_keys_listed", withMagic(R"({"extra":[1,2],"version":2})"), 2, {1920}, 0, false, false, 1}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.label); });
 
 TEST(DocumentFile, VersionIsWrittenAsRead)

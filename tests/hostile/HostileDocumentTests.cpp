@@ -160,7 +160,7 @@ TEST(HostileSize, LongBrokenBase64IsDroppedAndReported)
 
 TEST(HostileSize, ManySmallObjectsRead)
 {
-    // A few hundred kilobytes of empty objects, in an ignored key and as layers: reading stays
+    // A few hundred kilobytes of empty objects, in an unknown key and as layers: reading stays
     // proportional to the file (the nesting bound used to rescan each array at every object's end).
     constexpr int count = 100000;
     std::string objects;
@@ -168,7 +168,9 @@ TEST(HostileSize, ManySmallObjectsRead)
         objects += i ? ",{}" : "{}";
     const DecodedDocument read =
         TweenDocument::decode(withMagic(R"({"extra":[)" + objects + R"(],"scenes":[)" + sceneJson(objects) + "]}"));
-    EXPECT_TRUE(read.report.empty()) << read.report.toString();
+    // The key this version does not read is listed (once, however much it holds).
+    ASSERT_EQ(read.report.size(), 1u) << read.report.toString();
+    EXPECT_EQ(read.report.issues.front().path, "/extra");
     EXPECT_EQ(read.document.scenes.at(0).layers.size(), static_cast<std::size_t>(count));
 }
 
@@ -365,6 +367,28 @@ TEST(HostileKeys, DuplicateKeysKeepTheLastValueAndRoundTrip)
     const DecodedDocument read = TweenDocument::decode(
         withMagic(R"({"scenes":[)" + sceneJson("") + "," + sceneJson("") + R"(],"scenes":[)" + sceneJson("") + "]}"));
     EXPECT_EQ(read.document.scenes.size(), 1u);
+}
+
+// ---- what the reader leaves out is listed ---------------------------------------------------------
+
+TEST(HostileUnknownKeys, EveryIgnoredKeyAndEarlierRepeatedValueIsListedWithItsPath)
+{
+    const std::string layer = R"({"name":"L","name":"M","futureLayer":{"a":1},"keyframes":[)"
+                              R"({"property":"opacity","time":1,"value":{"number":{"_0":0}},"futureKf":2}]})";
+    const std::string scene = sceneJson(layer).insert(1, R"("futureScene":true,)");
+    const std::string text =
+        withMagic(R"({"futureTop":[1],"version":2,"scene":)" + sceneJson("") + R"(,"scenes":[)" + scene + "]}");
+    const DecodedDocument read = TweenDocument::decode(text);
+    for (const char* path : {"/futureTop", "/scene", "/scenes/0/futureScene", "/scenes/0/layers/0/futureLayer",
+                             "/scenes/0/layers/0/keyframes/0/futureKf", "/scenes/0/layers/0/name"})
+        EXPECT_TRUE(reportMentions(read.report, path)) << path << "\n" << read.report.toString();
+    EXPECT_EQ(read.report.size(), 6u) << read.report.toString();
+    EXPECT_EQ(read.document.scenes.at(0).layers.at(0).name, "M");
+    // The writer writes the keys it knows: the second reading has nothing to say.
+    expectStableRoundTrip(read.document);
+
+    // A file of known keys only, once each, reads with an empty report.
+    EXPECT_TRUE(TweenDocument::decode(documentJson(layer.substr(0, 11) + "}")).report.empty());
 }
 
 } // namespace
