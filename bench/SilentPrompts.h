@@ -18,6 +18,7 @@ struct SilentPrompts final : DocumentPrompts {
     {
         return DroppedPartsChoice::replace;
     }
+    ChangedFileChoice askSaveOverChangedFile(QWidget*, const QString&) override { return ChangedFileChoice::overwrite; }
     bool askRevert(QWidget*, const QString&) override { return true; }
     void warnDroppedParts(QWidget*, const QString&, const QString&, ReadReport) override { }
     void showError(QWidget*, const QString& message, const QString& reason) override

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -30,6 +31,7 @@
 #include <string_view>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace knt {
@@ -42,9 +44,51 @@ DocumentPrompts::ReadReport readReportKind(const DecodeReport& report)
                                    : DocumentPrompts::ReadReport::partsLeftOut;
 }
 
+// The size and modification time of a regular file; nullopt when there is none at `path`.
+std::optional<FileStamp> statFile(const QString& path)
+{
+    struct stat st { };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    FileStamp stamp;
+    stamp.size = qint64(st.st_size);
+    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
+    return stamp;
+}
+
+QByteArray hashBytes(std::string_view bytes)
+{
+    return QCryptographicHash::hash(QByteArrayView(bytes.data(), qsizetype(bytes.size())), QCryptographicHash::Sha256);
+}
+
+// A hash of the file's bytes; empty when it cannot be read.
+QByteArray hashFile(const QString& path)
+{
+    const MappedFile mapped(QFile::encodeName(path).toStdString());
+    if (mapped.mapped()) {
+        QByteArray hash = hashBytes(mapped.text());
+        return mapped.changed() ? QByteArray() : hash;
+    }
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return {};
+    return hash.result();
+}
+
+// The file as it is now, hash included.
+std::optional<FileStamp> stampFile(const QString& path)
+{
+    std::optional<FileStamp> stamp = statFile(path);
+    if (stamp)
+        stamp->hash = hashFile(path);
+    return stamp;
+}
+
 struct ReadResult {
     std::optional<DecodedDocument> decoded;
     QString error;
+    std::optional<FileStamp> stamp; // the file that was read
 };
 
 ReadResult readDocumentFile(const QString& path, const DocumentReadLimits& limits)
@@ -67,6 +111,7 @@ ReadResult readDocumentFile(const QString& path, const DocumentReadLimits& limit
     // again), not a copy of gigabytes in the editor's own memory. Where it cannot be mapped, it is
     // read into memory and that copy counts against the limit.
     DocumentReadLimits read = limits;
+    result.stamp = statFile(path);
     std::string_view text;
     QByteArray bytes;
     const MappedFile mapped(QFile::encodeName(path).toStdString());
@@ -93,6 +138,8 @@ ReadResult readDocumentFile(const QString& path, const DocumentReadLimits& limit
     } catch (const std::exception& e) {
         result.error = QString::fromUtf8(e.what());
     }
+    if (result.decoded && result.stamp)
+        result.stamp->hash = hashBytes(text);
     if (mapped.changed()) {
         // Another program shrank the file while it was read: what was read is not the file.
         result.decoded.reset();
@@ -450,6 +497,7 @@ DocumentHandle* DocumentController::openDocument(const QString& rawPath)
     const auto kind = readReportKind(report);
     const QString details = QString::fromStdString(report.toString());
     DocumentHandle* handle = adopt(std::move(read.decoded->document), canonicalDocumentPath(path), std::move(report));
+    handle->m_diskStamp = std::move(read.stamp);
     addRecent(handle->m_path);
     if (dropped)
         m_prompts.warnDroppedParts(handle->m_window, handle->displayName(), details, kind);
@@ -464,10 +512,34 @@ DocumentHandle* DocumentController::openDocumentWithDialog(QWidget* parent)
     return openDocument(*path);
 }
 
+bool DocumentController::fileChangedOnDisk(const DocumentHandle& document) const
+{
+    if (!document.m_diskStamp)
+        return false;
+    const std::optional<FileStamp> now = statFile(document.m_path);
+    if (!now)
+        return false; // deleted (or replaced by something that is no file): written again
+    if (now->size != document.m_diskStamp->size || now->modifiedNs != document.m_diskStamp->modifiedNs)
+        return true;
+    // The same size and time: the bytes tell (a program may keep the time, or write within its tick).
+    return hashFile(document.m_path) != document.m_diskStamp->hash;
+}
+
 bool DocumentController::save(DocumentHandle& document)
 {
     if (document.m_path.isEmpty())
         return saveAs(document);
+    // Another program wrote the file since it was read or written here: saving would lose that.
+    if (fileChangedOnDisk(document)) {
+        switch (m_prompts.askSaveOverChangedFile(document.m_window, document.displayName())) {
+        case DocumentPrompts::ChangedFileChoice::saveAs:
+            return saveAs(document);
+        case DocumentPrompts::ChangedFileChoice::overwrite:
+            break;
+        case DocumentPrompts::ChangedFileChoice::cancel:
+            return false;
+        }
+    }
     if (!document.m_report.empty() && !document.m_droppedPartsConfirmed) {
         switch (m_prompts.askSaveOverDroppedParts(document.m_window, document.displayName(),
                                                   readReportKind(document.m_report))) {
@@ -600,6 +672,7 @@ bool DocumentController::saveTo(DocumentHandle& document, const QString& path)
     document.m_report = DecodeReport();
     document.m_droppedPartsConfirmed = false;
     document.m_path = canonical;
+    document.m_diskStamp = stampFile(canonical);
     document.markSaved();
     addRecent(canonical);
     if (moved)
@@ -623,6 +696,7 @@ bool DocumentController::revert(DocumentHandle& document)
     const QString details = QString::fromStdString(read.decoded->report.toString());
     document.m_report = std::move(read.decoded->report);
     document.m_droppedPartsConfirmed = false;
+    document.m_diskStamp = std::move(read.stamp);
     document.m_state->replaceDocument(std::move(read.decoded->document));
     document.markSaved();
     updateTitle(document);

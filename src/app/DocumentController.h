@@ -4,6 +4,7 @@
 #include "model/DocumentFile.h"
 #include "model/Json.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -21,6 +22,14 @@ class DocumentPrompts;
 class EditorState;
 struct SavedContent;
 class Preferences;
+
+// What a document's file held when the editor last read or wrote it: its size, its modification
+// time and a hash of its bytes.
+struct FileStamp {
+    qint64 size = -1;
+    qint64 modifiedNs = 0;
+    QByteArray hash;
+};
 
 // One open document: where it lives, its editor state (which holds the document value and counts
 // its changes), what was left out when it was read, and its window.
@@ -58,6 +67,7 @@ private:
     DecodeReport m_report;
     int m_untitledNumber = 0;
     bool m_droppedPartsConfirmed = false;
+    std::optional<FileStamp> m_diskStamp; // the file as last read or written
     QPointer<QWidget> m_window;
     bool m_closing = false;
 
@@ -136,6 +146,8 @@ private:
     // Keeps the place and state of a document's window for the next time it opens.
     void rememberWindow(const DocumentHandle& document);
     bool confirmClose(DocumentHandle& document);
+    // Whether the document's file differs from what was last read or written (a file gone does not).
+    bool fileChangedOnDisk(const DocumentHandle& document) const;
     void finishClose(DocumentHandle& document, bool closeWindow);
     int nextUntitledNumber() const;
 

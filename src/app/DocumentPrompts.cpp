@@ -58,6 +58,11 @@ SaveOverText saveOverReport(const QString& name, DocumentPrompts::ReadReport rep
                            "Save a copy instead?")};
 }
 
+QString changedOnDisk(const QString& name)
+{
+    return QStringLiteral("The file of \u201C%1\u201D was changed by another program.").arg(name);
+}
+
 namespace {
 
 struct WriteFailure {
@@ -160,6 +165,25 @@ DocumentPrompts::DroppedPartsChoice DialogPrompts::askSaveOverDroppedParts(QWidg
     if (box->clickedButton() == replace)
         return DroppedPartsChoice::replace;
     return DroppedPartsChoice::cancel;
+}
+
+DocumentPrompts::ChangedFileChoice DialogPrompts::askSaveOverChangedFile(QWidget* parent, const QString& documentName)
+{
+    std::unique_ptr<QMessageBox> box(
+        makeBox(parent, QMessageBox::Warning, documenttext::changedOnDisk(documentName),
+                QStringLiteral("It changed since it was opened or last saved. Saving over it loses what the other "
+                               "program wrote. Save a copy instead?")));
+    QPushButton* saveAs = box->addButton(QStringLiteral("Save As\u2026"), QMessageBox::AcceptRole);
+    QPushButton* overwrite = box->addButton(QStringLiteral("Overwrite"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(saveAs);
+    box->setEscapeButton(cancel);
+    box->exec();
+    if (box->clickedButton() == saveAs)
+        return ChangedFileChoice::saveAs;
+    if (box->clickedButton() == overwrite)
+        return ChangedFileChoice::overwrite;
+    return ChangedFileChoice::cancel;
 }
 
 bool DialogPrompts::askRevert(QWidget* parent, const QString& documentName)

@@ -17,6 +17,7 @@ public:
     // What reading a file reported: parts left out, or only parts kept under new ids (an id that
     // repeated another's or was unreadable) with nothing left out.
     enum class ReadReport { partsLeftOut, idsRenewed };
+    enum class ChangedFileChoice { overwrite, saveAs, cancel };
 
     virtual ~DocumentPrompts();
 
@@ -29,6 +30,8 @@ public:
     // The first save of a document whose reading reported something.
     virtual DroppedPartsChoice askSaveOverDroppedParts(QWidget* parent, const QString& documentName,
                                                        ReadReport report) = 0;
+    // A save over a file another program changed since it was opened or saved.
+    virtual ChangedFileChoice askSaveOverChangedFile(QWidget* parent, const QString& documentName) = 0;
     // Revert loses the changes: true to go on.
     virtual bool askRevert(QWidget* parent, const QString& documentName) = 0;
     // Shown after opening a document whose reading reported something; `details` lists it.
@@ -45,6 +48,7 @@ public:
     std::optional<QString> askSavePath(QWidget* parent, const QString& suggestedPath) override;
     DroppedPartsChoice askSaveOverDroppedParts(QWidget* parent, const QString& documentName,
                                                ReadReport report) override;
+    ChangedFileChoice askSaveOverChangedFile(QWidget* parent, const QString& documentName) override;
     bool askRevert(QWidget* parent, const QString& documentName) override;
     void warnDroppedParts(QWidget* parent, const QString& documentName, const QString& details,
                           ReadReport report) override;
@@ -65,6 +69,7 @@ struct SaveOverText {
     QString informative;
 };
 SaveOverText saveOverReport(const QString& name, DocumentPrompts::ReadReport report);
+QString changedOnDisk(const QString& name); // The file of “X” was changed by another program.
 // Why a file could not be written, in words people read: the system's error number when known
 // (0 when not), else the error text the file reported ("No space left on device" and the like are
 // recognised), else a plain sentence with the number. "Unknown error" never comes out.

@@ -21,10 +21,11 @@ public:
     std::deque<std::optional<QString>> openPaths;
     std::deque<std::optional<QString>> savePaths;
     std::deque<DroppedPartsChoice> droppedChoices;
+    std::deque<ChangedFileChoice> changedChoices;
     bool revertAnswer = true;
 
-    // "saveChanges:X", "open", "savePath", "dropped:X", "revert:X", "warn:X", "error:<message>"; a read
-    // that only renewed ids asks "droppedIds:X" and warns "warnIds:X".
+    // "saveChanges:X", "open", "savePath", "dropped:X", "changed:X", "revert:X", "warn:X", "error:<message>";
+    // a read that only renewed ids asks "droppedIds:X" and warns "warnIds:X".
     QStringList log;
     QStringList errorReasons;
 
@@ -47,6 +48,11 @@ public:
     {
         log << (report == ReadReport::idsRenewed ? "droppedIds:" : "dropped:") + name;
         return pop(droppedChoices, DroppedPartsChoice::cancel);
+    }
+    ChangedFileChoice askSaveOverChangedFile(QWidget*, const QString& name) override
+    {
+        log << "changed:" + name;
+        return pop(changedChoices, ChangedFileChoice::cancel);
     }
     bool askRevert(QWidget*, const QString& name) override
     {

@@ -23,7 +23,9 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace knt;
@@ -221,6 +223,77 @@ TEST_F(Documents, SaveWritesTheEncodedDocumentAndRemembersIt)
     ASSERT_TRUE(controller->save(*doc));
     EXPECT_EQ(prompts.log, QStringList{"savePath"});
     EXPECT_EQ(TweenDocument::decode(readAll(doc->path()).toStdString()).document.scenes.size(), 3u);
+}
+
+TEST_F(Documents, SaveOverAFileAnotherProgramChangedAsksFirst)
+{
+    const QString file = path("shared.knt");
+    writeAll(file, bytesOf(twoSceneDocument().encodedData()));
+    DocumentHandle* doc = controller->openDocument(file);
+    ASSERT_TRUE(doc);
+    const QString name = doc->displayName();
+    const auto edit = [&] { doc->state().mutate(std::string("Add Scene"), [](TweenDocument& d) { d.addScene(); }); };
+
+    // Saves of our own are no change from outside.
+    edit();
+    ASSERT_TRUE(controller->save(*doc));
+    edit();
+    ASSERT_TRUE(controller->save(*doc));
+    EXPECT_TRUE(prompts.log.isEmpty()) << prompts.log.join(", ").toStdString();
+
+    // Another program replaces the file: cancel keeps its content, overwrite writes ours.
+    TweenDocument theirs;
+    theirs.scenes[0].name = "Theirs";
+    const QByteArray other = bytesOf(theirs.encodedData());
+    writeAll(file, other);
+    edit();
+    prompts.changedChoices.push_back(DocumentPrompts::ChangedFileChoice::cancel);
+    EXPECT_FALSE(controller->save(*doc));
+    EXPECT_EQ(prompts.log, QStringList{"changed:" + name});
+    EXPECT_EQ(readAll(file), other);
+    EXPECT_TRUE(doc->isModified());
+    // Closing asks to save, and the save asks again.
+    prompts.saveChoices.push_back(DocumentPrompts::SaveChoice::save);
+    prompts.changedChoices.push_back(DocumentPrompts::ChangedFileChoice::cancel);
+    EXPECT_FALSE(controller->close(*doc));
+    EXPECT_EQ(readAll(file), other);
+
+    // Save elsewhere: the other program's file stays, the document moves to the new file.
+    prompts.log.clear();
+    prompts.changedChoices.push_back(DocumentPrompts::ChangedFileChoice::saveAs);
+    prompts.savePaths.push_back(path("mine.knt"));
+    ASSERT_TRUE(controller->save(*doc));
+    EXPECT_EQ(prompts.log, (QStringList{"changed:" + name, "savePath"}));
+    EXPECT_EQ(readAll(file), other);
+    EXPECT_EQ(doc->path(), QFileInfo(path("mine.knt")).canonicalFilePath());
+
+    // The same size and time, other bytes (a program that keeps the time): the bytes tell.
+    const QByteArray ours = readAll(doc->path());
+    QByteArray same = ours;
+    same[same.size() - 2] = same[same.size() - 2] == ' ' ? '\n' : ' ';
+    struct stat before { };
+    ASSERT_EQ(::stat(QFile::encodeName(doc->path()).constData(), &before), 0);
+    {
+        QFile f(doc->path());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(same);
+    }
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(doc->path()).constData(), times, 0), 0);
+    edit();
+    prompts.log.clear();
+    prompts.changedChoices.push_back(DocumentPrompts::ChangedFileChoice::overwrite);
+    ASSERT_TRUE(controller->save(*doc));
+    EXPECT_EQ(prompts.log, QStringList{"changed:mine"});
+    EXPECT_EQ(readAll(doc->path()), bytesOf(doc->document().encodedData()));
+
+    // A file deleted while open is written again without a question.
+    ASSERT_TRUE(QFile::remove(doc->path()));
+    edit();
+    prompts.log.clear();
+    ASSERT_TRUE(controller->save(*doc));
+    EXPECT_TRUE(prompts.log.isEmpty());
+    EXPECT_EQ(readAll(doc->path()), bytesOf(doc->document().encodedData()));
 }
 
 TEST_F(Documents, FailedSaveKeepsTheOldFile)

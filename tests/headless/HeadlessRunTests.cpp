@@ -34,6 +34,15 @@ struct ProcessResult {
     int exitCode = -1;
     QStringList lines; // standard output
     QString errors;    // standard error
+    // The lines of standard error that begin with `start`.
+    QStringList errorLines(const QString& start) const
+    {
+        QStringList out;
+        for (const QString& line : errors.split('\n', Qt::SkipEmptyParts))
+            if (line.startsWith(start))
+                out << line;
+        return out;
+    }
 };
 
 // Runs the executable with no display and no platform choice of its own, plus `vars`.
@@ -130,6 +139,44 @@ TEST(HeadlessRun, UnreadablePartsAreListedBesideTheRun)
     EXPECT_EQ(knt::test::probeMovie(out).frames, 3);
 }
 
+TEST(HeadlessRun, VideoLayersWhoseFileCannotBeReadAreNamedAndLeftOut)
+{
+    knt::test::TempDir dir;
+    const QString in = dir.file("videos.knt"), out = dir.file("videos.mp4");
+    const QString fifo = dir.file("pipe.mp4");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    QDir(dir.path()).mkdir("folder.mp4");
+    TweenScene scene = smallScene(0.3, {1, 1, 1, 1});
+    const std::pair<const char*, QString> videos[] = {{"Missing", dir.file("missing.mp4")},
+                                                      {"Zero", "/dev/zero"},
+                                                      {"Pipe", fifo},
+                                                      {"Folder", dir.file("folder.mp4")}};
+    for (const auto& [name, file] : videos) {
+        Layer video;
+        video.kind = LayerKind::video;
+        video.name = name;
+        video.videoURL = file.toStdString();
+        video.size = {32, 24};
+        scene.layers.push_back(video);
+    }
+    writeDocument(in, {scene});
+    const ProcessResult run = runKinetrope({{"KINETROPE_HEADLESS_EXPORT", in}, {"KINETROPE_HEADLESS_OUTPUT", out}});
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    ASSERT_EQ(run.lines.size(), 2) << run.lines.join('\n').toStdString();
+    EXPECT_TRUE(wroteLine(out).match(run.lines[1]).hasMatch()) << run.lines[1].toStdString();
+    const QStringList skipped = run.errorLines("[headless] skipped ");
+    ASSERT_EQ(skipped.size(), 4) << run.errors.toStdString();
+    const QString expected[] = {
+        "[headless] skipped video layer \"Missing\" of scene 1: its file \"" + videos[0].second + "\" does not exist",
+        "[headless] skipped video layer \"Zero\" of scene 1: its file \"/dev/zero\" is not a regular file",
+        "[headless] skipped video layer \"Pipe\" of scene 1: its file \"" + fifo + "\" is not a regular file",
+        "[headless] skipped video layer \"Folder\" of scene 1: its file \"" + videos[3].second + "\" is a folder",
+    };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(skipped[i], expected[i]);
+    EXPECT_EQ(knt::test::probeMovie(out).frames, 3);
+}
+
 TEST(HeadlessRun, ExportsEverySceneWithItsTransitions)
 {
     knt::test::TempDir dir;
@@ -207,10 +254,13 @@ TEST(HeadlessRun, FailuresPrintOneLineExitOneAndWriteNothing)
         vars += c.extra;
         const ProcessResult run = runKinetrope(vars);
         EXPECT_EQ(run.exitCode, 1);
-        ASSERT_EQ(run.lines.size(), c.loadedFirst ? 2 : 1) << run.lines.join('\n').toStdString();
-        EXPECT_TRUE(run.lines.last().startsWith(c.expected)) << run.lines.last().toStdString();
+        // The loaded line (when it got that far) on standard output, the reason on standard error.
+        EXPECT_EQ(run.lines.size(), c.loadedFirst ? 1 : 0) << run.lines.join('\n').toStdString();
+        const QStringList failed = run.errorLines("[headless] export failed: ");
+        ASSERT_EQ(failed.size(), 1) << run.errors.toStdString();
+        EXPECT_TRUE(failed.first().startsWith(c.expected)) << failed.first().toStdString();
         if (c.expected.endsWith('.')) {
-            EXPECT_EQ(run.lines.last(), c.expected);
+            EXPECT_EQ(failed.first(), c.expected);
         }
         if (!c.out.isEmpty() && c.out != c.in && !QFileInfo(c.out).isDir()) {
             EXPECT_FALSE(QFileInfo::exists(c.out));
@@ -266,8 +316,10 @@ TEST(HeadlessRun, NonFilesAndUnreadableSceneListsFailAtOnce)
         const ProcessResult run =
             runKinetrope({{"KINETROPE_HEADLESS_EXPORT", c.in}, {"KINETROPE_HEADLESS_OUTPUT", out}});
         EXPECT_EQ(run.exitCode, 1);
-        ASSERT_EQ(run.lines.size(), 1) << run.lines.join('\n').toStdString();
-        EXPECT_TRUE(run.lines.first().startsWith(c.expected)) << run.lines.first().toStdString();
+        EXPECT_TRUE(run.lines.isEmpty()) << run.lines.join('\n').toStdString();
+        const QStringList failed = run.errorLines("[headless] export failed: ");
+        ASSERT_EQ(failed.size(), 1) << run.errors.toStdString();
+        EXPECT_TRUE(failed.first().startsWith(c.expected)) << failed.first().toStdString();
         EXPECT_FALSE(QFileInfo::exists(out));
     }
 }
@@ -302,9 +354,11 @@ TEST(HeadlessRun, AnInterruptCancelsCleanly)
     ::kill(static_cast<pid_t>(process.processId()), SIGINT);
     ASSERT_TRUE(process.waitForFinished(60000));
     stdoutText += process.readAllStandardOutput();
+    const QByteArray stderrText = process.readAllStandardError();
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 1);
-    EXPECT_TRUE(stdoutText.contains("[headless] export failed: Export cancelled.")) << stdoutText.toStdString();
+    EXPECT_TRUE(stderrText.contains("[headless] export failed: Export cancelled.")) << stderrText.toStdString();
+    EXPECT_FALSE(stdoutText.contains("export failed")) << stdoutText.toStdString();
     QFile kept(out);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("an older movie"));

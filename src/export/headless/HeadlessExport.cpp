@@ -4,6 +4,7 @@
 #include "model/Document.h"
 #include "model/DocumentFile.h"
 #include "model/MappedFile.h"
+#include "render/media/FfmpegOpen.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,6 +49,32 @@ std::vector<std::uint8_t> readWholeFile(const std::string& path)
     if (file.error() != QFileDevice::NoError)
         throw std::runtime_error("Couldn't read \"" + path + "\": " + file.errorString().toStdString());
     return std::vector<std::uint8_t>(data.begin(), data.end());
+}
+
+// Why the video file of a layer cannot be read, or empty when it can (as far as a look tells).
+std::string unreadableVideo(const std::string& reference)
+{
+    const std::string path = media::localPathFromReference(reference);
+    struct stat st { };
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return "\"" + reference + "\" does not exist";
+    if (S_ISDIR(st.st_mode))
+        return "\"" + path + "\" is a folder";
+    if (!S_ISREG(st.st_mode))
+        return "\"" + path + "\" is not a regular file";
+    return {};
+}
+
+void reportUnreadableVideos(const std::vector<Layer>& layers, std::size_t scene, std::ostream& diagnostics)
+{
+    for (const Layer& layer : layers) {
+        if (layer.kind == LayerKind::video && !layer.isHidden && !layer.videoURL.empty()) {
+            if (const std::string why = unreadableVideo(layer.videoURL); !why.empty())
+                diagnostics << "[headless] skipped video layer \"" << layer.name << "\" of scene " << scene + 1
+                            << ": its file " << why << std::endl;
+        }
+        reportUnreadableVideos(layer.children, scene, diagnostics);
+    }
 }
 
 std::string formatSeconds(double seconds)
@@ -98,8 +125,9 @@ private:
 int runHeadlessExport(const std::string& inPath, const std::string& outPath, std::ostream& out,
                       std::ostream& diagnostics)
 {
+    // The reason a run failed is a diagnostic: it goes beside the run, not into its output.
     auto fail = [&](const std::string& description) {
-        out << "[headless] export failed: " << description << std::endl;
+        diagnostics << "[headless] export failed: " << description << std::endl;
         return 1;
     };
 
@@ -137,6 +165,9 @@ int runHeadlessExport(const std::string& inPath, const std::string& outPath, std
         return fail("None of the document's scenes could be read (" + why + ").");
     }
     out << "[headless] loaded " << scenes.size() << " scene(s) from " << inPath << std::endl;
+    // Video layers whose file cannot be read are left out of the movie; each is named.
+    for (std::size_t s = 0; s < scenes.size(); ++s)
+        reportUnreadableVideos(scenes[s].layers, s, diagnostics);
 
     // The movie is moved into place at the end: aimed at the document itself, it would replace it.
     const QFileInfo input(QString::fromStdString(inPath)), output(QString::fromStdString(outPath));
