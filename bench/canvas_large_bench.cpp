@@ -82,15 +82,15 @@ int main(int argc, char** argv)
     // KNT_BENCH_EVAL_ONLY=1: scene evaluation alone (the paints of thousands of layers take long).
     const bool evalOnly = qEnvironmentVariableIsSet("KNT_BENCH_EVAL_ONLY");
     if (!evalOnly) {
-    step("first paint", nullptr);
-    step("repaint", nullptr);
-    step("select one", [&] { state.setSelectedLayerIDs(one); });
-    step("nudge one", [&] { nudgeSelected(state, 1, 0); });
-    step("undo", [&] { state.undo(); });
-    step("select all", [&] { state.setSelectedLayerIDs(all); });
-    step("nudge all", [&] { nudgeSelected(state, 1, 0); });
-    step("undo", [&] { state.undo(); });
-    step("playhead", [&] { state.setPlayhead(2.5); });
+        step("first paint", nullptr);
+        step("repaint", nullptr);
+        step("select one", [&] { state.setSelectedLayerIDs(one); });
+        step("nudge one", [&] { nudgeSelected(state, 1, 0); });
+        step("undo", [&] { state.undo(); });
+        step("select all", [&] { state.setSelectedLayerIDs(all); });
+        step("nudge all", [&] { nudgeSelected(state, 1, 0); });
+        step("undo", [&] { state.undo(); });
+        step("playhead", [&] { state.setPlayhead(2.5); });
     }
     // Scene evaluation alone (part of every paint after an edit), twice: the second from the
     // interpolation cache the first filled.

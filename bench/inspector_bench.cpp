@@ -82,7 +82,8 @@ int main(int argc, char** argv)
         state.setSelectedLayerIDs(selected);
         state.setPlayhead(4.5);
         InspectorEngine engine(state);
-        auto us = timeRuns(400, [&](int i) { engine.scrubNumber(inspector::NumberField::x, "X", 1, i % 80, false, false); });
+        auto us =
+            timeRuns(400, [&](int i) { engine.scrubNumber(inspector::NumberField::x, "X", 1, i % 80, false, false); });
         engine.scrubEnd();
         report("scrub change, 2,000 layers, 50 animated selected", us, 1000);
     }

@@ -26,8 +26,8 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,8 +67,8 @@ TweenDocument minimalDocument(int count)
     return doc;
 }
 
-const std::vector<std::string> kSteps{"open", "select all", "edit all", "undo", "scroll to end", "select one",
-                                      "playhead"};
+const std::vector<std::string> kSteps{"open",          "select all", "edit all", "undo",
+                                      "scroll to end", "select one", "playhead"};
 
 std::map<std::string, double> measure(TweenDocument doc, PreferenceStore& prefs)
 {
@@ -88,7 +88,8 @@ std::map<std::string, double> measure(TweenDocument doc, PreferenceStore& prefs)
     for (const Layer& l : state.activeScene().layers)
         all.insert(l.id);
     const OrderedSet<Uuid> one{all.first()};
-    ms["select all"] = timed(*panel, "select all", [&] { state.setSelectedLayerIDs(all); }, [&] { state.setSelectedLayerIDs({}); });
+    ms["select all"] = timed(
+        *panel, "select all", [&] { state.setSelectedLayerIDs(all); }, [&] { state.setSelectedLayerIDs({}); });
     state.setSelectedLayerIDs(all);
     bench::settle(*panel);
     ms["edit all"] = timed(
@@ -105,10 +106,13 @@ std::map<std::string, double> measure(TweenDocument doc, PreferenceStore& prefs)
             l.transform.x += 1;
     });
     bench::settle(*panel);
-    ms["undo"] = timed(*panel, "undo", [&] { state.undoStack().undo(); }, [&] { state.undoStack().redo(); });
+    ms["undo"] = timed(
+        *panel, "undo", [&] { state.undoStack().undo(); }, [&] { state.undoStack().redo(); });
     QScrollBar* bar = panel->trackArea()->verticalScrollBar();
-    ms["scroll to end"] = timed(*panel, "scroll to end", [&] { bar->setValue(bar->maximum()); }, [&] { bar->setValue(0); });
-    ms["select one"] = timed(*panel, "select one", [&] { state.setSelectedLayerIDs(one); }, [&] { state.setSelectedLayerIDs(all); });
+    ms["scroll to end"] = timed(
+        *panel, "scroll to end", [&] { bar->setValue(bar->maximum()); }, [&] { bar->setValue(0); });
+    ms["select one"] = timed(
+        *panel, "select one", [&] { state.setSelectedLayerIDs(one); }, [&] { state.setSelectedLayerIDs(all); });
     state.setSelectedLayerIDs(one);
     bench::settle(*panel);
     double t = 1;

@@ -11,8 +11,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QCursor>
 #include <QCryptographicHash>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>

@@ -415,7 +415,8 @@ void SceneCanvas::paintEvent(QPaintEvent*)
     if (playing)
         if (const std::optional<double> queued = pictures().queuedTimeNear(t))
             pictureTime = *queued;
-    const QImage picture = playing ? playingPicture(pictureSpec(pictureTime, true, fit)) : stillPicture(pictureTime, fit);
+    const QImage picture =
+        playing ? playingPicture(pictureSpec(pictureTime, true, fit)) : stillPicture(pictureTime, fit);
     if (!picture.isNull()) {
         if (m_shown && !m_shown->spec.backdrop.isNull()) {
             // The picture covers the canvas: copied, not blended.

@@ -133,7 +133,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_exited;
-    int m_running = 0; // worker loops not yet returned
+    int m_running = 0;                                    // worker loops not yet returned
     std::deque<std::function<void()>> m_shared;           // for any worker
     std::vector<std::deque<std::function<void()>>> m_own; // for one worker (a paint waited for)
     bool m_stopping = false;

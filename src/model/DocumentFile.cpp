@@ -690,8 +690,8 @@ struct LayerSlice {
     std::vector<Layer> layers;
     DecodeReport report;
     std::unordered_set<Uuid> seenIds;
-    std::exception_ptr nestingError; // reading stops at the first; it ends the whole reading
-    bool notJson = false;            // an element the parser refuses: the text is read in one pass
+    std::exception_ptr nestingError;       // reading stops at the first; it ends the whole reading
+    bool notJson = false;                  // an element the parser refuses: the text is read in one pass
     std::vector<std::string> repeatedKeys; // paths of keys an object of an element holds twice
 };
 

@@ -69,7 +69,7 @@ void walk(const std::vector<Layer>& layers, int depth, const std::function<void(
 // as many layers as indexing it would (twice its top-level layers), so the answer is always the
 // scan's. Lookups of layers near the front (the first layer clicked in a million) never pay for
 // an index of the whole tree.
-constexpr std::size_t kIndexFrom = 256; // top-level layers; smaller trees are always scanned
+constexpr std::size_t kIndexFrom = 256;         // top-level layers; smaller trees are always scanned
 constexpr std::size_t kScanWorkBeforeIndex = 2; // times the top-level layers scanned before indexing
 
 struct IdIndex {

@@ -45,7 +45,8 @@ void TimelineRowsView::setEntries(std::vector<Entry> entries, double bottomPaddi
     m_sorted = true;
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         const Entry& e = m_entries[i];
-        if (i > 0 && (e.top < m_entries[i - 1].top || e.top + e.height < m_entries[i - 1].top + m_entries[i - 1].height))
+        if (i > 0 &&
+            (e.top < m_entries[i - 1].top || e.top + e.height < m_entries[i - 1].top + m_entries[i - 1].height))
             m_sorted = false;
         bottom = std::max(bottom, e.top + e.height);
     }
@@ -133,7 +134,8 @@ void TimelineRowsView::paintEvent(QPaintEvent* event)
     for (std::size_t k = first; k < last; ++k) {
         const Entry& e = m_entries[k];
         const QRectF r = rowRect(e);
-        const QRectF reach = !e.isTitle() ? r.adjusted(0, -TimelineRow::kVerticalBleed, 0, TimelineRow::kVerticalBleed) : r;
+        const QRectF reach =
+            !e.isTitle() ? r.adjusted(0, -TimelineRow::kVerticalBleed, 0, TimelineRow::kVerticalBleed) : r;
         if (!reach.intersects(dirty))
             continue;
         if (e.isTitle()) {

@@ -127,7 +127,7 @@ private:
     TimelineRowsView& m_view;
     std::shared_ptr<TimelineRowFactory> m_factory;
     Signature m_signature;
-    Signature m_nextSignature; // the storage of the signature read at the next refresh
+    Signature m_nextSignature;                        // the storage of the signature read at the next refresh
     mutable std::vector<const Layer*> m_shownScratch; // the shown layers while a signature is read
     mutable LayerPaths m_shownPaths;                  // where the sections' layers sat at the last read
     mutable ShownMemo m_shownMemo;                    // which layers the last read showed
@@ -155,7 +155,7 @@ private:
     // Rows placed but not made yet carry their index among the signature's rows; row r of section
     // i is entry r + i + 1 of the list (each section's title, then its rows).
     std::shared_ptr<TimelineRow> makeDeferredRow(std::size_t rowIndex) const;
-    bool m_rebuilding = false;                    // a refresh the rebuild's own resize asks for is the rebuild's
+    bool m_rebuilding = false; // a refresh the rebuild's own resize asks for is the rebuild's
     std::vector<std::shared_ptr<TimelineRow>> m_allLayersRows;
     std::shared_ptr<TimelineRow> m_summaryRow;
     mutable std::vector<PerLayerTrackBand> m_bands;

@@ -1,8 +1,8 @@
 #include "timeline/TrackAreaRules.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <cmath>
+#include <unordered_map>
 
 namespace knt {
 

@@ -25,7 +25,8 @@ TEST(ResolveFrame, MatchesTheResolvedLayersTransformAndSize)
     std::vector<Case> cases{
         {"no keys", {}},
         {"x and y, eased",
-         {Keyframe(AnimatableProperty::x, 0, KeyValue::number(10)), Keyframe(AnimatableProperty::x, 2, KeyValue::number(90)),
+         {Keyframe(AnimatableProperty::x, 0, KeyValue::number(10)),
+          Keyframe(AnimatableProperty::x, 2, KeyValue::number(90)),
           Keyframe(AnimatableProperty::y, 1, KeyValue::number(-5), Easing::easeOut())}},
         {"keys stored out of order, with a hold",
          {Keyframe(AnimatableProperty::width, 2, KeyValue::number(300), Easing::linear()),

@@ -170,11 +170,10 @@ TEST(GradientField, QuickFillLooksLikeTheExactDrawing)
         bool clipped;
         QPointF offset; // device pixels
     };
-    for (const Case& c :
-         {Case{{1920, 1080}, 1, 0.7, false, {}}, Case{{1920, 1080}, 0.5, 3.1, false, {}},
-          Case{{160, 90}, 1, 5.2, false, {}}, Case{{600, 300}, 2, 1.3, true, {}},
-          Case{{1920, 1080}, 0.675, 2.2, false, {152, 85.5}}, Case{{600, 300}, 1.5, 4.4, true, {3.25, 2.7}},
-          Case{{160, 90}, 0.9, 0.3, false, {0.4, 0}}}) {
+    for (const Case& c : {Case{{1920, 1080}, 1, 0.7, false, {}}, Case{{1920, 1080}, 0.5, 3.1, false, {}},
+                          Case{{160, 90}, 1, 5.2, false, {}}, Case{{600, 300}, 2, 1.3, true, {}},
+                          Case{{1920, 1080}, 0.675, 2.2, false, {152, 85.5}},
+                          Case{{600, 300}, 1.5, 4.4, true, {3.25, 2.7}}, Case{{160, 90}, 0.9, 0.3, false, {0.4, 0}}}) {
         Layer l;
         l.kind = LayerKind::gradientField;
         l.size = {double(c.size.width()), double(c.size.height())};
@@ -196,9 +195,8 @@ TEST(GradientField, QuickFillLooksLikeTheExactDrawing)
                 p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
             paintGradientField(p, l, c.time);
         }
-        EXPECT_LE(maxDifference(quick, exact), 2)
-            << c.size.width() << " × " << c.size.height() << " at " << c.scale << " from " << c.offset.x() << ", "
-            << c.offset.y();
+        EXPECT_LE(maxDifference(quick, exact), 2) << c.size.width() << " × " << c.size.height() << " at " << c.scale
+                                                  << " from " << c.offset.x() << ", " << c.offset.y();
         if (c.clipped) {
             EXPECT_EQ(px(quick, 2, 2), QColor(Qt::white)) << "the clip holds";
         }

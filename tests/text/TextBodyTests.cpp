@@ -342,7 +342,10 @@ TEST(TextBodyKeptLayouts, EveryChangeToTheTextItsFontBoxOrColoursIsDrawnAnew)
              l.text += "|";
              l.textCursorVisible = false;
          }},
-        {"text colour", [](Layer& l) { l.textColor = {0.8, 0.1, 0.1, 1}; }},
+        {"text colour",
+         [](Layer& l) {
+             l.textColor = {0.8, 0.1, 0.1, 1};
+         }},
         {"harmonised colour",
          [](Layer& l) {
              l.fill = {0.2, 0.6, 0.3, 1};

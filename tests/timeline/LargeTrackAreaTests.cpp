@@ -440,8 +440,8 @@ TEST(LargeTrackArea, SceneSummaryReadsTheSceneOncePerChangeAndStacksEqualSpans)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QRgb a = stacked.pixel(x, y), b = image.pixel(x, y);
-            const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                              std::abs(qBlue(a) - qBlue(b))});
+            const int d =
+                std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
             if (d > 2 && worst <= 2)
                 ADD_FAILURE() << "first difference at " << x << "," << y;
             worst = std::max(worst, d);
@@ -450,5 +450,6 @@ TEST(LargeTrackArea, SceneSummaryReadsTheSceneOncePerChangeAndStacksEqualSpans)
     const QRectF content = summary.contentRect(rect);
     const TimeAxis axis = summary.contentAxis(rect, ctx);
     const double mid = (1.5 - axis.windowStart) / axis.visibleDuration * content.width();
-    EXPECT_NE(stacked.pixel(int(content.left() + mid), int(content.top() + 7)), qRgb(255, 255, 255)) << "a bar is drawn";
+    EXPECT_NE(stacked.pixel(int(content.left() + mid), int(content.top() + 7)), qRgb(255, 255, 255))
+        << "a bar is drawn";
 }

@@ -94,16 +94,15 @@ TEST_F(WindowTest, TimelineTakesItsNaturalHeightThroughZoom)
 TEST(FloatingPanelShadow, StretchedTileMatchesTheBlurAtEverySize)
 {
     const QMargins m = FloatingPanel::shadowMargins();
-    for (const QSize size : {QSize(96, 98), QSize(97, 99), QSize(276, 657), QSize(318, 281), QSize(1476, 310),
-                             QSize(60, 70)}) {
+    for (const QSize size :
+         {QSize(96, 98), QSize(97, 99), QSize(276, 657), QSize(318, 281), QSize(1476, 310), QSize(60, 70)}) {
         QImage stretched(size, QImage::Format_ARGB32_Premultiplied);
         stretched.fill(Qt::transparent);
         {
             QPainter p(&stretched);
             floatingpanel::paintShadow(p, size);
         }
-        const QImage blurred =
-            floatingpanel::blurredShadow(size, (QRect(QPoint(0, 0), size) - m).translated(0, 6), 14);
+        const QImage blurred = floatingpanel::blurredShadow(size, (QRect(QPoint(0, 0), size) - m).translated(0, 6), 14);
         int worst = 0;
         for (int y = 0; y < size.height(); ++y)
             for (int x = 0; x < size.width(); ++x)

@@ -143,8 +143,8 @@ bool paintOpaqueFieldOnGrid(QPainter& p, const Layer& layer, const GradientField
     auto whole = [](double v) { return std::abs(v - std::round(v)) < 1.0 / 64; };
     // The whole pixels inside the box: an edge on a pixel boundary as it is, else inwards.
     auto inward = [&](double v, bool low) { return whole(v) ? pixelRound(v) : (low ? pixelCeil(v) : pixelFloor(v)); };
-    const bool partly = !whole(devRect.left()) || !whole(devRect.top()) || !whole(devRect.right()) ||
-        !whole(devRect.bottom());
+    const bool partly =
+        !whole(devRect.left()) || !whole(devRect.top()) || !whole(devRect.right()) || !whole(devRect.bottom());
     const double sx = m.m11(), sy = m.m22();
     double smallestRadius = 1e30;
     for (const GradientBlob& b : g.blobs)

@@ -226,7 +226,7 @@ private:
     struct Slot {
         QImage image;
         typename std::list<Key>::iterator use; // its place in order_
-        bool noted = false; // seen once, nothing kept
+        bool noted = false;                    // seen once, nothing kept
         bool ready = false;
         bool failed = false;
     };

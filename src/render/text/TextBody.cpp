@@ -140,9 +140,7 @@ std::string placementKey(const Layer& layer)
 {
     std::string key;
     key.reserve(layer.text.size() + layer.fontName.size() + 128);
-    auto add = [&key](const auto& value) {
-        key.append(reinterpret_cast<const char*>(&value), sizeof(value));
-    };
+    auto add = [&key](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof(value)); };
     auto addString = [&](const std::string& text) {
         add(text.size());
         key.append(text);

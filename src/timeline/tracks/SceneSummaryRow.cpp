@@ -3,8 +3,8 @@
 #include "commands/EditContext.h"
 #include "model/Document.h"
 #include "model/LayerLookup.h"
-#include "timeline/TimelinePaint.h"
 #include "timeline/TimelineHost.h"
+#include "timeline/TimelinePaint.h"
 #include "timeline/TimelinePanel.h"
 
 #include <QObject>
@@ -173,7 +173,8 @@ void SceneSummaryRow::layOut(double W, const TimeAxis& axis)
         }
         m_bars.push_back({x, w, count});
     }
-    std::sort(m_bars.begin(), m_bars.end(), [](const Bar& a, const Bar& b) { return std::tie(a.x, a.w) < std::tie(b.x, b.w); });
+    std::sort(m_bars.begin(), m_bars.end(),
+              [](const Bar& a, const Bar& b) { return std::tie(a.x, a.w) < std::tie(b.x, b.w); });
     std::vector<Bar> bars;
     bars.reserve(m_bars.size());
     for (const Bar& b : m_bars) {
