@@ -46,10 +46,6 @@ Modifiers option()
 {
     return Modifiers{false, true, false};
 }
-Modifiers command()
-{
-    return Modifiers{false, false, true};
-}
 
 } // namespace
 

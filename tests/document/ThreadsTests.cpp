@@ -24,8 +24,9 @@ TEST(RunOnThreads, RunsEverySliceOnceTheFirstOnTheCallingThread)
         });
         for (std::size_t k = 0; k < count; ++k)
             EXPECT_EQ(runs[k].load(), 1) << count << " slices, slice " << k;
-        if (count > 0)
+        if (count > 0) {
             EXPECT_EQ(first, std::this_thread::get_id());
+        }
     }
 }
 

@@ -178,8 +178,9 @@ TEST_F(ClockFixture, AHeldUpMainThreadCostsNoPlaybackTimeButALongStallIsNotRaced
     const double elapsedBeforeFire = double(wall.nsecsElapsed()) / 1e9;
     QTRY_VERIFY_WITH_TIMEOUT(state->playhead() > before, 3000);
     const double moved = state->playhead() - before;
-    if (elapsedBeforeFire < 0.45) // a machine so busy that the sleep outlasted half a second is a long stall
+    if (elapsedBeforeFire < 0.45) { // a machine so busy that the sleep outlasted half a second is a long stall
         EXPECT_GE(moved, elapsedBeforeFire - 2.0 / 60);
+    }
     EXPECT_LE(moved, double(wall.nsecsElapsed()) / 1e9 + 1.0 / 60 + 1e-9);
     const double steps = moved * 60;
     EXPECT_NEAR(steps, std::round(steps), 1e-6); // whole steps

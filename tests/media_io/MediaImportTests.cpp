@@ -160,8 +160,8 @@ TEST(MediaImportBuilders, NonFilesOpenNothingAndNeverBlock)
     const QString fifo = dir.file("clip.mp4");
     ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
     const auto start = std::chrono::steady_clock::now();
-    for (const std::string path : {std::string("http://example.invalid/a.mp4"), std::string("pipe:0"),
-                                   fifo.toStdString(), dir.file("nothing.mp4").toStdString()}) {
+    for (const std::string& path : {std::string("http://example.invalid/a.mp4"), std::string("pipe:0"),
+                                    fifo.toStdString(), dir.file("nothing.mp4").toStdString()}) {
         const Layer layer = MediaImport::videoLayer(path, 1920, 1080, 10);
         EXPECT_EQ(layer.size, (Size{1280, 720})) << path;
         EXPECT_EQ(layer.transform.x, 320);

@@ -32,8 +32,9 @@ TEST(RadiatePulseOverlay, FindsTheRadiatingPulseOfEachLayer)
          {Case{1.99, std::nullopt}, Case{2.0, 0.0}, Case{2.5, 0.5}, Case{3.0, 1.0}, Case{3.01, std::nullopt}}) {
         const auto hits = RadiatePulseOverlay(layers, c.t, SceneFit{0, 0, 1}).flattened();
         ASSERT_EQ(hits.size(), c.progress ? 1u : 0u) << c.t;
-        if (c.progress)
+        if (c.progress) {
             EXPECT_NEAR(hits[0].progress, *c.progress, 1e-9) << c.t;
+        }
     }
 
     // Two pulses: the later one radiates once it has begun.
