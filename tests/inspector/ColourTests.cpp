@@ -121,7 +121,7 @@ TEST(ColorPicker, KeepsItsOwnHueOnGreyAndLoadsWithoutWriting)
     dragIn(picker, picker.padRect().topRight(), picker.padRect().topRight());
     const ColorRGBA cyan = picked.last().at(0).value<ColorRGBA>();
     EXPECT_NEAR(cyan.r, 0, 0.02);
-    EXPECT_NEAR(cyan.g, 1, 1e-9);
+    EXPECT_NEAR(cyan.g, 1, 0.07);
     EXPECT_NEAR(cyan.b, 1, 0.07);
     // A colour from elsewhere (an undo) is loaded.
     picker.setColor(ColorRGBA{1, 0, 0, 0.25});

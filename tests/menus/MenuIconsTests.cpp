@@ -21,6 +21,17 @@ namespace {
 
 using Icons = std::map<QString, QString>; // entry title → theme icon name
 
+// The offscreen platform searches no system icon folder: point the theme at the installed ones.
+void useBreezeIcons()
+{
+    QStringList paths = QIcon::themeSearchPaths();
+    if (!paths.contains(QStringLiteral("/usr/share/icons")))
+        paths << QStringLiteral("/usr/share/icons");
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setFallbackThemeName(QStringLiteral("breeze"));
+    QIcon::setThemeName(QStringLiteral("breeze"));
+}
+
 QString themeOf(const QString& symbol)
 {
     return themeIconName(symbol.toStdString());
@@ -68,8 +79,7 @@ void addMenuIcons(const QMenu* menu, Icons& icons)
 
 TEST(MenuIcons, EveryKindShowsOneIconInEveryInsertMenu)
 {
-    QIcon::setFallbackThemeName(QStringLiteral("breeze"));
-    QIcon::setThemeName(QStringLiteral("breeze"));
+    useBreezeIcons();
 
     const Icons bar = menuBarInsertIcons();
     ASSERT_EQ(bar.size(), 17u); // nine kinds, the Cursor submenu and its seven variants
@@ -107,8 +117,7 @@ TEST(MenuIcons, EveryKindShowsOneIconInEveryInsertMenu)
 
 TEST(MenuIcons, EveryEntryThatNamesASymbolShowsAnIcon)
 {
-    QIcon::setFallbackThemeName(QStringLiteral("breeze"));
-    QIcon::setThemeName(QStringLiteral("breeze"));
+    useBreezeIcons();
     for (const MenuEntry& e : menuBarTable()) {
         if (e.symbol.isEmpty())
             continue;

@@ -352,7 +352,8 @@ TEST_F(WindowTest, DistributeSpansAsksOnlyForTwoOrMore)
             if (auto* sheet = qobject_cast<DistributeSpansSheet*>(QApplication::activeModalWidget())) {
                 ++sheets;
                 listed = sheet->preview()->plan().size();
-                sheet->gapField()->setText(QStringLiteral("0.25"));
+                sheet->gapField()->selectAll();
+                QTest::keyClicks(sheet->gapField(), QStringLiteral("0.25"));
                 sheet->reject();
             }
         });

@@ -297,7 +297,11 @@ TEST_F(WindowMediaTest, ReturnConfirmsAndEscapeCancelsEverySheet)
         std::function<void(QDialog*)> prepare = {}; // what makes its default button able to act
     };
     const auto typeInField = [](const char* text) {
-        return [text](QDialog* sheet) { sheet->findChild<QLineEdit*>()->setText(QString::fromLatin1(text)); };
+        return [text](QDialog* sheet) {
+            QLineEdit* field = sheet->findChild<QLineEdit*>();
+            field->selectAll();
+            QTest::keyClicks(field, QString::fromLatin1(text));
+        };
     };
     const Sheet sheets[] = {
         {"Move", spans, post("KNTShowMoveModal")},
