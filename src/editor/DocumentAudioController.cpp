@@ -242,6 +242,7 @@ void DocumentAudioController::playVideoSound(const TweenScene& scene, double sce
     }
     m_output->flush();
     m_video.seek(sceneTime);
+    m_videoStarted.start();
     m_videoWanted = true;
     // A scene without a video layer to hear leaves the output to the music.
     m_videoPlaying = m_video.voiceCount() > 0;
@@ -260,6 +261,10 @@ void DocumentAudioController::updateVideoSound(const TweenScene& scene, double s
 bool DocumentAudioController::keepVideoSoundAt(const TweenScene& scene, double sceneTime)
 {
     if (!m_videoPlaying || std::abs(videoSoundTime() - sceneTime) <= kVideoDriftTolerance)
+        return false;
+    // Still starting: the device has not caught up with the playhead yet. Restarting now would
+    // start it again, and again at every tick, and nothing would ever be heard.
+    if (m_videoStarted.isValid() && double(m_videoStarted.elapsed()) / 1000.0 < m_videoDriftGrace)
         return false;
     playVideoSound(scene, sceneTime);
     return true;

@@ -9,6 +9,7 @@
 #include "editor/AudioOutput.h"
 #include "editor/VideoSound.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <atomic>
@@ -73,6 +74,10 @@ public:
     double videoSoundTime() const;
     VideoSoundMixer& videoSound() { return m_video; }
     static constexpr double kVideoDriftTolerance = 0.2;
+    // How long after the sound (re)starts the drift rule waits: a real device takes a while to
+    // start pulling, and a sound measured behind during that start-up is not drift. Tests whose
+    // output pulls at once set it to 0.
+    void setVideoDriftGrace(double seconds) { m_videoDriftGrace = seconds; }
 
     AudioOutput& output() { return *m_output; }
 
@@ -102,6 +107,8 @@ private:
     std::atomic<bool> m_musicPlaying{false};
     std::atomic<bool> m_videoPlaying{false}; // wanted, and a layer to hear
     bool m_videoWanted = false;              // the editor plays
+    double m_videoDriftGrace = 0.5;
+    QElapsedTimer m_videoStarted; // since the video sound last (re)started
     std::atomic<float> m_gain{1.0f};
     VideoSoundMixer m_video;
     std::vector<float> m_mixScratch;

@@ -2,6 +2,7 @@
 
 #include "render/eval/PipViewport.h"
 #include "render/media/AudioFileReader.h"
+#include "render/media/FfmpegOpen.h"
 #include "render/media/VideoFrameView.h"
 
 #include <algorithm>
@@ -155,7 +156,8 @@ bool VideoSoundMixer::readerReady(Voice& voice)
     if (voice.unreadable)
         return false;
     auto reader = std::make_unique<media::AudioFileReader>();
-    if (!reader->open(voice.path)) {
+    // A layer may name its file as a file:// reference, as the canvas reads it.
+    if (!reader->open(media::localPathFromReference(voice.path))) {
         voice.unreadable = true; // no sound in the file (or it cannot be read): silent
         return false;
     }

@@ -202,6 +202,7 @@ protected:
         TweenDocument doc = test::documentWithScenes({6, 3});
         doc.scenes[0].layers = {videoLayer(clip.path, VideoClip(1, 5, 0))};
         state = std::make_unique<EditorState>(doc, prefs);
+        state->audio().setVideoDriftGrace(0); // the stand-in output pulls at once
         output = device.latest;
         ASSERT_NE(output, nullptr);
     }
