@@ -13,6 +13,7 @@
 #include "timeline/TimelineTrackArea.h"
 #include "timeline/TimelineWidgets.h"
 #include "timeline/ZoomMaths.h"
+#include "widgets/DragLossWatch.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -72,36 +73,6 @@ private:
 
 // Sees the grab of a drag end without a release: the pointer's grab taken away, the window or the
 // application no longer active, a popup shown.
-class HoldWatch final : public QObject {
-public:
-    HoldWatch(QObject* parent, std::function<void()> lost) : QObject(parent), m_lost(std::move(lost)) { }
-    void disarm() { m_lost = nullptr; }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        bool lost = false;
-        switch (event->type()) {
-        case QEvent::UngrabMouse:
-        case QEvent::WindowDeactivate:
-        case QEvent::ApplicationDeactivate:
-            lost = true;
-            break;
-        case QEvent::Show:
-            lost = watched->isWidgetType() && static_cast<QWidget*>(watched)->windowType() == Qt::Popup;
-            break;
-        default:
-            break;
-        }
-        if (lost && m_lost) {
-            auto f = std::move(m_lost);
-            m_lost = nullptr;
-            f();
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_lost;
-};
 
 } // namespace
 
@@ -423,7 +394,7 @@ void TimelinePanel::holdAxis()
         return;
     m_heldAxisDuration = duration();
     if (QCoreApplication::instance()) {
-        auto* watch = new HoldWatch(this, [this] { releaseAxis(); });
+        auto* watch = new DragLossWatch([this] { releaseAxis(); }, this);
         QCoreApplication::instance()->installEventFilter(watch);
         m_holdWatch = watch;
     }
@@ -431,7 +402,7 @@ void TimelinePanel::holdAxis()
 
 void TimelinePanel::releaseAxis()
 {
-    if (auto* watch = static_cast<HoldWatch*>(m_holdWatch)) {
+    if (auto* watch = static_cast<DragLossWatch*>(m_holdWatch)) {
         m_holdWatch = nullptr;
         watch->disarm();
         watch->deleteLater(); // it may be running its own filter right now

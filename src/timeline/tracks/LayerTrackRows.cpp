@@ -14,6 +14,7 @@
 #include "timeline/tracks/SceneSummaryRow.h"
 #include "timeline/tracks/SpanClipboard.h"
 #include "timeline/tracks/aggregate/AggregateRows.h"
+#include "widgets/DragLossWatch.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -56,49 +57,13 @@ const Layer* LayerTrackRow::findOwnLayer(const std::vector<Layer>& layers) const
     return findLayerRemembering(layers, m_layerID, m_path);
 }
 
-namespace {
-
-class GrabWatch final : public QObject {
-public:
-    explicit GrabWatch(std::function<void()> lost) : m_lost(std::move(lost)) { }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        bool lost = false;
-        switch (e->type()) {
-        case QEvent::UngrabMouse:
-        case QEvent::WindowDeactivate:
-        case QEvent::ApplicationDeactivate:
-            lost = true;
-            break;
-        case QEvent::Show:
-            lost = watched->isWidgetType() && static_cast<QWidget*>(watched)->windowType() == Qt::Popup;
-            break;
-        default:
-            break;
-        }
-        if (lost && m_lost) {
-            auto f = std::move(m_lost);
-            m_lost = nullptr;
-            f();
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_lost;
-};
-
-} // namespace
-
 bool LayerTrackRow::startWatch(bool took, const TimelineContext& ctx)
 {
     if (!took)
         return false;
     m_ctx = ctx;
     if (!m_watch && QCoreApplication::instance()) {
-        m_watch = std::make_unique<GrabWatch>([this] { loseGrab(); });
+        m_watch = std::make_unique<DragLossWatch>([this] { loseGrab(); });
         QCoreApplication::instance()->installEventFilter(m_watch.get());
     }
     return true;
