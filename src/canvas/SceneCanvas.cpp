@@ -506,7 +506,7 @@ PictureSpec SceneCanvas::pictureSpec(double time, bool playing, const SceneFit& 
     spec.underlay = palette().color(QPalette::Window).darker(104);
     if (playing && m_backdrop) {
         spec.backdrop = m_backdrop();
-        if (spec.backdrop.size() != spec.pixels || spec.backdrop.format() != QImage::Format_ARGB32_Premultiplied)
+        if (!spec.hasBackdrop())
             spec.backdrop = QImage();
     }
     return spec;

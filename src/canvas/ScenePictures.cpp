@@ -106,13 +106,6 @@ private:
     std::unordered_map<std::string, QImage> m_frames;
 };
 
-// Whether the spec's backdrop is there to copy (of the picture's size and format).
-bool hasBackdrop(const PictureSpec& spec)
-{
-    return !spec.backdrop.isNull() && spec.backdrop.size() == spec.pixels &&
-        spec.backdrop.format() == QImage::Format_ARGB32_Premultiplied;
-}
-
 // Paints rows top .. top + rows - 1 of the picture into `bits` (a picture of spec.pixels), and
 // nothing else there. A part is painted through an image of its own rows, the picture shifted onto
 // it by whole device pixels: every pixel is computed from the same coordinates as in the whole
@@ -121,7 +114,7 @@ void paintRows(uchar* bits, qsizetype bytesPerLine, int top, int rows, const Pic
                media::VideoFrameSource* video, const std::shared_ptr<PicturePlan>& plan = nullptr)
 {
     const bool part = top != 0 || rows != spec.pixels.height();
-    if (hasBackdrop(spec)) {
+    if (spec.hasBackdrop()) {
         const std::size_t rowBytes = std::size_t(spec.pixels.width()) * 4;
         for (int y = top; y < top + rows; ++y)
             std::memcpy(bits + qsizetype(y) * bytesPerLine, spec.backdrop.constScanLine(y), rowBytes);
@@ -227,7 +220,7 @@ private:
 // Whether painting the picture's rows begins by replacing all of them (an opaque underlay).
 bool rowsStartOpaque(const PictureSpec& spec)
 {
-    return spec.underlay.alpha() == 255 || hasBackdrop(spec);
+    return spec.underlay.alpha() == 255 || spec.hasBackdrop();
 }
 
 // A picture's memory, transparent unless `clear` is false (each band then clears its own rows) or

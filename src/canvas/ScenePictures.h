@@ -48,6 +48,13 @@ struct PictureSpec {
     // transparent there): an opaque image of `pixels`, Format_ARGB32_Premultiplied, copied into the
     // picture's rows before anything else, so that the picture covers its whole area.
     QImage backdrop;
+
+    // Whether the backdrop is there to copy: of the picture's size and format.
+    bool hasBackdrop() const
+    {
+        return !backdrop.isNull() && backdrop.size() == pixels &&
+            backdrop.format() == QImage::Format_ARGB32_Premultiplied;
+    }
 };
 
 // Whether two specs paint the same picture.
