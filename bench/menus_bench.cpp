@@ -3,9 +3,9 @@
 
 #include "core/Preferences.h"
 #include "editor/EditorState.h"
+#include "window/CommandTable.h"
 #include "window/EditorWindow.h"
 #include "window/menus/AppMenus.h"
-#include "window/menus/MenuItemRules.h"
 #include "window/menus/MenuState.h"
 #include "window/menus/MenuStateHub.h"
 
@@ -76,13 +76,14 @@ int main(int argc, char** argv)
         in.timelineSelectionCount = 3;
         in.selectedSpanCount = 2;
         const MenuState state = computeMenuState(in);
-        for (int id = 0; id < kMenuItemIdCount; ++id)
-            enabled += evaluate(MenuItemId(id), state).enabled;
+        for (const CommandRow& row : commandTable())
+            enabled += row.followsState() && viewOf(row, state).enabled;
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
     std::printf(
         "menu state + %d entry rules, 1,000 layers, 100 selected: median %.4f ms, worst %.4f ms (goal < 0.5 ms)\n",
-        kMenuItemIdCount, median(ms), *std::max_element(ms.begin(), ms.end()));
+        int(std::count_if(commandTable().begin(), commandTable().end(), [](auto& r) { return r.followsState(); })),
+        median(ms), *std::max_element(ms.begin(), ms.end()));
 
     // Objects made after start-up while editing.
     Preferences prefs(std::make_unique<MemoryPreferenceStore>());

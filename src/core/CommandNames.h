@@ -1,10 +1,10 @@
 #pragma once
 
-#include <array>
-
 // The names of the commands posted on the CommandHub: "KNT" plus the command word. Posters and
 // subscribers use these constants, never spelled-out strings. Each constant is named after its
-// command word in lower camel case; "KNTDelete" is `deleteSelection`, delete being a keyword.
+// command word in lower camel case; "KNTDelete" is `deleteSelection`, delete being a keyword. The
+// window's command table (window/CommandTable.h) holds one row per name: its routing, menu entry,
+// shortcuts, enable rule and handler.
 namespace knt::cmd {
 
 inline constexpr const char* togglePlay = "KNTTogglePlay";
@@ -72,75 +72,6 @@ inline constexpr const char* sceneCreated = "KNTSceneCreated";
 inline constexpr const char* arrowStepUp = "KNTArrowStepUp";
 inline constexpr const char* arrowStepDown = "KNTArrowStepDown";
 inline constexpr const char* rippleApplied = "KNTRippleApplied";
-
-// Every command name, in declaration order.
-inline constexpr std::array<const char*, 65> allNames{{
-    togglePlay,
-    rewind,
-    addKeyframe,
-    deleteSelection,
-    duplicate,
-    zoomIn,
-    zoomOut,
-    zoomReset,
-    stepBack,
-    stepForward,
-    fitSelection,
-    toggleLayers,
-    toggleInspector,
-    toggleTimeline,
-    toggleSceneStrip,
-    toggleAllChrome,
-    showRetime,
-    showCropEditor,
-    toggleAssistant,
-    cut,
-    copy,
-    paste,
-    copyProperties,
-    pasteProperties,
-    pastePropertiesPositioned,
-    bringToFront,
-    bringForward,
-    sendBackward,
-    sendToBack,
-    selectAll,
-    drillIntoGroup,
-    group,
-    ungroup,
-    hideToggle,
-    lockToggle,
-    resetTimeline,
-    insertLayerOfKind,
-    renameLayer,
-    resetLayerName,
-    replaceImage,
-    replaceVideo,
-    cycleRipple,
-    spanIn,
-    spanOut,
-    moveToPlayhead,
-    showMoveModal,
-    showDilateModal,
-    distributeSpans,
-    staggerSpans,
-    toggleTimelineZoom,
-    editorWindowClosing,
-    alignLeft,
-    alignHCenter,
-    alignRight,
-    alignTop,
-    alignVCenter,
-    alignBottom,
-    distributeH,
-    distributeV,
-    mixAndMatch,
-    replaceFont,
-    sceneCreated,
-    arrowStepUp,
-    arrowStepDown,
-    rippleApplied,
-}};
 
 // Keys of the user info that some commands carry (see CommandInfo.h for typed access).
 namespace info {

@@ -3,15 +3,9 @@
 #include "assistant/panel/AssistantHost.h"
 #include "canvas/EditorCanvasModel.h"
 #include "canvas/SceneCanvas.h"
-#include "commands/Align.h"
-#include "commands/LayerClipboard.h"
 #include "commands/LayerCommands.h"
 #include "commands/LayerStyleClipboard.h"
 #include "commands/Nudge.h"
-#include "commands/timeline/SelectionMove.h"
-#include "commands/timeline/SheetNumbers.h"
-#include "commands/timeline/SpanArrangement.h"
-#include "commands/timeline/TimelineEdits.h"
 #include "core/CommandHub.h"
 #include "core/CommandInfo.h"
 #include "core/CommandNames.h"
@@ -24,18 +18,13 @@
 #include "media/MediaEntry.h"
 #include "panels/LayerPanel.h"
 #include "panels/SceneStrip.h"
-#include "sheets/SpanSheets.h"
-#include "sheets/TimelineSheets.h"
-#include "sheets/layer/CropEditorDialog.h"
-#include "sheets/layer/MixMatchSheet.h"
-#include "sheets/layer/ReplaceFontSheet.h"
 #include "timeline/EditorTimelineHost.h"
 #include "timeline/RipplePills.h"
 #include "timeline/TimelinePanel.h"
 #include "timeline/tracks/LayerTrackRows.h"
 #include "timeline/tracks/VideoTrimReadout.h"
 #include "window/CommandRouting.h"
-#include "window/EditorCommands.h"
+#include "window/CommandTable.h"
 #include "window/FloatingPanel.h"
 #include "window/InspectorTabPicker.h"
 #include "window/KeyDecision.h"
@@ -61,8 +50,6 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <set>
 
 namespace knt {
 
@@ -217,135 +204,9 @@ private:
     QColor m_tileBase, m_tileInk;
 };
 
-// ---- the command target over the editor state -------------------------------------------
-
-class EditorWindow::Target final : public EditorCommandTarget {
-public:
-    explicit Target(EditorWindow& w) : m_w(w), m_s(w.m_state) { }
-
-    double playhead() const override { return m_s.playhead(); }
-    void setPlayhead(double s) override { m_s.setPlayhead(s); }
-    bool isPlaying() const override { return m_s.isPlaying(); }
-    void setPlaying(bool p) override { m_s.setPlaying(p); }
-    double sceneDuration() const override { return m_s.activeScene().duration; }
-    Size sceneSize() const override { return {m_s.activeScene().width, m_s.activeScene().height}; }
-    bool hasTimelineSelection() const override { return !m_s.timelineSelection().empty(); }
-    bool hasSelectedKeyframe() const override { return m_s.selectedKeyframeID().has_value(); }
-    bool hasSelectedSpan() const override { return m_s.selectedSpanID().has_value(); }
-    bool boolPreference(const std::string& key, bool) const override
-    {
-        return Preferences::shared().boolValue(QString::fromStdString(key));
-    }
-    void setBoolPreference(const std::string& key, bool value) override
-    {
-        Preferences::shared().setValue(QString::fromStdString(key), value);
-    }
-    bool inspectorOnAssistantTab() const override { return m_s.inspectorTab() == InspectorTab::assistant; }
-    void setInspectorOnAssistantTab(bool a) override
-    {
-        m_s.setInspectorTab(a ? InspectorTab::assistant : InspectorTab::properties);
-    }
-
-    void deleteSelected() override { knt::deleteSelected(m_s); }
-    void duplicateSelected(bool offset) override { knt::duplicateSelected(m_s, offset); }
-    void toggleHideForSelection() override { knt::toggleHideForSelection(m_s); }
-    void toggleLockForSelection() override { knt::toggleLockForSelection(m_s); }
-    void resetTimelineForSelection() override { knt::resetTimelineForSelection(m_s); }
-    void insertLayer(LayerKind kind, Point at) override { knt::insertLayer(m_s, kind, at); }
-    void insertCursorLayer(CursorVariant v, Point at) override { knt::insertCursorLayer(m_s, v, at); }
-    void copySelection() override { knt::copySelection(m_s); }
-    void pasteSelection() override { knt::pasteSelection(m_s); }
-    void selectAllLayers() override { knt::selectAllLayers(m_s); }
-    void groupSelection() override { knt::groupSelection(m_s); }
-    void ungroupSelection() override { knt::ungroupSelection(m_s); }
-    void bringToFront() override { knt::bringToFront(m_s); }
-    void sendToBack() override { knt::sendToBack(m_s); }
-    void moveSelectionOneStep(bool forward) override
-    {
-        if (forward)
-            knt::bringForward(m_s);
-        else
-            knt::sendBackward(m_s);
-    }
-    void alignSelected(AlignEdge edge) override { knt::alignSelected(m_s, edge); }
-    void distributeSelected(bool h) override { knt::distributeSelected(m_s, h); }
-    void copyProperties() override { knt::copyProperties(m_s); }
-    void pasteProperties(bool p) override { knt::pasteProperties(m_s, p); }
-    void nudgeSelected(double dx, double dy) override { knt::nudgeSelected(m_s, dx, dy); }
-
-    void deleteTimelineSelection() override { knt::deleteTimelineSelection(m_s); }
-    void deleteSelectedKeyframe() override { knt::deleteSelectedKeyframe(m_s); }
-    void deleteSelectedSpan() override { knt::deleteSelectedSpan(m_s); }
-    void addKeyframesAtPlayhead() override { knt::addKeyframesAtPlayhead(m_s); }
-    void stepFrame(int frames) override { m_s.stepFrame(frames); }
-    void cycleRippleSettings() override { knt::cycleRippleSettings(m_s); }
-    void applySpanInOut(bool start) override { knt::applySpanInOut(m_s, start); }
-    MoveTargetsSummary collectMoveTargets() const override
-    {
-        const SelectionMoveTargets t = collectSelectionMoveTargets(m_s);
-        return {t.empty(), t.minStart, t.allStarts};
-    }
-    void applyMoveAbsolute(double time, const std::string& name) override { knt::applyMoveAbsolute(m_s, time, name); }
-    void applyMoveDelta(double delta, const std::string& name) override
-    {
-        knt::applyMoveDelta(m_s, delta, editorRippleMode(m_s), name);
-    }
-
-    void openDistributeSpans() override
-    {
-        auto resolved = resolveSelectedSpans(m_s);
-        if (resolved.size() < 2)
-            return;
-        // The typed gap stays in the editor for the next time, also when cancelled.
-        auto& inputs = m_s.sheetInputs().spanSheets;
-        DistributeSpansSheet sheet(
-            inputs, resolved, m_s.activeScene().duration,
-            [](double gap, const std::vector<ResolvedSpanRef>& r) { return previewDistributeSpans(gap, r); }, &m_w);
-        sheet.setWindowModality(Qt::WindowModal);
-        const bool ok = sheet.exec() == QDialog::Accepted;
-        if (ok)
-            distributeSelectedSpans(m_s, sheet.parsedGap());
-    }
-    void openMoveSheet() override { presentMoveSheet(m_s, &m_w); }
-    void openDilateSheet() override { presentDilateSheet(m_s, &m_w); }
-    void openRetimeSheet() override { presentRetimeSheet(m_s, &m_w); }
-    void openStaggerSpans() override
-    {
-        auto resolved = resolveSelectedSpans(m_s);
-        if (resolved.size() < 2)
-            return;
-        auto& inputs = m_s.sheetInputs().spanSheets;
-        StaggerSpansSheet sheet(
-            inputs, resolved, m_s.activeScene().duration,
-            [this](double a, double c, StaggerOrder o, const std::vector<ResolvedSpanRef>& r) {
-                return previewStaggerSpans(m_s, a, c, o, r);
-            },
-            &m_w);
-        sheet.setWindowModality(Qt::WindowModal);
-        const bool ok = sheet.exec() == QDialog::Accepted;
-        if (ok)
-            staggerSelectedSpans(m_s, sheet.parsedAmount(), sheet.parsedCurve(), sheet.order());
-    }
-    void openReplaceFont() override { presentReplaceFontSheet(m_s, &m_w); }
-    void openMixAndMatch() override { presentMixMatchSheet(m_s, &m_w); }
-    void showCropEditor(const QVariantMap& userInfo) override { presentCropEditor(m_s, userInfo, &m_w); }
-    void openSettings() override
-    {
-        if (QAction* prefs = AppMenus::shared().specialAction(MenuSpecial::preferences))
-            prefs->trigger();
-    }
-    void showRippleToast(int count) override { m_w.showRippleToast(count); }
-    void relinkVideos() override { }
-
-private:
-    EditorWindow& m_w;
-    EditorState& m_s;
-};
-
 // ---- the window ----------------------------------------------------------------------------
 
-EditorWindow::EditorWindow(EditorState& state, QWidget* parent)
-    : QMainWindow(parent), m_state(state), m_target(std::make_unique<Target>(*this))
+EditorWindow::EditorWindow(EditorState& state, QWidget* parent) : QMainWindow(parent), m_state(state)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(1500, 950);
@@ -430,12 +291,12 @@ void EditorWindow::buildViews()
             canvas->update();
     });
     SceneCanvas::Callbacks cb;
-    cb.onNudge = [this](double dx, double dy) { m_target->nudgeSelected(dx, dy); };
-    cb.onDeleteKey = [this] { m_target->deleteSelected(); };
-    cb.onDuplicateKey = [this] { m_target->duplicateSelected(true); };
+    cb.onNudge = [this](double dx, double dy) { nudgeSelected(m_state, dx, dy); };
+    cb.onDeleteKey = [this] { deleteSelected(m_state); };
+    cb.onDuplicateKey = [this] { duplicateSelected(m_state, true); };
     cb.onReturnKey = [] { CommandHub::shared()->post(QString::fromLatin1(cmd::drillIntoGroup)); };
-    cb.onInsertLayer = [this](LayerKind k, Point p) { m_target->insertLayer(k, p); };
-    cb.onInsertCursor = [this](CursorVariant v, Point p) { m_target->insertCursorLayer(v, p); };
+    cb.onInsertLayer = [this](LayerKind k, Point p) { insertLayer(m_state, k, p); };
+    cb.onInsertCursor = [this](CursorVariant v, Point p) { insertCursorLayer(m_state, v, p); };
     canvas->setCallbacks(std::move(cb));
     // The window's hatched backdrop shows around the scene: the canvas paints over it.
     canvas->setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -633,25 +494,10 @@ void EditorWindow::subscribe()
 
 bool EditorWindow::receive(const QString& name, const QVariantMap& userInfo)
 {
-    // Canvas zoom follows the key editor, else the primary one.
-    static const std::set<QString> zoom{QString::fromLatin1(cmd::zoomIn), QString::fromLatin1(cmd::zoomOut),
-                                        QString::fromLatin1(cmd::zoomReset), QString::fromLatin1(cmd::fitSelection)};
-    if (zoom.count(name)) {
-        if (!shouldAct(CommandRouting::keyOrPrimary, m_state.editorId(), isKeyEditor(), anyEditorKey()))
-            return false;
-        SceneCanvas* canvas = m_canvas;
-        if (name == QLatin1String(cmd::zoomIn))
-            canvas->zoomIn();
-        else if (name == QLatin1String(cmd::zoomOut))
-            canvas->zoomOut();
-        else
-            canvas->fitSelection(name == QLatin1String(cmd::zoomReset));
-        return true;
-    }
-    const EditorCommandRoute* route = findEditorCommandRoute(name);
-    if (!route || !shouldAct(route->routing, m_state.editorId(), isKeyEditor(), anyEditorKey()))
+    const CommandRow* row = findCommand(name);
+    if (!row || !row->handled() || !shouldAct(row->routing, m_state.editorId(), isKeyEditor(), anyEditorKey()))
         return false;
-    route->handler(*m_target, userInfo);
+    runCommand(*row, *this, userInfo);
     return true;
 }
 
@@ -794,7 +640,7 @@ void EditorWindow::handleKey(QKeyEvent* event, bool shortcutOverride, bool& filt
         CommandHub::shared()->post(d.name, d.userInfo);
         break;
     case KeyDecision::Action::nudge:
-        m_target->nudgeSelected(d.dx, d.dy);
+        nudgeSelected(m_state, d.dx, d.dy);
         break;
     case KeyDecision::Action::toggleAspectLock: {
         const QString k = QString::fromLatin1(prefkeys::sizeAspectLocked);
@@ -854,11 +700,6 @@ void EditorWindow::tearDown()
 QWidget* EditorWindow::canvas() const
 {
     return m_canvas;
-}
-
-EditorCommandTarget& EditorWindow::commands()
-{
-    return *m_target;
 }
 
 QWidget* makeEditorWindow(EditorState& state)

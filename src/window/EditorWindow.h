@@ -1,10 +1,9 @@
 #pragma once
 
 // One document window: the canvas under the floating layers and inspector panels, the scene strip
-// and the timeline at the bottom, the ripple toast; the menu bar; the command routing, the
-// editor's command handlers and the keys that work wherever the focus is in this window.
+// and the timeline at the bottom, the ripple toast; the menu bar; the routing of the command
+// table's rows to this window and the keys that work wherever the focus is in this window.
 
-#include "window/EditorCommandTarget.h"
 #include "window/EditorLayout.h"
 #include "window/menus/MenuState.h"
 
@@ -36,7 +35,7 @@ public:
     ~EditorWindow() override;
 
     EditorState& state() { return m_state; }
-    EditorCommandTarget& commands();
+    SceneCanvas* sceneCanvas() const { return m_canvas; }
 
     // ---- routing ----
     // This window, or a window-modal dialog of it, is the active window.
@@ -55,6 +54,8 @@ public:
     MediaEntry* mediaEntry() const { return m_media; }
     EditorLayout currentLayout() const { return m_layout; }
     QString rippleToastText() const;
+    // "Ripple moved N other item(s)" at the bottom of the window for a moment.
+    void showRippleToast(int count);
     // Tests: how the toast's dismissal is scheduled (default: a single-shot timer).
     void setToastScheduler(std::function<void(int ms, std::function<void()>)> schedule)
     {
@@ -71,9 +72,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    class Target;
-    friend class Target;
-
     friend class EditorRoot;
 
     void buildViews();
@@ -85,14 +83,12 @@ private:
     // Runs the enabled menu action whose shortcut is `event`'s key, after closing this window's
     // popovers; false when no action has that shortcut.
     bool triggerMenuShortcut(const QKeyEvent* event);
-    void showRippleToast(int count);
     void updateInspectorTabs();
     void updateTrimReadout();
     void tearDown();
     void refreshMenus();
 
     EditorState& m_state;
-    std::unique_ptr<Target> m_target;
     std::unique_ptr<CanvasModel> m_canvasModel;
     std::unique_ptr<TimelineHost> m_timelineHost;
     MediaEntry* m_media = nullptr; // drops, relinking, export and quick render

@@ -1,5 +1,8 @@
 #include "window/KeyDecision.h"
 
+#include "core/CommandInfo.h"
+#include "core/CommandNames.h"
+
 namespace knt {
 
 namespace {
@@ -41,11 +44,11 @@ KeyDecision decideKey(int key, Qt::KeyboardModifiers modifiers, const KeyContext
     if (c.inDialog) {
         // Only the numeric fields' arrow steps; everything else is the dialog's.
         if (c.textFocus == TextFocus::singleLine && (key == Qt::Key_Up || key == Qt::Key_Down) && !command)
-            return post(key == Qt::Key_Up ? "KNTArrowStepUp" : "KNTArrowStepDown", {{QStringLiteral("shift"), shift}});
+            return post(key == Qt::Key_Up ? cmd::arrowStepUp : cmd::arrowStepDown, cmd::arrowStepInfo(shift));
         return make(KeyDecision::Action::pass);
     }
     if (key == Qt::Key_R && !command && !option && !control)
-        return inText ? make(KeyDecision::Action::pass) : post("KNTCycleRipple");
+        return inText ? make(KeyDecision::Action::pass) : post(cmd::cycleRipple);
     if (key == Qt::Key_L && !command && !option && !control && c.hasSelection)
         return inText ? make(KeyDecision::Action::pass) : make(KeyDecision::Action::toggleAspectLock);
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
@@ -55,10 +58,10 @@ KeyDecision decideKey(int key, Qt::KeyboardModifiers modifiers, const KeyContext
         return make(KeyDecision::Action::pass);
 
     if (command && c.hasSelection && (key == Qt::Key_Left || key == Qt::Key_Right))
-        return post(key == Qt::Key_Left ? "KNTStepBack" : "KNTStepForward");
+        return post(key == Qt::Key_Left ? cmd::stepBack : cmd::stepForward);
     if (inText) {
         if (c.textFocus == TextFocus::singleLine && (key == Qt::Key_Up || key == Qt::Key_Down))
-            return post(key == Qt::Key_Up ? "KNTArrowStepUp" : "KNTArrowStepDown", {{QStringLiteral("shift"), shift}});
+            return post(key == Qt::Key_Up ? cmd::arrowStepUp : cmd::arrowStepDown, cmd::arrowStepInfo(shift));
         return make(KeyDecision::Action::pass);
     }
     if (c.layersFocused || !c.hasSelection)

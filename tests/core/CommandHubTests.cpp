@@ -4,26 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <QSet>
-
 using namespace knt;
 
-TEST(CommandNames, TableRowsAndUniqueness)
+TEST(CommandNames, Spellings)
 {
     EXPECT_STREQ(cmd::togglePlay, "KNTTogglePlay");
     EXPECT_STREQ(cmd::editorWindowClosing, "KNTEditorWindowClosing");
     EXPECT_STREQ(cmd::rippleApplied, "KNTRippleApplied");
     EXPECT_STREQ(cmd::deleteSelection, "KNTDelete");
-    EXPECT_STREQ(cmd::allNames.front(), cmd::togglePlay);
-    EXPECT_STREQ(cmd::allNames[50], cmd::editorWindowClosing);
-    EXPECT_STREQ(cmd::allNames.back(), cmd::rippleApplied);
-
-    QSet<QString> unique;
-    for (const char* name : cmd::allNames) {
-        EXPECT_TRUE(QString::fromLatin1(name).startsWith(QLatin1String("KNT"))) << name;
-        unique.insert(QString::fromLatin1(name));
-    }
-    EXPECT_EQ(unique.size(), 65);
 }
 
 TEST(CommandInfo, ReadersAcceptOnlyTheTypedValue)

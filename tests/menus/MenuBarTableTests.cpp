@@ -1,4 +1,5 @@
 #include "core/CommandInfo.h"
+#include "window/KeyDecision.h"
 #include "window/menus/MenuBarTable.h"
 
 #include <gtest/gtest.h>
@@ -114,16 +115,28 @@ std::pair<int, int> physicalKey(QKeyCombination combo)
 
 TEST(MenuBarTable, NoTwoShortcutsShareAKeyPress)
 {
-    // Two sequences that one key press matches (on two entries, or twice on one entry) make the
-    // press ambiguous: it then does nothing.
+    // The command table's shortcuts all act in the document window. Two sequences that one key press
+    // matches (on two rows, or twice on one row) make the press ambiguous: it then does nothing. A
+    // key the window takes itself before the menus (arrows, R, L) may only post the row's own command.
     std::map<std::pair<int, int>, QString> owners;
-    for (const MenuEntry& e : menuBarTable()) {
-        for (const QKeySequence& sequence : e.shortcuts) {
-            ASSERT_EQ(sequence.count(), 1) << e.title.toStdString();
+    KeyContext window;
+    window.hasSelection = true;
+    for (const CommandRow& row : commandTable()) {
+        for (const QKeySequence& sequence : row.keySequences()) {
+            ASSERT_EQ(sequence.count(), 1) << row.title;
             const auto key = physicalKey(sequence[0]);
-            const QString who = e.title + QStringLiteral(" (") + sequence.toString() + QLatin1Char(')');
+            const QString who = row.qTitle() + QStringLiteral(" (") + sequence.toString() + QLatin1Char(')');
             const auto [it, fresh] = owners.emplace(key, who);
             EXPECT_TRUE(fresh) << who.toStdString() << " clashes with " << it->second.toStdString();
+            const KeyDecision d = decideKey(int(sequence[0].key()), sequence[0].keyboardModifiers(), window);
+            EXPECT_TRUE(!d.consumes() || (d.action == KeyDecision::Action::post && d.name == row.qName()))
+                << who.toStdString() << " is taken by the window's own keys";
+        }
+    }
+    // Every entry of the menu bar carries its row's shortcuts, and no others.
+    for (const MenuEntry& e : menuBarTable()) {
+        if (e.row && e.type == MenuEntry::Type::action) {
+            EXPECT_EQ(e.shortcuts, e.row->keySequences()) << e.title.toStdString();
         }
     }
     // The model itself: the brace spelling is the Shift+bracket press.

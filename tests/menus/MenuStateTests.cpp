@@ -1,9 +1,11 @@
-#include "window/menus/MenuItemRules.h"
+#include "core/CommandNames.h"
+#include "window/CommandTable.h"
 #include "window/menus/MenuState.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 namespace knt {
 namespace {
@@ -158,48 +160,62 @@ TEST(MenuState, ContextRecordEquality)
     EXPECT_EQ(f.state({f.a.id, f.b.id}).contextActionAvailability->firstIsHidden, false);
 }
 
+// How the command table's entry posting `name` shows in `state`.
+MenuItemView evaluate(const char* name, const MenuState& state)
+{
+    const CommandRow* row = findCommand(name);
+    EXPECT_NE(row, nullptr) << name;
+    return row ? viewOf(*row, state) : MenuItemView{};
+}
+
 TEST(MenuItemRules, FollowTheState)
 {
+    // No document window active: every entry that follows the state is disabled but the aligns.
     const MenuState absent;
-    for (int i = 0; i < kMenuItemIdCount; ++i) {
-        const auto id = MenuItemId(i);
-        const bool align = id >= MenuItemId::alignLeft && id <= MenuItemId::alignBottom;
-        const bool always = align || id == MenuItemId::replaceFont;
-        EXPECT_EQ(evaluate(id, absent).enabled, always) << i;
+    const std::set<std::string> aligns{cmd::alignLeft, cmd::alignHCenter, cmd::alignRight,
+                                       cmd::alignTop,  cmd::alignVCenter, cmd::alignBottom};
+    int ruled = 0;
+    for (const CommandRow& row : commandTable()) {
+        if (!row.followsState())
+            continue;
+        ++ruled;
+        EXPECT_EQ(viewOf(row, absent).enabled, row.name && aligns.count(row.name)) << row.title;
     }
-    EXPECT_EQ(evaluate(MenuItemId::alignLeft, absent).title, "Align Left");
-    EXPECT_EQ(evaluate(MenuItemId::hideToggle, absent).title, "Hide");
-    EXPECT_EQ(evaluate(MenuItemId::lockToggle, absent).title, "Lock");
+    EXPECT_GT(ruled, int(aligns.size()));
+    EXPECT_TRUE(evaluate(cmd::replaceFont, absent).enabled);
+    EXPECT_EQ(evaluate(cmd::alignLeft, absent).title, "Align Left");
+    EXPECT_EQ(evaluate(cmd::hideToggle, absent).title, "Hide");
+    EXPECT_EQ(evaluate(cmd::lockToggle, absent).title, "Lock");
 
     Fixture f;
     MenuState one = f.state({f.a.id});
-    EXPECT_EQ(evaluate(MenuItemId::alignLeft, one).title, "Align Left to Canvas");
-    EXPECT_EQ(evaluate(MenuItemId::alignHCenter, one).title, "Align Horizontal Centers to Canvas");
-    EXPECT_TRUE(evaluate(MenuItemId::copyProperties, one).enabled);
-    EXPECT_FALSE(evaluate(MenuItemId::pasteProperties, one).enabled);
-    EXPECT_FALSE(evaluate(MenuItemId::pastePropertiesPositioned, one).enabled);
-    EXPECT_TRUE(evaluate(MenuItemId::pasteProperties, f.state({f.a.id}, 0, 0, true)).enabled);
+    EXPECT_EQ(evaluate(cmd::alignLeft, one).title, "Align Left to Canvas");
+    EXPECT_EQ(evaluate(cmd::alignHCenter, one).title, "Align Horizontal Centers to Canvas");
+    EXPECT_TRUE(evaluate(cmd::copyProperties, one).enabled);
+    EXPECT_FALSE(evaluate(cmd::pasteProperties, one).enabled);
+    EXPECT_FALSE(evaluate(cmd::pastePropertiesPositioned, one).enabled);
+    EXPECT_TRUE(evaluate(cmd::pasteProperties, f.state({f.a.id}, 0, 0, true)).enabled);
 
     f.scene.layers[0].isHidden = true;
-    const MenuItemView hide = evaluate(MenuItemId::hideToggle, f.state({f.a.id, f.b.id}));
+    const MenuItemView hide = evaluate(cmd::hideToggle, f.state({f.a.id, f.b.id}));
     EXPECT_EQ(hide.title, "Show");
     EXPECT_EQ(hide.symbol, "eye");
 
     const MenuState item = f.state({}, 1);
-    EXPECT_TRUE(evaluate(MenuItemId::moveToPlayhead, item).enabled);
-    EXPECT_TRUE(evaluate(MenuItemId::moveItems, item).enabled);
-    EXPECT_FALSE(evaluate(MenuItemId::dilateItems, item).enabled);
-    EXPECT_TRUE(evaluate(MenuItemId::dilateItems, f.state({}, 2)).enabled);
+    EXPECT_TRUE(evaluate(cmd::moveToPlayhead, item).enabled);
+    EXPECT_TRUE(evaluate(cmd::showMoveModal, item).enabled);
+    EXPECT_FALSE(evaluate(cmd::showDilateModal, item).enabled);
+    EXPECT_TRUE(evaluate(cmd::showDilateModal, f.state({}, 2)).enabled);
 
     const MenuState span = f.state({}, 1, 1);
-    EXPECT_FALSE(evaluate(MenuItemId::distributeSpans, span).enabled);
-    EXPECT_FALSE(evaluate(MenuItemId::staggerSpans, span).enabled);
+    EXPECT_FALSE(evaluate(cmd::distributeSpans, span).enabled);
+    EXPECT_FALSE(evaluate(cmd::staggerSpans, span).enabled);
 
     const MenuState two = f.state({f.a.id, f.b.id});
-    EXPECT_FALSE(evaluate(MenuItemId::copyProperties, two).enabled);
-    EXPECT_FALSE(evaluate(MenuItemId::renameLayer, two).enabled);
-    EXPECT_TRUE(evaluate(MenuItemId::mixMatch, two).enabled);
-    EXPECT_EQ(evaluate(MenuItemId::alignLeft, two).title, "Align Left");
+    EXPECT_FALSE(evaluate(cmd::copyProperties, two).enabled);
+    EXPECT_FALSE(evaluate(cmd::renameLayer, two).enabled);
+    EXPECT_TRUE(evaluate(cmd::mixAndMatch, two).enabled);
+    EXPECT_EQ(evaluate(cmd::alignLeft, two).title, "Align Left");
 }
 
 } // namespace

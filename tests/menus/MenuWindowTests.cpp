@@ -1,4 +1,5 @@
 #include "core/CommandHub.h"
+#include "core/CommandNames.h"
 #include "core/PreferenceKeys.h"
 #include "core/Preferences.h"
 #include "editor/EditorState.h"
@@ -141,7 +142,7 @@ TEST_F(MenuWindowTest, MenusFollowTheActiveWindowAndKeepTheirActions)
     EditorWindow* b = open();
     const auto& layers = a->state().activeScene().layers;
     a->state().setSelectedLayerIDs({layers[0].id, layers[1].id, layers[2].id});
-    QAction* mix = AppMenus::shared().action(MenuItemId::mixMatch);
+    QAction* mix = AppMenus::shared().actionPosting(QString::fromLatin1(cmd::mixAndMatch));
     ASSERT_NE(mix, nullptr);
     activate(a);
     EXPECT_TRUE(mix->isEnabled());
@@ -149,7 +150,7 @@ TEST_F(MenuWindowTest, MenusFollowTheActiveWindowAndKeepTheirActions)
     EXPECT_FALSE(mix->isEnabled());
     MenuStateHub::shared().setActiveWindowOverride(nullptr);
     EXPECT_FALSE(mix->isEnabled());
-    EXPECT_TRUE(AppMenus::shared().action(MenuItemId::alignLeft)->isEnabled());
+    EXPECT_TRUE(AppMenus::shared().actionPosting(QString::fromLatin1(cmd::alignLeft))->isEnabled());
 
     activate(a);
     const std::vector<QAction*> before = AppMenus::shared().allActions();
@@ -159,7 +160,8 @@ TEST_F(MenuWindowTest, MenusFollowTheActiveWindowAndKeepTheirActions)
     QCoreApplication::processEvents();
     EXPECT_EQ(AppMenus::shared().allActions(), before);
     EXPECT_EQ(int(a->menuBar()->findChildren<QMenu*>().size()), menusBefore);
-    EXPECT_EQ(AppMenus::shared().action(MenuItemId::alignLeft)->text(), QStringLiteral("Align Left to Canvas"));
+    EXPECT_EQ(AppMenus::shared().actionPosting(QString::fromLatin1(cmd::alignLeft))->text(),
+              QStringLiteral("Align Left to Canvas"));
 }
 
 // What a menu shows for an action text: "&&" is one "&", a lone "&" marks the mnemonic and is hidden.
@@ -180,8 +182,9 @@ TEST_F(MenuWindowTest, TitlesShowTheirAmpersands)
     w->state().mutate(QStringLiteral("Mix & Match"), [](TweenDocument&) {});
     MenuStateHub::shared().recomputeNow();
 
-    EXPECT_EQ(shownText(AppMenus::shared().action(MenuItemId::mixMatch)->text()), QStringLiteral("Mix & Match\u2026"));
-    EXPECT_EQ(shownText(AppMenus::shared().action(MenuItemId::pastePropertiesPositioned)->text()),
+    EXPECT_EQ(shownText(AppMenus::shared().actionPosting(QString::fromLatin1(cmd::mixAndMatch))->text()),
+              QStringLiteral("Mix & Match\u2026"));
+    EXPECT_EQ(shownText(AppMenus::shared().actionPosting(QString::fromLatin1(cmd::pastePropertiesPositioned))->text()),
               QStringLiteral("Paste Properties + Position & Size"));
     EXPECT_EQ(shownText(AppMenus::shared().specialAction(MenuSpecial::undo)->text()),
               QStringLiteral("Undo Mix & Match"));
@@ -189,7 +192,7 @@ TEST_F(MenuWindowTest, TitlesShowTheirAmpersands)
     const auto& table = menuBarTable();
     for (std::size_t i = 0; i < table.size(); ++i) {
         QAction* a = AppMenus::shared().action(i);
-        if (!a || table[i].item || table[i].special == MenuSpecial::undo || table[i].special == MenuSpecial::redo)
+        if (!a || table[i].row->look || table[i].special == MenuSpecial::undo || table[i].special == MenuSpecial::redo)
             continue;
         EXPECT_EQ(shownText(a->text()), table[i].title);
     }
@@ -197,7 +200,10 @@ TEST_F(MenuWindowTest, TitlesShowTheirAmpersands)
 
 TEST_F(MenuWindowTest, HideOffCanvasFollowsItsPreference)
 {
-    QAction* hide = AppMenus::shared().specialAction(MenuSpecial::hideOffCanvas);
+    QAction* hide = nullptr;
+    for (const CommandRow& row : commandTable())
+        if (row.checkedPreference == prefkeys::hideOffCanvas)
+            hide = AppMenus::shared().action(row);
     ASSERT_NE(hide, nullptr);
     ASSERT_TRUE(hide->isCheckable());
     hide->trigger();

@@ -1,4 +1,5 @@
 #include "WindowFixture.h"
+#include "commands/Nudge.h"
 #include "core/CommandHub.h"
 #include "core/CommandInfo.h"
 #include "core/PreferenceKeys.h"
@@ -236,7 +237,7 @@ TEST_F(WindowTest, KeysReachTheWindowThroughEveryPopover)
             w->state().setSelectedLayerIDs({first});
             w->state().setPlaying(false);
             const double x = w->state().activeScene().layers[0].transform.x;
-            w->commands().nudgeSelected(5, 0);
+            nudgeSelected(w->state(), 5, 0);
             QPointer<QWidget> popover = make();
             popover->show();
             ASSERT_EQ(QApplication::activePopupWidget(), popover.data());

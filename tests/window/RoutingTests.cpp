@@ -1,252 +1,232 @@
+#include "WindowFixture.h"
+#include "core/CommandHub.h"
 #include "core/CommandInfo.h"
+#include "core/CommandNames.h"
+#include "core/PreferenceKeys.h"
+#include "support/FakeEditContext.h"
 #include "window/CommandRouting.h"
-#include "window/EditorCommands.h"
+#include "window/CommandTable.h"
+#include "window/menus/AppMenus.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <sstream>
+#include <algorithm>
+#include <functional>
+#include <set>
 
 namespace knt {
 namespace {
 
-// Records every operation the handlers call, as text.
-class RecordingTarget : public EditorCommandTarget {
-public:
-    std::vector<std::string> calls;
-    double playheadValue = 0;
-    bool playing = false;
-    double duration = 5;
-    bool timelineSel = false, keyframeSel = false, spanSel = false;
-    std::map<std::string, bool> prefs;
-    bool assistantTab = false;
-    MoveTargetsSummary targets;
-
-    void rec(const std::string& s) { calls.push_back(s); }
-    template <class... A>
-    void rec(const std::string& name, A... args)
-    {
-        std::ostringstream o;
-        o << name << "(";
-        const char* sep = "";
-        ((o << sep << args, sep = ","), ...);
-        o << ")";
-        calls.push_back(o.str());
+TEST(CommandTable, OneRowPerNameEachWithAPlace)
+{
+    std::set<std::string> names;
+    for (const CommandRow& row : commandTable()) {
+        EXPECT_FALSE(std::string(row.title).empty());
+        // A row without a name is a menu entry carried out by the menus or the shell.
+        if (!row.name) {
+            EXPECT_TRUE(row.place.menu) << row.title;
+            EXPECT_TRUE(row.special != MenuSpecial::none || row.checkedPreference) << row.title;
+            EXPECT_FALSE(row.handled()) << row.title;
+            continue;
+        }
+        EXPECT_TRUE(names.insert(row.name).second) << row.name;
+        EXPECT_TRUE(QString::fromLatin1(row.name).startsWith(QLatin1String("KNT"))) << row.name;
+        EXPECT_FALSE(row.onEdit && row.onWindow) << row.name;
+        EXPECT_EQ(findCommand(row.name), &row);
     }
+    // The names the window's own keys and views post are rows too.
+    for (const char* name : {cmd::cycleRipple, cmd::arrowStepUp, cmd::stepBack, cmd::drillIntoGroup,
+                             cmd::editorWindowClosing, cmd::rippleApplied, cmd::showCropEditor})
+        EXPECT_NE(findCommand(name), nullptr) << name;
+    EXPECT_EQ(findCommand("KNTNoSuchCommand"), nullptr);
+}
 
-    double playhead() const override { return playheadValue; }
-    void setPlayhead(double s) override { playheadValue = s; }
-    bool isPlaying() const override { return playing; }
-    void setPlaying(bool p) override { playing = p; }
-    double sceneDuration() const override { return duration; }
-    Size sceneSize() const override { return {1920, 1080}; }
-    bool hasTimelineSelection() const override { return timelineSel; }
-    bool hasSelectedKeyframe() const override { return keyframeSel; }
-    bool hasSelectedSpan() const override { return spanSel; }
-    bool boolPreference(const std::string& k, bool f) const override
+// ---- edit rows over a context ----------------------------------------------------------------------
+
+Layer rectAt(double x)
+{
+    Layer l;
+    l.kind = LayerKind::rectangle;
+    l.transform.x = x;
+    l.size = {100, 50};
+    return l;
+}
+
+struct EditFixture {
+    test::FakeEditContext ctx;
+    EditFixture()
     {
-        auto it = prefs.find(k);
-        return it == prefs.end() ? f : it->second;
+        ctx.layers() = {rectAt(0), rectAt(300), rectAt(600)};
+        ctx.selection = {ctx.layers()[0].id};
     }
-    void setBoolPreference(const std::string& k, bool v) override { prefs[k] = v; }
-    bool inspectorOnAssistantTab() const override { return assistantTab; }
-    void setInspectorOnAssistantTab(bool a) override { assistantTab = a; }
-
-    void deleteSelected() override { rec("deleteSelected"); }
-    void duplicateSelected(bool offset) override { rec("duplicateSelected", offset); }
-    void toggleHideForSelection() override { rec("toggleHide"); }
-    void toggleLockForSelection() override { rec("toggleLock"); }
-    void resetTimelineForSelection() override { rec("resetTimeline"); }
-    void insertLayer(LayerKind kind, Point at) override { rec("insertLayer", int(kind), at.x, at.y); }
-    void insertCursorLayer(CursorVariant v, Point at) override { rec("insertCursorLayer", int(v), at.x, at.y); }
-    void copySelection() override { rec("copySelection"); }
-    void pasteSelection() override { rec("pasteSelection"); }
-    void selectAllLayers() override { rec("selectAll"); }
-    void groupSelection() override { rec("group"); }
-    void ungroupSelection() override { rec("ungroup"); }
-    void bringToFront() override { rec("bringToFront"); }
-    void sendToBack() override { rec("sendToBack"); }
-    void moveSelectionOneStep(bool forward) override { rec(forward ? "Bring Forward" : "Send Backward"); }
-    void alignSelected(AlignEdge e) override { rec("align", int(e)); }
-    void distributeSelected(bool h) override { rec(h ? "Distribute Horizontally" : "Distribute Vertically"); }
-    void copyProperties() override { rec("copyProperties"); }
-    void pasteProperties(bool p) override { rec("pasteProperties", p); }
-    void nudgeSelected(double dx, double dy) override { rec("nudge", dx, dy); }
-    void deleteTimelineSelection() override { rec("deleteTimelineSelection"); }
-    void deleteSelectedKeyframe() override { rec("deleteSelectedKeyframe"); }
-    void deleteSelectedSpan() override { rec("deleteSelectedSpan"); }
-    void addKeyframesAtPlayhead() override { rec("addKeyframes"); }
-    void stepFrame(int n) override { rec("stepFrame", n); }
-    void cycleRippleSettings() override { rec("cycleRipple"); }
-    void applySpanInOut(bool s) override { rec("applySpanInOut", s); }
-    MoveTargetsSummary collectMoveTargets() const override { return targets; }
-    void applyMoveAbsolute(double t, const std::string& n) override { rec("moveAbsolute", t, n); }
-    void applyMoveDelta(double d, const std::string& n) override { rec("moveDelta", d, n); }
-    void openDistributeSpans() override { rec("distributeSheet"); }
-    void openStaggerSpans() override { rec("staggerSheet"); }
-    void openReplaceFont() override { rec("replaceFontSheet"); }
-    void openSettings() override { rec("openSettings"); }
-    void showRippleToast(int n) override { rec("toast", n); }
-    void relinkVideos() override { rec("relink"); }
+    void run(const char* name, const QVariantMap& info = {})
+    {
+        const CommandRow* row = findCommand(name);
+        ASSERT_NE(row, nullptr) << name;
+        ASSERT_NE(row->onEdit, nullptr) << name;
+        row->onEdit(ctx, info);
+    }
 };
 
-std::vector<std::string> dispatch(RecordingTarget& t, const char* name, const QVariantMap& info = {})
-{
-    const EditorCommandRoute* r = findEditorCommandRoute(QString::fromLatin1(name));
-    EXPECT_NE(r, nullptr) << name;
-    if (r)
-        r->handler(t, info);
-    return t.calls;
-}
-
-using Calls = std::vector<std::string>;
-
-TEST(EditorCommands, NamesReachTheirOperations)
-{
-    const std::pair<const char*, Calls> cases[] = {
-        {"KNTStepBack", {"stepFrame(-1)"}},
-        {"KNTStepForward", {"stepFrame(1)"}},
-        {"KNTDistributeH", {"Distribute Horizontally"}},
-        {"KNTDistributeV", {"Distribute Vertically"}},
-        {"KNTCut", {"copySelection", "deleteSelected"}},
-        {"KNTDuplicate", {"duplicateSelected(1)"}},
-        {"KNTBringForward", {"Bring Forward"}},
-        {"KNTSendBackward", {"Send Backward"}},
-        {"KNTAlignVCenter", {"align(4)"}},
-        {"KNTPastePropertiesPositioned", {"pasteProperties(1)"}},
-        {"KNTPasteProperties", {"pasteProperties(0)"}},
-        {"KNTSpanOut", {"applySpanInOut(0)"}},
-        {"KNTAddKeyframe", {"addKeyframes"}},
-        {"KNTDistributeSpans", {"distributeSheet"}},
-        {"KNTCycleRipple", {"cycleRipple"}},
-    };
-    for (const auto& [name, expected] : cases) {
-        RecordingTarget t;
-        EXPECT_EQ(dispatch(t, name), expected) << name;
-    }
-    // Each name is routed once.
-    std::set<QString> names;
-    for (const auto& r : editorCommandRoutes())
-        EXPECT_TRUE(names.insert(r.name).second) << r.name.toStdString();
-}
-
-TEST(EditorCommands, InsertLayerAtSceneCentre)
-{
-    RecordingTarget t;
-    dispatch(t, "KNTInsertLayerOfKind", cmd::insertLayerInfo(LayerKind::rectangle));
-    dispatch(t, "KNTInsertLayerOfKind", cmd::insertLayerInfo(LayerKind::cursor)); // no variant
-    dispatch(t, "KNTInsertLayerOfKind", cmd::insertLayerInfo(LayerKind::cursor, CursorVariant::wait));
-    dispatch(t, "KNTInsertLayerOfKind", {{QStringLiteral("kind"), QStringLiteral("rectangle")}}); // text: ignored
-    dispatch(t, "KNTInsertLayerOfKind");
-    EXPECT_EQ(t.calls, (Calls{"insertLayer(0,960,540)", "insertLayer(6,960,540)", "insertCursorLayer(6,960,540)"}));
-}
-
-TEST(EditorCommands, DeleteActsOnOneKindOfTarget)
+TEST(CommandTable, EditRowsReachTheirOperations)
 {
     struct Case {
-        bool timeline, keyframe, span;
-        const char* expected;
+        const char* name;
+        std::function<bool(test::FakeEditContext&)> done;
     };
     const Case cases[] = {
-        {true, true, true, "deleteTimelineSelection"},
-        {false, true, true, "deleteSelectedKeyframe"},
-        {false, false, true, "deleteSelectedSpan"},
-        {false, false, false, "deleteSelected"},
+        {cmd::duplicate, [](auto& c) { return c.layers().size() == 4; }},
+        {cmd::selectAll, [](auto& c) { return c.selection.size() == 3; }},
+        {cmd::bringForward, [](auto& c) { return c.layers()[1].id == *c.selection.begin(); }},
+        {cmd::bringToFront, [](auto& c) { return c.layers()[2].id == *c.selection.begin(); }},
+        {cmd::hideToggle, [](auto& c) { return c.layers()[0].isHidden; }},
+        {cmd::lockToggle, [](auto& c) { return c.layers()[0].isLocked; }},
+        {cmd::alignRight, [](auto& c) { return c.undoTitle() == QStringLiteral("Align"); }},
+        {cmd::group,
+         [](auto& c) {
+             return std::any_of(c.layers().begin(), c.layers().end(),
+                                [](const Layer& l) { return l.kind == LayerKind::group && l.children.size() == 1; });
+         }},
+        {cmd::deleteSelection, [](auto& c) { return c.layers().size() == 2; }},
+        {cmd::insertLayerOfKind, [](auto& c) { return c.layers().size() == 4; }},
     };
-    for (const auto& c : cases) {
-        RecordingTarget t;
-        t.timelineSel = c.timeline;
-        t.keyframeSel = c.keyframe;
-        t.spanSel = c.span;
-        EXPECT_EQ(dispatch(t, "KNTDelete"), Calls{c.expected});
+    for (const Case& k : cases) {
+        EditFixture f;
+        f.run(k.name,
+              QString::fromLatin1(k.name) == QLatin1String(cmd::insertLayerOfKind)
+                  ? cmd::insertLayerInfo(LayerKind::ellipse)
+                  : QVariantMap{});
+        EXPECT_TRUE(k.done(f.ctx)) << k.name;
+        // A selection is no edit: no undo step.
+        const bool selects = QString::fromLatin1(k.name) == QLatin1String(cmd::selectAll);
+        EXPECT_EQ(f.ctx.stack.count(), selects ? 0 : 1) << k.name;
     }
 }
 
-TEST(EditorCommands, PlayRestartsAtTheEnd)
+TEST(CommandTable, InsertLayerAtSceneCentreReadsTypedInfo)
 {
-    RecordingTarget t;
-    t.playheadValue = 4.9996;
-    dispatch(t, "KNTTogglePlay");
-    EXPECT_TRUE(t.playing);
-    EXPECT_EQ(t.playheadValue, 0);
-    dispatch(t, "KNTTogglePlay");
-    EXPECT_FALSE(t.playing);
-    t.playheadValue = 4.999;
-    dispatch(t, "KNTTogglePlay");
-    EXPECT_EQ(t.playheadValue, 4.999);
-    dispatch(t, "KNTRewind");
-    EXPECT_FALSE(t.playing);
-    EXPECT_EQ(t.playheadValue, 0);
+    EditFixture f;
+    f.run(cmd::insertLayerOfKind, {{QStringLiteral("kind"), QStringLiteral("rectangle")}}); // text: ignored
+    f.run(cmd::insertLayerOfKind);
+    EXPECT_EQ(f.ctx.layers().size(), 3u);
+    f.run(cmd::insertLayerOfKind, cmd::insertLayerInfo(LayerKind::cursor, CursorVariant::wait));
+    ASSERT_EQ(f.ctx.layers().size(), 4u);
+    const Layer& cursor = f.ctx.layers().back();
+    EXPECT_EQ(cursor.kind, LayerKind::cursor);
+    const TweenScene& scene = f.ctx.scene();
+    EXPECT_DOUBLE_EQ(cursor.transform.x + cursor.size.width / 2, scene.width / 2);
+    EXPECT_DOUBLE_EQ(cursor.transform.y + cursor.size.height / 2, scene.height / 2);
 }
 
-TEST(EditorCommands, MoveToPlayhead)
+TEST(CommandTable, DeleteActsOnOneKindOfTarget)
 {
-    auto summary = [](std::vector<double> starts) {
-        MoveTargetsSummary s;
-        s.empty = starts.empty();
-        s.allStarts = starts;
-        s.minStart = starts.empty() ? 0 : *std::min_element(starts.begin(), starts.end());
-        return s;
+    auto keyframe = [](double t) {
+        Keyframe k;
+        k.time = t;
+        return k;
     };
-    using K = MoveToPlayheadPlan::Kind;
     struct Case {
-        std::vector<double> starts;
-        K kind;
-        double value;
+        bool timeline, single;
+        std::size_t layersLeft;
+        std::vector<double> keyframesLeft;
     };
+    // Keyframes at 1 and 2: the timeline selection holds the one at 2, the inspector shows the one at 1.
     const Case cases[] = {
-        {{3.0, 4.5}, K::delta, -1.0},      // moved as a block: 2.0 and 3.5
-        {{2.0, 3.5}, K::absolute, 2.0},    // again: both to 2.0
-        {{1.9996, 3.0}, K::absolute, 2.0}, // within half a millisecond: one absolute step
-        {{}, K::none, 0},
+        {true, true, 3, {1}},  // the timeline's items first
+        {false, true, 3, {2}}, // then the single keyframe
+        {false, false, 2, {}}, // else the layers
     };
-    for (const auto& c : cases) {
-        const auto plan = planMoveToPlayhead(summary(c.starts), 2.0);
-        EXPECT_EQ(plan.kind, c.kind);
-        EXPECT_NEAR(plan.value, c.value, 1e-12);
+    for (const Case& c : cases) {
+        EditFixture f;
+        f.ctx.layers()[1].keyframes = {keyframe(1), keyframe(2)};
+        const Layer& owner = f.ctx.layers()[1];
+        if (c.timeline)
+            f.ctx.timelineItems = {TimelineItemRef{TimelineItemRef::Kind::keyframe, owner.id, owner.keyframes[1].id}};
+        if (c.single)
+            f.ctx.keyframeID = owner.keyframes[0].id;
+        f.run(cmd::deleteSelection);
+        ASSERT_EQ(f.ctx.layers().size(), c.layersLeft);
+        if (c.layersLeft == 3) {
+            std::vector<double> left;
+            for (const Keyframe& k : f.ctx.layers()[1].keyframes)
+                left.push_back(k.time);
+            EXPECT_EQ(left, c.keyframesLeft);
+        }
     }
-    RecordingTarget t;
-    t.playheadValue = 2.0;
-    t.targets = summary({3.0, 4.5});
-    EXPECT_EQ(dispatch(t, "KNTMoveToPlayhead"), Calls{"moveDelta(-1,Move to Playhead)"});
-    RecordingTarget none;
-    EXPECT_TRUE(dispatch(none, "KNTMoveToPlayhead").empty());
 }
 
-TEST(EditorCommands, RippleToastReadsAnIntegerCount)
+TEST(CommandTable, RippleToastReadsAnIntegerCount)
 {
     EXPECT_EQ(rippleToastMessage(cmd::rippleAppliedInfo(1)), QStringLiteral("Ripple moved 1 other item"));
     EXPECT_EQ(rippleToastMessage(cmd::rippleAppliedInfo(12)), QStringLiteral("Ripple moved 12 other items"));
     EXPECT_TRUE(rippleToastMessage(cmd::rippleAppliedInfo(0)).isEmpty());
     EXPECT_TRUE(rippleToastMessage({}).isEmpty());
     EXPECT_TRUE(rippleToastMessage({{QStringLiteral("count"), QStringLiteral("3")}}).isEmpty());
-    RecordingTarget t;
-    dispatch(t, "KNTRippleApplied", {{QStringLiteral("count"), QStringLiteral("3")}});
-    dispatch(t, "KNTRippleApplied", cmd::rippleAppliedInfo(3));
-    EXPECT_EQ(t.calls, Calls{"toast(3)"});
 }
 
-TEST(EditorCommands, ToggleAllChromeAndAssistant)
-{
-    RecordingTarget t;
-    t.prefs = {{"kntShowLayers", false}, {"kntShowInspector", false}, {"kntShowSceneStrip", false}};
-    dispatch(t, "KNTToggleAllChrome"); // only the timeline shown: hide it
-    EXPECT_FALSE(t.boolPreference("kntShowTimeline", true));
-    dispatch(t, "KNTToggleAllChrome"); // all hidden: show all four
-    for (const char* k : {"kntShowLayers", "kntShowInspector", "kntShowTimeline", "kntShowSceneStrip"})
-        EXPECT_TRUE(t.boolPreference(k, false)) << k;
+// ---- window rows -------------------------------------------------------------------------------------
 
-    RecordingTarget off;
-    EXPECT_EQ(dispatch(off, "KNTToggleAssistant"), Calls{"openSettings"});
-    EXPECT_FALSE(off.assistantTab);
-    RecordingTarget on;
-    on.prefs = {{"kntAssistantEnabled", true}, {"kntShowInspector", false}};
-    dispatch(on, "KNTToggleAssistant");
-    EXPECT_TRUE(on.assistantTab);
-    EXPECT_TRUE(on.boolPreference("kntShowInspector", false));
-    dispatch(on, "KNTToggleAssistant");
-    EXPECT_FALSE(on.assistantTab);
-    EXPECT_TRUE(on.boolPreference("kntShowInspector", false));
+using WindowCommands = WindowTest;
+
+TEST_F(WindowCommands, PlayRestartsAtTheEndAndRewindStops)
+{
+    EditorWindow* w = open();
+    activate(w);
+    EditorState& s = w->state();
+    const double end = s.activeScene().duration;
+    s.setPlayhead(end - 0.0004);
+    ASSERT_TRUE(w->receive(QString::fromLatin1(cmd::togglePlay), {}));
+    EXPECT_TRUE(s.isPlaying());
+    EXPECT_EQ(s.playhead(), 0);
+    w->receive(QString::fromLatin1(cmd::togglePlay), {});
+    EXPECT_FALSE(s.isPlaying());
+    s.setPlayhead(end - 0.001);
+    w->receive(QString::fromLatin1(cmd::togglePlay), {});
+    EXPECT_NEAR(s.playhead(), end - 0.001, 1e-9);
+    w->receive(QString::fromLatin1(cmd::rewind), {});
+    EXPECT_FALSE(s.isPlaying());
+    EXPECT_EQ(s.playhead(), 0);
+}
+
+TEST_F(WindowCommands, RowsActOnlyWhereTheirRoutingSays)
+{
+    EditorWindow* a = open();
+    EditorWindow* b = open();
+    activate(a);
+    // Key-routed: the key editor only; names no editor acts on are not taken.
+    EXPECT_TRUE(a->receive(QString::fromLatin1(cmd::selectAll), {}));
+    EXPECT_FALSE(b->receive(QString::fromLatin1(cmd::selectAll), {}));
+    EXPECT_EQ(a->state().selectedLayerIDs().size(), 3u);
+    EXPECT_TRUE(b->state().selectedLayerIDs().empty());
+    EXPECT_FALSE(a->receive(QString::fromLatin1(cmd::renameLayer), {}));
+    EXPECT_FALSE(a->receive(QStringLiteral("KNTNoSuchCommand"), {}));
+    // No editor key: key-routed rows act nowhere; zoom goes to the primary editor.
+    MenuStateHub::shared().setActiveWindowOverride(nullptr);
+    EXPECT_FALSE(a->receive(QString::fromLatin1(cmd::selectAll), {}));
+    EXPECT_TRUE(a->receive(QString::fromLatin1(cmd::zoomIn), {}) != b->receive(QString::fromLatin1(cmd::zoomIn), {}));
+}
+
+TEST_F(WindowCommands, ToggleAssistantOpensSettingsOrFlipsTheTab)
+{
+    EditorWindow* w = open();
+    activate(w);
+    int settings = 0;
+    AppMenus::shared().setSpecialHandler(MenuSpecial::preferences, [&settings] { ++settings; });
+    const QString toggle = QString::fromLatin1(cmd::toggleAssistant);
+    w->receive(toggle, {});
+    EXPECT_EQ(settings, 1);
+    EXPECT_EQ(w->state().inspectorTab(), InspectorTab::properties);
+
+    prefs->setValue(QString::fromLatin1(prefkeys::assistantEnabled), true);
+    prefs->setValue(QString::fromLatin1(prefkeys::showInspector), false);
+    w->receive(toggle, {});
+    EXPECT_EQ(w->state().inspectorTab(), InspectorTab::assistant);
+    EXPECT_TRUE(prefs->boolValue(QString::fromLatin1(prefkeys::showInspector)));
+    w->receive(toggle, {});
+    EXPECT_EQ(w->state().inspectorTab(), InspectorTab::properties);
+    EXPECT_TRUE(prefs->boolValue(QString::fromLatin1(prefkeys::showInspector)));
+    EXPECT_EQ(settings, 1);
+    AppMenus::shared().setSpecialHandler(MenuSpecial::preferences, {});
 }
 
 TEST(CommandRouting, KeyPrimaryAndPlain)

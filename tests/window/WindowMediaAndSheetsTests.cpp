@@ -1,5 +1,6 @@
 #include "WindowFixture.h"
 
+#include "commands/LayerCommands.h"
 #include "core/CommandHub.h"
 #include "core/CommandInfo.h"
 #include "media/MediaEntry.h"
@@ -110,7 +111,7 @@ TEST_F(WindowMediaTest, InsertLayerImageAndVideoAskForFilesFromEveryRoute)
 
     // The canvas's Insert ▸ Image… calls the window's insert with the pointer's scene point.
     prompts->filesToChoose = {png};
-    w->commands().insertLayer(LayerKind::image, Point{300, 200});
+    insertLayer(w->state(), LayerKind::image, Point{300, 200});
     EXPECT_EQ(prompts->asked.size(), 3);
     ASSERT_EQ(w->state().activeScene().layers.size(), 5u);
     const Layer& placed = w->state().activeScene().layers.back();

@@ -2,7 +2,6 @@
 
 #include "core/AppActions.h"
 #include "core/CommandHub.h"
-#include "core/PreferenceKeys.h"
 #include "core/Preferences.h"
 #include "widgets/SymbolIcons.h"
 #include "window/menus/MenuStateHub.h"
@@ -138,9 +137,9 @@ AppMenus::AppMenus()
         a->setToolTip(e.toolTip.isEmpty() ? e.title : e.toolTip);
         if (!e.toolTip.isEmpty())
             a->setStatusTip(e.toolTip);
-        if (e.special == MenuSpecial::hideOffCanvas) {
+        if (e.row && e.row->checkedPreference) {
             a->setCheckable(true);
-            a->setChecked(Preferences::shared().boolValue(QString::fromLatin1(prefkeys::hideOffCanvas)));
+            a->setChecked(Preferences::shared().boolValue(QString::fromLatin1(e.row->checkedPreference)));
         }
         if (e.special == MenuSpecial::checkForUpdates) {
             a->setEnabled(false);
@@ -167,13 +166,21 @@ void AppMenus::followPreferences()
         return;
     disconnect(m_prefsConnection);
     m_prefs = prefs;
-    m_prefsConnection = connect(prefs, &Preferences::changed, this, [this](const QString& key) {
-        if (key == QLatin1String(prefkeys::hideOffCanvas))
-            if (QAction* a = specialAction(MenuSpecial::hideOffCanvas))
-                a->setChecked(Preferences::shared().boolValue(key));
-    });
-    if (QAction* a = specialAction(MenuSpecial::hideOffCanvas))
-        a->setChecked(prefs->boolValue(QString::fromLatin1(prefkeys::hideOffCanvas)));
+    m_prefsConnection = connect(prefs, &Preferences::changed, this, [this](const QString& key) { followChecks(&key); });
+    followChecks(nullptr);
+}
+
+void AppMenus::followChecks(const QString* changedKey)
+{
+    const auto& table = menuBarTable();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const CommandRow* row = table[i].row;
+        if (!m_byRow[i] || !row || !row->checkedPreference)
+            continue;
+        const QString key = QString::fromLatin1(row->checkedPreference);
+        if (!changedKey || *changedKey == key)
+            m_byRow[i]->setChecked(Preferences::shared().boolValue(key));
+    }
 }
 
 void AppMenus::refresh()
@@ -187,8 +194,8 @@ void AppMenus::refresh()
         if (!a)
             continue;
         const MenuEntry& e = table[i];
-        if (e.item) {
-            const MenuItemView v = evaluate(*e.item, state);
+        if (e.followsState()) {
+            const MenuItemView v = viewOf(*e.row, state);
             const QString title = menuText(QString::fromStdString(v.title));
             if (a->text() != title) {
                 a->setText(title);
@@ -217,7 +224,10 @@ void AppMenus::trigger(std::size_t index)
     followPreferences();
     switch (e.special) {
     case MenuSpecial::none:
-        CommandHub::shared()->post(e.postName, e.userInfo);
+        if (e.row && e.row->checkedPreference)
+            Preferences::shared().setValue(QString::fromLatin1(e.row->checkedPreference), m_byRow[index]->isChecked());
+        else
+            CommandHub::shared()->post(e.postName, e.userInfo);
         return;
     case MenuSpecial::cut:
     case MenuSpecial::copy:
@@ -245,9 +255,6 @@ void AppMenus::trigger(std::size_t index)
     case MenuSpecial::quickRenderFromPlayhead:
         if (hub.state().quickRenderFromPlayheadAction)
             hub.state().quickRenderFromPlayheadAction();
-        return;
-    case MenuSpecial::hideOffCanvas:
-        Preferences::shared().setValue(QString::fromLatin1(prefkeys::hideOffCanvas), m_byRow[index]->isChecked());
         return;
     case MenuSpecial::help:
         if (auto it = m_handlers.find(e.special); it != m_handlers.end() && it->second)
@@ -394,11 +401,11 @@ QAction* AppMenus::action(std::size_t index) const
     return index < m_byRow.size() ? m_byRow[index] : nullptr;
 }
 
-QAction* AppMenus::action(MenuItemId item) const
+QAction* AppMenus::action(const CommandRow& row) const
 {
     const auto& table = menuBarTable();
     for (std::size_t i = 0; i < table.size(); ++i)
-        if (table[i].item == item)
+        if (table[i].row == &row && m_byRow[i])
             return m_byRow[i];
     return nullptr;
 }

@@ -36,7 +36,8 @@ public:
 
     // The action of table row `index`, or nullptr for separators and submenus.
     QAction* action(std::size_t index) const;
-    QAction* action(MenuItemId item) const;
+    // The first action showing the command table's `row`.
+    QAction* action(const CommandRow& row) const;
     QAction* actionPosting(const QString& name, const QVariantMap& userInfo = {}) const;
     QAction* specialAction(MenuSpecial special) const;
     const std::vector<QAction*>& allActions() const { return m_all; }
@@ -50,6 +51,8 @@ private:
     void runShellAction(MenuSpecial special);
     // Follows the shared preferences (tests install their own).
     void followPreferences();
+    // Checkable entries show their preference (`changedKey`: only the entries of that key).
+    void followChecks(const QString* changedKey);
 
     std::vector<QAction*> m_byRow; // one per table row (nullptr for structure rows)
     std::vector<QAction*> m_all;
