@@ -569,10 +569,13 @@ void TransitionPopover::recordDuration(const std::optional<SceneTransition>& bef
     // One step from the transition as it was to the one the field left.
     putTransition(before);
     const std::int64_t index = m_index;
-    m_strip.state().mutateDocument("Transition Duration", [&](TweenDocument& doc) {
-        if (index >= 0 && index < static_cast<std::int64_t>(doc.scenes.size()))
-            doc.scenes[static_cast<std::size_t>(index)].transition = after;
-    });
+    m_strip.state().mutate(
+        "Transition Duration",
+        [&](TweenDocument& doc) {
+            if (index >= 0 && index < static_cast<std::int64_t>(doc.scenes.size()))
+                doc.scenes[static_cast<std::size_t>(index)].transition = after;
+        },
+        EditorState::EditReach::document);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -768,8 +771,9 @@ void SceneStrip::positionNameField()
 void SceneStrip::duplicateScene(std::int64_t index)
 {
     bool done = false;
-    m_state.mutateDocument("Duplicate Scene",
-                           [&](TweenDocument& doc) { done = scenestrip::duplicateSceneAt(doc, index); });
+    m_state.mutate(
+        "Duplicate Scene", [&](TweenDocument& doc) { done = scenestrip::duplicateSceneAt(doc, index); },
+        EditorState::EditReach::document);
     if (!done)
         return;
     resetSelectionAfterSwitch();
@@ -780,13 +784,16 @@ void SceneStrip::deleteScene(std::int64_t index)
 {
     if (!scenestrip::canDeleteScene(m_state.document()))
         return;
-    m_state.mutateDocument("Delete Scene", [&](TweenDocument& doc) { scenestrip::deleteSceneAt(doc, index); });
+    m_state.mutate(
+        "Delete Scene", [&](TweenDocument& doc) { scenestrip::deleteSceneAt(doc, index); },
+        EditorState::EditReach::document);
     resetSelectionAfterSwitch();
 }
 
 void SceneStrip::addNewScene()
 {
-    m_state.mutateDocument("New Scene", [](TweenDocument& doc) { doc.addScene(); });
+    m_state.mutate(
+        "New Scene", [](TweenDocument& doc) { doc.addScene(); }, EditorState::EditReach::document);
     resetSelectionAfterSwitch();
     QPointer<SceneStrip> self(this);
     QTimer::singleShot(0, this, [self] {
@@ -797,7 +804,8 @@ void SceneStrip::addNewScene()
 
 void SceneStrip::duplicateCurrentScene()
 {
-    m_state.mutateDocument("Duplicate Scene", [](TweenDocument& doc) { doc.duplicateActiveScene(); });
+    m_state.mutate(
+        "Duplicate Scene", [](TweenDocument& doc) { doc.duplicateActiveScene(); }, EditorState::EditReach::document);
     resetSelectionAfterSwitch();
     QPointer<SceneStrip> self(this);
     QTimer::singleShot(0, this, [self] {
@@ -808,19 +816,23 @@ void SceneStrip::duplicateCurrentScene()
 
 void SceneStrip::setTransitionKind(std::int64_t index, std::optional<SceneTransitionKind> kind)
 {
-    m_state.mutateDocument("Transition", [&](TweenDocument& doc) { scenestrip::setTransitionKind(doc, index, kind); });
+    m_state.mutate(
+        "Transition", [&](TweenDocument& doc) { scenestrip::setTransitionKind(doc, index, kind); },
+        EditorState::EditReach::document);
 }
 
 void SceneStrip::setTransitionDuration(std::int64_t index, double seconds)
 {
-    m_state.mutateDocument("Transition Duration",
-                           [&](TweenDocument& doc) { scenestrip::setTransitionDuration(doc, index, seconds); });
+    m_state.mutate(
+        "Transition Duration", [&](TweenDocument& doc) { scenestrip::setTransitionDuration(doc, index, seconds); },
+        EditorState::EditReach::document);
 }
 
 void SceneStrip::stepTransitionDuration(std::int64_t index, int step)
 {
-    m_state.mutateDocument("Transition Duration",
-                           [&](TweenDocument& doc) { scenestrip::stepTransitionDuration(doc, index, step); });
+    m_state.mutate(
+        "Transition Duration", [&](TweenDocument& doc) { scenestrip::stepTransitionDuration(doc, index, step); },
+        EditorState::EditReach::document);
 }
 
 void SceneStrip::beginChipDrag(const Uuid& sceneID)
@@ -854,7 +866,7 @@ void SceneStrip::endChipDrag()
     const Uuid active = before.scenes[before.clampedActiveIndex()].id;
     before.scenes = std::move(reordered);
     before.activeSceneIndex = static_cast<std::int64_t>(*before.indexOfScene(active));
-    m_state.commitDocument("Move Scene", before);
+    m_state.commit("Move Scene", before);
 }
 
 void SceneStrip::chipDragEntered(std::int64_t index)

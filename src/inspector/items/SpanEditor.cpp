@@ -176,7 +176,7 @@ void SpanEditor::scrubSpans(const std::string& name,
     m_engine.scrubBegin(name);
     const std::set<Uuid> ids = selectedSpanIDs(m_spanID, m_state.timelineSelection());
     const TweenScene* snap = m_engine.scrubSnapshot();
-    m_state.liveWriteScene([&](TweenScene& s) {
+    m_state.liveWrite([&](TweenScene& s) {
         restoreLayers(s, snap);
         edit(s.layers, ids);
     });

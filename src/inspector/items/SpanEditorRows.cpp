@@ -278,7 +278,7 @@ void BlinkRangeRow::scrub(double dx, Qt::KeyboardModifiers m, bool editStart, bo
     if (editEnd)
         ne = base->end + delta;
     const Uuid layerID = m_editor.layerID(), rangeID = m_rangeID;
-    m_state.liveWriteScene([&](TweenScene& s) {
+    m_state.liveWrite([&](TweenScene& s) {
         restoreLayers(s, snap);
         mutateLayer(s.layers, layerID, [&](Layer& layer) { writeBlinkRange(layer, si, rangeID, ns, ne); });
     });
