@@ -11,7 +11,7 @@
 #include "commands/timeline/SelectionMove.h"
 #include "commands/timeline/TimelineEdits.h"
 #include "editor/EditorState.h"
-#include "inspector/InspectorEdits.h"
+#include "inspector/shared/InspectorEdits.h"
 #include "model/Document.h"
 #include "model/PreferenceStore.h"
 #include "panels/SceneStrip.h"

@@ -1,4 +1,4 @@
-#include "inspector/InspectorEngine.h"
+#include "inspector/shared/InspectorEngine.h"
 
 #include "editor/EditorState.h"
 #include "model/Interpolation.h"

@@ -1,7 +1,7 @@
-#include "inspector/NumberBinding.h"
+#include "inspector/shared/NumberBinding.h"
 
 #include "editor/EditorState.h"
-#include "inspector/InspectorEngine.h"
+#include "inspector/shared/InspectorEngine.h"
 
 namespace knt::inspector {
 
