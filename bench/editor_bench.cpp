@@ -147,7 +147,7 @@ int main(int argc, char** argv)
                 rssAfter - rssBefore);
 
     if (clock) {
-        state.liveWriteScene([](TweenScene& s) { s.duration = 30; });
+        state.liveWrite([](TweenScene& s) { s.duration = 30; });
         state.setPlayhead(0);
         int ticks = 0;
         QEventLoop loop;

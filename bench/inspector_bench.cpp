@@ -5,10 +5,10 @@
 // Run on one core: taskset -c 0 ./knt_inspector_bench
 
 #include "editor/EditorState.h"
-#include "inspector/InspectorControls.h"
-#include "inspector/InspectorEngine.h"
 #include "inspector/InspectorPanel.h"
 #include "inspector/SceneEditor.h"
+#include "inspector/shared/InspectorControls.h"
+#include "inspector/shared/InspectorEngine.h"
 #include "model/PreferenceStore.h"
 
 #include <QApplication>

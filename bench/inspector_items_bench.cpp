@@ -6,9 +6,9 @@
 // Run on one core: taskset -c 0 ./knt_inspector_items_bench
 
 #include "editor/EditorState.h"
-#include "inspector/InspectorControls.h"
-#include "inspector/InspectorEngine.h"
 #include "inspector/items/ItemEditors.h"
+#include "inspector/shared/InspectorControls.h"
+#include "inspector/shared/InspectorEngine.h"
 #include "model/PreferenceStore.h"
 
 #include <QApplication>

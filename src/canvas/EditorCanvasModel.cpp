@@ -17,7 +17,7 @@ const TweenScene& EditorCanvasModel::activeScene() const
 
 void EditorCanvasModel::liveWriteScene(const std::function<void(TweenScene&)>& edit)
 {
-    m_state.liveWriteScene(edit);
+    m_state.liveWrite(edit);
 }
 
 void EditorCanvasModel::commit(const std::string& actionName, const TweenScene& before)

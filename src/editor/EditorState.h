@@ -5,13 +5,20 @@
 // Views and commands take an EditorState& and keep no copy of what it holds; they read it when they
 // need it and repaint on its signals. Every signal fires only on a real change.
 //
-// Every change to the document goes through one of three doors:
-// - mutate(name, edit): snapshot of the active scene, the edit, tidy passes (full-screen zoom
-//   frames, text sizes in every scene), cache invalidation, one undo step (or, while the gate is
-//   open, only the name is remembered), one documentChanged.
+// Every change to the document's content goes through one of three doors:
+// - mutate(name, edit[, reach]): a snapshot, the edit, tidy passes (full-screen zoom frames, text
+//   sizes in every scene), cache invalidation, one undo step, one documentChanged. The edit reaches
+//   the active scene (while the gate is open only the name is remembered), or with an EditReach
+//   every scene and the scene list, and then the one step restores each scene it changed.
 // - liveWrite(edit): in place, cache invalidated, one documentChanged, no undo step. Drags and
 //   scrubs write through it while they run ...
-// - commit(name, before): ... and close with one step from the scene they kept at the start.
+// - commit(name, before): ... and close with one step from the scene (or the whole document) they
+//   kept at the start.
+// The commands reach the same doors under their interface's names (EditContext::mutateEveryScene
+// is mutate over every scene, writeWithoutUndo is liveWrite). Besides the doors, only the history
+// moves the document: undo and redo, Escape in a gated field (the held scene is put back) and
+// replaceDocument (revert: another document, the history cleared). Switching the active scene
+// (setActiveSceneIndex) changes no content and records no step.
 
 #include "commands/EditContext.h"
 #include "commands/timeline/SheetNumbers.h" // SpanSheetInputs (a plain struct)
@@ -115,32 +122,38 @@ public:
     // follows the new scene's start.
     void setActiveSceneIndex(std::int64_t index);
 
-    // The undoable edit core (see the top of this file). Main thread only.
+    // ---- the three doors (see the top of this file; main thread only) ----
+    // What one mutate may change, and so what its one step restores.
+    enum class EditReach {
+        // The active scene; while the gate is open only the step's name is kept.
+        activeScene,
+        // Any scene and the scene list (the scene strip: adding, duplicating, deleting, moving,
+        // renaming scenes and their transitions). An open gate is confirmed first, so its pending
+        // step stays separate; the step restores every scene the edit changed and the scene list
+        // itself (scenes it added, removed or moved). Switching the active scene alone, or no change
+        // at all, records nothing.
+        document,
+        // As document, but an edit that changes nothing still records a step, as on the active
+        // scene (Replace Font, through EditContext::mutateEveryScene).
+        everyScene,
+    };
     void mutate(const std::string& actionName, const std::function<void(TweenDocument&)>& edit) override;
     void mutate(const QString& actionName, const std::function<void(TweenDocument&)>& edit);
     void mutate(const char* actionName, const std::function<void(TweenDocument&)>& edit)
     {
         mutate(std::string(actionName ? actionName : ""), edit);
     }
-    // An edit that may change several scenes (Replace Font): like mutate, but the one step restores
-    // every scene the edit changed, and the scene list when the edit added, removed or moved scenes.
-    // An open gate is confirmed first, so its pending step stays separate.
-    void mutateEveryScene(const std::string& actionName, const std::function<void(TweenDocument&)>& edit) override;
-    // A change of the document as a whole (the scene strip: adding, duplicating, deleting, moving,
-    // renaming scenes and their transitions): an open gate is confirmed first, then the edit runs
-    // and one step restores every scene it changed and the scene list itself (scenes it added,
-    // removed or moved). Switching the active scene alone, or no change at all, records nothing.
-    // True when a step was recorded.
-    bool mutateDocument(const std::string& actionName, const std::function<void(TweenDocument&)>& edit);
-    // Closes a gesture written live over several scenes or the scene list (a rename typed letter by
-    // letter, a chip dragged across the strip): one step from the document kept at its start, as
-    // mutateDocument records it. True when a step was recorded.
-    bool commitDocument(const std::string& actionName, const TweenDocument& before);
+    // True when a step was recorded (always for activeScene).
+    bool mutate(const std::string& actionName, const std::function<void(TweenDocument&)>& edit, EditReach reach);
+
     // In-place write for drags: no snapshot, no tidy passes, no step.
     void liveWrite(const std::function<void(TweenDocument&)>& edit) override;
-    // Repairs found by looking (moved media found again): the same as liveWrite.
-    void writeWithoutUndo(const std::function<void(TweenDocument&)>& edit) override { liveWrite(edit); }
-    void liveWriteScene(const std::function<void(TweenScene&)>& edit);
+    // Whether a live write fits the text layers to their text before its change signal (a drag of a
+    // font size or a text padding); mutate and commit always fit them.
+    enum class LiveTextFit { skip, refit };
+    // The same over the active scene.
+    void liveWrite(const std::function<void(TweenScene&)>& edit, LiveTextFit fit = LiveTextFit::skip);
+
     // Closes a drag, scrub or colour batch: tidy passes, then one step holding `before` (a scene of
     // this document, addressed by its id). Not held back by the gate.
     void commit(const QString& actionName, const TweenScene& before);
@@ -149,11 +162,12 @@ public:
     {
         commit(QString::fromUtf8(actionName ? actionName : ""), before);
     }
+    // Closes a gesture written live over several scenes or the scene list (a rename typed letter by
+    // letter, a chip dragged across the strip): one step from the document kept at its start, as
+    // mutate with EditReach::document records it. True when a step was recorded.
+    bool commit(const std::string& actionName, const TweenDocument& before);
 
-    // The two tidy passes mutate and commit run (exposed for the inspector's label scrub).
-    void normalizeZoomLayers();
-    void refitTextLayers();
-    // Replaces the text refit of refitTextLayers() (refitTextLayer by default; tests and benchmarks
+    // Replaces the text refit the tidy passes run (refitTextLayer by default; tests and benchmarks
     // may count or skip it).
     void setTextRefit(TextRefit refit);
 
@@ -329,6 +343,13 @@ Q_SIGNALS:
     void gateChanged(bool open);
 
 private:
+    // EditContext's names for two of the doors.
+    void mutateEveryScene(const std::string& actionName, const std::function<void(TweenDocument&)>& edit) override
+    {
+        mutate(actionName, edit, EditReach::everyScene);
+    }
+    void writeWithoutUndo(const std::function<void(TweenDocument&)>& edit) override { liveWrite(edit); }
+
     void documentDidChange(bool countChange = true);
     // Drops the selected layer ids that no layer of the active scene holds any more (an undo took
     // a pasted layer away, a redo deleted one). Each selected layer is looked for first where it was
@@ -341,6 +362,11 @@ private:
     // nested past what a file holds is put back to `before` (with a beep) and gives false.
     bool runDocumentEdit(const std::function<void(TweenDocument&)>& edit, const TweenDocument& before);
     bool recordDocumentChange(const TweenDocument& before, const QString& actionName, bool recordUnchanged);
+    // The end of an edit over the document: tidy passes, one step from `before`, one change signal.
+    bool closeDocumentEdit(const std::string& actionName, const TweenDocument& before, bool recordUnchanged);
+    // The tidy passes mutate and commit run.
+    void normalizeZoomLayers();
+    void refitTextLayers();
     void sceneListRestored(bool activeSceneChanged);
     void registerOrGate(UndoCoordinator::StoredScene before, const QString& actionName);
     void scheduleTick();

@@ -16,7 +16,7 @@ LiveEdit::~LiveEdit()
 void LiveEdit::write(const std::function<void(TweenScene&)>& edit)
 {
     if (m_open && m_state)
-        m_state->liveWriteScene(edit);
+        m_state->liveWrite(edit);
 }
 
 void LiveEdit::commit()

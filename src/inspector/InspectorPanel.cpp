@@ -2,9 +2,9 @@
 
 #include "core/Preferences.h"
 #include "editor/EditorState.h"
-#include "inspector/InspectorEngine.h"
 #include "inspector/SceneEditor.h"
 #include "inspector/layer/LayerEditor.h"
+#include "inspector/shared/InspectorEngine.h"
 #include "model/LayerLookup.h"
 
 #include <QAbstractSpinBox>

@@ -11,7 +11,7 @@
 
 #include <QWidget>
 
-#include "inspector/InspectorModel.h"
+#include "inspector/shared/InspectorModel.h"
 
 #include <cstdint>
 #include <functional>

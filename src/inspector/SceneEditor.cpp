@@ -3,10 +3,10 @@
 #include "core/CommandHub.h"
 #include "core/CommandNames.h"
 #include "editor/EditorState.h"
-#include "inspector/InspectorControls.h"
-#include "inspector/InspectorEngine.h"
-#include "inspector/InspectorModel.h"
-#include "inspector/NumberBinding.h"
+#include "inspector/shared/InspectorControls.h"
+#include "inspector/shared/InspectorEngine.h"
+#include "inspector/shared/InspectorModel.h"
+#include "inspector/shared/NumberBinding.h"
 #include "model/Interpolation.h"
 
 #include <QHBoxLayout>

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -160,6 +161,10 @@ LayerPaletteWindow::LayerPaletteWindow()
         }
     }
     adjustSize();
+    // The rows never change: a palette of fixed size, so window managers offer no resizing and no
+    // maximising (openbox drops its maximise button only for windows that cannot be resized).
+    setFixedSize(sizeHint());
+    keepMinimiseOffUnderX11();
 
     // Hidden while the application is inactive, back when it returns.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -176,6 +181,30 @@ LayerPaletteWindow::LayerPaletteWindow()
     });
 }
 
+void LayerPaletteWindow::keepMinimiseOffUnderX11()
+{
+    // Qt::Tool makes the window a utility window (_NET_WM_WINDOW_TYPE_UTILITY) with Motif hints
+    // that ask for a close button only, but openbox ignores the Motif minimise and maximise bits
+    // ("don't let mwm hints kill any buttons") and gives utility windows a minimise button. It
+    // leaves minimise and maximise off only for toolbar and menu windows, which the palette is: the
+    // Add Layer menu torn off. Qt's X11 window lists the types named by the "_q_xcb_wm_window_type"
+    // property ahead of the one it derives from the flags, and reads it whenever it applies the
+    // flags, so the property is set on the native window before it is first shown and the flags
+    // are applied again. Window managers that do not know the toolbar type take the utility type
+    // that follows it.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    winId(); // the native window, not yet shown
+    QWindow* window = windowHandle();
+    if (!window)
+        return;
+    constexpr int kXcbToolbarType = 0x000008; // QXcbWindow::Toolbar
+    window->setProperty("_q_xcb_wm_window_type", kXcbToolbarType);
+    const Qt::WindowFlags flags = window->flags();
+    window->setFlags(flags ^ Qt::WindowContextHelpButtonHint); // a different value, so it applies...
+    window->setFlags(flags);                                   // ...and back to the window's own
+}
+
 void LayerPaletteWindow::run(const std::function<void()>& f) const
 {
     if (f)
@@ -187,7 +216,7 @@ void LayerPaletteWindow::show(const LayerPaletteCommands& commands)
     m_userWantsOpen = true;
     m_commands = commands;
     if (!m_placed) {
-        setGeometry(240, 320, width(), sizeHint().height());
+        move(240, 320);
         m_placed = true;
     }
     QWidget::show();

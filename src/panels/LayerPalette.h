@@ -2,8 +2,8 @@
 
 // The floating "Add Layer" palette: nine rows that add a layer through the layer panel that last
 // showed it, or, dragged onto the canvas, hand it a "knt-palette:<kind>" text. One palette per
-// process, a tool window that stays on top, shows without taking the focus and hides while the
-// application is inactive.
+// process, a small fixed-size tool window with only a close button that stays on top, shows
+// without taking the focus and hides while the application is inactive.
 
 #include "model/Enums.h"
 
@@ -81,6 +81,8 @@ protected:
 private:
     LayerPaletteWindow();
     void run(const std::function<void()>& f) const;
+    // Under X11: a toolbar window as well as a utility window, so openbox draws only a close button.
+    void keepMinimiseOffUnderX11();
 
     LayerPaletteCommands m_commands;
     std::vector<LayerPaletteRow*> m_rows;

@@ -4,15 +4,16 @@
 // double-click to rename, menu to duplicate or delete, drag to reorder live), a transition button
 // between neighbouring chips, the add-scene chip and the music chip. Scene edits are undo steps
 // like every other edit (a rename and a chip drag one step each, however many letters or places);
-// choosing the music bed is not.
+// choosing the music bed is not. The chip row (SceneChipRow) and the transition popover
+// (TransitionPopover) have files of their own; the strip here lays them out and holds the actions.
 
 #include "model/Document.h"
 #include "model/Layer.h"
 #include "model/Scene.h"
 #include "model/Uuid.h"
-#include "widgets/PaintedAccessible.h"
+#include "panels/SceneChipRow.h"
+#include "panels/TransitionPopover.h"
 
-#include <QFrame>
 #include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
@@ -24,7 +25,6 @@
 #include <utility>
 #include <vector>
 
-class QDoubleSpinBox;
 class QMenu;
 class QScrollArea;
 class QToolButton;
@@ -33,8 +33,6 @@ namespace knt {
 
 class EditorState;
 class MediaPrompts;
-class NumberField;
-class NumberFieldBinding;
 class SceneStrip;
 
 // The in-place scene name field: stores the trimmed text on every keystroke; Return and focus
@@ -49,82 +47,6 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-};
-
-// The painted row of chips inside the strip's scroll area.
-class SceneChipRow : public QWidget, public PaintedControls {
-    Q_OBJECT
-public:
-    explicit SceneChipRow(SceneStrip& strip);
-
-    enum class PartKind { chip, transition, addChip };
-    struct Part {
-        PartKind kind;
-        int index; // scene index (chip, transition); -1 for the add chip
-        QRect rect;
-    };
-    // Laid out from the current document.
-    std::vector<Part> parts() const;
-    QRect chipRect(int index) const;
-    QRect transitionRect(int index) const;
-    QRect addChipRect() const;
-    QSize sizeHint() const override;
-    // The hover help under a point: the add chip's and the transition buttons'; empty elsewhere.
-    QString helpTextAt(QPoint pos) const;
-    // The chips (named by their scenes), the transition buttons and the add chip (named with their
-    // hover help).
-    std::vector<PaintedControl> paintedControls() const override;
-
-protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-
-private:
-    std::optional<Part> partAt(QPoint pos) const;
-    void enterChipAt(QPoint pos);
-
-    SceneStrip& m_strip;
-    std::optional<int> m_pressChip;
-    QPoint m_pressPos;
-    std::optional<Uuid> m_dragOverScene; // the chip a drag is over
-};
-
-// The transition popover of one scene index.
-class TransitionPopover : public QFrame {
-    Q_OBJECT
-public:
-    TransitionPopover(SceneStrip& strip, std::int64_t index, QWidget* parent = nullptr);
-    NumberField* durationField() const { return m_duration; }
-    // The rows: "None" then the five kinds.
-    QToolButton* row(int i) const { return m_rows.at(static_cast<std::size_t>(i)); }
-    void refresh();
-    // Keeps the popover's bottom edge just above this global point, centred on it.
-    void setAnchor(QPoint globalTopCentre);
-
-private:
-    std::optional<SceneTransition> transition() const;
-    void putTransition(const std::optional<SceneTransition>& transition);
-    void bindDuration();
-    void recordDuration(const std::optional<SceneTransition>& before);
-
-    SceneStrip& m_strip;
-    std::int64_t m_index;
-    std::vector<QToolButton*> m_rows;
-    QWidget* m_durationRow = nullptr;
-    NumberField* m_duration = nullptr;
-    NumberFieldBinding* m_durationBinding = nullptr;
-    // The transition when the duration field took focus (none while it has no focus).
-    std::optional<std::optional<SceneTransition>> m_focusTransition;
-    std::optional<QPoint> m_anchor;
 };
 
 class SceneStrip : public QWidget {

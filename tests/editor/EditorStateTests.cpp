@@ -241,7 +241,8 @@ TEST_F(EditorFixture, AnEditOfEverySceneIsOneStepThatRestoresEachChangedScene)
     });
     const std::vector<TweenScene> before = state.document().scenes;
     state.setActiveSceneIndex(1);
-    state.mutateEveryScene("Replace Font", [](TweenDocument& doc) {
+    // Replace Font reaches it through the commands' interface.
+    static_cast<EditContext&>(state).mutateEveryScene("Replace Font", [](TweenDocument& doc) {
         doc.scenes[0].layers[0].name = "Changed";
         doc.scenes[1].layers[0].name = "Changed";
     });
@@ -282,17 +283,20 @@ TEST_F(EditorFixture, SceneListEditsAreStepsThatTakeBackOnlyTheirOwnChange)
     std::vector<std::vector<Json>> states{scenesJson(state.document())};
     edit("Add Layer", [](TweenScene& s) { s.layers.push_back(Layer{}); });
     states.push_back(scenesJson(state.document()));
-    EXPECT_TRUE(state.mutateDocument("Delete Scene", [](TweenDocument& doc) { doc.deleteScene(1); }));
+    EXPECT_TRUE(state.mutate(
+        "Delete Scene", [](TweenDocument& doc) { doc.deleteScene(1); }, EditorState::EditReach::document));
     endTurn();
     states.push_back(scenesJson(state.document()));
-    EXPECT_TRUE(state.mutateDocument("Move Scene", [](TweenDocument& doc) { doc.moveScene(1, 0); }));
+    EXPECT_TRUE(state.mutate(
+        "Move Scene", [](TweenDocument& doc) { doc.moveScene(1, 0); }, EditorState::EditReach::document));
     endTurn();
     states.push_back(scenesJson(state.document()));
     ASSERT_EQ(state.activeScene().name, "A");
     state.setActiveSceneIndex(0); // the user's own choice: no step
     edit("Rename", [](TweenScene& s) { s.name = "C2"; });
     states.push_back(scenesJson(state.document()));
-    EXPECT_FALSE(state.mutateDocument("Nothing", [](TweenDocument&) {}));
+    EXPECT_FALSE(state.mutate(
+        "Nothing", [](TweenDocument&) {}, EditorState::EditReach::document));
     EXPECT_EQ(state.undoStack().count(), 4);
 
     for (std::size_t i = states.size() - 1; i-- > 0;) {
@@ -310,7 +314,8 @@ TEST_F(EditorFixture, SceneListEditsAreStepsThatTakeBackOnlyTheirOwnChange)
     endTurn();
     state.setActiveSceneIndex(0);
     const Uuid was = state.activeScene().id;
-    state.mutateDocument("New Scene", [](TweenDocument& doc) { doc.addScene(); });
+    state.mutate(
+        "New Scene", [](TweenDocument& doc) { doc.addScene(); }, EditorState::EditReach::document);
     endTurn();
     ASSERT_EQ(state.document().scenes.size(), 3u);
     QSignalSpy switched(&state, &EditorState::activeSceneChanged);
@@ -347,8 +352,9 @@ TEST_F(EditorFixture, AnEditThatNestsPastWhatAFileHoldsIsRefused)
     EXPECT_EQ(state.undoStack().count(), steps);
     EXPECT_EQ(state.activeScene().toJson(), saved);
     EXPECT_NO_THROW(state.document().encodedData());
-    EXPECT_FALSE(state.mutateDocument("Too Deep",
-                                      [&](TweenDocument& doc) { doc.scenes[1].layers = {nest(kMaxLayerDepth + 1)}; }));
+    EXPECT_FALSE(state.mutate(
+        "Too Deep", [&](TweenDocument& doc) { doc.scenes[1].layers = {nest(kMaxLayerDepth + 1)}; },
+        EditorState::EditReach::document));
     EXPECT_EQ(beeps, 2);
     EXPECT_NO_THROW(state.document().encodedData());
 }
@@ -500,8 +506,8 @@ TEST_F(EditorFixture, OnlyTextLayersWhoseTextFontSizeOrBoxChangedAreMeasuredAgai
 TEST_F(EditorFixture, LiveWritesRecordNothingAndCommitRecordsOneStepFromTheKeptScene)
 {
     const TweenScene before = state.activeScene();
-    state.liveWriteScene([](TweenScene& s) { s.layers.push_back(zoomLayer(0, 0, 960, 10)); });
-    state.liveWriteScene([](TweenScene& s) { s.layers[0].transform.x = 500; });
+    state.liveWrite([](TweenScene& s) { s.layers.push_back(zoomLayer(0, 0, 960, 10)); });
+    state.liveWrite([](TweenScene& s) { s.layers[0].transform.x = 500; });
     EXPECT_EQ(state.undoStack().count(), 0);
     state.openNumericUndoGate(); // the commit is not held back by the gate
     state.commit(QStringLiteral("Move"), before);
@@ -664,9 +670,9 @@ TEST_F(EditorFixture, ScenesTakenBetweenEditsNeverStandInForChangedOnes)
     seen.push_back(state.activeScene().toJson());
 
     const TweenScene dragStart = state.activeScene();
-    state.liveWriteScene([](TweenScene& s) { s.layers[0].transform.x = 5; });
+    state.liveWrite([](TweenScene& s) { s.layers[0].transform.x = 5; });
     take();
-    state.liveWriteScene([](TweenScene& s) { s.layers[0].transform.x = 9; });
+    state.liveWrite([](TweenScene& s) { s.layers[0].transform.x = 9; });
     take();
     state.commit("Drag", dragStart);
     endTurn();
@@ -776,7 +782,7 @@ TEST_F(EditorFixture, RippleScopeTakesSelectedAndPinnedLayersWithTheirDescendant
     Layer outer;
     outer.kind = LayerKind::group;
     outer.children = {leaf, inner};
-    state.liveWriteScene([&](TweenScene& s) { s.layers = {outer, plain}; });
+    state.liveWrite([&](TweenScene& s) { s.layers = {outer, plain}; });
 
     state.setSelectedLayerIDs({outer.id});
     EXPECT_FALSE(state.rippleScopeLayerIDs()); // scope "all"

@@ -140,7 +140,7 @@ TEST_F(ClockFixture, StepFrameMovesWholeFramesInsideTheScene)
     };
     open({5});
     for (const Case& c : cases) {
-        state->liveWriteScene([&](TweenScene& s) { s.fps = c.fps; });
+        state->liveWrite([&](TweenScene& s) { s.fps = c.fps; });
         state->setPlayhead(c.from);
         state->stepFrame(c.frames);
         EXPECT_NEAR(state->playhead(), c.to, 1e-12) << c.fps << " fps from " << c.from;

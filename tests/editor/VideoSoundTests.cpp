@@ -258,9 +258,9 @@ TEST_F(VideoSoundPlayback, PlayingMixesTheVideoSoundInStepAndPausingSilencesIt)
 
     // A layer hidden while playing falls silent at once, without a jump.
     state->setPlayhead(2.0);
-    state->liveWriteScene([](TweenScene& s) { s.layers[0].isHidden = true; });
+    state->liveWrite([](TweenScene& s) { s.layers[0].isHidden = true; });
     EXPECT_EQ(nextTone(), 0);
-    state->liveWriteScene([](TweenScene& s) { s.layers[0].isHidden = false; });
+    state->liveWrite([](TweenScene& s) { s.layers[0].isHidden = false; });
     EXPECT_NEAR(nextTone(), ToneClip::toneAt(1.1), 40);
 
     state->setPlaying(false);

@@ -6,11 +6,11 @@
 
 #include "core/Preferences.h"
 #include "editor/EditorState.h"
-#include "inspector/InspectorControls.h"
-#include "inspector/InspectorEngine.h"
 #include "inspector/InspectorPanel.h"
 #include "inspector/items/ItemEditors.h"
 #include "inspector/layer/LayerEditor.h"
+#include "inspector/shared/InspectorControls.h"
+#include "inspector/shared/InspectorEngine.h"
 #include "model/LayerLookup.h"
 #include "model/PreferenceStore.h"
 #include "panels/SceneStrip.h"

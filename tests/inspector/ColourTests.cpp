@@ -3,11 +3,11 @@
 // pop-ups of a mixed selection and the text box.
 
 #include "editor/EditorState.h"
-#include "inspector/InfoTip.h"
-#include "inspector/InspectorControls.h"
-#include "inspector/InspectorEngine.h"
 #include "inspector/InspectorPanel.h"
 #include "inspector/layer/LayerEditor.h"
+#include "inspector/shared/InfoTip.h"
+#include "inspector/shared/InspectorControls.h"
+#include "inspector/shared/InspectorEngine.h"
 #include "model/Interpolation.h"
 #include "model/LayerLookup.h"
 

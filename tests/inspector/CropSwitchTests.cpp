@@ -2,9 +2,9 @@
 // editor, and the switch and the rows under it always show the document's crop mode.
 
 #include "editor/EditorState.h"
-#include "inspector/InspectorEngine.h"
 #include "inspector/InspectorPanel.h"
 #include "inspector/layer/LayerEditor.h"
+#include "inspector/shared/InspectorEngine.h"
 #include "model/LayerLookup.h"
 #include "sheets/layer/CropEditorDialog.h"
 

@@ -1,6 +1,6 @@
 // The Qt-free walks: keys at the playhead, the scrub walk in both modes, clamps and typed numbers.
 
-#include "inspector/InspectorEdits.h"
+#include "inspector/shared/InspectorEdits.h"
 #include "model/LayerLookup.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Dispatch, scene duration and fit, size edits and the section table, on plain model values.
 
-#include "inspector/InspectorModel.h"
+#include "inspector/shared/InspectorModel.h"
 #include "model/Interpolation.h"
 #include "model/LayerLookup.h"
 #include "model/LayerPath.h"

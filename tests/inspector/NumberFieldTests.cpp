@@ -4,12 +4,12 @@
 // text and the undo stack.
 
 #include "editor/EditorState.h"
-#include "inspector/InspectorControls.h"
-#include "inspector/InspectorEngine.h"
 #include "inspector/InspectorPanel.h"
 #include "inspector/SceneEditor.h"
 #include "inspector/items/ItemEditors.h"
 #include "inspector/layer/LayerEditor.h"
+#include "inspector/shared/InspectorControls.h"
+#include "inspector/shared/InspectorEngine.h"
 #include "model/LayerLookup.h"
 
 #include "InspectorFixture.h"

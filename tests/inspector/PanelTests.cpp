@@ -2,11 +2,11 @@
 // driven by QTest events and asserted on the document and the undo stack.
 
 #include "editor/EditorState.h"
-#include "inspector/InspectorControls.h"
-#include "inspector/InspectorEngine.h"
 #include "inspector/InspectorPanel.h"
 #include "inspector/SceneEditor.h"
 #include "inspector/layer/LayerEditor.h"
+#include "inspector/shared/InspectorControls.h"
+#include "inspector/shared/InspectorEngine.h"
 #include "model/LayerLookup.h"
 
 #include "InspectorFixture.h"
@@ -883,7 +883,7 @@ TEST(InspectorPanel, OpenBatchIsCommittedBeforeUndoOrAnotherPress)
     EXPECT_FALSE(h.panel->engine().batchOpen());
 }
 
-#include "inspector/InfoTip.h"
+#include "inspector/shared/InfoTip.h"
 
 TEST(InspectorControls, InfoTipShowsAfterTheDelayOnly)
 {

@@ -3,14 +3,14 @@
 // rows (shape, points, reverse, arrows and curve, the bend and wave sliders) and the text trim row.
 
 #include "editor/EditorState.h"
-#include "inspector/InspectorControls.h"
-#include "inspector/InspectorEngine.h"
 #include "inspector/InspectorPanel.h"
 #include "inspector/layer/FontChooser.h"
 #include "inspector/layer/LayerEditor.h"
 #include "inspector/layer/LayerEdits.h"
 #include "inspector/layer/LineEdits.h"
 #include "inspector/layer/TextTrim.h"
+#include "inspector/shared/InspectorControls.h"
+#include "inspector/shared/InspectorEngine.h"
 #include "model/LayerLookup.h"
 #include "model/LayerNaming.h"
 #include "render/text/FontResolver.h"

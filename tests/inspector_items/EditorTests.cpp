@@ -3,10 +3,10 @@
 
 #include "core/Preferences.h"
 #include "editor/EditorState.h"
-#include "inspector/InspectorControls.h"
-#include "inspector/InspectorEngine.h"
 #include "inspector/InspectorPanel.h"
 #include "inspector/items/ItemEditors.h"
+#include "inspector/shared/InspectorControls.h"
+#include "inspector/shared/InspectorEngine.h"
 #include "model/LayerLookup.h"
 #include "model/PreferenceStore.h"
 

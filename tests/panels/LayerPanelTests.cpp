@@ -385,6 +385,8 @@ TEST(LayerPalette, RowsReachTheLastPanelAndNothingAfterItCloses)
     EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
     EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    // Of fixed size: a window manager that cannot resize it offers no maximise button either.
+    EXPECT_EQ(palette.minimumSize(), palette.maximumSize());
     {
         Harness h({});
         palette.show(h.panel->paletteCommands());

@@ -11,7 +11,7 @@
 #include "commands/timeline/SelectionMove.h"
 #include "commands/timeline/TimelineEdits.h"
 #include "editor/EditorState.h"
-#include "inspector/InspectorEdits.h"
+#include "inspector/shared/InspectorEdits.h"
 #include "model/Document.h"
 #include "model/PreferenceStore.h"
 #include "panels/SceneStrip.h"
@@ -264,7 +264,7 @@ private:
         const TweenScene before = m_state.activeScene();
         for (int i = 0; i < 3; ++i) {
             spec.delta = pickReal(-30, 30);
-            m_state.liveWriteScene([&](TweenScene& s) {
+            m_state.liveWrite([&](TweenScene& s) {
                 inspector::applyScrubDelta(s.layers, m_state.selectedLayerIDs(), spec, &before.layers);
             });
         }
@@ -300,7 +300,7 @@ private:
             return "timeline drag (nothing selected)";
         for (int i = 0; i < 3; ++i) {
             const double delta = pickReal(-1, 1);
-            m_state.liveWriteScene([&](TweenScene& s) {
+            m_state.liveWrite([&](TweenScene& s) {
                 s = before;
                 applyDeltaToTargets(s, targets, delta, s.duration);
             });

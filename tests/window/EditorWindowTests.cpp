@@ -5,7 +5,7 @@
 #include "core/PreferenceKeys.h"
 #include "core/Preferences.h"
 #include "editor/EditorState.h"
-#include "inspector/InspectorControls.h"
+#include "inspector/shared/InspectorControls.h"
 #include "panels/LayerPanel.h"
 #include "panels/SceneStrip.h"
 #include "sheets/SpanSheets.h"

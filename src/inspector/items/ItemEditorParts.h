@@ -2,7 +2,7 @@
 // the pill suppressor the wait edits call.
 #pragma once
 
-#include "inspector/NumberBinding.h"
+#include "inspector/shared/NumberBinding.h"
 #include "model/Scene.h"
 #include "widgets/NumberField.h"
 

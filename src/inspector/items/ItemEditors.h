@@ -10,7 +10,7 @@
 //       return makeItemEditor(t, *state, engine, parent);
 //   });
 
-#include "inspector/InspectorModel.h"
+#include "inspector/shared/InspectorModel.h"
 #include "widgets/NumberField.h"
 
 #include <QLabel>

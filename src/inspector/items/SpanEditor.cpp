@@ -2,12 +2,12 @@
 #include "inspector/items/ItemEditors.h"
 
 #include "editor/EditorState.h"
-#include "inspector/InspectorControls.h"
-#include "inspector/InspectorEdits.h"
-#include "inspector/InspectorEngine.h"
-#include "inspector/NumberBinding.h"
 #include "inspector/items/ItemEditorParts.h"
 #include "inspector/items/ItemEdits.h"
+#include "inspector/shared/InspectorControls.h"
+#include "inspector/shared/InspectorEdits.h"
+#include "inspector/shared/InspectorEngine.h"
+#include "inspector/shared/NumberBinding.h"
 #include "model/Enums.h"
 #include "model/LayerLookup.h"
 
@@ -176,7 +176,7 @@ void SpanEditor::scrubSpans(const std::string& name,
     m_engine.scrubBegin(name);
     const std::set<Uuid> ids = selectedSpanIDs(m_spanID, m_state.timelineSelection());
     const TweenScene* snap = m_engine.scrubSnapshot();
-    m_state.liveWriteScene([&](TweenScene& s) {
+    m_state.liveWrite([&](TweenScene& s) {
         restoreLayers(s, snap);
         edit(s.layers, ids);
     });

@@ -2,12 +2,12 @@
 #include "inspector/items/ItemEditors.h"
 
 #include "editor/EditorState.h"
-#include "inspector/InspectorControls.h"
-#include "inspector/InspectorEdits.h"
-#include "inspector/InspectorEngine.h"
-#include "inspector/NumberBinding.h"
 #include "inspector/items/ItemEditorParts.h"
 #include "inspector/items/ItemEdits.h"
+#include "inspector/shared/InspectorControls.h"
+#include "inspector/shared/InspectorEdits.h"
+#include "inspector/shared/InspectorEngine.h"
+#include "inspector/shared/NumberBinding.h"
 #include "model/Enums.h"
 #include "model/LayerLookup.h"
 
@@ -278,7 +278,7 @@ void BlinkRangeRow::scrub(double dx, Qt::KeyboardModifiers m, bool editStart, bo
     if (editEnd)
         ne = base->end + delta;
     const Uuid layerID = m_editor.layerID(), rangeID = m_rangeID;
-    m_state.liveWriteScene([&](TweenScene& s) {
+    m_state.liveWrite([&](TweenScene& s) {
         restoreLayers(s, snap);
         mutateLayer(s.layers, layerID, [&](Layer& layer) { writeBlinkRange(layer, si, rangeID, ns, ne); });
     });

@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-#include "inspector/NumberBinding.h"
+#include "inspector/shared/NumberBinding.h"
 #include "model/Keyframe.h"
 #include "model/OrderedSet.h"
 #include "model/Uuid.h"

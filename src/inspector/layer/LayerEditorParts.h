@@ -2,8 +2,8 @@
 // selected layers disagree on a field, the labelled row box and enum pop-up labels.
 #pragma once
 
-#include "inspector/InspectorControls.h"
-#include "inspector/NumberBinding.h"
+#include "inspector/shared/InspectorControls.h"
+#include "inspector/shared/NumberBinding.h"
 #include "model/Enums.h"
 #include "model/Layer.h"
 #include "model/OrderedSet.h"

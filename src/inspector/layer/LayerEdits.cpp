@@ -1,6 +1,6 @@
 #include "inspector/layer/LayerEdits.h"
 
-#include "inspector/InspectorEdits.h"
+#include "inspector/shared/InspectorEdits.h"
 #include "model/Enums.h"
 #include "model/LayerLookup.h"
 #include "render/eval/GroupLayout.h"

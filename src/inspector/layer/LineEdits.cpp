@@ -1,6 +1,6 @@
 #include "inspector/layer/LineEdits.h"
 
-#include "inspector/InspectorEdits.h"
+#include "inspector/shared/InspectorEdits.h"
 #include "model/LayerLookup.h"
 #include "model/LayerNaming.h"
 #include "model/LayerQueries.h"

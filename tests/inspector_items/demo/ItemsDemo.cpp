@@ -4,9 +4,9 @@
 // and redo; Ctrl+S prints the active scene's layer as JSON.
 
 #include "editor/EditorState.h"
-#include "inspector/InspectorEngine.h"
 #include "inspector/InspectorPanel.h"
 #include "inspector/items/ItemEditors.h"
+#include "inspector/shared/InspectorEngine.h"
 #include "model/Document.h"
 #include "model/LayerLookup.h"
 #include "model/PreferenceStore.h"

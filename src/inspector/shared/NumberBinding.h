@@ -74,8 +74,8 @@ struct NumberFieldSpec {
     // The field's one edit: writes the input into the active scene. Runs inside one undoable edit
     // for typed values and steps, and as a live write for every move of a drag.
     std::function<void(TweenScene&, const NumberInput&)> edit;
-    // After each live write of a drag (a text refit, say).
-    std::function<void()> afterScrub;
+    // Whether each live write of a drag fits the text layers to their text (font size, padding).
+    bool refitTextWhileScrubbing = false;
     // The typed text is taken when committed (Return, focus loss, an arrow step) instead of as typed.
     bool commitOnFinish = false;
     // Without the gate every commit and every step is its own undo step, also while focused.

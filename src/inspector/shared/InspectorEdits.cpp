@@ -1,4 +1,4 @@
-#include "inspector/InspectorEdits.h"
+#include "inspector/shared/InspectorEdits.h"
 
 #include "model/Interpolation.h"
 #include "model/LayerLookup.h"

@@ -11,8 +11,8 @@
 #include <QString>
 
 #include "editor/LiveEdit.h"
-#include "inspector/InspectorEdits.h"
-#include "inspector/NumberBinding.h"
+#include "inspector/shared/InspectorEdits.h"
+#include "inspector/shared/NumberBinding.h"
 #include "model/Document.h"
 #include "model/Scene.h"
 

@@ -1,4 +1,4 @@
-#include "inspector/InfoTip.h"
+#include "inspector/shared/InfoTip.h"
 
 #include <QEnterEvent>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "inspector/InspectorEngine.h"
+#include "inspector/shared/InspectorEngine.h"
 
 #include "editor/EditorState.h"
 #include "model/Interpolation.h"
@@ -105,7 +105,7 @@ void InspectorEngine::bindLayerNumber(NumberFieldSpec& spec, NumberField field, 
         applyScrubDelta(scene.layers, selected, walk, fromStart ? &in.baseline->layers : nullptr);
     };
     if (field == NumberField::fontSize || field == NumberField::textPadX || field == NumberField::textPadY)
-        spec.afterScrub = [this] { m_state.refitTextLayers(); };
+        spec.refitTextWhileScrubbing = true;
 }
 
 void InspectorEngine::scrubNumber(NumberField field, const std::string& label, double step, double dx, bool shift,
@@ -120,9 +120,8 @@ void InspectorEngine::scrubNumber(NumberField field, const std::string& label, d
     in.shift = shift;
     in.alt = alt;
     in.baseline = scrubSnapshot();
-    m_state.liveWriteScene([&](TweenScene& scene) { spec.edit(scene, in); });
-    if (spec.afterScrub)
-        spec.afterScrub();
+    m_state.liveWrite([&](TweenScene& scene) { spec.edit(scene, in); },
+                      spec.refitTextWhileScrubbing ? EditorState::LiveTextFit::refit : EditorState::LiveTextFit::skip);
 }
 
 } // namespace knt::inspector

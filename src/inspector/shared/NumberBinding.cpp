@@ -1,7 +1,7 @@
-#include "inspector/NumberBinding.h"
+#include "inspector/shared/NumberBinding.h"
 
 #include "editor/EditorState.h"
-#include "inspector/InspectorEngine.h"
+#include "inspector/shared/InspectorEngine.h"
 
 namespace knt::inspector {
 
@@ -50,9 +50,9 @@ public:
         if (in.kind == NumberInput::Kind::scrub) {
             m_engine.scrubBegin(spec.scrubName);
             in.baseline = m_engine.scrubSnapshot();
-            m_state.liveWriteScene([&](TweenScene& scene) { spec.edit(scene, in); });
-            if (spec.afterScrub)
-                spec.afterScrub();
+            m_state.liveWrite([&](TweenScene& scene) { spec.edit(scene, in); },
+                              spec.refitTextWhileScrubbing ? EditorState::LiveTextFit::refit
+                                                           : EditorState::LiveTextFit::skip);
             return;
         }
         in.baseline = m_focusScene ? &*m_focusScene : nullptr;
@@ -101,7 +101,7 @@ public:
                 m_state.openNumericUndoGate();
             } else {
                 const TweenScene back = *m_typingScene;
-                m_state.liveWriteScene([&](TweenScene& scene) { scene = back; });
+                m_state.liveWrite([&](TweenScene& scene) { scene = back; });
             }
             return;
         }

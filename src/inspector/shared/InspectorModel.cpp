@@ -1,6 +1,6 @@
-#include "inspector/InspectorModel.h"
+#include "inspector/shared/InspectorModel.h"
 
-#include "inspector/InspectorEdits.h"
+#include "inspector/shared/InspectorEdits.h"
 #include "model/LayerLookup.h"
 #include "model/LayerPath.h"
 

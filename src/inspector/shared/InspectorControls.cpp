@@ -1,4 +1,4 @@
-#include "inspector/InspectorControls.h"
+#include "inspector/shared/InspectorControls.h"
 
 #include "core/CommandHub.h"
 #include "core/CommandNames.h"
