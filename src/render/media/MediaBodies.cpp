@@ -4,9 +4,9 @@
 #include "render/media/CursorImages.h"
 #include "render/media/FfmpegOpen.h"
 #include "render/media/VideoDecoder.h"
-#include "render/paint/PaintUtil.h"
-#include "render/paint/Placeholders.h"
-#include "render/paint/ShapeBodies.h"
+#include "render/shapes/PaintUtil.h"
+#include "render/shapes/Placeholders.h"
+#include "render/shapes/ShapeBodies.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

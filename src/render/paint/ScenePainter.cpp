@@ -8,12 +8,12 @@
 #include "render/paint/Badges.h"
 #include "render/paint/Blur.h"
 #include "render/paint/CoverStack.h"
-#include "render/paint/DevicePixels.h"
 #include "render/paint/GradientField.h"
 #include "render/paint/LayerBody.h"
-#include "render/paint/PaintUtil.h"
 #include "render/paint/ScratchImage.h"
-#include "render/paint/ShapeBodies.h"
+#include "render/shapes/DevicePixels.h"
+#include "render/shapes/PaintUtil.h"
+#include "render/shapes/ShapeBodies.h"
 
 #include <QImage>
 #include <QPainter>

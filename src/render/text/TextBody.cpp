@@ -2,7 +2,7 @@
 
 #include "model/Text.h"
 #include "render/eval/Shades.h"
-#include "render/paint/ShapeBodies.h"
+#include "render/shapes/ShapeBodies.h"
 #include "render/text/FontResolver.h"
 
 #include <QPainter>
