@@ -2,11 +2,14 @@
 
 #include "render/paint/HaloCache.h"
 
+#include "render/LruCache.h"
+
 #include <algorithm>
 #include <condition_variable>
-#include <list>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -15,14 +18,15 @@ namespace knt::painting {
 namespace {
 
 // Images every painting thread shares (the bands of one picture, pictures painted ahead, export
-// frames): blurred halo masks and halos scaled up to device pixels. They are keyed by what they
-// show, never by where it is drawn, so a halo moved by whole pixels is found again. A thread asking
-// for an image another thread is making waits for it instead of making it twice. Within a budget of
-// bytes and entries, least recently used first out.
+// frames): blurred halo masks and halos scaled up to device pixels. A thread asking for an image
+// another thread is making waits for it instead of making it twice. Within a budget of bytes and
+// entries, least recently used first out; an image being made is not counted until it is kept.
 template <class Key, class KeyHash>
 class SharedImages {
 public:
-    SharedImages(std::size_t maxBytes, std::size_t maxEntries) : maxBytes_(maxBytes), maxEntries_(maxEntries) { }
+    SharedImages(std::size_t maxBytes, std::size_t maxEntries)
+        : maxBytes_(maxBytes), kept_(static_cast<std::int64_t>(maxBytes), maxEntries)
+    { }
 
     // The image for `key`, made by `make(true)` and kept. With `keepFromSecondSight` a key asked for
     // the first time is only noted: what `make(false)` returns is returned and not kept; a second
@@ -30,104 +34,70 @@ public:
     QImage get(const Key& key, bool keepFromSecondSight, const std::function<QImage(bool keep)>& make)
     {
         std::unique_lock lock(mutex_);
-        std::shared_ptr<Slot> slot;
-        auto it = slots_.find(key);
-        if (it == slots_.end()) {
-            slot = std::make_shared<Slot>();
-            slot->noted = keepFromSecondSight;
-            slot->use = order_.insert(order_.end(), key);
-            slots_.emplace(key, slot);
-            trim();
-            if (keepFromSecondSight) {
-                lock.unlock();
-                return make(false);
-            }
-        } else {
-            slot = it->second;
-            order_.splice(order_.end(), order_, slot->use);
-            if (slot->ready)
-                return slot->image;
-            if (slot->noted) {
-                slot->noted = false;
-            } else {
-                // Being made on another thread.
-                wake_.wait(lock, [&] { return slot->ready || slot->failed; });
-                if (slot->ready)
-                    return slot->image;
-                lock.unlock();
-                return make(false);
-            }
+        if (const std::optional<Kept> kept = kept_.find(key)) {
+            if (!kept->noted)
+                return kept->image;
+            kept_.erase(key); // seen before: made and kept this time
+        } else if (const auto it = making_.find(key); it != making_.end()) {
+            // Being made on another thread.
+            const std::shared_ptr<Making> other = it->second;
+            wake_.wait(lock, [&] { return other->done; });
+            if (other->made)
+                return other->image;
+            lock.unlock();
+            return make(false);
+        } else if (keepFromSecondSight) {
+            kept_.insert(key, Kept{QImage(), true}, 0);
+            lock.unlock();
+            return make(false);
         }
+        const auto making = std::make_shared<Making>();
+        making_.emplace(key, making);
         lock.unlock();
         QImage image;
         try {
             image = make(true);
         } catch (...) {
-            drop(key, slot);
+            finish(key, *making, nullptr);
             throw;
         }
-        lock.lock();
-        slot->image = image;
-        slot->ready = true;
-        bytes_ += std::size_t(std::max<qsizetype>(image.sizeInBytes(), 0));
-        trim();
-        wake_.notify_all();
+        finish(key, *making, &image);
         return image;
     }
 
-    std::size_t bytes() const
-    {
-        std::lock_guard lock(mutex_);
-        return bytes_;
-    }
-
 private:
-    struct Slot {
+    struct Kept {
         QImage image;
-        typename std::list<Key>::iterator use; // its place in order_
-        bool noted = false;                    // seen once, nothing kept
-        bool ready = false;
-        bool failed = false;
+        bool noted = false; // seen once, nothing kept
+    };
+    struct Making {
+        QImage image;
+        bool done = false;
+        bool made = false; // done with an image (not a failure)
     };
 
-    void drop(const Key& key, const std::shared_ptr<Slot>& slot)
+    // Ends the making of `key`: the image (none when making it failed) is kept, within the budget,
+    // and handed to the threads waiting for it.
+    void finish(const Key& key, Making& making, const QImage* image)
     {
         std::lock_guard lock(mutex_);
-        slot->failed = true;
-        auto it = slots_.find(key);
-        if (it != slots_.end() && it->second == slot) {
-            order_.erase(slot->use);
-            slots_.erase(it);
+        making_.erase(key);
+        making.done = true;
+        if (image) {
+            making.image = *image;
+            making.made = true;
+            const auto bytes = std::size_t(std::max<qsizetype>(image->sizeInBytes(), 0));
+            if (bytes <= maxBytes_)
+                kept_.insert(key, Kept{*image, false}, static_cast<std::int64_t>(bytes));
         }
         wake_.notify_all();
     }
 
-    // Mutex held.
-    void trim()
-    {
-        while (bytes_ > maxBytes_ || slots_.size() > maxEntries_) {
-            auto oldest = slots_.end();
-            for (const Key& key : order_) {
-                const auto it = slots_.find(key);
-                if (it->second->ready || it->second->noted) {
-                    oldest = it;
-                    break;
-                }
-            }
-            if (oldest == slots_.end())
-                return; // all being made
-            bytes_ -= std::size_t(std::max<qsizetype>(oldest->second->image.sizeInBytes(), 0));
-            order_.erase(oldest->second->use);
-            slots_.erase(oldest);
-        }
-    }
-
-    const std::size_t maxBytes_, maxEntries_;
-    mutable std::mutex mutex_;
+    const std::size_t maxBytes_;
+    std::mutex mutex_; // over making_ and the steps from finding a key to making it
     std::condition_variable wake_;
-    std::unordered_map<Key, std::shared_ptr<Slot>, KeyHash> slots_;
-    std::list<Key> order_; // least recently used first
-    std::size_t bytes_ = 0;
+    LruCache<Key, Kept, KeyHash> kept_;
+    std::unordered_map<Key, std::shared_ptr<Making>, KeyHash> making_;
 };
 
 inline void hashIn(std::size_t& h, std::size_t v)
