@@ -7,6 +7,7 @@
 //   knt_window_bench            KNT_BENCH_PLAY_SECONDS=n plays n seconds instead of 10
 
 #include "ProcessMemory.h"
+#include "ShowcasePlaying.h"
 #include "canvas/SceneCanvas.h"
 #include "core/Preferences.h"
 #include "editor/EditorState.h"
@@ -16,7 +17,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QFile>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -143,17 +144,12 @@ int main(int argc, char** argv)
                     double(bytes.size()) / 1e6, (long long)timer.elapsed(), (long long)decodeMs);
     }
 
-    QFile file(QStringLiteral(KNT_BENCH_SOURCE_DIR "/examples/showcase.knt"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::printf("examples/showcase.knt not found\n");
+    std::optional<TweenDocument> showcase = bench::readShowcase();
+    if (!showcase)
         return 1;
-    }
-    const QByteArray raw = file.readAll();
-    DecodedDocument decoded = TweenDocument::decode(std::string_view(raw.constData(), std::size_t(raw.size())));
-    EditorState state(std::move(decoded.document), prefs.store());
+    EditorState state(std::move(*showcase), prefs.store());
     EditorWindow window(state);
-    window.resize(1500, 950);
-    window.show();
+    bench::showAtPlayingSize(window);
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     counter.paints.clear();
@@ -202,9 +198,7 @@ int main(int argc, char** argv)
     }
 
     // Real time: the clock's own timer for a stretch of wall-clock time.
-    const double seconds = qEnvironmentVariableIsSet("KNT_BENCH_PLAY_SECONDS")
-        ? qEnvironmentVariable("KNT_BENCH_PLAY_SECONDS").toDouble()
-        : 10.0;
+    const double seconds = bench::playSeconds();
     prefs.store().setValue("kntPlayMode", std::string("loop"));
     state.setPlayhead(0);
     sceneCanvas->resetPlaybackPictureCounts();

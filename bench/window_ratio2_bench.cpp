@@ -8,6 +8,7 @@
 //                               KNT_BENCH_PLAY_SECONDS=n plays n seconds instead of 10
 // Two cores: taskset -c 0,1 knt_window_ratio2_bench
 
+#include "ShowcasePlaying.h"
 #include "canvas/SceneCanvas.h"
 #include "core/Preferences.h"
 #include "editor/EditorState.h"
@@ -17,7 +18,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QFile>
 
 #include <algorithm>
 #include <chrono>
@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,28 +83,21 @@ int main(int argc, char** argv)
     Preferences prefs(std::make_unique<MemoryPreferenceStore>());
     Preferences::setShared(&prefs);
 
-    QFile file(QStringLiteral(KNT_BENCH_SOURCE_DIR "/examples/showcase.knt"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::printf("examples/showcase.knt not found\n");
+    std::optional<TweenDocument> showcase = bench::readShowcase();
+    if (!showcase)
         return 1;
-    }
-    const QByteArray raw = file.readAll();
-    DecodedDocument decoded = TweenDocument::decode(std::string_view(raw.constData(), std::size_t(raw.size())));
-    EditorState state(std::move(decoded.document), prefs.store());
+    EditorState state(std::move(*showcase), prefs.store());
     prefs.store().setValue("kntPlayMode", std::string("loop"));
     EditorWindow window(state);
     app.window = &window;
-    window.resize(1500, 950);
-    window.show();
+    bench::showAtPlayingSize(window);
     auto* canvas = static_cast<SceneCanvas*>(window.canvas());
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < 1500 || app.paints[canvas] == 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 
-    const double seconds = qEnvironmentVariableIsSet("KNT_BENCH_PLAY_SECONDS")
-        ? qEnvironmentVariable("KNT_BENCH_PLAY_SECONDS").toDouble()
-        : 10.0;
+    const double seconds = bench::playSeconds();
     // A second of playing first: the pictures ahead and the decoders get going.
     state.setPlaying(true);
     settle.restart();

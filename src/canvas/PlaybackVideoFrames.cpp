@@ -4,7 +4,7 @@
 #include "render/media/FfmpegOpen.h"
 #include "render/media/VideoDecoder.h"
 #include "render/media/VideoFrameView.h"
-#include "render/paint/DevicePixels.h"
+#include "render/shapes/DevicePixels.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -9,6 +9,7 @@
 #include "commands/LayerStyleClipboard.h"
 #include "core/CommandHub.h"
 #include "core/CommandNames.h"
+#include "core/FreeAside.h"
 #include "model/Interpolation.h"
 #include "model/LayerLookup.h"
 #include "render/eval/SceneEvaluator.h"
@@ -573,8 +574,7 @@ void SceneCanvas::dropAside(T&& doomed)
     constexpr std::size_t kAsideFrom = 4096;
     if (doomed.size() < kAsideFrom)
         return; // (freed by the caller)
-    auto* held = new std::decay_t<T>(std::move(doomed));
-    m_aside.start([held] { delete held; });
+    freeAside(std::move(doomed), m_aside);
 }
 
 namespace {

@@ -1,12 +1,12 @@
 #include "editor/UndoCoordinator.h"
 
+#include "core/FreeAside.h"
 #include "model/DocumentFile.h"
 #include "model/Interpolation.h"
 #include "model/SceneOutline.h"
 #include "model/Threads.h"
 
 #include <QCoreApplication>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUndoCommand>
 
@@ -53,8 +53,7 @@ public:
         }
         if (layers < kFreeAsideFrom || !QCoreApplication::instance())
             return;
-        auto* doomed = new std::vector<Entry>(std::move(m_snapshots));
-        QThreadPool::globalInstance()->start([doomed] { delete doomed; });
+        freeAside(std::move(m_snapshots));
     }
 
     std::uint64_t serial() const { return m_serial; }

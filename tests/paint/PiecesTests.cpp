@@ -2,7 +2,7 @@
 
 #include "render/paint/Blur.h"
 #include "render/paint/GradientField.h"
-#include "render/paint/Placeholders.h"
+#include "render/shapes/Placeholders.h"
 
 #include <cmath>
 #include <numeric>

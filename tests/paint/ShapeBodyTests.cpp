@@ -1,7 +1,7 @@
 #include "PaintTestUtil.h"
 
-#include "render/paint/PaintUtil.h"
-#include "render/paint/ShapeBodies.h"
+#include "render/shapes/PaintUtil.h"
+#include "render/shapes/ShapeBodies.h"
 
 #include <optional>
 

@@ -29,21 +29,6 @@ namespace fs = std::filesystem;
 
 // ---- PreparedFrame ---------------------------------------------------------------------------
 
-PreparedFrame::~PreparedFrame()
-{
-    av_frame_free(&m_frame);
-}
-
-PreparedFrame& PreparedFrame::operator=(PreparedFrame&& other) noexcept
-{
-    if (this != &other) {
-        av_frame_free(&m_frame);
-        m_frame = other.m_frame;
-        other.m_frame = nullptr;
-    }
-    return *this;
-}
-
 // ---- FrameConverter --------------------------------------------------------------------------
 
 FrameConverter::FrameConverter(QSize size) : m_size(size)
@@ -266,15 +251,15 @@ struct MovieWriter::State {
     std::string tempPath;
     bool open = false;
 
-    AVFormatContext* format = nullptr;
+    media::OutputFormat format;
     bool fileOpen = false;
     bool headerWritten = false;
-    AVCodecContext* video = nullptr;
+    media::CodecContext video;
     AVStream* videoStream = nullptr;
-    AVCodecContext* audio = nullptr;
+    media::CodecContext audio;
     AVStream* audioStream = nullptr;
-    AVPacket* packet = nullptr;
-    AVFrame* audioFrame = nullptr;
+    media::PacketHolder packet;
+    media::FrameHolder audioFrame;
     std::unique_ptr<AudioMixer> mixer;
     std::unique_ptr<FrameConverter> converter;
     std::int64_t frames = 0;
@@ -285,15 +270,12 @@ struct MovieWriter::State {
 
     void release()
     {
-        if (format && fileOpen)
-            avio_closep(&format->pb);
+        format.reset(); // its file closed first when open
         fileOpen = false;
-        avformat_free_context(format);
-        format = nullptr;
-        avcodec_free_context(&video);
-        avcodec_free_context(&audio);
-        av_packet_free(&packet);
-        av_frame_free(&audioFrame);
+        video.reset();
+        audio.reset();
+        packet.reset();
+        audioFrame.reset();
         mixer.reset();
         converter.reset();
         videoStream = audioStream = nullptr;
@@ -314,15 +296,15 @@ struct MovieWriter::State {
         if (err < 0)
             return err;
         while (true) {
-            err = avcodec_receive_packet(codec, packet);
+            err = avcodec_receive_packet(codec, packet.get());
             if (err == AVERROR(EAGAIN) || err == AVERROR_EOF)
                 return 0;
             if (err < 0)
                 return err;
-            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
-            err = av_interleaved_write_frame(format, packet);
-            av_packet_unref(packet);
+            err = av_interleaved_write_frame(format.get(), packet.get());
+            av_packet_unref(packet.get());
             if (err < 0)
                 return err;
         }
@@ -340,7 +322,7 @@ struct MovieWriter::State {
             if (left < frameSize && !final)
                 break;
             int count = static_cast<int>(std::min<std::int64_t>(left, frameSize));
-            int err = av_frame_make_writable(audioFrame);
+            int err = av_frame_make_writable(audioFrame.get());
             if (err < 0)
                 return err;
             audioFrame->nb_samples = (count < frameSize && !smallLast) ? frameSize : count;
@@ -354,7 +336,7 @@ struct MovieWriter::State {
             }
             audioFrame->pts = audioSamples;
             audioSamples += count;
-            err = encode(audio, audioStream, audioFrame);
+            err = encode(audio.get(), audioStream, audioFrame.get());
             if (err < 0)
                 return err;
         }
@@ -371,11 +353,11 @@ struct MovieWriter::State {
     {
         int err = pumpAudio(audioTargetFor(frames), true);
         if (err >= 0)
-            err = encode(video, videoStream, nullptr);
+            err = encode(video.get(), videoStream, nullptr);
         if (err >= 0 && audio)
-            err = encode(audio, audioStream, nullptr);
+            err = encode(audio.get(), audioStream, nullptr);
         if (err >= 0)
-            err = av_write_trailer(format);
+            err = av_write_trailer(format.get());
         if (err < 0)
             throw ExportError::writeFailed("finishWriting failed: " + describeAvError(err));
         avio_closep(&format->pb);
@@ -444,7 +426,10 @@ void MovieWriter::open(const std::string& destination, const MovieSettings& sett
     s.audioSamples = 0;
 
     const AVOutputFormat* mp4 = av_guess_format("mp4", nullptr, nullptr);
-    if (!mp4 || avformat_alloc_output_context2(&s.format, mp4, nullptr, nullptr) < 0 || !s.format)
+    AVFormatContext* muxer = nullptr;
+    const int made = mp4 ? avformat_alloc_output_context2(&muxer, mp4, nullptr, nullptr) : -1;
+    s.format.reset(muxer);
+    if (made < 0 || !s.format)
         throw ExportError(ExportError::Kind::cannotCreateWriter);
 
     // The temporary movie sits next to the destination so the final move is an atomic rename.
@@ -484,9 +469,9 @@ void MovieWriter::open(const std::string& destination, const MovieSettings& sett
     const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
     if (!h264)
         fail("Writer rejected input: no H.264 encoder");
-    s.videoStream = avformat_new_stream(s.format, nullptr);
-    s.video = avcodec_alloc_context3(h264);
-    s.packet = av_packet_alloc();
+    s.videoStream = avformat_new_stream(s.format.get(), nullptr);
+    s.video.reset(avcodec_alloc_context3(h264));
+    s.packet.reset(av_packet_alloc());
     if (!s.videoStream || !s.video || !s.packet)
         fail("Writer rejected input");
     const int fps = s.settings.fps;
@@ -507,11 +492,11 @@ void MovieWriter::open(const std::string& destination, const MovieSettings& sett
     if (!settings.tune.empty())
         av_dict_set(&videoOptions, "tune", settings.tune.c_str(), 0);
     av_dict_set(&videoOptions, "crf", std::to_string(settings.crf).c_str(), 0);
-    int err = avcodec_open2(s.video, h264, &videoOptions);
+    int err = avcodec_open2(s.video.get(), h264, &videoOptions);
     av_dict_free(&videoOptions);
     if (err < 0)
         fail("Writer rejected input: " + describeAvError(err));
-    if (avcodec_parameters_from_context(s.videoStream->codecpar, s.video) < 0)
+    if (avcodec_parameters_from_context(s.videoStream->codecpar, s.video.get()) < 0)
         fail("Writer rejected input");
     s.videoStream->time_base = s.video->time_base;
     s.videoStream->avg_frame_rate = AVRational{fps, 1};
@@ -525,9 +510,9 @@ void MovieWriter::open(const std::string& destination, const MovieSettings& sett
             const AVCodec* aac = avcodec_find_encoder_by_name("aac");
             if (!aac)
                 fail("Writer rejected input: no AAC encoder");
-            s.audioStream = avformat_new_stream(s.format, nullptr);
-            s.audio = avcodec_alloc_context3(aac);
-            s.audioFrame = av_frame_alloc();
+            s.audioStream = avformat_new_stream(s.format.get(), nullptr);
+            s.audio.reset(avcodec_alloc_context3(aac));
+            s.audioFrame.reset(av_frame_alloc());
             if (!s.audioStream || !s.audio || !s.audioFrame)
                 fail("Writer rejected input");
             s.audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
@@ -538,17 +523,17 @@ void MovieWriter::open(const std::string& destination, const MovieSettings& sett
             s.audio->time_base = AVRational{1, AudioMixer::kSampleRate};
             if (s.format->oformat->flags & AVFMT_GLOBALHEADER)
                 s.audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-            err = avcodec_open2(s.audio, aac, nullptr);
+            err = avcodec_open2(s.audio.get(), aac, nullptr);
             if (err < 0)
                 fail("Writer rejected input: " + describeAvError(err));
-            if (avcodec_parameters_from_context(s.audioStream->codecpar, s.audio) < 0)
+            if (avcodec_parameters_from_context(s.audioStream->codecpar, s.audio.get()) < 0)
                 fail("Writer rejected input");
             s.audioStream->time_base = s.audio->time_base;
             s.audioFrame->format = AV_SAMPLE_FMT_FLTP;
             s.audioFrame->sample_rate = AudioMixer::kSampleRate;
             av_channel_layout_copy(&s.audioFrame->ch_layout, &stereo);
             s.audioFrame->nb_samples = s.audio->frame_size > 0 ? s.audio->frame_size : 1024;
-            if ((err = av_frame_get_buffer(s.audioFrame, 0)) < 0)
+            if ((err = av_frame_get_buffer(s.audioFrame.get(), 0)) < 0)
                 fail("Pixel buffer alloc failed: " + describeAvError(err));
             s.mixer = std::move(mixer);
         }
@@ -556,7 +541,7 @@ void MovieWriter::open(const std::string& destination, const MovieSettings& sett
 
     AVDictionary* formatOptions = nullptr;
     av_dict_set(&formatOptions, "movflags", "+faststart", 0);
-    err = avformat_write_header(s.format, &formatOptions);
+    err = avformat_write_header(s.format.get(), &formatOptions);
     av_dict_free(&formatOptions);
     if (err < 0)
         fail("startWriting failed: " + describeAvError(err));
@@ -585,7 +570,7 @@ void MovieWriter::append(PreparedFrame frame)
                                        ": frame does not fit the movie");
     f->pts = index;
     f->pict_type = AV_PICTURE_TYPE_NONE;
-    int err = s.encode(s.video, s.videoStream, f);
+    int err = s.encode(s.video.get(), s.videoStream, f);
     if (err >= 0) {
         s.frames = index + 1;
         err = s.pumpAudio(s.audioTargetFor(s.frames), false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/core/ExportTypes.h"
+#include "render/media/FfmpegHandles.h"
 
 #include <QImage>
 #include <QSize>
@@ -11,7 +12,6 @@
 #include <string>
 #include <vector>
 
-struct AVFrame;
 struct AVBufferPool;
 
 namespace knt::exporter {
@@ -37,17 +37,12 @@ class PreparedFrame {
 public:
     PreparedFrame() = default;
     explicit PreparedFrame(AVFrame* frame) : m_frame(frame) { }
-    ~PreparedFrame();
-    PreparedFrame(PreparedFrame&& other) noexcept : m_frame(other.m_frame) { other.m_frame = nullptr; }
-    PreparedFrame& operator=(PreparedFrame&& other) noexcept;
-    PreparedFrame(const PreparedFrame&) = delete;
-    PreparedFrame& operator=(const PreparedFrame&) = delete;
 
     bool isValid() const { return m_frame != nullptr; }
-    AVFrame* get() const { return m_frame; }
+    AVFrame* get() const { return m_frame.get(); }
 
 private:
-    AVFrame* m_frame = nullptr;
+    media::FrameHolder m_frame;
 };
 
 // Converts rendered frames (QImage, premultiplied BGRA) to the encoder's format. Not thread-safe:

@@ -1,10 +1,10 @@
 #include "export/cpu/SceneFrame.h"
 
 #include "render/eval/SceneEvaluator.h"
-#include "render/paint/DevicePixels.h"
-#include "render/paint/PaintUtil.h"
 #include "render/paint/ScenePainter.h"
 #include "render/paint/ScratchImage.h"
+#include "render/shapes/DevicePixels.h"
+#include "render/shapes/PaintUtil.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #include "export/gpu/Compositor.h"
 
 #include "export/gpu/Gl.h"
-#include "render/paint/DevicePixels.h"
+#include "render/shapes/DevicePixels.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,6 +9,7 @@
 #include "export/gpu/GlContext.h"
 #include "export/gpu/GpuLayerTree.h"
 #include "model/Scene.h"
+#include "render/paint/PaintingThreads.h"
 
 #include <QPainter>
 
@@ -75,10 +76,11 @@ struct RenderedFrame {
     QImage preview;
 };
 
-// Builds the frames' trees (drawing the layer bodies with the scene painter) on threads of their
-// own, a few frames ahead of the GL thread, which takes them in frame order. Thread k of K builds
-// frames k, k + K, k + 2K, … with a tree builder of its own, made, used and dropped on that thread,
-// so each builder's caches and video decoders see its frames one after another.
+// Builds the frames' trees (drawing the layer bodies with the scene painter) on painting threads
+// (startPaintingThreads, as every painting worker), a few frames ahead of the GL thread, which takes
+// them in frame order. Thread k of K builds frames k, k + K, k + 2K, … with a tree builder of its
+// own, made, used and dropped on that thread, so each builder's caches and video decoders see its
+// frames one after another.
 class TreeBuilderThreads {
 public:
     using Build = std::function<std::vector<GpuNode>(GpuSceneBuilder&, std::int64_t)>;
@@ -86,19 +88,24 @@ public:
     TreeBuilderThreads(std::int64_t count, int threads, const ExporterGPU::BuilderFactory& makeBuilder, Build build)
         : m_count(count), m_threads(std::max(threads, 1)), m_makeBuilder(makeBuilder), m_build(std::move(build))
     {
-        for (int k = 0; k < m_threads; ++k)
-            m_workers.emplace_back([this, k] { run(k); });
+        m_running = m_threads;
+        startPaintingThreads(m_threads, [this](int k) {
+            run(k);
+            std::lock_guard lock(m_mutex);
+            --m_running;
+            m_changed.notify_all();
+        });
     }
 
     ~TreeBuilderThreads()
     {
         {
-            std::lock_guard lock(m_mutex);
+            std::unique_lock lock(m_mutex);
             m_stop = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [&] { return m_running == 0; });
         }
-        m_changed.notify_all();
-        for (auto& t : m_workers)
-            t.join();
+        releasePaintingThreads(m_threads);
     }
 
     // The trees of the next frame, waiting for them; rethrows what building them threw.
@@ -155,7 +162,7 @@ private:
     std::int64_t m_taken = 0;
     std::exception_ptr m_error;
     bool m_stop = false;
-    std::vector<std::thread> m_workers;
+    int m_running = 0; // threads still in run()
 };
 
 // Tree threads worth starting: compositing (the software rasteriser uses every core) and encoding

@@ -6,11 +6,11 @@
 #include "render/eval/DrawList.h"
 #include "render/eval/SceneEvaluator.h"
 #include "render/media/MediaBodies.h"
-#include "render/paint/DevicePixels.h"
 #include "render/paint/LayerBody.h"
-#include "render/paint/PaintUtil.h"
 #include "render/paint/SceneFit.h"
 #include "render/paint/ScenePainter.h"
+#include "render/shapes/DevicePixels.h"
+#include "render/shapes/PaintUtil.h"
 
 #include <QPainter>
 

@@ -1,5 +1,6 @@
 #include "render/media/AudioFileReader.h"
 
+#include "render/media/FfmpegHandles.h"
 #include "render/media/FfmpegOpen.h"
 
 extern "C" {
@@ -31,48 +32,42 @@ std::int64_t toSamples(double seconds)
 } // namespace
 
 struct AudioFileReader::Impl {
-    ~Impl()
-    {
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        swr_free(&swr);
-        avcodec_free_context(&decoder);
-        avformat_close_input(&format);
-    }
-
     bool open(const std::string& path)
     {
-        format = openLocalInput(path);
+        format.reset(openLocalInput(path));
         if (!format)
             return false;
-        if (avformat_find_stream_info(format, nullptr) < 0)
+        if (avformat_find_stream_info(format.get(), nullptr) < 0)
             return false;
         const AVCodec* codec = nullptr;
-        stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+        stream = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
         if (stream < 0 || !codec)
             return false;
         AVStream* s = format->streams[stream];
-        decoder = avcodec_alloc_context3(codec);
-        if (!decoder || avcodec_parameters_to_context(decoder, s->codecpar) < 0)
+        decoder.reset(avcodec_alloc_context3(codec));
+        if (!decoder || avcodec_parameters_to_context(decoder.get(), s->codecpar) < 0)
             return false;
         decoder->pkt_timebase = s->time_base;
-        if (avcodec_open2(decoder, codec, nullptr) < 0)
+        if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
             return false;
         if (decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
             av_channel_layout_default(&decoder->ch_layout, std::max(decoder->ch_layout.nb_channels, 1));
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        if (swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_FLT, kSampleRate, &decoder->ch_layout, decoder->sample_fmt,
-                                decoder->sample_rate, 0, nullptr) < 0)
+        SwrContext* resampler = nullptr;
+        const int made = swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_FLT, kSampleRate, &decoder->ch_layout,
+                                             decoder->sample_fmt, decoder->sample_rate, 0, nullptr);
+        swr.reset(resampler);
+        if (made < 0)
             return false;
         // A mono source plays at full level on both sides (not 3 dB down).
         if (decoder->ch_layout.nb_channels == 1) {
             const double both[2] = {1.0, 1.0}; // [output channel][input channel]
-            swr_set_matrix(swr, both, 1);
+            swr_set_matrix(swr.get(), both, 1);
         }
-        if (swr_init(swr) < 0)
+        if (swr_init(swr.get()) < 0)
             return false;
-        frame = av_frame_alloc();
-        packet = av_packet_alloc();
+        frame.reset(av_frame_alloc());
+        packet.reset(av_packet_alloc());
         if (!frame || !packet)
             return false;
 
@@ -93,11 +88,11 @@ struct AudioFileReader::Impl {
             return;
         if (startSeconds > 0.0 || used) {
             auto ts = static_cast<std::int64_t>(startSeconds * AV_TIME_BASE);
-            if (av_seek_frame(format, -1, ts, AVSEEK_FLAG_BACKWARD) >= 0)
-                avcodec_flush_buffers(decoder);
+            if (av_seek_frame(format.get(), -1, ts, AVSEEK_FLAG_BACKWARD) >= 0)
+                avcodec_flush_buffers(decoder.get());
         }
         if (used)
-            swr_init(swr); // drops samples the resampler still held
+            swr_init(swr.get()); // drops samples the resampler still held
         positioned = false;
         inputEnded = false;
         finished = false;
@@ -135,10 +130,10 @@ struct AudioFileReader::Impl {
         while (buffer.empty()) {
             if (finished)
                 return false;
-            int got = avcodec_receive_frame(decoder, frame);
+            int got = avcodec_receive_frame(decoder.get(), frame.get());
             if (got == 0) {
-                appendFrame(frame);
-                av_frame_unref(frame);
+                appendFrame(frame.get());
+                av_frame_unref(frame.get());
                 continue;
             }
             if (got == AVERROR_EOF) {
@@ -150,15 +145,15 @@ struct AudioFileReader::Impl {
                 finished = true;
                 continue;
             }
-            int r = av_read_frame(format, packet);
+            int r = av_read_frame(format.get(), packet.get());
             if (r < 0) {
                 inputEnded = true;
-                avcodec_send_packet(decoder, nullptr);
+                avcodec_send_packet(decoder.get(), nullptr);
                 continue;
             }
             if (packet->stream_index == stream)
-                avcodec_send_packet(decoder, packet); // a bad packet is skipped
-            av_packet_unref(packet);
+                avcodec_send_packet(decoder.get(), packet.get()); // a bad packet is skipped
+            av_packet_unref(packet.get());
         }
         return true;
     }
@@ -181,7 +176,7 @@ struct AudioFileReader::Impl {
                 drop = toSamples(startSeconds);
             }
         }
-        int capacity = swr_get_out_samples(swr, f->nb_samples);
+        int capacity = swr_get_out_samples(swr.get(), f->nb_samples);
         if (capacity <= 0)
             return;
         resample(const_cast<const std::uint8_t**>(f->extended_data), f->nb_samples, capacity);
@@ -189,7 +184,7 @@ struct AudioFileReader::Impl {
 
     void flushResampler()
     {
-        int capacity = swr_get_out_samples(swr, 0);
+        int capacity = swr_get_out_samples(swr.get(), 0);
         if (capacity > 0)
             resample(nullptr, 0, capacity);
     }
@@ -199,7 +194,7 @@ struct AudioFileReader::Impl {
         std::size_t old = buffer.size();
         buffer.resize(old + std::size_t(capacity) * kChannels);
         auto* target = reinterpret_cast<std::uint8_t*>(buffer.data() + old);
-        int produced = swr_convert(swr, &target, capacity, input, inputSamples);
+        int produced = swr_convert(swr.get(), &target, capacity, input, inputSamples);
         buffer.resize(old + std::size_t(std::max(produced, 0)) * kChannels);
         if (drop > 0) {
             std::int64_t fresh = std::max(produced, 0);
@@ -209,11 +204,11 @@ struct AudioFileReader::Impl {
         }
     }
 
-    AVFormatContext* format = nullptr;
-    AVCodecContext* decoder = nullptr;
-    SwrContext* swr = nullptr;
-    AVFrame* frame = nullptr;
-    AVPacket* packet = nullptr;
+    InputFormat format;
+    CodecContext decoder;
+    Resampler swr;
+    FrameHolder frame;
+    PacketHolder packet;
     int stream = -1;
     bool opened = false;
     bool used = false; // something was read since opening

@@ -1,6 +1,6 @@
 #include "render/media/BlackKey.h"
 
-#include "render/media/LruCache.h"
+#include "render/LruCache.h"
 #include "render/media/VideoDecoder.h"
 
 #include <QBuffer>

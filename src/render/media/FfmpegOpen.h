@@ -12,7 +12,7 @@ namespace knt::media {
 // playlist or concat demuxers (which would open further paths) are refused.
 // A "file://" URL is accepted and turned into its path.
 // Returns nullptr and fills `error` (when given) on refusal or failure.
-// The caller owns the context and closes it with avformat_close_input.
+// The caller owns the context: it holds it in an InputFormat (FfmpegHandles.h), which closes it.
 AVFormatContext* openLocalInput(const std::string& path, std::string* error = nullptr);
 
 // The local path a document's video or audio reference names: a "file://" URL becomes its path,

@@ -1,12 +1,13 @@
 #include "render/media/MediaBodies.h"
 
+#include "render/LruCache.h"
 #include "render/eval/Shades.h"
 #include "render/media/CursorImages.h"
 #include "render/media/FfmpegOpen.h"
 #include "render/media/VideoDecoder.h"
-#include "render/paint/PaintUtil.h"
-#include "render/paint/Placeholders.h"
-#include "render/paint/ShapeBodies.h"
+#include "render/shapes/PaintUtil.h"
+#include "render/shapes/Placeholders.h"
+#include "render/shapes/ShapeBodies.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <list>
 #include <map>
 #include <mutex>
 
@@ -207,10 +207,10 @@ struct KeyedImageBaker::Impl {
         QImage shown;
         std::uint64_t generation = 0;
     };
-    // Asked from the canvas's painting threads at once: the table and its order under `mutex`.
+    // Asked from the canvas's painting threads at once: a slot is read and written under `mutex`.
     std::mutex mutex;
-    std::unordered_map<std::string, Slot> slotTable;
-    std::list<std::string> order; // most recently used first
+    LruCache<std::string, std::shared_ptr<Slot>> slotTable{
+        static_cast<std::int64_t>(kMaxSlots)}; // least recently used out
     std::function<void()> onReady;
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> listeners;
     QThreadPool pool;
@@ -227,18 +227,13 @@ struct KeyedImageBaker::Impl {
     }
 
     // `mutex` held.
-    Slot& slot(const std::string& id)
+    std::shared_ptr<Slot> slot(const std::string& id)
     {
-        auto it = std::find(order.begin(), order.end(), id);
-        if (it != order.end())
-            order.splice(order.begin(), order, it);
-        else
-            order.push_front(id);
-        while (order.size() > kMaxSlots) {
-            slotTable.erase(order.back());
-            order.pop_back();
-        }
-        return slotTable[id];
+        if (std::optional<std::shared_ptr<Slot>> kept = slotTable.find(id))
+            return *kept;
+        auto made = std::make_shared<Slot>();
+        slotTable.insert(id, made);
+        return made;
     }
 };
 
@@ -272,7 +267,8 @@ void KeyedImageBaker::waitForBakes()
 QImage KeyedImageBaker::imageFor(const std::string& layerId, const ImageBytes& bytes, const KeySettings& settings)
 {
     std::lock_guard lock(m_impl->mutex);
-    Impl::Slot& slot = m_impl->slot(layerId);
+    const std::shared_ptr<Impl::Slot> held = m_impl->slot(layerId);
+    Impl::Slot& slot = *held;
     const bool sameInputs = slot.generation > 0 && slot.settings == settings &&
         (slot.bytes == bytes || (slot.bytes && bytes && *slot.bytes == *bytes));
     if (sameInputs)
@@ -294,10 +290,10 @@ QImage KeyedImageBaker::imageFor(const std::string& layerId, const ImageBytes& b
                     return;
                 {
                     std::lock_guard lock(impl->mutex);
-                    auto it = impl->slotTable.find(layerId);
-                    if (it == impl->slotTable.end() || it->second.generation != generation)
+                    const std::optional<std::shared_ptr<Impl::Slot>> slot = impl->slotTable.find(layerId);
+                    if (!slot || (*slot)->generation != generation)
                         return; // overtaken by a newer bake
-                    it->second.shown = result;
+                    (*slot)->shown = result;
                 }
                 impl->announce();
             },
@@ -345,7 +341,8 @@ void CanvasVideoFrames::dropUnused()
 // ---- ExportVideoFrames ------------------------------------------------------------------------
 
 struct ExportVideoFrames::Impl {
-    std::list<std::pair<std::string, std::unique_ptr<VideoDecoder>>> decoders; // most recent first
+    // Least recently used out; one export thread's own, so never asked from two threads at once.
+    LruCache<std::string, std::shared_ptr<VideoDecoder>> decoders{static_cast<std::int64_t>(kMaxDecoders)};
 };
 
 ExportVideoFrames::ExportVideoFrames(double tolerance) : m_impl(std::make_unique<Impl>()), m_tolerance(tolerance)
@@ -358,17 +355,13 @@ QImage ExportVideoFrames::frameFor(const Layer& layer, double sourceTime)
     const std::string path = localPathFromReference(layer.videoURL);
     if (path.empty() || !videoFileExists(path))
         return {};
-    auto& list = m_impl->decoders;
-    auto it = std::find_if(list.begin(), list.end(), [&](const auto& entry) { return entry.first == path; });
-    if (it == list.end()) {
-        list.emplace_front(path, std::make_unique<VideoDecoder>(path));
+    std::shared_ptr<VideoDecoder> decoder = m_impl->decoders.find(path).value_or(nullptr);
+    if (!decoder) {
+        decoder = std::make_shared<VideoDecoder>(path);
+        m_impl->decoders.insert(path, decoder);
         ++m_opened;
-        while (list.size() > kMaxDecoders)
-            list.pop_back();
-    } else {
-        list.splice(list.begin(), list, it);
     }
-    auto frame = list.front().second->frameAt(sourceTime, m_tolerance, m_tolerance);
+    auto frame = decoder->frameAt(sourceTime, m_tolerance, m_tolerance);
     if (!frame)
         return {};
     return keyVideoFrame(frame->image, path, layerKeySettings(layer));

@@ -1,5 +1,6 @@
 #include "render/media/VideoDecoder.h"
 
+#include "render/media/FfmpegHandles.h"
 #include "render/media/FfmpegOpen.h"
 #include "render/media/OpenFailures.h"
 
@@ -31,7 +32,7 @@ std::string avErrorText(int code)
 
 // One decoded frame held by the decoder, with its picture converted on demand.
 struct Slot {
-    AVFrame* frame = nullptr;
+    FrameHolder frame;
     double pts = 0.0;
     double duration = 0.0;
     bool valid = false;
@@ -41,7 +42,7 @@ struct Slot {
     void clear()
     {
         if (frame)
-            av_frame_unref(frame);
+            av_frame_unref(frame.get());
         valid = false;
         image = QImage();
     }
@@ -50,13 +51,13 @@ struct Slot {
 } // namespace
 
 struct VideoDecoder::Impl {
-    AVFormatContext* format = nullptr;
-    AVCodecContext* codec = nullptr;
+    InputFormat format;
+    CodecContext codec;
     AVStream* stream = nullptr;
     int streamIndex = -1;
-    AVPacket* packet = nullptr;
-    AVFrame* scratch = nullptr;
-    SwsContext* sws = nullptr;
+    PacketHolder packet;
+    FrameHolder scratch;
+    Scaler sws;
 
     // The two most recently decoded frames: `earlier` came just before `later`; `later` is the
     // decoding cursor.
@@ -72,30 +73,13 @@ struct VideoDecoder::Impl {
     int rotation = 0;
     QSize displaySize;
 
-    ~Impl()
-    {
-        if (earlier.frame)
-            av_frame_free(&earlier.frame);
-        if (later.frame)
-            av_frame_free(&later.frame);
-        if (scratch)
-            av_frame_free(&scratch);
-        if (packet)
-            av_packet_free(&packet);
-        if (codec)
-            avcodec_free_context(&codec);
-        if (format)
-            avformat_close_input(&format);
-        sws_freeContext(sws);
-    }
-
     double nominalFrameDuration() const { return frameRate > 0 ? 1.0 / frameRate : 1.0 / 30.0; }
 
     // Decodes the next frame into `scratch`. False at the end of the stream or on a decoder error.
     bool decodeNext(std::string& error)
     {
         for (;;) {
-            int result = avcodec_receive_frame(codec, scratch);
+            int result = avcodec_receive_frame(codec.get(), scratch.get());
             if (result == 0)
                 return true;
             if (result == AVERROR_EOF) {
@@ -111,19 +95,19 @@ struct VideoDecoder::Impl {
                 ended = true;
                 return false;
             }
-            result = av_read_frame(format, packet);
+            result = av_read_frame(format.get(), packet.get());
             if (result < 0) {
                 // End of the file (or a read error): drain what the decoder still holds.
-                avcodec_send_packet(codec, nullptr);
+                avcodec_send_packet(codec.get(), nullptr);
                 flushed = true;
                 continue;
             }
             if (packet->stream_index != streamIndex) {
-                av_packet_unref(packet);
+                av_packet_unref(packet.get());
                 continue;
             }
-            result = avcodec_send_packet(codec, packet);
-            av_packet_unref(packet);
+            result = avcodec_send_packet(codec.get(), packet.get());
+            av_packet_unref(packet.get());
             // A damaged packet is skipped; decoding goes on with the next one.
             (void)result;
         }
@@ -134,7 +118,7 @@ struct VideoDecoder::Impl {
     {
         std::swap(earlier, later);
         later.clear();
-        av_frame_move_ref(later.frame, scratch);
+        av_frame_move_ref(later.frame.get(), scratch.get());
         std::int64_t ts = later.frame->best_effort_timestamp;
         if (ts == AV_NOPTS_VALUE)
             ts = later.frame->pts;
@@ -155,12 +139,12 @@ struct VideoDecoder::Impl {
         ended = false;
         double target = (seconds + origin) / timeBase;
         auto ts = static_cast<std::int64_t>(std::floor(target + 1e-3));
-        int result = av_seek_frame(format, streamIndex, ts, AVSEEK_FLAG_BACKWARD);
+        int result = av_seek_frame(format.get(), streamIndex, ts, AVSEEK_FLAG_BACKWARD);
         if (result < 0) {
             std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-            result = av_seek_frame(format, streamIndex, start, AVSEEK_FLAG_BACKWARD);
+            result = av_seek_frame(format.get(), streamIndex, start, AVSEEK_FLAG_BACKWARD);
         }
-        avcodec_flush_buffers(codec);
+        avcodec_flush_buffers(codec.get());
         return result >= 0;
     }
 
@@ -171,8 +155,9 @@ struct VideoDecoder::Impl {
         auto sourceFormat = static_cast<AVPixelFormat>(frame->format);
         const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(sourceFormat);
         const bool hasAlpha = desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA);
-        sws = sws_getCachedContext(sws, w, h, sourceFormat, w, h, AV_PIX_FMT_BGRA,
-                                   SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
+        sws.reset(sws_getCachedContext(sws.release(), w, h, sourceFormat, w, h, AV_PIX_FMT_BGRA,
+                                       SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr,
+                                       nullptr));
         if (!sws)
             return {};
         if (desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB)) {
@@ -181,15 +166,15 @@ struct VideoDecoder::Impl {
                 space = h >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG;
             const int fullRange = frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
             const int* coefficients = sws_getCoefficients(space);
-            sws_setColorspaceDetails(sws, coefficients, fullRange, sws_getCoefficients(AVCOL_SPC_BT709), 1, 0, 1 << 16,
-                                     1 << 16);
+            sws_setColorspaceDetails(sws.get(), coefficients, fullRange, sws_getCoefficients(AVCOL_SPC_BT709), 1, 0,
+                                     1 << 16, 1 << 16);
         }
         QImage image(w, h, hasAlpha ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied);
         if (image.isNull())
             return {};
         uint8_t* destination[4] = {image.bits(), nullptr, nullptr, nullptr};
         int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-        sws_scale(sws, frame->data, frame->linesize, 0, h, destination, strides);
+        sws_scale(sws.get(), frame->data, frame->linesize, 0, h, destination, strides);
         if (hasAlpha)
             image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         if (rotation != 0)
@@ -200,7 +185,7 @@ struct VideoDecoder::Impl {
     VideoFrame deliver(Slot& slot)
     {
         if (slot.image.isNull())
-            slot.image = convert(slot.frame);
+            slot.image = convert(slot.frame.get());
         return VideoFrame{slot.image, slot.pts, slot.duration};
     }
 };
@@ -240,16 +225,16 @@ bool VideoDecoder::open(std::string* error)
 
     auto impl = std::make_unique<Impl>();
     std::string openError;
-    impl->format = openLocalInput(m_path, &openError);
+    impl->format.reset(openLocalInput(m_path, &openError));
     if (!impl->format)
         return fail(openError);
     ++m_openCount;
 
-    int result = avformat_find_stream_info(impl->format, nullptr);
+    int result = avformat_find_stream_info(impl->format.get(), nullptr);
     if (result < 0)
         return failAndRemember("Couldn't read the streams of " + m_path + ": " + avErrorText(result));
     const AVCodec* decoder = nullptr;
-    impl->streamIndex = av_find_best_stream(impl->format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    impl->streamIndex = av_find_best_stream(impl->format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
     if (impl->streamIndex < 0 || !decoder)
         return failAndRemember("No video track in " + m_path);
     impl->stream = impl->format->streams[impl->streamIndex];
@@ -262,20 +247,20 @@ bool VideoDecoder::open(std::string* error)
         parameters->height > kMaxDimension)
         return failAndRemember("Unsupported picture size in " + m_path);
 
-    impl->codec = avcodec_alloc_context3(decoder);
+    impl->codec.reset(avcodec_alloc_context3(decoder));
     if (!impl->codec)
         return fail("Out of memory opening " + m_path);
-    avcodec_parameters_to_context(impl->codec, parameters);
+    avcodec_parameters_to_context(impl->codec.get(), parameters);
     impl->codec->pkt_timebase = impl->stream->time_base;
     impl->codec->thread_count = 1;
-    result = avcodec_open2(impl->codec, decoder, nullptr);
+    result = avcodec_open2(impl->codec.get(), decoder, nullptr);
     if (result < 0)
         return failAndRemember("Couldn't open the decoder for " + m_path + ": " + avErrorText(result));
 
-    impl->packet = av_packet_alloc();
-    impl->scratch = av_frame_alloc();
-    impl->earlier.frame = av_frame_alloc();
-    impl->later.frame = av_frame_alloc();
+    impl->packet.reset(av_packet_alloc());
+    impl->scratch.reset(av_frame_alloc());
+    impl->earlier.frame.reset(av_frame_alloc());
+    impl->later.frame.reset(av_frame_alloc());
     if (!impl->packet || !impl->scratch || !impl->earlier.frame || !impl->later.frame)
         return fail("Out of memory opening " + m_path);
 

@@ -1,7 +1,7 @@
 #include "render/media/VideoFrameView.h"
 
+#include "render/LruCache.h"
 #include "render/media/FfmpegOpen.h"
-#include "render/media/LruCache.h"
 #include "render/media/VideoDecoder.h"
 
 #include <QCoreApplication>

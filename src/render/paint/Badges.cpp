@@ -1,6 +1,6 @@
 #include "render/paint/Badges.h"
 
-#include "render/paint/PaintUtil.h"
+#include "render/shapes/PaintUtil.h"
 
 #include <QPainter>
 #include <QPainterPath>

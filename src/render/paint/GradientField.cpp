@@ -1,8 +1,8 @@
 #include "render/paint/GradientField.h"
 
 #include "render/eval/Shades.h"
-#include "render/paint/DevicePixels.h"
-#include "render/paint/PaintUtil.h"
+#include "render/shapes/DevicePixels.h"
+#include "render/shapes/PaintUtil.h"
 
 #include <QImage>
 #include <QLinearGradient>

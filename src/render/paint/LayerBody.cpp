@@ -1,9 +1,9 @@
 #include "render/paint/LayerBody.h"
 
 #include "render/paint/GradientField.h"
-#include "render/paint/PaintUtil.h"
-#include "render/paint/Placeholders.h"
-#include "render/paint/ShapeBodies.h"
+#include "render/shapes/PaintUtil.h"
+#include "render/shapes/Placeholders.h"
+#include "render/shapes/ShapeBodies.h"
 
 #include "render/lines/LineBody.h"
 #include "render/lines/LinePainter.h"

@@ -1,8 +1,9 @@
 #include "render/text/TextBody.h"
 
 #include "model/Text.h"
+#include "render/LruCache.h"
 #include "render/eval/Shades.h"
-#include "render/paint/ShapeBodies.h"
+#include "render/shapes/ShapeBodies.h"
 #include "render/text/FontResolver.h"
 
 #include <QPainter>
@@ -10,9 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <list>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 namespace knt {
@@ -168,26 +167,16 @@ public:
     std::shared_ptr<const PlacedText> get(const Layer& layer)
     {
         std::string key = placementKey(layer);
-        auto it = m_entries.find(key);
-        if (it != m_entries.end()) {
-            m_order.splice(m_order.begin(), m_order, it->second.second);
-            return it->second.first;
-        }
+        if (std::optional<std::shared_ptr<const PlacedText>> kept = m_entries.find(key))
+            return *kept;
         auto placed = std::make_shared<const PlacedText>(placeText(layer));
-        if (m_entries.size() >= kMaxEntries) {
-            m_entries.erase(m_order.back());
-            m_order.pop_back();
-        }
-        m_order.push_front(key);
-        m_entries.emplace(std::move(key), std::make_pair(placed, m_order.begin()));
+        m_entries.insert(key, placed);
         return placed;
     }
 
 private:
-    static constexpr std::size_t kMaxEntries = 256;
-    std::list<std::string> m_order; // most recently drawn first
-    std::unordered_map<std::string, std::pair<std::shared_ptr<const PlacedText>, std::list<std::string>::iterator>>
-        m_entries;
+    static constexpr std::int64_t kMaxEntries = 256;
+    LruCache<std::string, std::shared_ptr<const PlacedText>> m_entries{kMaxEntries}; // least recently drawn out
 };
 
 } // namespace

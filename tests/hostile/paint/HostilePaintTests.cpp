@@ -6,9 +6,9 @@
 #include "export/cpu/CpuFrameRenderer.h"
 #include "model/Document.h"
 #include "render/eval/SceneEvaluator.h"
-#include "render/paint/DevicePixels.h"
-#include "render/paint/Placeholders.h"
 #include "render/paint/ScenePainter.h"
+#include "render/shapes/DevicePixels.h"
+#include "render/shapes/Placeholders.h"
 #include "support/TestSupport.h"
 
 #include <QFile>

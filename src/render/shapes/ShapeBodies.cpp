@@ -1,6 +1,6 @@
-#include "render/paint/ShapeBodies.h"
+#include "render/shapes/ShapeBodies.h"
 
-#include "render/paint/PaintUtil.h"
+#include "render/shapes/PaintUtil.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
-#include "render/paint/PaintUtil.h"
+#include "render/shapes/PaintUtil.h"
 
-#include "render/paint/DevicePixels.h"
+#include "render/shapes/DevicePixels.h"
 
 #include <QImage>
 #include <QPainter>

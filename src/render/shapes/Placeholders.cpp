@@ -1,9 +1,9 @@
-#include "render/paint/Placeholders.h"
+#include "render/shapes/Placeholders.h"
 
 #include "render/lines/LineGeometry.h"
 #include "render/lines/LinePainter.h"
-#include "render/paint/DevicePixels.h"
-#include "render/paint/PaintUtil.h"
+#include "render/shapes/DevicePixels.h"
+#include "render/shapes/PaintUtil.h"
 
 #include <QFont>
 #include <QPainter>
