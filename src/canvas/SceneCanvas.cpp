@@ -244,6 +244,8 @@ void SceneCanvas::layoutPills()
 
 SceneCanvas::~SceneCanvas()
 {
+    // A gesture still running is dropped while the canvas can take the change its undoing sends.
+    m_overlay.cancel();
     dropLaterStill();
 }
 
