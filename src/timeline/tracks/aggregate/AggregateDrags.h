@@ -15,9 +15,9 @@
 
 #include "editor/LiveEdit.h"
 #include "model/Scene.h"
+#include "timeline/ItemDragRules.h"
 #include "timeline/RipplePills.h"
 #include "timeline/TimelineContext.h"
-#include "timeline/tracks/TrackRules.h"
 #include "timeline/tracks/aggregate/AggregateGrouping.h"
 #include "timeline/tracks/aggregate/AggregatePopoverItem.h"
 #include "timeline/tracks/aggregate/AggregateSnap.h"
