@@ -3,6 +3,7 @@
 
 #include "commands/retime/RetimeEditor.h"
 #include "editor/EditorState.h"
+#include "editor/LiveEdit.h"
 #include "model/PreferenceStore.h"
 #include "sheets/RetimeSheet.h"
 
@@ -73,7 +74,7 @@ int main(int argc, char** argv)
     const double leavesMs = median(15, [&](int) { count = retimeLeafRows(state.activeScene()).size(); });
     double coreMs = 0;
     {
-        RetimeEditor core(state, std::nullopt, [] { return 0.0; }, {});
+        RetimeEditor core(state, openLiveEdits(state), std::nullopt, [] { return 0.0; }, {});
         core.setRipple(RetimeRipple::both);
         coreMs = median(21, [&](int i) {
             const RetimeRow row = core.rows()[500];

@@ -54,7 +54,7 @@ bool holdGuardFires(InteractionOverlay& overlay, Point view, Point delta, bool b
     st.guideY.reset();
     // Anything an earlier event of this drag wrote goes back, so the held layers stay put.
     if (st.baseScene && st.dragMutated)
-        model.liveWriteScene([&](TweenScene& s) { s = *st.baseScene; });
+        overlay.writeScene([&](TweenScene& s) { s = *st.baseScene; });
     return true;
 }
 
@@ -263,7 +263,7 @@ void BodyMoveGesture::apply(InteractionOverlay& overlay, Point view, const Modif
                     {base.width, base.height},
                     model.boolPreference(canvasprefs::keyframeAtPlayhead, true),
                     model.playhead()};
-    model.liveWriteScene([&](TweenScene& scene) {
+    overlay.writeScene([&](TweenScene& scene) {
         scene = base;
         write.walk(scene.layers, false);
     });
@@ -474,7 +474,7 @@ void ResizeGesture::apply(InteractionOverlay& overlay, Point view, const Modifie
     const bool keyAtPlayhead = model.boolPreference(canvasprefs::keyframeAtPlayhead, true);
     const double playhead = model.playhead();
     bool found = false;
-    model.liveWriteScene([&](TweenScene& scene) {
+    overlay.writeScene([&](TweenScene& scene) {
         scene = base;
         found = mutateLayer(scene.layers, start.id, [&](Layer& layer) {
             if (layer.kind == LayerKind::text && layer.textAutoFit)
@@ -528,7 +528,7 @@ void RotateGesture::apply(InteractionOverlay& overlay, Point view, const Modifie
     const TweenScene& base = *st.baseScene;
     const Uuid id = st.initialLayer->id;
     bool found = false;
-    model.liveWriteScene([&](TweenScene& scene) {
+    overlay.writeScene([&](TweenScene& scene) {
         scene = base;
         found = mutateLayer(scene.layers, id, [&](Layer& layer) { layer.transform.rotation = angle; });
     });
@@ -579,7 +579,7 @@ void LinePointGesture::apply(InteractionOverlay& overlay, Point view, const Modi
         const Point rv{c * v.x - s * v.y, s * v.x + c * v.y};
         const double x = left.x - o.x - a.x - rv.x;
         const double y = left.y - o.y - a.y - rv.y;
-        model.liveWriteScene([&](TweenScene& scene) {
+        overlay.writeScene([&](TweenScene& scene) {
             scene = base;
             mutateLayer(scene.layers, id, [&](Layer& layer) {
                 layer.size.width = len;
@@ -615,7 +615,7 @@ void LinePointGesture::apply(InteractionOverlay& overlay, Point view, const Modi
             }
         }
     }
-    model.liveWriteScene([&](TweenScene& scene) {
+    overlay.writeScene([&](TweenScene& scene) {
         scene = base;
         mutateLayer(scene.layers, id, [&](Layer& layer) {
             if (i < layer.linePoints.size()) {

@@ -1,10 +1,12 @@
 #pragma once
 
 // What the canvas reaches of its editor: the active scene, a live write and a closing commit for
-// drags, the layer selection, the playhead and play state, the preferences it reads and the alert
-// sound. The editor window hands the canvas an adapter over its EditorState (EditorCanvasModel);
-// tests use a small fake over a QUndoStack.
+// drags (what a live edit writes through: the canvas's gestures hold one each), the layer
+// selection, the playhead and play state, the preferences it reads and the alert sound. The editor
+// window hands the canvas an adapter over its EditorState (EditorCanvasModel); tests use a small
+// fake over a QUndoStack.
 
+#include "editor/LiveEdit.h"
 #include "model/OrderedSet.h"
 #include "model/Scene.h"
 #include "model/Uuid.h"
@@ -16,16 +18,11 @@
 
 namespace knt {
 
-class CanvasModel {
+// The active scene (valid until the next write), its live write and the closing commit are the
+// live edit target's.
+class CanvasModel : public LiveEditTarget {
 public:
-    virtual ~CanvasModel();
-
-    // The active scene as it stands (valid until the next write).
-    virtual const TweenScene& activeScene() const = 0;
-    // In place, interpolation cache invalidated, one change signal, no undo step.
-    virtual void liveWriteScene(const std::function<void(TweenScene&)>& edit) = 0;
-    // One undo step named `actionName` that restores `before` (a scene of this document, by id).
-    virtual void commit(const std::string& actionName, const TweenScene& before) = 0;
+    ~CanvasModel() override;
 
     virtual const OrderedSet<Uuid>& selectedLayerIDs() const = 0;
     virtual void setSelectedLayerIDs(const OrderedSet<Uuid>& ids) = 0;

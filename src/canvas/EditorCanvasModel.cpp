@@ -25,6 +25,19 @@ void EditorCanvasModel::commit(const std::string& actionName, const TweenScene& 
     m_state.commit(actionName, before);
 }
 
+void EditorCanvasModel::restoreScene(const TweenScene& before)
+{
+    m_state.liveWrite([&](TweenDocument& doc) {
+        if (TweenScene* scene = doc.findScene(before.id))
+            *scene = before;
+    });
+}
+
+QObject* EditorCanvasModel::lifetime() const
+{
+    return &m_state;
+}
+
 const OrderedSet<Uuid>& EditorCanvasModel::selectedLayerIDs() const
 {
     return m_state.selectedLayerIDs();

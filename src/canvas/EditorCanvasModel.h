@@ -19,6 +19,9 @@ public:
     const TweenScene& activeScene() const override;
     void liveWriteScene(const std::function<void(TweenScene&)>& edit) override;
     void commit(const std::string& actionName, const TweenScene& before) override;
+    // By the scene's id, through the editor; an edit outliving the editor writes nothing.
+    void restoreScene(const TweenScene& before) override;
+    QObject* lifetime() const override;
     const OrderedSet<Uuid>& selectedLayerIDs() const override;
     void setSelectedLayerIDs(const OrderedSet<Uuid>& ids) override;
     double playhead() const override;

@@ -165,6 +165,8 @@ void InteractionOverlay::press(Point view, const Modifiers& modifiers)
         return;
     if (m_onMouseDown)
         m_onMouseDown();
+    // The scene as the press finds it: a step's "before", put back when the gesture is dropped.
+    m_live.emplace(m_model, std::string());
     if (!beginLinePointDrag(view))
         beginDrag(view, modifiers);
     m_state.baseScene = m_model.activeScene();
@@ -177,7 +179,6 @@ void InteractionOverlay::beginDrag(Point view, const Modifiers& modifiers)
     DragState fresh;
     fresh.dragStartScene = sceneFromView(view);
     fresh.dragStartView = view;
-    fresh.preDragScene = m_model.activeScene();
     fresh.preDragSelection = m_model.selectedLayerIDs();
     m_state = std::move(fresh);
 
@@ -216,7 +217,6 @@ bool InteractionOverlay::beginLinePointDrag(Point view)
         DragState fresh;
         fresh.dragStartScene = sceneFromView(view);
         fresh.dragStartView = view;
-        fresh.preDragScene = scene;
         fresh.preDragSelection = m_model.selectedLayerIDs();
         fresh.mode = DragMode{DragKind::linePoint};
         fresh.initialLayer = *findLayerPtr(scene.layers, handles->layerID);
@@ -269,7 +269,7 @@ void InteractionOverlay::duplicateForOptionDrag(const Uuid& hitID)
     cloneInTree(scene.layers, ids, hitID, newIDs, hitClone);
     if (newIDs.empty())
         return;
-    m_model.liveWriteScene([&](TweenScene& s) { s.layers = std::move(scene.layers); });
+    writeScene([&](TweenScene& s) { s.layers = std::move(scene.layers); });
     m_state.duplicated = true;
     m_model.setSelectedLayerIDs(newIDs);
     if (hitClone)
@@ -397,6 +397,12 @@ void InteractionOverlay::snapshotInitialTransforms()
 
 // ---- move, release, cancel ------------------------------------------------------------------------
 
+void InteractionOverlay::writeScene(const std::function<void(TweenScene&)>& edit)
+{
+    if (m_live)
+        m_live->write(edit);
+}
+
 void InteractionOverlay::move(Point view, const Modifiers& modifiers)
 {
     if (!m_state.mode || !m_gesture)
@@ -415,11 +421,11 @@ void InteractionOverlay::release()
         m_model.setSelectedLayerIDs(OrderedSet<Uuid>{*m_state.pendingDrillChildID});
     // One step, and only when the scene differs from the press (an auto-fitting text "resized" to
     // its own size leaves none). Alt copies released where they were made are a "Duplicate".
-    if (m_state.preDragScene && !sameLayers(*m_state.preDragScene, m_model.activeScene())) {
+    if (m_live && !sameLayers(m_live->before(), m_model.activeScene())) {
         std::string name = m_gesture ? m_gesture->undoName() : std::string("Canvas Edit");
         if (m_state.duplicated && !m_state.dragMutated)
             name = "Duplicate";
-        m_model.commit(name, *m_state.preDragScene);
+        m_live->commit(name);
     }
     resetAfterGesture();
 }
@@ -428,10 +434,8 @@ void InteractionOverlay::cancel()
 {
     if (!m_state.mode)
         return;
-    if (m_state.preDragScene && !sameLayers(*m_state.preDragScene, m_model.activeScene())) {
-        const TweenScene before = *m_state.preDragScene;
-        m_model.liveWriteScene([&](TweenScene& s) { s = before; });
-    }
+    if (m_live)
+        m_live->cancel();
     if (m_state.mode->kind == DragKind::pan)
         setPan(m_state.panAtDragStart);
     m_model.setSelectedLayerIDs(m_state.preDragSelection);
@@ -441,9 +445,10 @@ void InteractionOverlay::cancel()
 void InteractionOverlay::resetAfterGesture()
 {
     m_gesture.reset();
+    // Committed or cancelled by now; a release that changed nothing puts back what it wrote.
+    m_live.reset();
     m_state.mode.reset();
     m_state.initialLayer.reset();
-    m_state.preDragScene.reset();
     m_state.baseScene.reset();
     m_state.dragMutated = false;
     m_state.duplicated = false;

@@ -3,11 +3,14 @@
 // The canvas's interaction controller, without widgets: it turns a press, pointer moves and a
 // release (view points, modifier keys) into selection changes, live writes of the active scene and
 // one undo step per gesture. The press picks the gesture (pan, rotate, resize, body move, marquee);
-// each gesture is a class of its own (CanvasGestures.h) applied on every move. The widget only
+// each gesture is a class of its own (CanvasGestures.h) applied on every move. Every gesture holds
+// one live edit (editor/LiveEdit.h) from its press: it writes through it, and a gesture dropped
+// without a release (Escape, the controller going away) puts the scene back. The widget only
 // converts events, draws the state this class exposes and shows the cursor it names.
 
 #include "canvas/CanvasGeometry.h"
 #include "canvas/CanvasModel.h"
+#include "editor/LiveEdit.h"
 #include "model/Layer.h"
 #include "model/OrderedSet.h"
 #include "model/Scene.h"
@@ -73,8 +76,8 @@ struct DragState {
     Point panAtDragStart;
     double rotateStartAngle = 0; // radians
     Point rotatePivot;           // scene coordinates, the drawn pivot
-    std::optional<TweenScene> preDragScene;
-    // The scene once the press has done its part (Alt copies); every gesture event starts from it.
+    // The scene once the press has done its part (Alt copies, a selection that flushed a pending
+    // edit); every gesture event starts from it. The scene before the press is the live edit's.
     std::optional<TweenScene> baseScene;
     OrderedSet<Uuid> preDragSelection;
     bool dragMutated = false;
@@ -137,6 +140,8 @@ public:
     // Escape: the scene and selection as they were at the press; no step.
     void cancel();
     bool isDragging() const { return m_state.mode.has_value(); }
+    // Writes the active scene through the gesture's live edit (nothing outside a gesture).
+    void writeScene(const std::function<void(TweenScene&)>& edit);
 
     // ---- what the widget draws ----
     const DragState& state() const { return m_state; }
@@ -181,6 +186,8 @@ private:
     std::function<void()> m_onMouseDown;
     DragState m_state;
     std::unique_ptr<CanvasGesture> m_gesture;
+    // The running gesture's live edit, from its press to its release or cancel.
+    std::optional<LiveEdit> m_live;
 };
 
 } // namespace knt::canvas

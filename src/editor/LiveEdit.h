@@ -1,46 +1,88 @@
 #pragma once
 
-// One live gesture over the active scene (a drag, a label scrub, a colour batch): it keeps the scene
-// as it was when the gesture began (by its id), writes live while the gesture runs, and records one
-// undo step when committed. A gesture dropped without a commit puts the scene back, so a controller
-// that goes away mid-gesture leaves the document as it found it.
+// One live gesture over the active scene (a drag, a label scrub, a colour batch, a retime session):
+// it keeps the scene as it was when the gesture began (by its id), writes live while the gesture
+// runs, and records one undo step when committed. A gesture dropped without a commit puts back the
+// scene it wrote, so a controller that goes away mid-gesture leaves the document as it found it;
+// a gesture that wrote nothing (a click) leaves the document alone either way.
 
+#include "commands/LiveSceneEdit.h"
 #include "model/Scene.h"
 
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <string>
+
+class QObject;
 
 namespace knt {
 
-class EditorState;
+class EditContext;
 
-class LiveEdit {
+// What a live edit writes through: the editor's state (through any EditContext) or a view's model
+// of it (the canvas).
+class LiveEditTarget {
 public:
-    // Keeps the active scene and the step's name.
-    LiveEdit(EditorState& state, std::string name);
-    ~LiveEdit();
+    virtual ~LiveEditTarget();
+
+    // The active scene as it stands.
+    virtual const TweenScene& activeScene() const = 0;
+    // In place, interpolation cache invalidated, one change signal, no undo step.
+    virtual void liveWriteScene(const std::function<void(TweenScene&)>& edit) = 0;
+    // One undo step named `actionName` that restores `before` (a scene of this document, by id).
+    virtual void commit(const std::string& actionName, const TweenScene& before) = 0;
+    // Writes `before` back over the scene with its id, with no step. By default through
+    // liveWriteScene, when the active scene is that scene.
+    virtual void restoreScene(const TweenScene& before);
+    // The object whose end ends the target: a live edit that outlives it writes nothing. None: the
+    // target outlives every edit made over it.
+    virtual QObject* lifetime() const { return nullptr; }
+};
+
+class LiveEdit final : public LiveSceneEdit {
+public:
+    // Over an edit context (the editor's state, a test's context): keeps its active scene.
+    LiveEdit(EditContext& context, std::string name);
+    // Over a target: keeps its active scene.
+    LiveEdit(LiveEditTarget& target, std::string name);
+    ~LiveEdit() override;
     LiveEdit(const LiveEdit&) = delete;
     LiveEdit& operator=(const LiveEdit&) = delete;
 
     // The scene as it was when the gesture began.
-    const TweenScene& before() const { return m_before; }
+    const TweenScene& before() const override { return m_before; }
     const std::string& name() const { return m_name; }
     bool open() const { return m_open; }
+    // Whether the gesture has written anything.
+    bool wrote() const { return m_wrote; }
 
     // Writes into the active scene: no step, one change signal.
-    void write(const std::function<void(TweenScene&)>& edit);
+    void write(const std::function<void(TweenScene&)>& edit) override;
     // Records one step from the kept scene and ends the gesture.
-    void commit();
-    // Writes the kept scene back (to the scene it was taken from) and ends the gesture.
-    void cancel();
+    void commit() override;
+    // The same, for a gesture that learns its step's name on the way (what it carried, how it ended).
+    void commit(const std::string& name);
+    // Writes the kept scene back (to the scene it was taken from) when the gesture wrote anything,
+    // and ends the gesture.
+    void cancel() override;
 
 private:
-    QPointer<EditorState> m_state; // a gesture outliving its state does nothing
+    LiveEditTarget* target() const;
+
+    std::unique_ptr<LiveEditTarget> m_contextTarget; // over an edit context
+    LiveEditTarget* m_target = nullptr;
+    QPointer<QObject> m_lifetime; // a gesture outliving its target does nothing
+    bool m_guarded = false;
     TweenScene m_before;
     std::string m_name;
     bool m_open = true;
+    bool m_wrote = false;
 };
+
+// Opens live edits over `context`, for operations below the editor that are handed a way to open
+// one (OpenLiveSceneEdit). `context` must outlive what it opens, unless it is the editor's state.
+OpenLiveSceneEdit openLiveEdits(EditContext& context);
 
 } // namespace knt

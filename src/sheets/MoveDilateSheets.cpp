@@ -155,11 +155,11 @@ void TimelineSelectionSheet::buildFrame(const QString& symbol, const QString& ti
     pv->setContentsMargins(0, 0, 0, 0);
     pv->setSpacing(6);
     pv->addWidget(caption(QStringLiteral("Before"), previews));
-    m_before = new RetimeMiniTimeline(previews);
-    pv->addWidget(m_before);
+    m_beforeTimeline = new RetimeMiniTimeline(previews);
+    pv->addWidget(m_beforeTimeline);
     pv->addWidget(caption(QStringLiteral("After"), previews));
-    m_after = new RetimeMiniTimeline(previews);
-    pv->addWidget(m_after);
+    m_afterTimeline = new RetimeMiniTimeline(previews);
+    pv->addWidget(m_afterTimeline);
     m_preview->addWidget(m_message);
     m_preview->addWidget(previews);
     m_preview->setCurrentIndex(m_targets.empty() ? 0 : 1);
@@ -376,8 +376,8 @@ void MoveItemsSheet::refresh()
     const auto it = std::find(m_offered.begin(), m_offered.end(), m_ripple);
     if (it != m_offered.end())
         m_ripplePicker->setCurrentIndex(static_cast<int>(it - m_offered.begin()));
-    m_before->setContent(m_scene.duration, m_targets.retimeRows);
-    m_after->setContent(m_scene.duration, shiftedRows());
+    m_beforeTimeline->setContent(m_scene.duration, m_targets.retimeRows);
+    m_afterTimeline->setContent(m_scene.duration, shiftedRows());
 }
 
 // ---- Dilate -------------------------------------------------------------------------------------
@@ -480,8 +480,8 @@ void DilateItemsSheet::refresh()
     m_readout->setText(QString::fromStdString(dilateCapCaption(maxScale())));
     offerRipples(allowedRipples(m_anchor));
     m_confirm->setEnabled(!m_targets.empty() && std::abs(m_scale - 1) >= 0.0001);
-    m_before->setContent(m_scene.duration, m_targets.retimeRows);
-    m_after->setContent(m_scene.duration, shiftedRows());
+    m_beforeTimeline->setContent(m_scene.duration, m_targets.retimeRows);
+    m_afterTimeline->setContent(m_scene.duration, shiftedRows());
 }
 
 } // namespace knt

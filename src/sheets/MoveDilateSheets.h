@@ -43,8 +43,8 @@ public:
     QPushButton* cancelButton() const { return m_cancel; }
     NumberField* valueField() const { return m_field; }
     RetimeScrubGrip* grip() const { return m_grip; }
-    RetimeMiniTimeline* beforeTimeline() const { return m_before; }
-    RetimeMiniTimeline* afterTimeline() const { return m_after; }
+    RetimeMiniTimeline* beforeTimeline() const { return m_beforeTimeline; }
+    RetimeMiniTimeline* afterTimeline() const { return m_afterTimeline; }
     QLabel* messageLabel() const { return m_message; }
     QLabel* readoutLabel() const { return m_readout; }
 
@@ -91,8 +91,8 @@ protected:
     QLabel* m_readout = nullptr;
     QStackedWidget* m_preview = nullptr;
     QLabel* m_message = nullptr;
-    RetimeMiniTimeline* m_before = nullptr;
-    RetimeMiniTimeline* m_after = nullptr;
+    RetimeMiniTimeline* m_beforeTimeline = nullptr;
+    RetimeMiniTimeline* m_afterTimeline = nullptr;
 
 private:
     void restorePreferences();

@@ -5,6 +5,7 @@
 #include "core/CommandHub.h"
 #include "core/CommandInfo.h"
 #include "core/CommandNames.h"
+#include "editor/LiveEdit.h"
 #include "sheets/RetimeWidgets.h"
 #include "widgets/NumberField.h"
 
@@ -497,7 +498,8 @@ RetimeSheet::RetimeSheet(EditContext& ctx, std::optional<std::set<Uuid>> rippleS
     }
     if (!timer)
         timer = [this](int ms, std::function<void()> fire) { QTimer::singleShot(ms, this, std::move(fire)); };
-    m_editor = std::make_unique<RetimeEditor>(ctx, std::move(rippleScope), std::move(clock), std::move(timer));
+    m_editor = std::make_unique<RetimeEditor>(ctx, openLiveEdits(ctx), std::move(rippleScope), std::move(clock),
+                                              std::move(timer));
 
     setWindowTitle(QStringLiteral("Retime"));
     setMinimumSize(800, 480);

@@ -219,6 +219,35 @@ TEST(InteractionOverlay, EscapeRestoresThePressStateWithoutAStep)
     }
 }
 
+// An overlay that goes away mid-gesture (its canvas closed) leaves the scene as the press found it,
+// Alt copies included, and records no step; one dropped after a click writes nothing at all.
+TEST(InteractionOverlay, DroppedMidGestureLeavesTheSceneAsThePressFoundIt)
+{
+    for (const Modifiers m : {Modifiers{}, option()}) {
+        FakeCanvasModel model;
+        const Layer a = model.add(rect("A", 100, 100, 100, 100));
+        model.selection = {a.id};
+        const TweenScene before = model.scene;
+        {
+            InteractionOverlay overlay(model);
+            overlay.setFit(SceneFit{0, 0, 1});
+            overlay.press({150, 150}, m);
+            overlay.move({300, 300}, m);
+            EXPECT_NE(model.scene.layers, before.layers);
+        }
+        EXPECT_EQ(model.scene.layers, before.layers);
+        EXPECT_TRUE(model.steps.empty());
+    }
+    FakeCanvasModel model;
+    model.add(rect("A", 100, 100, 100, 100));
+    {
+        InteractionOverlay overlay(model);
+        overlay.setFit(SceneFit{0, 0, 1});
+        overlay.press({150, 150}, {});
+    }
+    EXPECT_EQ(model.liveWrites, 0);
+}
+
 TEST(InteractionOverlay, ChromeAndHandlesOfAChildFollowThePaintedPlacement)
 {
     Rig rig;

@@ -1,6 +1,7 @@
 #include "SheetsFixtures.h"
 
 #include "commands/retime/RetimeEditor.h"
+#include "editor/LiveEdit.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,9 @@ struct Editing : ::testing::Test {
 
     void load(std::vector<Layer> layers, double duration = 10, std::optional<std::set<Uuid>> scope = std::nullopt)
     {
+        ed.reset();
         ctx = std::make_unique<SheetContext>(std::move(layers), duration);
-        ed = std::make_unique<RetimeEditor>(*ctx, std::move(scope), time.clock(), time.timer());
+        ed = std::make_unique<RetimeEditor>(*ctx, openLiveEdits(*ctx), std::move(scope), time.clock(), time.timer());
     }
     RetimeRow row(const std::string& id) const
     {
@@ -48,6 +50,21 @@ TEST_F(Editing, StartsAreClampedAndSpansKeepTheirLength)
     EXPECT_DOUBLE_EQ(ctx->scene().duration, 10);
     EXPECT_EQ(ctx->stack.count(), 0); // nothing in the editor's history while open
     EXPECT_EQ(ctx->posts.size(), 0u);
+}
+
+// An editor dropped without closing its session (its sheet gone without done()) puts the scene back
+// and records nothing.
+TEST_F(Editing, DroppedWithoutFinalizingPutsTheSceneBack)
+{
+    Layer a = layerNamed("A");
+    a.pulses = {Pulse(4)};
+    load({a});
+    const Json original = ctx->scene().toJson();
+    EXPECT_TRUE(ed->commitStart(6, row(sid("pulse:", L(0).pulses[0].id))));
+    EXPECT_DOUBLE_EQ(L(0).pulses[0].time, 6);
+    ed.reset();
+    EXPECT_EQ(ctx->scene().toJson(), original);
+    EXPECT_EQ(ctx->stack.count(), 0);
 }
 
 TEST_F(Editing, TinyChangesAndNonFiniteValuesDoNothing)
@@ -163,7 +180,8 @@ TEST_F(Editing, RippleClampsScopesAndSkipsTheEditedKeyframe)
     c.pulses = {Pulse(2.5)};
     load({a, b, c}, 10, std::set<Uuid>{});
     // Scope: only layers A and B.
-    ed = std::make_unique<RetimeEditor>(*ctx, std::set<Uuid>{L(0).id, L(1).id}, time.clock(), time.timer());
+    ed = std::make_unique<RetimeEditor>(*ctx, openLiveEdits(*ctx), std::set<Uuid>{L(0).id, L(1).id}, time.clock(),
+                                        time.timer());
     ed->setRipple(RetimeRipple::after);
     EXPECT_TRUE(ed->commitStart(3, row(sid("kf:", L(0).keyframes[0].id))));
     EXPECT_DOUBLE_EQ(L(0).keyframes[0].time, 3); // its wait row did not push it again

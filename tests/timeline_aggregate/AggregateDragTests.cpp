@@ -517,3 +517,36 @@ TEST(AggregateClipDrag, AClickSelectsTheClipsAndNamesTheBarByLayer)
     EXPECT_TRUE(s.d.state->timelineSelection().contains(TimelineItemRef::videoClip(s.l2.id)));
     EXPECT_EQ(s.d.undo().count(), 0);
 }
+
+// ---- a drag that goes away ----
+
+// A controller that goes away mid-drag (its row dropped) leaves the scene as the drag found it and
+// records no step.
+TEST(AggregateDrags, ADragDroppedMidwayLeavesTheSceneAsItWas)
+{
+    {
+        ClipSetting s;
+        const Json original = s.d.scene().toJson();
+        {
+            AggregateClipDrag drag;
+            s.drag(60, {65}, drag);
+            EXPECT_DOUBLE_EQ(s.clip(0).sceneStart, 3);
+        }
+        EXPECT_EQ(s.d.scene().toJson(), original);
+        EXPECT_EQ(s.d.undo().count(), 0);
+    }
+    Layer a = layer("A");
+    a.spans = {TimeSpan(1, 2)};
+    Doc d({a}, 10);
+    const Json original = d.scene().toJson();
+    {
+        AggregateSpanDrag drag;
+        const auto gs = spanGroups(d);
+        drag.press(d.ctx(), gs.at(0).refs, 1, 2, 90, 60, 60);
+        drag.move(d.ctx(), gs, 4, kCtrl, 600);
+        drag.move(d.ctx(), gs, 64, kCtrl, 600);
+        EXPECT_DOUBLE_EQ(d.at(0).spans[0].start, 2);
+    }
+    EXPECT_EQ(d.scene().toJson(), original);
+    EXPECT_EQ(d.undo().count(), 0);
+}

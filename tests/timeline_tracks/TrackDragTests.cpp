@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 using namespace knt;
 using knt::test::FakeEditContext;
 
@@ -50,6 +53,62 @@ Layer withSpan(double s, double e)
 }
 
 } // namespace
+
+// A controller that goes away mid-drag (its row dropped) leaves the scene as the press found it, with
+// no step, whatever it wrote on the way.
+TEST(TrackDrags, EveryDragDroppedMidwayLeavesTheSceneAsThePressFoundIt)
+{
+    Layer l = withSpan(1, 3);
+    l.keyframes = {Keyframe(AnimatableProperty::x, 5, KeyValue::number(0), Easing::easeInOut(), 1)};
+    l.pulses = {Pulse(7)};
+    Layer v;
+    v.kind = LayerKind::video;
+    v.videoClip = VideoClip(1, 4);
+    Fixture f({l, v});
+    const Uuid L = f.layer(0).id, V = f.layer(1).id;
+    const Uuid S = f.layer(0).spans[0].id, K = f.layer(0).keyframes[0].id, P = f.layer(0).pulses[0].id;
+    const Json original = f.edit.doc.scenes[0].toJson();
+    using Drag = std::function<void(const TimelineContext&)>;
+    const std::pair<const char*, Drag> drags[] = {
+        {"span",
+         [&](const TimelineContext& c) {
+             SpanDragController d;
+             d.press(c, L, S, SpanDragMode::resizeRight);
+             d.move(c, 60, Qt::ControlModifier, 600);
+         }},
+        {"keyframe",
+         [&](const TimelineContext& c) {
+             PointDragController d;
+             d.press(c, PointDragController::Kind::keyframe, L, K);
+             d.move(c, 60, 0, Qt::ControlModifier, 600);
+         }},
+        {"pulse",
+         [&](const TimelineContext& c) {
+             PointDragController d;
+             d.press(c, PointDragController::Kind::pulse, L, P);
+             d.move(c, -60, 0, Qt::ControlModifier, 600);
+         }},
+        {"wait",
+         [&](const TimelineContext& c) {
+             WaitDragController d;
+             d.press(c, L, K);
+             d.move(c, 60, Qt::ControlModifier, 600);
+         }},
+        {"clip",
+         [&](const TimelineContext& c) {
+             ClipDragController d;
+             d.press(c, V, SpanDragMode::move);
+             d.move(c, 60, Qt::ControlModifier, 600);
+         }},
+    };
+    for (const auto& [what, drag] : drags) {
+        const int writes = f.edit.liveWrites;
+        drag(f.ctx());
+        EXPECT_GE(f.edit.liveWrites, writes + 2) << what; // the drag's write, then the scene put back
+        EXPECT_EQ(f.edit.doc.scenes[0].toJson(), original) << what;
+        EXPECT_EQ(f.edit.stack.count(), 0) << what;
+    }
+}
 
 TEST(SpanDrag, ClickBelowThresholdWritesNothing)
 {

@@ -103,9 +103,16 @@ void writeRetimeDuration(TweenScene& scene, const RetimeSource& source, double v
     }
 }
 
-RetimeEditor::RetimeEditor(EditContext& ctx, std::optional<std::set<Uuid>> scope, Clock clock, Timer timer)
-    : m_ctx(ctx), m_scope(std::move(scope)), m_clock(std::move(clock)), m_timer(std::move(timer))
+RetimeEditor::RetimeEditor(EditContext& ctx, OpenLiveSceneEdit openEdit, std::optional<std::set<Uuid>> scope,
+                           Clock clock, Timer timer)
+    : m_ctx(ctx)
+    , m_openEdit(std::move(openEdit))
+    , m_scope(std::move(scope))
+    , m_clock(std::move(clock))
+    , m_timer(std::move(timer))
 { }
+
+RetimeEditor::~RetimeEditor() = default;
 
 TweenScene RetimeEditor::currentScene() const
 {
@@ -147,18 +154,16 @@ bool RetimeEditor::commitStart(double value, const RetimeRow& row)
     beginSessionIfNeeded();
     pushUndoStep(row.id + ":start");
     const std::vector<RetimeSource> sources = rowSourceIDs(row);
-    m_ctx.liveWrite([&](TweenDocument& doc) {
-        doc.modifyScene([&](TweenScene& scene) {
-            if (row.children && !row.children->empty()) {
-                for (const RetimeRow& child : *row.children)
-                    if (child.source)
-                        writeRetimeStart(scene, *child.source, child.start + delta);
-            } else if (row.source) {
-                writeRetimeStart(scene, *row.source, newStart);
-            }
-            if (m_ripple != RetimeRipple::off)
-                applyRipple(scene, delta, row.start, sources, false);
-        });
+    writeSession([&](TweenScene& scene) {
+        if (row.children && !row.children->empty()) {
+            for (const RetimeRow& child : *row.children)
+                if (child.source)
+                    writeRetimeStart(scene, *child.source, child.start + delta);
+        } else if (row.source) {
+            writeRetimeStart(scene, *row.source, newStart);
+        }
+        if (m_ripple != RetimeRipple::off)
+            applyRipple(scene, delta, row.start, sources, false);
     });
     Interpolation::invalidate();
     scheduleResort(shownOrder);
@@ -180,18 +185,16 @@ bool RetimeEditor::commitDuration(double value, const RetimeRow& row)
     beginSessionIfNeeded();
     pushUndoStep(row.id + ":duration");
     const std::vector<RetimeSource> sources = rowSourceIDs(row);
-    m_ctx.liveWrite([&](TweenDocument& doc) {
-        doc.modifyScene([&](TweenScene& scene) {
-            if (row.children && !row.children->empty()) {
-                for (const RetimeRow& child : *row.children)
-                    if (child.source)
-                        writeRetimeDuration(scene, *child.source, newDuration);
-            } else if (row.source) {
-                writeRetimeDuration(scene, *row.source, newDuration);
-            }
-            if (m_ripple != RetimeRipple::off)
-                applyRipple(scene, delta, row.start + oldDuration, sources, true);
-        });
+    writeSession([&](TweenScene& scene) {
+        if (row.children && !row.children->empty()) {
+            for (const RetimeRow& child : *row.children)
+                if (child.source)
+                    writeRetimeDuration(scene, *child.source, newDuration);
+        } else if (row.source) {
+            writeRetimeDuration(scene, *row.source, newDuration);
+        }
+        if (m_ripple != RetimeRipple::off)
+            applyRipple(scene, delta, row.start + oldDuration, sources, true);
     });
     Interpolation::invalidate();
     scheduleResort(shownOrder);
@@ -255,8 +258,14 @@ void RetimeEditor::applyRipple(TweenScene& scene, double delta, double anchorSta
 
 void RetimeEditor::beginSessionIfNeeded()
 {
-    if (!m_sessionBaseline)
-        m_sessionBaseline = currentScene();
+    if (!m_session && m_openEdit)
+        m_session = m_openEdit("Retime");
+}
+
+void RetimeEditor::writeSession(const std::function<void(TweenScene&)>& edit)
+{
+    if (m_session)
+        m_session->write(edit);
 }
 
 void RetimeEditor::pushUndoStep(const std::string& key)
@@ -334,11 +343,8 @@ void RetimeEditor::redo()
 
 void RetimeEditor::finalizeUndo()
 {
-    if (!m_sessionBaseline)
-        return;
-    const TweenScene before = std::move(*m_sessionBaseline);
-    m_sessionBaseline.reset();
-    m_ctx.commit("Retime", before);
+    if (const std::unique_ptr<LiveSceneEdit> session = std::move(m_session))
+        session->commit();
 }
 
 } // namespace knt

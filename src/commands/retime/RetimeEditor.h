@@ -3,12 +3,16 @@
 // The editing core of the retime table: starts and durations written live into the active scene,
 // an optional ripple of the sheet's own, in-sheet undo and redo of whole-scene snapshots (edits of
 // one cell less than a second apart share a step), one editor step "Retime" per opening, and the
-// frozen row order released one second after the last edit. No widgets: the clock and the timer
-// are handed in, so tests drive them.
+// frozen row order released one second after the last edit. The editor step is a live edit opened
+// at the first edit (a way to open one is handed in: the editor's LiveEdit lives above this
+// folder), so an editor dropped without finalizeUndo() puts the scene back. No widgets: the clock
+// and the timer are handed in, so tests drive them.
 
+#include "commands/LiveSceneEdit.h"
 #include "commands/retime/RetimeRows.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -29,8 +33,13 @@ public:
     static constexpr double burstWindow = 1.0;
     static constexpr int resortDelayMs = 1000;
 
-    // `ctx` must outlive the editor. `scope`: the layers the ripple may push (none: every layer).
-    RetimeEditor(EditContext& ctx, std::optional<std::set<Uuid>> scope, Clock clock, Timer timer);
+    // `ctx` must outlive the editor; `openEdit` (required) opens live edits over it. `scope`: the
+    // layers the ripple may push (none: every layer).
+    RetimeEditor(EditContext& ctx, OpenLiveSceneEdit openEdit, std::optional<std::set<Uuid>> scope, Clock clock,
+                 Timer timer);
+    ~RetimeEditor();
+    RetimeEditor(const RetimeEditor&) = delete;
+    RetimeEditor& operator=(const RetimeEditor&) = delete;
 
     // The table as it stands (frozen order applied).
     std::vector<RetimeRow> rows() const;
@@ -52,7 +61,7 @@ public:
     // Records one editor step "Retime" holding the scene from before the first edit; nothing when
     // nothing was committed. Safe to call again.
     void finalizeUndo();
-    bool hasSession() const { return m_sessionBaseline.has_value(); }
+    bool hasSession() const { return m_session != nullptr; }
 
     const std::optional<std::vector<std::string>>& stableRowOrder() const { return m_stableRowOrder; }
     int resortCounter() const { return m_resortCounter; }
@@ -72,6 +81,8 @@ private:
     };
 
     void beginSessionIfNeeded();
+    // Writes the active scene through the session.
+    void writeSession(const std::function<void(TweenScene&)>& edit);
     void pushUndoStep(const std::string& key);
     std::vector<std::string> currentOrderIfLoose() const;
     void scheduleResort(std::vector<std::string> shownOrder);
@@ -81,6 +92,7 @@ private:
     TweenScene currentScene() const;
 
     EditContext& m_ctx;
+    OpenLiveSceneEdit m_openEdit;
     std::optional<std::set<Uuid>> m_scope;
     Clock m_clock;
     Timer m_timer;
@@ -91,7 +103,8 @@ private:
     std::vector<TweenScene> m_redoStack;
     std::optional<std::string> m_lastEditKey;
     std::optional<double> m_lastEditAt;
-    std::optional<TweenScene> m_sessionBaseline;
+    // The editor step, from the first edit to finalizeUndo().
+    std::unique_ptr<LiveSceneEdit> m_session;
 };
 
 // Writes of one item (exposed for tests): a start moves spans and clips rigidly, a wait's start

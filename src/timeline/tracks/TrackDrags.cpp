@@ -19,11 +19,18 @@ double visibleDuration(const TimelineContext& ctx)
     return ctx.visibleDuration();
 }
 
-void writeScene(const TimelineContext& ctx, const std::function<void(TweenScene&)>& edit)
+// The drag's live edit over the context's editor, from the press (none without an editor).
+void openLiveEdit(std::optional<LiveEdit>& live, const TimelineContext& ctx)
 {
-    if (!ctx.edit)
-        return;
-    ctx.edit->liveWrite([&](TweenDocument& doc) { doc.modifyScene(edit); });
+    live.reset();
+    if (ctx.edit)
+        live.emplace(*ctx.edit, std::string());
+}
+
+void writeScene(std::optional<LiveEdit>& live, const std::function<void(TweenScene&)>& edit)
+{
+    if (live)
+        live->write(edit);
 }
 
 void setSnapGuide(const TimelineContext& ctx, std::optional<double> t)
@@ -70,7 +77,7 @@ TrackSnapInputs snapInputsFor(const TimelineContext& ctx, const Uuid& layerID, d
 void SpanDragController::reset()
 {
     m_spanID.reset();
-    m_before.reset();
+    m_live.reset();
     m_didDrag = false;
     m_trigger = 0;
     m_multi.clear();
@@ -89,7 +96,7 @@ bool SpanDragController::press(const TimelineContext& ctx, const Uuid& layerID, 
     m_layerID = layerID;
     m_spanID = spanID;
     m_mode = mode;
-    m_before = *scene;
+    openLiveEdit(m_live, ctx);
     m_initialStart = span->start;
     m_initialEnd = span->end;
     m_didDrag = false;
@@ -168,7 +175,7 @@ void SpanDragController::move(const TimelineContext& ctx, double tx, Qt::Keyboar
     const SpanDragMode mode = m_mode;
     const double rippleDt = (mode == SpanDragMode::resizeRight ? end : start) - m_rippleAnchor;
     const double duration = ctx.sceneDuration();
-    writeScene(ctx, [&](TweenScene& scene) {
+    writeScene(m_live, [&](TweenScene& scene) {
         mutateSpan(scene.layers, layerID, spanID, [&](TimeSpan& span) {
             span.start = start;
             span.end = end;
@@ -208,9 +215,8 @@ void SpanDragController::release(const TimelineContext& ctx, Qt::KeyboardModifie
 {
     if (!m_spanID)
         return;
-    if (m_didDrag && m_before && ctx.edit) {
-        ctx.edit->commit(stepName(m_mode == SpanDragMode::move ? "Move Span" : "Resize Span", !m_multi.empty()),
-                         *m_before);
+    if (m_didDrag && m_live) {
+        m_live->commit(stepName(m_mode == SpanDragMode::move ? "Move Span" : "Resize Span", !m_multi.empty()));
     } else if (click && ctx.edit) {
         const TimelineItemRef ref = TimelineItemRef::span(m_layerID, *m_spanID);
         const SpanClickResult r = applySpanClick(ref, ctx.selection(), ctx.edit->selectedSpanID(), modifiers);
@@ -233,7 +239,7 @@ void PointDragController::reset()
 {
     m_itemID.reset();
     m_snapEngaged.reset();
-    m_before.reset();
+    m_live.reset();
     m_didDrag = false;
     m_multi.clear();
 }
@@ -276,7 +282,7 @@ bool PointDragController::press(const TimelineContext& ctx, Kind kind, const Uui
     m_layerID = layerID;
     m_itemID = itemID;
     m_startTime = *t;
-    m_before = *scene;
+    openLiveEdit(m_live, ctx);
     m_didDrag = false;
     return true;
 }
@@ -340,7 +346,7 @@ void PointDragController::move(const TimelineContext& ctx, double dx, double dy,
     }
     m_snapEngaged = snapped ? m_itemID : std::nullopt;
     const double delta = nt - m_startTime;
-    writeScene(ctx, [&](TweenScene& scene) {
+    writeScene(m_live, [&](TweenScene& scene) {
         setPointTime(scene.layers, m_kind, m_layerID, *m_itemID, nt);
         for (const Other& o : m_multi)
             setPointTime(scene.layers, m_kind, o.layerID, o.itemID, std::max(std::min(o.time + delta, D), 0.0));
@@ -353,9 +359,8 @@ void PointDragController::release(const TimelineContext& ctx, Qt::KeyboardModifi
 {
     if (!m_itemID)
         return;
-    if (m_didDrag && m_before && ctx.edit) {
-        ctx.edit->commit(stepName(m_kind == Kind::keyframe ? "Move Keyframe" : "Move Pulse", !m_multi.empty()),
-                         *m_before);
+    if (m_didDrag && m_live) {
+        m_live->commit(stepName(m_kind == Kind::keyframe ? "Move Keyframe" : "Move Pulse", !m_multi.empty()));
     } else if (click && ctx.edit) {
         ctx.setSelection(applyTimelineTap({ref()}, ctx.selection(), modifiers));
         if (m_kind == Kind::keyframe)
@@ -370,7 +375,7 @@ void PointDragController::release(const TimelineContext& ctx, Qt::KeyboardModifi
 void WaitDragController::reset()
 {
     m_kfID.reset();
-    m_before.reset();
+    m_live.reset();
     m_didDrag = false;
     m_multi.clear();
 }
@@ -386,7 +391,7 @@ bool WaitDragController::press(const TimelineContext& ctx, const Uuid& layerID, 
     m_kfID = kfID;
     m_time = k->time;
     m_initial = k->wait;
-    m_before = *scene;
+    openLiveEdit(m_live, ctx);
     m_didDrag = false;
     m_multi.clear();
     return true;
@@ -428,7 +433,7 @@ void WaitDragController::move(const TimelineContext& ctx, double dx, Qt::Keyboar
     const double D = scene->duration;
     const double w = std::min(std::max(0.0, s - m_time), std::max(0.0, D - m_time));
     const double delta = w - m_initial;
-    writeScene(ctx, [&](TweenScene& sc) {
+    writeScene(m_live, [&](TweenScene& sc) {
         if (Layer* l = findLayerPtr(sc.layers, m_layerID))
             if (Keyframe* k = firstWithId(l->keyframes, *m_kfID))
                 k->wait = w;
@@ -446,8 +451,8 @@ void WaitDragController::release(const TimelineContext& ctx, Qt::KeyboardModifie
 {
     if (!m_kfID)
         return;
-    if (m_didDrag && m_before && ctx.edit)
-        ctx.edit->commit("Resize Wait", *m_before);
+    if (m_didDrag && m_live)
+        m_live->commit("Resize Wait");
     else if (!m_didDrag && click)
         ctx.setSelection(applyTimelineTap({TimelineItemRef::waitTail(m_layerID, *m_kfID)}, ctx.selection(), modifiers));
     reset();
@@ -498,7 +503,7 @@ VideoClip draggedClip(const VideoClip& c0, SpanDragMode mode, double dt, std::op
 void ClipDragController::reset(const TimelineContext& ctx)
 {
     m_layerID.reset();
-    m_before.reset();
+    m_live.reset();
     m_didDrag = false;
     m_cross = {};
     ctx.setTrimOverlay(nullptr);
@@ -513,7 +518,7 @@ bool ClipDragController::press(const TimelineContext& ctx, const Uuid& layerID, 
         return false;
     m_layerID = layerID;
     m_mode = mode;
-    m_before = *scene;
+    openLiveEdit(m_live, ctx);
     m_initial = layer->videoClip;
     m_didDrag = false;
     m_cross = {};
@@ -550,7 +555,7 @@ void ClipDragController::move(const TimelineContext& ctx, double tx, Qt::Keyboar
     setSnapGuide(ctx, snapped);
     const VideoClip c = draggedClip(m_initial, m_mode, dt, snapped, srcLen, ctx.sceneFps());
     const Uuid id = *m_layerID;
-    writeScene(ctx, [&](TweenScene& sc) {
+    writeScene(m_live, [&](TweenScene& sc) {
         if (m_mode == SpanDragMode::move)
             applyCrossTrackDrag(m_cross, c.sceneStart - m_initial.sceneStart, D, sc);
         if (Layer* l = findLayerPtr(sc.layers, id))
@@ -574,8 +579,8 @@ void ClipDragController::release(const TimelineContext& ctx, Qt::KeyboardModifie
 {
     if (!m_layerID)
         return;
-    if (m_didDrag && m_before && ctx.edit)
-        ctx.edit->commit(m_mode == SpanDragMode::move ? "Move Clip" : "Trim Clip", *m_before);
+    if (m_didDrag && m_live)
+        m_live->commit(m_mode == SpanDragMode::move ? "Move Clip" : "Trim Clip");
     else if (click)
         ctx.setSelection(applyTimelineTap({TimelineItemRef::videoClip(*m_layerID)}, ctx.selection(), modifiers));
     reset(ctx);

@@ -2,10 +2,12 @@
 
 // The drag controllers of the layer rows, outside any widget: each is fed the press, every
 // movement (translation from the press in points, the modifiers of that report, the track width)
-// and the release, with the row's TimelineContext. A drag writes live through the editor
-// (liveWrite) and closes with one undo step (commit) holding the scene taken at the press; a press
-// that never leaves its slop is a click, leaves the document untouched and applies the click rule.
+// and the release, with the row's TimelineContext. Each holds one live edit (editor/LiveEdit.h)
+// from the press: the drag writes through it and closes with its one undo step; a controller that
+// goes away mid-drag puts the scene back. A press that never leaves its slop is a click, leaves the
+// document untouched and applies the click rule.
 
+#include "editor/LiveEdit.h"
 #include "model/Scene.h"
 #include "model/TimedItems.h"
 #include "model/Uuid.h"
@@ -54,7 +56,7 @@ private:
     Uuid m_layerID;
     std::optional<Uuid> m_spanID;
     SpanDragMode m_mode = SpanDragMode::move;
-    std::optional<TweenScene> m_before;
+    std::optional<LiveEdit> m_live;
     double m_initialStart = 0, m_initialEnd = 0;
     bool m_didDrag = false;
     double m_trigger = 0;
@@ -91,7 +93,7 @@ private:
     Uuid m_layerID;
     std::optional<Uuid> m_itemID;
     std::optional<Uuid> m_snapEngaged;
-    std::optional<TweenScene> m_before;
+    std::optional<LiveEdit> m_live;
     double m_startTime = 0;
     bool m_didDrag = false;
     std::vector<Other> m_multi;
@@ -117,7 +119,7 @@ private:
     Uuid m_layerID;
     std::optional<Uuid> m_kfID;
     double m_time = 0, m_initial = 0;
-    std::optional<TweenScene> m_before;
+    std::optional<LiveEdit> m_live;
     bool m_didDrag = false;
     std::vector<Other> m_multi;
 };
@@ -138,7 +140,7 @@ private:
     void reset(const TimelineContext& ctx);
     std::optional<Uuid> m_layerID;
     SpanDragMode m_mode = SpanDragMode::move;
-    std::optional<TweenScene> m_before;
+    std::optional<LiveEdit> m_live;
     VideoClip m_initial;
     bool m_didDrag = false;
     CrossTrackDragSnapshot m_cross;

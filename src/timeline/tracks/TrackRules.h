@@ -1,9 +1,10 @@
 #pragma once
 
-// Pure rules of the per-layer timeline rows: the click rules, where a span bar sits, adding a span
-// at the playhead, the effect marks, the hover zones, the shared snap rule of the span, clip and
-// pulse drags, the keyframe snap rule, and the cross-track snapshot that carries other selected
-// items along a drag. No widgets; tested on small fixtures.
+// Pure rules of the per-layer timeline rows: the span bar's click rule, where a span bar sits,
+// adding a span at the playhead, the effect marks, the shared snap rule of the span, clip and pulse
+// drags and the keyframe snap rule. The rules the aggregate rows share with them (the click rule,
+// the bar's drag zones, the cross-track snapshot) are in timeline/ItemDragRules.h. No widgets;
+// tested on small fixtures.
 
 #include "model/Layer.h"
 #include "model/OrderedSet.h"
@@ -11,6 +12,7 @@
 #include "model/TimedItems.h"
 #include "model/TimelineModes.h"
 #include "model/Uuid.h"
+#include "timeline/ItemDragRules.h"
 
 #include <Qt>
 
@@ -23,13 +25,6 @@
 namespace knt {
 
 // ---- click rules ----
-
-// The shared click rule: Shift adds; Ctrl (without Shift) removes the members when all are
-// selected, else adds them; no modifier: a selection equal to the members empties, any other
-// becomes the members.
-OrderedSet<TimelineItemRef> applyTimelineTap(const std::vector<TimelineItemRef>& members,
-                                             const OrderedSet<TimelineItemRef>& selection,
-                                             Qt::KeyboardModifiers modifiers);
 
 // The span bar's own click rule (selection and primary span together).
 struct SpanClickResult {
@@ -71,14 +66,6 @@ struct EffectMarks {
 };
 EffectMarks effectIndicatorDurations(const TimeSpan& span, bool zoomLayer);
 
-enum class SpanDragMode { move, resizeLeft, resizeRight };
-// Edge zone width of a bar: min(w / 3, edgeHandleWidth + 2).
-double edgeZoneWidth(double barWidth, double edgeHandleWidth = 6);
-// The mode a press at `x` from a bar's left edge starts (left zone tested first).
-SpanDragMode dragModeAt(double x, double barWidth, double edgeHandleWidth = 6);
-// Shortest span while resizing: max(1 / max(fps, 1), 0.05).
-double minimumSpanLength(std::int64_t fps);
-
 // ---- snapping ----
 
 // What the snap rules read at one movement report.
@@ -101,34 +88,6 @@ std::optional<double> snapTrackTime(double time, const TrackSnapInputs& in, std:
 // The keyframe rows' rule: 12 points, the dragged keyframe left out; .second says whether it
 // snapped to a candidate or the grid (false with Ctrl held: the time stays as given).
 std::pair<double, bool> snapKeyframeTime(double time, const TrackSnapInputs& in, const Uuid& draggedID);
-
-// ---- cross-track drags ----
-
-struct CrossTrackDragSnapshot {
-    struct SpanEntry {
-        Uuid layerID, spanID;
-        double start = 0, end = 0;
-    };
-    struct PointEntry {
-        Uuid layerID, itemID;
-        double time = 0;
-    };
-    struct ClipEntry {
-        Uuid layerID;
-        double sceneStart = 0, sceneEnd = 0;
-    };
-    std::vector<SpanEntry> spans;
-    std::vector<PointEntry> keyframes;
-    std::vector<PointEntry> pulses;
-    std::vector<ClipEntry> videoClips;
-    bool empty() const { return spans.empty() && keyframes.empty() && pulses.empty() && videoClips.empty(); }
-};
-// Records the selected items (tree order) not in `excluding`; wait tails never.
-CrossTrackDragSnapshot captureCrossTrackSnapshot(const OrderedSet<TimelineItemRef>& selection,
-                                                 const OrderedSet<TimelineItemRef>& excluding, const TweenScene& scene);
-// Puts each recorded item at its recorded time + dt within its bounds (spans start ≥ 0; points in
-// [0, D]; clips start ≥ 0 and end ≤ D while they fit).
-void applyCrossTrackDrag(const CrossTrackDragSnapshot& snapshot, double dt, double duration, TweenScene& scene);
 
 // The selected spans of a layer (timeline selection or the primary span), as (min start, max end).
 std::optional<std::pair<double, double>> localSpanSelectionBounds(const Layer* layer,

@@ -20,12 +20,6 @@ double visibleDuration(const TimelineContext& ctx, double duration)
     return ctx.viewport ? ctx.viewport->visibleDuration : duration;
 }
 
-void writeScene(const TimelineContext& ctx, const std::function<void(TweenScene&)>& edit)
-{
-    if (ctx.edit)
-        ctx.edit->liveWrite([&](TweenDocument& doc) { doc.modifyScene(edit); });
-}
-
 // The items a ripple leaves alone: what the drag moves itself and every item the cross-track step
 // carries (clips included, so the two never write the same clip).
 std::vector<TimelineItemRef> rippleExcluded(const OrderedSet<TimelineItemRef>& excluded,
@@ -86,9 +80,16 @@ const TweenScene* AggregateDragCore::startCore(const TimelineContext& ctx)
 {
     m_didDrag = true;
     const TweenScene* scene = ctx.activeScene();
-    if (scene)
-        m_before = *scene;
+    m_live.reset();
+    if (scene && ctx.edit)
+        m_live.emplace(*ctx.edit, std::string());
     return scene;
+}
+
+void AggregateDragCore::write(const std::function<void(TweenScene&)>& edit)
+{
+    if (m_live)
+        m_live->write(edit);
 }
 
 std::optional<AggregateLayerPopoverItem>
@@ -103,10 +104,10 @@ AggregateDragCore::releaseCore(const TimelineContext& ctx, Qt::KeyboardModifiers
         ctx.setSelection(applyTimelineTap(items, ctx.selection(), modifiers));
         return item();
     }
-    if (m_before && ctx.edit) {
+    if (m_live) {
         if (finish)
             finish();
-        ctx.edit->commit(name, *m_before);
+        m_live->commit(name);
     }
     return std::nullopt;
 }
@@ -114,7 +115,7 @@ AggregateDragCore::releaseCore(const TimelineContext& ctx, Qt::KeyboardModifiers
 void AggregateDragCore::resetCore(const TimelineContext& ctx)
 {
     m_pressed = false;
-    m_before.reset();
+    m_live.reset();
     m_didDrag = false;
     if (ctx.ripple)
         ctx.ripple->clear();
@@ -236,7 +237,7 @@ void AggregatePointDrag::move(const TimelineContext& ctx, const std::vector<Poin
     const bool ripple = ctx.ripple && ctx.ripple->snapshot();
     if (m_cross.empty() && !ripple)
         return;
-    writeScene(ctx, [&](TweenScene& scene) {
+    write([&](TweenScene& scene) {
         applyCrossTrackDrag(m_cross, m_deltaT, m_duration, scene);
         if (ripple)
             ctx.ripple->apply(m_deltaT, scene);
@@ -254,7 +255,7 @@ std::optional<AggregateLayerPopoverItem> AggregatePointDrag::release(const Timel
         std::vector<Moving> list = m_multi;
         if (list.empty())
             list.push_back({m_refs, m_initialTime});
-        writeScene(ctx, [&](TweenScene& scene) {
+        write([&](TweenScene& scene) {
             TimelineIndex index(scene.layers);
             for (const Moving& m : list) {
                 const double t = clampTime(m.time + m_deltaT, m_duration);
@@ -370,7 +371,7 @@ void AggregateSpanDrag::move(const TimelineContext& ctx, const std::vector<SpanG
     }
     const double d = s1 - m_initialStart;
     const double edge = m_mode == SpanDragMode::resizeRight ? e1 : s1;
-    writeScene(ctx, [&](TweenScene& scene) {
+    write([&](TweenScene& scene) {
         TimelineIndex index(scene.layers);
         for (const SpanRef& r : m_refs)
             index.mutateSpan(r.layerID, r.spanID, [&](TimeSpan& span) {
@@ -477,7 +478,7 @@ void AggregateClipDrag::move(const TimelineContext& ctx, double tx, Qt::Keyboard
     const AggregateSnapInputs in = aggregateSnapInputs(ctx, m_duration, trackWidth, modifiers);
     auto snap = [&](double t) { return snapAggTime(t, in, AggregateKind::video); };
     const SpanDragMode mode = m_mode;
-    writeScene(ctx, [&](TweenScene& scene) {
+    write([&](TweenScene& scene) {
         for (const ClipRef& r : m_refs) {
             const VideoClip clip = draggedClip(initialOf(r), r.srcDuration, mode, dt, lo, hi, D, snap);
             // Top-level layers only: the row shows no nested video layer.

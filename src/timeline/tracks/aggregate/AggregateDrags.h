@@ -7,15 +7,17 @@
 // the timeline's click rule to the group's items and hands back the popover item to open. A drag
 // acts on every item of the pressed group (and, for keyframes, pulses and span moves, on the other
 // fully selected groups of the row and the other selected items of the timeline), runs the ripple
-// engine and closes with one undo step holding the scene taken when the drag started.
+// engine and closes with one undo step: it holds one live edit (editor/LiveEdit.h) from the moment
+// the drag starts, so a controller that goes away mid-drag puts the scene back.
 //
 // Marker drags write the markers' own items once, at the release (the row draws them moved until
 // then); span and clip drags write live on every movement.
 
+#include "editor/LiveEdit.h"
 #include "model/Scene.h"
+#include "timeline/ItemDragRules.h"
 #include "timeline/RipplePills.h"
 #include "timeline/TimelineContext.h"
-#include "timeline/tracks/TrackRules.h"
 #include "timeline/tracks/aggregate/AggregateGrouping.h"
 #include "timeline/tracks/aggregate/AggregatePopoverItem.h"
 #include "timeline/tracks/aggregate/AggregateSnap.h"
@@ -39,8 +41,8 @@ AggregateSnapInputs aggregateSnapInputs(const TimelineContext& ctx, double durat
 
 // ---- the core every gesture shares ----
 
-// The press, the threshold past which it is a drag, the scene taken when the drag starts, and the
-// release: a click applies the click rule and names the popover; a drag records one undo step.
+// The press, the threshold past which it is a drag, the live edit opened when the drag starts, and
+// the release: a click applies the click rule and names the popover; a drag records one undo step.
 class AggregateDragCore {
 public:
     bool pressed() const { return m_pressed; }
@@ -53,8 +55,10 @@ protected:
     Step stepFor(double tx) const;
 
     void pressCore(const TimelineContext& ctx);
-    // Marks the drag and keeps the active scene as its step's "before"; returns that scene.
+    // Marks the drag and opens its live edit over the active scene; returns that scene.
     const TweenScene* startCore(const TimelineContext& ctx);
+    // Writes through the drag's live edit (nothing before the drag starts or without an editor).
+    void write(const std::function<void(TweenScene&)>& edit);
     // The release. Without a drag and with `click`: the timeline's click rule over `items`, and
     // `item` handed back for the popover. After a drag: `finish` (its last writes), then one step
     // `name` from the scene taken at the start. The gesture's own state is the caller's to reset.
@@ -68,7 +72,7 @@ protected:
     bool m_pressed = false;
     bool m_didDrag = false;
     double m_duration = 0;
-    std::optional<TweenScene> m_before;
+    std::optional<LiveEdit> m_live;
 };
 
 // The bar gestures (spans and clips): the edge zones pick a resize, the body a move, and the drag's
