@@ -73,35 +73,6 @@ void appendIndented(Pieces& out, const std::string& text, int pad)
     }
 }
 
-// The check dumpSorted makes, for a value that sits at `path` in the document: the first
-// non-finite number found (in the same order) is named with its full path.
-void ensureFiniteAt(const Json& value, const std::string& path)
-{
-    std::vector<std::pair<const Json*, std::string>> stack;
-    stack.emplace_back(&value, path);
-    while (!stack.empty()) {
-        auto [v, p] = std::move(stack.back());
-        stack.pop_back();
-        if (v->is_number_float()) {
-            const double d = v->get<double>();
-            if (!std::isfinite(d))
-                throw EncodeError("Unable to encode the non-finite number " +
-                                  std::string(std::isnan(d) ? "nan" : (d > 0 ? "inf" : "-inf")) + " in JSON at " +
-                                  (p.empty() ? std::string("/") : p) + ".");
-        } else if (v->is_object()) {
-            for (auto it = v->begin(); it != v->end(); ++it) {
-                if (it->is_structured() || it->is_number_float())
-                    stack.emplace_back(&it.value(), childPath(p, it.key()));
-            }
-        } else if (v->is_array()) {
-            for (std::size_t i = 0; i < v->size(); ++i) {
-                if ((*v)[i].is_structured() || (*v)[i].is_number_float())
-                    stack.emplace_back(&(*v)[i], childPath(p, i));
-            }
-        }
-    }
-}
-
 std::string dumpPretty(const Json& value)
 {
     try {
@@ -190,7 +161,7 @@ void appendLayerRange(std::string& text, const std::vector<Layer>& layers, std::
             }
         } else {
             const Json layer = layers[i].toJson();
-            ensureFiniteAt(layer, childPath(path, i));
+            ensureFinite(layer, childPath(path, i));
             writer.write(layer, pad + 2);
         }
         writer.append(i + 1 < layers.size() ? ",\n" : "\n");

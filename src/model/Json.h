@@ -87,8 +87,9 @@ Json parseJson(std::string_view text, std::size_t maxDepth = kMaxJsonDepth);
 // parser keeps its last value; the earlier ones are dropped).
 Json parseJson(std::string_view text, std::size_t maxDepth, std::vector<std::string>* repeatedKeys);
 
-// Throws EncodeError when the value holds a non-finite number anywhere (names its path).
-void ensureFinite(const Json& value);
+// Throws EncodeError when the value holds a non-finite number anywhere, naming the first one found
+// by its path: `path` is where the value itself sits (in a document, say), "" for the root.
+void ensureFinite(const Json& value, const std::string& path = {});
 
 // Serialises with sorted keys; refuses non-finite numbers (EncodeError) instead of writing null.
 // indent < 0: compact; otherwise pretty-printed with that many spaces.
