@@ -27,6 +27,19 @@ void DecodeReport::addRenewedId(std::string path, std::string reason)
     add(std::move(path), std::move(reason));
 }
 
+void DecodeReport::append(DecodeReport&& other)
+{
+    renewedIds += other.renewedIds;
+    for (DecodeIssue& issue : other.issues) {
+        if (issues.size() >= kMaxListedIssues)
+            ++unlisted;
+        else
+            issues.push_back(std::move(issue));
+    }
+    unlisted += other.unlisted;
+    other = DecodeReport();
+}
+
 std::string DecodeReport::toString() const
 {
     std::string out;
@@ -313,6 +326,16 @@ void reportUnknownKeys(const Json& object, const KnownKeys& known, DecodeReport&
             ++k;
         if (k == keys.end() || *k != key)
             report.add(childPath(path, key), std::string(kIgnoredKeyReason));
+    }
+}
+
+void reportKeysBesideCase(const Json& object, std::string_view caseKey, DecodeReport& report, const std::string& path)
+{
+    if (!object.is_object())
+        return;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it.key() != caseKey)
+            report.add(childPath(path, it.key()), std::string(kIgnoredKeyReason));
     }
 }
 

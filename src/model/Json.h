@@ -51,6 +51,8 @@ struct DecodeReport {
     bool onlyRenewedIds() const { return !empty() && renewedIds == size(); }
     // One line per issue: "<path>: <reason>"; then "(N more issues not listed)" when some were.
     std::string toString() const;
+    // Adds the issues of `other` after these, as if they had been added here one by one.
+    void append(DecodeReport&& other);
 };
 
 // A value that cannot be read. what() is the description.
@@ -193,6 +195,8 @@ private:
 
 // Records every key of `object` that is not among `known` as ignored (path + "/" + key).
 void reportUnknownKeys(const Json& object, const KnownKeys& known, DecodeReport& report, const std::string& path);
+// Records every key of a one-case object other than its case key as ignored.
+void reportKeysBesideCase(const Json& object, std::string_view caseKey, DecodeReport& report, const std::string& path);
 
 // Reads an array element by element with `reader(element, elementPath)`; an element that fails
 // is dropped and recorded; the readable elements are kept.
