@@ -25,6 +25,14 @@ ColorRGBA ColorRGBA::fromJson(const Json& value)
     return c;
 }
 
+ColorRGBA ColorRGBA::fromJson(const Json& value, DecodeReport& report, const std::string& path)
+{
+    const ColorRGBA c = fromJson(value);
+    static const KnownKeys kKeys{"r", "g", "b", "a"};
+    reportUnknownKeys(value, kKeys, report, path);
+    return c;
+}
+
 } // namespace knt
 
 std::size_t std::hash<knt::ColorRGBA>::operator()(const knt::ColorRGBA& c) const noexcept

@@ -24,6 +24,9 @@ struct ColorRGBA {
     // (DecodeError otherwise); values taken as they are.
     Json toJson() const;
     static ColorRGBA fromJson(const Json& value);
+    // The same, listing in `report` the keys of `value` it does not read (under `path`, where the value
+    // sits); only once the value reads.
+    static ColorRGBA fromJson(const Json& value, DecodeReport& report, const std::string& path);
 
     friend bool operator==(const ColorRGBA&, const ColorRGBA&) = default;
 };

@@ -40,6 +40,14 @@ DocumentAudio DocumentAudio::fromJson(const Json& value)
     return audio;
 }
 
+DocumentAudio DocumentAudio::fromJson(const Json& value, DecodeReport& report, const std::string& path)
+{
+    DocumentAudio audio = fromJson(value);
+    static const KnownKeys kKeys{"bookmark", "displayName", "urlString", "volume"};
+    reportUnknownKeys(value, kKeys, report, path);
+    return audio;
+}
+
 bool operator==(const DocumentAudio& l, const DocumentAudio& r)
 {
     return l.urlString == r.urlString && l.volume == r.volume && l.displayName == r.displayName &&
@@ -338,7 +346,7 @@ TweenDocument TweenDocument::fromJson(const Json& value, DecodeReport& report, b
 
     if (const Json* a = findKey(object, "audio"); a && !a->is_null()) {
         try {
-            doc.audio = DocumentAudio::fromJson(*a);
+            doc.audio = DocumentAudio::fromJson(*a, report, "/audio");
         } catch (const DecodeError& e) {
             report.add("/audio", std::string("dropped: ") + e.what());
         }

@@ -30,6 +30,9 @@ struct DocumentAudio {
     // "displayName", "urlString" and "volume" required; "bookmark" may be missing or null.
     // Throws DecodeError for anything else that is wrong (a bookmark that is no Base64 included).
     static DocumentAudio fromJson(const Json& value);
+    // The same, listing in `report` the keys of `value` it does not read (under `path`, where the value
+    // sits); only once the value reads.
+    static DocumentAudio fromJson(const Json& value, DecodeReport& report, const std::string& path);
 
     // Paths and names as strings, volume exactly, bookmarks byte for byte.
     friend bool operator==(const DocumentAudio& l, const DocumentAudio& r);

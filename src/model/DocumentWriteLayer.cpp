@@ -4,12 +4,14 @@
 
 #include "model/Json.h"
 #include "model/Layer.h"
+#include "model/LayerFields.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <string_view>
+#include <type_traits>
 
 namespace knt {
 
@@ -468,13 +470,63 @@ void bytes(Text& t, const SharedBytes& data)
     t.string(base64Encode(std::span<const std::uint8_t>(data->data(), data->size())));
 }
 
-template <class T, class Write>
-void list(Text& t, const std::vector<T>& items, int pad, Write write)
+void layer(Text& t, const Layer& l, int pad, int depth);
+
+template <class T>
+struct IsVector : std::false_type { };
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type { };
+
+// A field's value, or an element of a list field, as the tree of Layer::toJson holds it.
+template <class T>
+void value(Text& t, const T& v, int pad, int depth)
 {
-    Block array(t, pad, '[');
-    for (const T& item : items)
-        write(array.element(), item, array.inner());
-    array.end(']');
+    if constexpr (std::is_same_v<T, double>)
+        t.number(v);
+    else if constexpr (std::is_same_v<T, bool>)
+        t.boolean(v);
+    else if constexpr (std::is_same_v<T, std::string>)
+        t.string(v);
+    else if constexpr (std::is_same_v<T, Uuid>)
+        uuid(t, v);
+    else if constexpr (std::is_enum_v<T>)
+        raw(t, v);
+    else if constexpr (std::is_same_v<T, SharedBytes>)
+        bytes(t, v);
+    else if constexpr (IsOptionalField<T>::value)
+        value(t, *v, pad, depth);
+    else if constexpr (std::is_same_v<T, std::vector<Layer>>) {
+        Block children(t, pad, '[', true);
+        for (const Layer& child : v)
+            layer(children.element(), child, children.inner(), depth + 1);
+        children.end(']');
+    } else if constexpr (IsVector<T>::value) {
+        Block array(t, pad, '[');
+        for (const auto& element : v)
+            value(array.element(), element, array.inner(), depth);
+        array.end(']');
+    } else if constexpr (std::is_same_v<T, Transform>)
+        transform(t, v, pad);
+    else if constexpr (std::is_same_v<T, ColorRGBA>)
+        color(t, v, pad);
+    else if constexpr (std::is_same_v<T, VideoClip>)
+        videoClip(t, v, pad);
+    else if constexpr (std::is_same_v<T, Size>)
+        pair(t, v.width, v.height, pad);
+    else if constexpr (std::is_same_v<T, Rect>)
+        rect(t, v, pad);
+    else if constexpr (std::is_same_v<T, Point>)
+        point(t, v, pad);
+    else if constexpr (std::is_same_v<T, PathCommand>)
+        pathCommand(t, v, pad);
+    else if constexpr (std::is_same_v<T, Keyframe>)
+        keyframe(t, v, pad);
+    else if constexpr (std::is_same_v<T, TimeSpan>)
+        span(t, v, pad);
+    else if constexpr (std::is_same_v<T, Pulse>)
+        pulse(t, v, pad);
+    else
+        static_assert(sizeof(T) == 0, "a layer field of a type the text writer does not know");
 }
 
 // The keys in ascending order, as the tree of Layer::toJson holds them.
@@ -483,84 +535,11 @@ void layer(Text& t, const Layer& l, int pad, int depth)
     if (depth > kMaxLayerDepth)
         throw Unusual{};
     Block o(t, pad, '{');
-    o.key("blackKey").boolean(l.blackKey);
-    o.key("blackKeyInsetX").number(l.blackKeyInsetX);
-    o.key("blackKeyInsetY").number(l.blackKeyInsetY);
-    {
-        Block children(o.key("children"), o.inner(), '[', true);
-        for (const Layer& child : l.children)
-            layer(children.element(), child, children.inner(), depth + 1);
-        children.end(']');
-    }
-    o.key("cornerRadius").number(l.cornerRadius);
-    raw(o.key("cropMode"), l.cropMode);
-    rect(o.key("cropRect"), l.cropRect, o.inner());
-    if (l.cursorHoverOverride)
-        raw(o.key("cursorHoverOverride"), *l.cursorHoverOverride);
-    raw(o.key("cursorVariant"), l.cursorVariant);
-    color(o.key("fill"), l.fill, o.inner());
-    o.key("fontName").string(l.fontName);
-    o.key("fontSize").number(l.fontSize);
-    o.key("gradientPulseAmount").number(l.gradientPulseAmount);
-    o.key("gradientWarpSpeed").number(l.gradientWarpSpeed);
-    raw(o.key("groupAlignment"), l.groupAlignment);
-    o.key("groupFixedLocked").boolean(l.groupFixedLocked);
-    o.key("groupGap").number(l.groupGap);
-    raw(o.key("groupLayout"), l.groupLayout);
-    raw(o.key("groupSizeMode"), l.groupSizeMode);
-    uuid(o.key("id"), l.id);
-    if (l.imageData)
-        bytes(o.key("imageData"), l.imageData);
-    o.key("isHidden").boolean(l.isHidden);
-    o.key("isLocked").boolean(l.isLocked);
-    list(o.key("keyframes"), l.keyframes, o.inner(), keyframe);
-    raw(o.key("kind"), l.kind);
-    o.key("lineArcBend").number(l.lineArcBend);
-    o.key("lineArcReversed").boolean(l.lineArcReversed);
-    o.key("lineArrowEnd").boolean(l.lineArrowEnd);
-    o.key("lineArrowStart").boolean(l.lineArrowStart);
-    o.key("lineCurved").boolean(l.lineCurved);
-    list(o.key("linePoints"), l.linePoints, o.inner(), point);
-    raw(o.key("lineShape"), l.lineShape);
-    o.key("lineWaveAmplitude").number(l.lineWaveAmplitude);
-    o.key("lineWaveFrequency").number(l.lineWaveFrequency);
-    o.key("name").string(l.name);
-    o.key("nameFollowsCursorVariant").boolean(l.nameFollowsCursorVariant);
-    o.key("nameFollowsLineShape").boolean(l.nameFollowsLineShape);
-    o.key("nameFollowsShape").boolean(l.nameFollowsShape);
-    o.key("nameFollowsText").boolean(l.nameFollowsText);
-    o.key("opacity").number(l.opacity);
-    list(o.key("path"), l.path, o.inner(), pathCommand);
-    o.key("perSideStroke").boolean(l.perSideStroke);
-    o.key("pipRendition").boolean(l.pipRendition);
-    list(o.key("pulses"), l.pulses, o.inner(), pulse);
-    raw(o.key("shadow"), l.shadow);
-    pair(o.key("size"), l.size.width, l.size.height, o.inner());
-    list(o.key("spans"), l.spans, o.inner(), span);
-    color(o.key("stroke"), l.stroke, o.inner());
-    o.key("strokeOutside").boolean(l.strokeOutside);
-    o.key("strokeWidth").number(l.strokeWidth);
-    o.key("strokeWidthBottom").number(l.strokeWidthBottom);
-    o.key("strokeWidthLeft").number(l.strokeWidthLeft);
-    o.key("strokeWidthRight").number(l.strokeWidthRight);
-    o.key("strokeWidthTop").number(l.strokeWidthTop);
-    o.key("text").string(l.text);
-    raw(o.key("textAlignment"), l.textAlignment);
-    o.key("textAutoFit").boolean(l.textAutoFit);
-    color(o.key("textColor"), l.textColor, o.inner());
-    o.key("textColorHarmonize").boolean(l.textColorHarmonize);
-    o.key("textCursorBlinks").boolean(l.textCursorBlinks);
-    o.key("textPadX").number(l.textPadX);
-    o.key("textPadY").number(l.textPadY);
-    o.key("textUserResized").boolean(l.textUserResized);
-    raw(o.key("textVerticalAlignment"), l.textVerticalAlignment);
-    transform(o.key("transform"), l.transform, o.inner());
-    if (l.videoBookmark)
-        bytes(o.key("videoBookmark"), l.videoBookmark);
-    videoClip(o.key("videoClip"), l.videoClip, o.inner());
-    o.key("videoDuration").number(l.videoDuration);
-    o.key("videoURL").string(l.videoURL);
-    raw(o.key("zoomType"), l.zoomType);
+    forEachLayerFieldByKey([&](const auto& f) {
+        const auto& v = l.*f.member;
+        if (isWrittenField(v))
+            value(o.key(f.key), v, o.inner(), depth);
+    });
     o.end('}');
 }
 

@@ -150,6 +150,19 @@ Easing Easing::fromJson(const Json& value)
                  requireNumber(oc.payload, "y2"));
 }
 
+Easing Easing::fromJson(const Json& value, DecodeReport& report, const std::string& path)
+{
+    const Easing e = fromJson(value);
+    const std::string_view name = caseName(e.kind);
+    reportKeysBesideCase(value, name, report, path);
+    static const KnownKeys kSpring{"stiffness", "damping"};
+    static const KnownKeys kCubic{"x1", "y1", "x2", "y2"};
+    static const KnownKeys kNone(std::initializer_list<std::string_view>{});
+    const KnownKeys& payload = e.kind == Kind::spring ? kSpring : e.kind == Kind::cubic ? kCubic : kNone;
+    reportUnknownKeys(*findKey(value, name), payload, report, childPath(path, name));
+    return e;
+}
+
 bool operator==(const Easing& l, const Easing& r)
 {
     if (l.kind != r.kind)

@@ -38,6 +38,9 @@ struct Easing {
     Json toJson() const;
     // Throws DecodeError (kInvalidKeyCountMessage when the count of case keys is not one).
     static Easing fromJson(const Json& value);
+    // The same, listing in `report` the keys of `value` it does not read (under `path`, where the value
+    // sits); only once the value reads.
+    static Easing fromJson(const Json& value, DecodeReport& report, const std::string& path);
 
     // By case and payload (payload numbers compared exactly).
     friend bool operator==(const Easing& l, const Easing& r);

@@ -157,6 +157,14 @@ Transform Transform::fromJson(const Json& value)
     return t;
 }
 
+Transform Transform::fromJson(const Json& value, DecodeReport& report, const std::string& path)
+{
+    const Transform t = fromJson(value);
+    static const KnownKeys kKeys{"x", "y", "rotation", "scaleX", "scaleY", "anchorX", "anchorY"};
+    reportUnknownKeys(value, kKeys, report, path);
+    return t;
+}
+
 // ---- PathCommand --------------------------------------------------------------------------------
 
 std::string_view caseName(PathCommand::Kind kind)
@@ -200,6 +208,19 @@ PathCommand PathCommand::fromJson(const Json& value)
         return curveTo(pointFromJson(requireKey(oc.payload, "c1")), pointFromJson(requireKey(oc.payload, "c2")),
                        pointFromJson(requireKey(oc.payload, "end")));
     return close();
+}
+
+PathCommand PathCommand::fromJson(const Json& value, DecodeReport& report, const std::string& path)
+{
+    const PathCommand c = fromJson(value);
+    const std::string_view name = caseName(c.kind);
+    reportKeysBesideCase(value, name, report, path);
+    static const KnownKeys kPoint{"_0"};
+    static const KnownKeys kCurve{"c1", "c2", "end"};
+    static const KnownKeys kNone(std::initializer_list<std::string_view>{});
+    const KnownKeys& payload = c.kind == Kind::curveTo ? kCurve : c.kind == Kind::close ? kNone : kPoint;
+    reportUnknownKeys(*findKey(value, name), payload, report, childPath(path, name));
+    return c;
 }
 
 bool operator==(const PathCommand& l, const PathCommand& r)

@@ -92,6 +92,9 @@ struct Transform {
     // All seven keys always written / all seven required (DecodeError otherwise).
     Json toJson() const;
     static Transform fromJson(const Json& value);
+    // The same, listing in `report` the keys of `value` it does not read (under `path`, where the value
+    // sits); only once the value reads.
+    static Transform fromJson(const Json& value, DecodeReport& report, const std::string& path);
 
     friend bool operator==(const Transform&, const Transform&) = default;
 };
@@ -117,6 +120,9 @@ struct PathCommand {
     Json toJson() const;
     // Throws DecodeError (kInvalidKeyCountMessage for a case-key count other than one).
     static PathCommand fromJson(const Json& value);
+    // The same, listing in `report` the keys of `value` it does not read (under `path`, where the value
+    // sits); only once the value reads.
+    static PathCommand fromJson(const Json& value, DecodeReport& report, const std::string& path);
 
     // Compares the fields the case uses.
     friend bool operator==(const PathCommand& l, const PathCommand& r);

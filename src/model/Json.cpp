@@ -27,6 +27,19 @@ void DecodeReport::addRenewedId(std::string path, std::string reason)
     add(std::move(path), std::move(reason));
 }
 
+void DecodeReport::append(DecodeReport&& other)
+{
+    renewedIds += other.renewedIds;
+    for (DecodeIssue& issue : other.issues) {
+        if (issues.size() >= kMaxListedIssues)
+            ++unlisted;
+        else
+            issues.push_back(std::move(issue));
+    }
+    unlisted += other.unlisted;
+    other = DecodeReport();
+}
+
 std::string DecodeReport::toString() const
 {
     std::string out;
@@ -316,25 +329,41 @@ void reportUnknownKeys(const Json& object, const KnownKeys& known, DecodeReport&
     }
 }
 
-void ensureFinite(const Json& value)
+void reportKeysBesideCase(const Json& object, std::string_view caseKey, DecodeReport& report, const std::string& path)
+{
+    if (!object.is_object())
+        return;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it.key() != caseKey)
+            report.add(childPath(path, it.key()), std::string(kIgnoredKeyReason));
+    }
+}
+
+void ensureFinite(const Json& value, const std::string& path)
 {
     std::vector<std::pair<const Json*, std::string>> stack;
-    stack.emplace_back(&value, std::string());
+    stack.emplace_back(&value, path);
     while (!stack.empty()) {
-        auto [v, path] = std::move(stack.back());
+        auto [v, p] = std::move(stack.back());
         stack.pop_back();
         if (v->is_number_float()) {
             const double d = v->get<double>();
             if (!std::isfinite(d))
                 throw EncodeError("Unable to encode the non-finite number " +
                                   std::string(std::isnan(d) ? "nan" : (d > 0 ? "inf" : "-inf")) + " in JSON at " +
-                                  (path.empty() ? std::string("/") : path) + ".");
+                                  (p.empty() ? std::string("/") : p) + ".");
         } else if (v->is_object()) {
-            for (auto it = v->begin(); it != v->end(); ++it)
-                stack.emplace_back(&it.value(), childPath(path, it.key()));
+            // Only containers and floating-point numbers can hold a non-finite number: the rest
+            // (strings, integers, …) never enter the stack, nor do their paths get built.
+            for (auto it = v->begin(); it != v->end(); ++it) {
+                if (it->is_structured() || it->is_number_float())
+                    stack.emplace_back(&it.value(), childPath(p, it.key()));
+            }
         } else if (v->is_array()) {
-            for (std::size_t i = 0; i < v->size(); ++i)
-                stack.emplace_back(&(*v)[i], childPath(path, i));
+            for (std::size_t i = 0; i < v->size(); ++i) {
+                if ((*v)[i].is_structured() || (*v)[i].is_number_float())
+                    stack.emplace_back(&(*v)[i], childPath(p, i));
+            }
         }
     }
 }

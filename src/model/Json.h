@@ -51,6 +51,8 @@ struct DecodeReport {
     bool onlyRenewedIds() const { return !empty() && renewedIds == size(); }
     // One line per issue: "<path>: <reason>"; then "(N more issues not listed)" when some were.
     std::string toString() const;
+    // Adds the issues of `other` after these, as if they had been added here one by one.
+    void append(DecodeReport&& other);
 };
 
 // A value that cannot be read. what() is the description.
@@ -87,8 +89,9 @@ Json parseJson(std::string_view text, std::size_t maxDepth = kMaxJsonDepth);
 // parser keeps its last value; the earlier ones are dropped).
 Json parseJson(std::string_view text, std::size_t maxDepth, std::vector<std::string>* repeatedKeys);
 
-// Throws EncodeError when the value holds a non-finite number anywhere (names its path).
-void ensureFinite(const Json& value);
+// Throws EncodeError when the value holds a non-finite number anywhere, naming the first one found
+// by its path: `path` is where the value itself sits (in a document, say), "" for the root.
+void ensureFinite(const Json& value, const std::string& path = {});
 
 // Serialises with sorted keys; refuses non-finite numbers (EncodeError) instead of writing null.
 // indent < 0: compact; otherwise pretty-printed with that many spaces.
@@ -192,6 +195,8 @@ private:
 
 // Records every key of `object` that is not among `known` as ignored (path + "/" + key).
 void reportUnknownKeys(const Json& object, const KnownKeys& known, DecodeReport& report, const std::string& path);
+// Records every key of a one-case object other than its case key as ignored.
+void reportKeysBesideCase(const Json& object, std::string_view caseKey, DecodeReport& report, const std::string& path);
 
 // Reads an array element by element with `reader(element, elementPath)`; an element that fails
 // is dropped and recorded; the readable elements are kept.

@@ -83,6 +83,20 @@ KeyValue KeyValue::fromJson(const Json& value)
     return fontName(readString(v));
 }
 
+KeyValue KeyValue::fromJson(const Json& value, DecodeReport& report, const std::string& path)
+{
+    KeyValue v = fromJson(value);
+    const std::string_view name = caseName(v.kind());
+    reportKeysBesideCase(value, name, report, path);
+    const Json& payload = *findKey(value, name);
+    const std::string payloadPath = childPath(path, name);
+    static const KnownKeys kPayload{"_0"};
+    reportUnknownKeys(payload, kPayload, report, payloadPath);
+    if (v.kind() == Kind::color)
+        ColorRGBA::fromJson(*findKey(payload, "_0"), report, childPath(payloadPath, "_0"));
+    return v;
+}
+
 // ---- Keyframe --------------------------------------------------------------------------------
 
 Keyframe::Keyframe(AnimatableProperty property, double time, KeyValue value, Easing easing, double wait, Uuid id)
@@ -118,15 +132,19 @@ Keyframe Keyframe::fromJson(const Json& value, DecodeReport& report, const std::
         throw DecodeError(std::string("Key \"property\": ") + e.what());
     }
     k.time = requireNumber(value, "time");
+    DecodeReport ofValue; // kept once the keyframe reads
     try {
-        k.value = KeyValue::fromJson(requireKey(value, "value"));
+        k.value = KeyValue::fromJson(requireKey(value, "value"), ofValue, childPath(path, "value"));
     } catch (const DecodeError& e) {
         throw DecodeError(std::string("Key \"value\": ") + e.what());
     }
     static const KnownKeys kKeyframeKeys{"id", "property", "time", "value", "easing", "wait"};
     reportUnknownKeys(value, kKeyframeKeys, report, path);
+    report.append(std::move(ofValue));
     readId(value, k.id, report, path);
-    readField(value, "easing", k.easing, Easing::fromJson, report, path);
+    readField(
+        value, "easing", k.easing,
+        [&](const Json& v) { return Easing::fromJson(v, report, childPath(path, "easing")); }, report, path);
     readField(value, "wait", k.wait, readNumber, report, path);
     return k;
 }

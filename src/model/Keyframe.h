@@ -111,6 +111,9 @@ struct KeyValue {
     Json toJson() const;
     // Throws DecodeError (kInvalidKeyCountMessage when the count of case keys is not one).
     static KeyValue fromJson(const Json& value);
+    // The same, listing in `report` the keys of `value` it does not read (under `path`, where the value
+    // sits); only once the value reads.
+    static KeyValue fromJson(const Json& value, DecodeReport& report, const std::string& path);
 
     friend bool operator==(const KeyValue&, const KeyValue&) = default;
 };

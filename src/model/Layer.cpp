@@ -1,7 +1,10 @@
 #include "model/Layer.h"
 
+#include "model/LayerFields.h"
+
 #include <algorithm>
 #include <tuple>
+#include <type_traits>
 
 namespace knt {
 
@@ -27,46 +30,122 @@ Json bytesToJson(const SharedBytes& b)
     return Json(base64Encode(std::span<const std::uint8_t>(b->data(), b->size())));
 }
 
-template <class T, class ElementReader>
-auto arrayReader(DecodeReport& report, const std::string& path, std::string_view key, ElementReader element)
+bool childrenEqual(const std::vector<Layer>& a, const std::vector<Layer>& b, bool savedOnly);
+
+// ---- the coding of each field, chosen by its type -----------------------------------------------
+
+template <class T>
+struct IsVector : std::false_type { };
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type { };
+
+Json layerToJson(const Layer& l, int depth);
+
+template <class T>
+Json encodeValue(const T& v, int depth)
 {
-    return [&report, p = childPath(path, key), element](const Json& v) {
-        return readArrayTolerant<T>(v, element, report, p);
-    };
+    if constexpr (std::is_same_v<T, double>)
+        return jsonNumber(v);
+    else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::string>)
+        return Json(v);
+    else if constexpr (std::is_same_v<T, Uuid>)
+        return Json(v.toString());
+    else if constexpr (std::is_enum_v<T>)
+        return enumToJson(v);
+    else if constexpr (std::is_same_v<T, SharedBytes>)
+        return bytesToJson(v);
+    else if constexpr (IsOptionalField<T>::value)
+        return encodeValue(*v, depth);
+    else if constexpr (std::is_same_v<T, std::vector<Layer>>) {
+        Json children = Json::array();
+        for (const Layer& c : v)
+            children.push_back(layerToJson(c, depth + 1));
+        return children;
+    } else if constexpr (IsVector<T>::value) {
+        Json list = Json::array();
+        for (const auto& element : v)
+            list.push_back(encodeValue(element, depth));
+        return list;
+    } else if constexpr (requires { v.toJson(); })
+        return v.toJson();
+    else
+        return toJson(v); // Point, Size, Rect
 }
 
-// The saved fields other than bytes, for equality.
-auto savedTie(const Layer& l)
+// How the reader of a layer reads the parts of one: where it is, and what it needs for children.
+struct ReadContext {
+    DecodeReport& report;
+    const std::string& path; // the layer's
+    int depth;
+    std::unordered_set<Uuid>* seenIds;
+};
+
+template <class T>
+T decodeElement(const Json& v, const ReadContext& c, const std::string& p)
 {
-    return std::tie(
-        l.id, l.name, l.kind, l.transform, l.fill, l.stroke, l.strokeWidth, l.strokeOutside, l.perSideStroke,
-        l.strokeWidthTop, l.strokeWidthRight, l.strokeWidthBottom, l.strokeWidthLeft, l.opacity, l.size, l.cornerRadius,
-        l.path, l.blackKey, l.blackKeyInsetX, l.blackKeyInsetY, l.cropMode, l.cropRect, l.gradientWarpSpeed,
-        l.gradientPulseAmount, l.videoURL, l.videoDuration, l.videoClip, l.cursorVariant, l.nameFollowsCursorVariant,
-        l.nameFollowsText, l.nameFollowsLineShape, l.nameFollowsShape, l.text, l.fontSize, l.fontName, l.textColor,
-        l.textAutoFit, l.textColorHarmonize, l.textUserResized, l.textPadX, l.textPadY, l.textAlignment,
-        l.textVerticalAlignment, l.shadow, l.isHidden, l.isLocked, l.zoomType, l.pipRendition, l.keyframes,
-        l.groupLayout, l.groupGap, l.groupSizeMode, l.groupFixedLocked, l.groupAlignment, l.cursorHoverOverride,
-        l.spans, l.pulses, l.lineShape, l.lineArcBend, l.lineArcReversed, l.lineWaveFrequency, l.lineWaveAmplitude,
-        l.linePoints, l.lineArrowStart, l.lineArrowEnd, l.lineCurved, l.textCursorBlinks);
+    if constexpr (std::is_same_v<T, Layer>)
+        return Layer::fromJson(v, c.report, p, c.depth + 1, c.seenIds);
+    else if constexpr (std::is_same_v<T, Point>)
+        return pointFromJson(v);
+    else if constexpr (requires { T::fromJson(v, c.report, p); })
+        return T::fromJson(v, c.report, p);
+    else
+        return T::fromJson(v);
 }
 
+// The value under `key` of the layer.
+template <class T>
+T decodeValue(const Json& v, const ReadContext& c, std::string_view key)
+{
+    if constexpr (std::is_same_v<T, double>)
+        return readNumber(v);
+    else if constexpr (std::is_same_v<T, bool>)
+        return readBool(v);
+    else if constexpr (std::is_same_v<T, std::string>)
+        return readString(v);
+    else if constexpr (std::is_enum_v<T>)
+        return enumFromJson<T>(v);
+    else if constexpr (std::is_same_v<T, SharedBytes>)
+        return readBytes(v);
+    else if constexpr (IsOptionalField<T>::value)
+        return T(decodeValue<typename T::value_type>(v, c, key));
+    else if constexpr (IsVector<T>::value) {
+        using Element = typename T::value_type;
+        return readArrayTolerant<Element>(
+            v, [&c](const Json& e, const std::string& p) { return decodeElement<Element>(e, c, p); }, c.report,
+            childPath(c.path, key));
+    } else if constexpr (std::is_same_v<T, Size>)
+        return sizeFromJson(v);
+    else if constexpr (std::is_same_v<T, Rect>)
+        return rectFromJson(v);
+    else if constexpr (requires { T::fromJson(v, c.report, c.path); })
+        return T::fromJson(v, c.report, childPath(c.path, key));
+    else
+        return T::fromJson(v);
+}
+
+template <class T>
+bool sameValue(const T& l, const T& r, bool savedOnly)
+{
+    if constexpr (std::is_same_v<T, SharedBytes>)
+        return sameBytes(l, r);
+    else if constexpr (std::is_same_v<T, std::vector<Layer>>)
+        return childrenEqual(l, r, savedOnly);
+    else
+        return l == r;
+}
+
+// The evaluation state: compared by operator==, never saved.
 auto evaluationTie(const Layer& l)
 {
     return std::tie(l.lineDrawProgress, l.lineDrawReversed, l.textCursorVisible, l.textTypeOnVisible);
 }
 
-bool childrenEqual(const std::vector<Layer>& a, const std::vector<Layer>& b, bool saved);
-
 bool layersEqual(const Layer& l, const Layer& r, bool savedOnly)
 {
-    if (savedTie(l) != savedTie(r))
+    if (!allLayerFields([&](const auto& f) { return sameValue(l.*f.member, r.*f.member, savedOnly); }))
         return false;
-    if (!sameBytes(l.imageData, r.imageData) || !sameBytes(l.videoBookmark, r.videoBookmark))
-        return false;
-    if (!savedOnly && evaluationTie(l) != evaluationTie(r))
-        return false;
-    return childrenEqual(l.children, r.children, savedOnly);
+    return savedOnly || evaluationTie(l) == evaluationTie(r);
 }
 
 bool childrenEqual(const std::vector<Layer>& a, const std::vector<Layer>& b, bool savedOnly)
@@ -84,97 +163,11 @@ Json layerToJson(const Layer& l, int depth)
     if (depth > kMaxLayerDepth)
         throw EncodeError("Layers nest deeper than " + std::to_string(kMaxLayerDepth) + " levels.");
     Json o = Json::object();
-    o["id"] = l.id.toString();
-    o["name"] = l.name;
-    o["kind"] = enumToJson(l.kind);
-    o["transform"] = l.transform.toJson();
-    o["fill"] = l.fill.toJson();
-    o["stroke"] = l.stroke.toJson();
-    o["strokeWidth"] = jsonNumber(l.strokeWidth);
-    o["strokeOutside"] = l.strokeOutside;
-    o["opacity"] = jsonNumber(l.opacity);
-    o["perSideStroke"] = l.perSideStroke;
-    o["strokeWidthTop"] = jsonNumber(l.strokeWidthTop);
-    o["strokeWidthRight"] = jsonNumber(l.strokeWidthRight);
-    o["strokeWidthBottom"] = jsonNumber(l.strokeWidthBottom);
-    o["strokeWidthLeft"] = jsonNumber(l.strokeWidthLeft);
-    o["size"] = toJson(l.size);
-    o["cornerRadius"] = jsonNumber(l.cornerRadius);
-    Json path = Json::array();
-    for (const auto& c : l.path)
-        path.push_back(c.toJson());
-    o["path"] = std::move(path);
-    if (l.imageData)
-        o["imageData"] = bytesToJson(l.imageData);
-    o["cursorVariant"] = enumToJson(l.cursorVariant);
-    o["videoURL"] = l.videoURL;
-    o["videoDuration"] = jsonNumber(l.videoDuration);
-    o["videoClip"] = l.videoClip.toJson();
-    if (l.videoBookmark)
-        o["videoBookmark"] = bytesToJson(l.videoBookmark);
-    o["text"] = l.text;
-    o["fontSize"] = jsonNumber(l.fontSize);
-    o["fontName"] = l.fontName;
-    o["textColor"] = l.textColor.toJson();
-    o["textColorHarmonize"] = l.textColorHarmonize;
-    o["textAutoFit"] = l.textAutoFit;
-    o["textUserResized"] = l.textUserResized;
-    o["textPadX"] = jsonNumber(l.textPadX);
-    o["textPadY"] = jsonNumber(l.textPadY);
-    o["textAlignment"] = enumToJson(l.textAlignment);
-    o["textVerticalAlignment"] = enumToJson(l.textVerticalAlignment);
-    o["shadow"] = enumToJson(l.shadow);
-    o["isHidden"] = l.isHidden;
-    o["isLocked"] = l.isLocked;
-    Json children = Json::array();
-    for (const auto& c : l.children)
-        children.push_back(layerToJson(c, depth + 1));
-    o["children"] = std::move(children);
-    Json keyframes = Json::array();
-    for (const auto& k : l.keyframes)
-        keyframes.push_back(k.toJson());
-    o["keyframes"] = std::move(keyframes);
-    o["zoomType"] = enumToJson(l.zoomType);
-    o["pipRendition"] = l.pipRendition;
-    o["groupLayout"] = enumToJson(l.groupLayout);
-    o["groupGap"] = jsonNumber(l.groupGap);
-    o["groupAlignment"] = enumToJson(l.groupAlignment);
-    o["groupSizeMode"] = enumToJson(l.groupSizeMode);
-    o["groupFixedLocked"] = l.groupFixedLocked;
-    if (l.cursorHoverOverride)
-        o["cursorHoverOverride"] = enumToJson(*l.cursorHoverOverride);
-    Json spans = Json::array();
-    for (const auto& s : l.spans)
-        spans.push_back(s.toJson());
-    o["spans"] = std::move(spans);
-    Json pulses = Json::array();
-    for (const auto& p : l.pulses)
-        pulses.push_back(p.toJson());
-    o["pulses"] = std::move(pulses);
-    o["nameFollowsCursorVariant"] = l.nameFollowsCursorVariant;
-    o["nameFollowsText"] = l.nameFollowsText;
-    o["nameFollowsLineShape"] = l.nameFollowsLineShape;
-    o["nameFollowsShape"] = l.nameFollowsShape;
-    o["textCursorBlinks"] = l.textCursorBlinks;
-    Json points = Json::array();
-    for (const auto& p : l.linePoints)
-        points.push_back(toJson(p));
-    o["linePoints"] = std::move(points);
-    o["lineArrowStart"] = l.lineArrowStart;
-    o["lineArrowEnd"] = l.lineArrowEnd;
-    o["lineCurved"] = l.lineCurved;
-    o["lineShape"] = enumToJson(l.lineShape);
-    o["lineArcBend"] = jsonNumber(l.lineArcBend);
-    o["lineArcReversed"] = l.lineArcReversed;
-    o["lineWaveFrequency"] = jsonNumber(l.lineWaveFrequency);
-    o["lineWaveAmplitude"] = jsonNumber(l.lineWaveAmplitude);
-    o["blackKey"] = l.blackKey;
-    o["blackKeyInsetX"] = jsonNumber(l.blackKeyInsetX);
-    o["blackKeyInsetY"] = jsonNumber(l.blackKeyInsetY);
-    o["cropMode"] = enumToJson(l.cropMode);
-    o["cropRect"] = toJson(l.cropRect);
-    o["gradientWarpSpeed"] = jsonNumber(l.gradientWarpSpeed);
-    o["gradientPulseAmount"] = jsonNumber(l.gradientPulseAmount);
+    forEachLayerField([&](const auto& f) {
+        const auto& value = l.*f.member;
+        if (isWrittenField(value))
+            o[std::string(f.key)] = encodeValue(value, depth);
+    });
     return o;
 }
 
@@ -192,76 +185,12 @@ bool sameSavedFields(const Layer& l, const Layer& r)
 
 const std::vector<std::string_view>& Layer::codingKeys()
 {
-    static const std::vector<std::string_view> keys{"id",
-                                                    "name",
-                                                    "kind",
-                                                    "transform",
-                                                    "fill",
-                                                    "stroke",
-                                                    "strokeWidth",
-                                                    "strokeOutside",
-                                                    "opacity",
-                                                    "perSideStroke",
-                                                    "strokeWidthTop",
-                                                    "strokeWidthRight",
-                                                    "strokeWidthBottom",
-                                                    "strokeWidthLeft",
-                                                    "size",
-                                                    "cornerRadius",
-                                                    "path",
-                                                    "imageData",
-                                                    "cursorVariant",
-                                                    "videoURL",
-                                                    "videoDuration",
-                                                    "videoClip",
-                                                    "videoBookmark",
-                                                    "text",
-                                                    "fontSize",
-                                                    "fontName",
-                                                    "textColor",
-                                                    "textColorHarmonize",
-                                                    "textAutoFit",
-                                                    "textUserResized",
-                                                    "textPadX",
-                                                    "textPadY",
-                                                    "textAlignment",
-                                                    "textVerticalAlignment",
-                                                    "shadow",
-                                                    "isHidden",
-                                                    "isLocked",
-                                                    "children",
-                                                    "keyframes",
-                                                    "zoomType",
-                                                    "pipRendition",
-                                                    "groupLayout",
-                                                    "groupGap",
-                                                    "groupAlignment",
-                                                    "groupSizeMode",
-                                                    "groupFixedLocked",
-                                                    "cursorHoverOverride",
-                                                    "spans",
-                                                    "pulses",
-                                                    "nameFollowsCursorVariant",
-                                                    "nameFollowsText",
-                                                    "nameFollowsLineShape",
-                                                    "nameFollowsShape",
-                                                    "textCursorBlinks",
-                                                    "linePoints",
-                                                    "lineArrowStart",
-                                                    "lineArrowEnd",
-                                                    "lineCurved",
-                                                    "lineShape",
-                                                    "lineArcBend",
-                                                    "lineArcReversed",
-                                                    "lineWaveFrequency",
-                                                    "lineWaveAmplitude",
-                                                    "blackKey",
-                                                    "blackKeyInsetX",
-                                                    "blackKeyInsetY",
-                                                    "cropMode",
-                                                    "cropRect",
-                                                    "gradientWarpSpeed",
-                                                    "gradientPulseAmount"};
+    static const std::vector<std::string_view> keys = [] {
+        std::vector<std::string_view> out;
+        out.reserve(kLayerFieldCount);
+        forEachLayerField([&](const auto& f) { out.push_back(f.key); });
+        return out;
+    }();
     return keys;
 }
 
@@ -296,110 +225,30 @@ Layer Layer::fromJson(const Json& value, DecodeReport& report, const std::string
     static const KnownKeys kLayerKeys(codingKeys());
     reportUnknownKeys(value, kLayerKeys, R, P);
 
-    readId(value, l.id, R, P);
-    if (seenIds) {
-        if (!seenIds->insert(l.id).second) {
-            do {
-                l.id = Uuid::random();
-            } while (!seenIds->insert(l.id).second);
-            R.addRenewedId(childPath(P, "id"), "Repeats the id of another layer in this scene; a new id was given.");
-        }
-    }
-    readField(value, "name", l.name, readString, R, P);
-    readField(value, "kind", l.kind, enumFromJson<LayerKind>, R, P);
-    readField(value, "transform", l.transform, Transform::fromJson, R, P);
-    readField(value, "fill", l.fill, ColorRGBA::fromJson, R, P);
-    readField(value, "stroke", l.stroke, ColorRGBA::fromJson, R, P);
-    readField(value, "strokeWidth", l.strokeWidth, readNumber, R, P);
-    readField(value, "strokeOutside", l.strokeOutside, readBool, R, P);
-    readField(value, "opacity", l.opacity, readNumber, R, P);
-    readField(value, "perSideStroke", l.perSideStroke, readBool, R, P);
-    readField(value, "strokeWidthTop", l.strokeWidthTop, readNumber, R, P);
-    readField(value, "strokeWidthRight", l.strokeWidthRight, readNumber, R, P);
-    readField(value, "strokeWidthBottom", l.strokeWidthBottom, readNumber, R, P);
-    readField(value, "strokeWidthLeft", l.strokeWidthLeft, readNumber, R, P);
-    readField(value, "size", l.size, sizeFromJson, R, P);
-    readField(value, "cornerRadius", l.cornerRadius, readNumber, R, P);
-    readField(value, "path", l.path,
-              arrayReader<PathCommand>(R, P, "path",
-                                       [](const Json& v, const std::string&) { return PathCommand::fromJson(v); }),
-              R, P);
-    readField(value, "imageData", l.imageData, readBytes, R, P);
-    readField(value, "cursorVariant", l.cursorVariant, enumFromJson<CursorVariant>, R, P);
-    readField(value, "videoURL", l.videoURL, readString, R, P);
-    readField(value, "videoDuration", l.videoDuration, readNumber, R, P);
-    readField(
-        value, "videoClip", l.videoClip,
-        [&](const Json& v) { return VideoClip::fromJson(v, R, childPath(P, "videoClip")); }, R, P);
-    readField(value, "videoBookmark", l.videoBookmark, readBytes, R, P);
-    readField(value, "text", l.text, readString, R, P);
-    readField(value, "fontSize", l.fontSize, readNumber, R, P);
-    readField(value, "fontName", l.fontName, readString, R, P);
-    readField(value, "textColor", l.textColor, ColorRGBA::fromJson, R, P);
-    readField(value, "textColorHarmonize", l.textColorHarmonize, readBool, R, P);
-    readField(value, "textAutoFit", l.textAutoFit, readBool, R, P);
     // Fallback true (a new layer has false): files from before this key were sized by hand.
     l.textUserResized = true;
-    readField(value, "textUserResized", l.textUserResized, readBool, R, P);
-    readField(value, "textPadX", l.textPadX, readNumber, R, P);
-    readField(value, "textPadY", l.textPadY, readNumber, R, P);
-    readField(value, "textAlignment", l.textAlignment, enumFromJson<TextAlignment>, R, P);
-    readField(value, "textVerticalAlignment", l.textVerticalAlignment, enumFromJson<TextVerticalAlignment>, R, P);
-    readField(value, "shadow", l.shadow, enumFromJson<ShadowPreset>, R, P);
-    readField(value, "isHidden", l.isHidden, readBool, R, P);
-    readField(value, "isLocked", l.isLocked, readBool, R, P);
-    readField(value, "children", l.children,
-              arrayReader<Layer>(R, P, "children",
-                                 [&R, depth, seenIds](const Json& v, const std::string& p) {
-                                     return Layer::fromJson(v, R, p, depth + 1, seenIds);
-                                 }),
-              R, P);
-    readField(value, "keyframes", l.keyframes,
-              arrayReader<Keyframe>(R, P, "keyframes",
-                                    [&R](const Json& v, const std::string& p) { return Keyframe::fromJson(v, R, p); }),
-              R, P);
-    readField(value, "zoomType", l.zoomType, enumFromJson<ZoomType>, R, P);
-    readField(value, "pipRendition", l.pipRendition, readBool, R, P);
-    readField(value, "groupLayout", l.groupLayout, enumFromJson<GroupLayout>, R, P);
-    readField(value, "groupGap", l.groupGap, readNumber, R, P);
-    readField(value, "groupAlignment", l.groupAlignment, enumFromJson<GroupAlignment>, R, P);
-    readField(value, "groupSizeMode", l.groupSizeMode, enumFromJson<GroupSizeMode>, R, P);
-    readField(value, "groupFixedLocked", l.groupFixedLocked, readBool, R, P);
-    readField(
-        value, "cursorHoverOverride", l.cursorHoverOverride,
-        [](const Json& v) { return std::optional<CursorVariant>(enumFromJson<CursorVariant>(v)); }, R, P);
-    readField(value, "spans", l.spans,
-              arrayReader<TimeSpan>(R, P, "spans",
-                                    [&R](const Json& v, const std::string& p) { return TimeSpan::fromJson(v, R, p); }),
-              R, P);
-    readField(value, "pulses", l.pulses,
-              arrayReader<Pulse>(R, P, "pulses",
-                                 [&R](const Json& v, const std::string& p) { return Pulse::fromJson(v, R, p); }),
-              R, P);
-    readField(value, "nameFollowsCursorVariant", l.nameFollowsCursorVariant, readBool, R, P);
-    readField(value, "nameFollowsText", l.nameFollowsText, readBool, R, P);
-    readField(value, "nameFollowsLineShape", l.nameFollowsLineShape, readBool, R, P);
-    readField(value, "nameFollowsShape", l.nameFollowsShape, readBool, R, P);
-    const bool haveCursorBlinks = readField(value, "textCursorBlinks", l.textCursorBlinks, readBool, R, P);
-    readField(
-        value, "linePoints", l.linePoints,
-        arrayReader<Point>(R, P, "linePoints", [](const Json& v, const std::string&) { return pointFromJson(v); }), R,
-        P);
-    readField(value, "lineArrowStart", l.lineArrowStart, readBool, R, P);
-    readField(value, "lineArrowEnd", l.lineArrowEnd, readBool, R, P);
-    readField(value, "lineCurved", l.lineCurved, readBool, R, P);
-    readField(value, "lineShape", l.lineShape, enumFromJson<LineShape>, R, P);
-    readField(value, "lineArcBend", l.lineArcBend, readNumber, R, P);
-    readField(value, "lineArcReversed", l.lineArcReversed, readBool, R, P);
-    readField(value, "lineWaveFrequency", l.lineWaveFrequency, readNumber, R, P);
-    readField(value, "lineWaveAmplitude", l.lineWaveAmplitude, readNumber, R, P);
-    readField(value, "blackKey", l.blackKey, readBool, R, P);
-    readField(value, "blackKeyInsetX", l.blackKeyInsetX, readNumber, R, P);
-    readField(value, "blackKeyInsetY", l.blackKeyInsetY, readNumber, R, P);
-    readField(value, "cropMode", l.cropMode, enumFromJson<CropMode>, R, P);
-    readField(value, "cropRect", l.cropRect, rectFromJson, R, P);
-    readField(value, "gradientWarpSpeed", l.gradientWarpSpeed, readNumber, R, P);
-    readField(value, "gradientPulseAmount", l.gradientPulseAmount, readNumber, R, P);
+    bool haveCursorBlinks = false;
+    const ReadContext context{R, P, depth, seenIds};
+    forEachLayerField([&](const auto& f) {
+        using T = typename std::remove_cvref_t<decltype(f)>::Value;
+        if constexpr (std::is_same_v<T, Uuid>) {
+            readId(value, l.*f.member, R, P);
+            if (seenIds && !seenIds->insert(l.*f.member).second) {
+                do {
+                    l.*f.member = Uuid::random();
+                } while (!seenIds->insert(l.*f.member).second);
+                R.addRenewedId(childPath(P, f.key),
+                               "Repeats the id of another layer in this scene; a new id was given.");
+            }
+        } else {
+            const bool read = readField(
+                value, f.key, l.*f.member, [&](const Json& v) { return decodeValue<T>(v, context, f.key); }, R, P);
+            if constexpr (std::is_same_v<T, bool>) {
+                if (f.member == &Layer::textCursorBlinks)
+                    haveCursorBlinks = read;
+            }
+        }
+    });
 
     // Legacy crop rule: no "cropMode" key at all → auto when the black key is on.
     if (!value.contains("cropMode"))

@@ -23,6 +23,14 @@ SceneTransition SceneTransition::fromJson(const Json& value)
     return t;
 }
 
+SceneTransition SceneTransition::fromJson(const Json& value, DecodeReport& report, const std::string& path)
+{
+    const SceneTransition t = fromJson(value);
+    static const KnownKeys kKeys{"kind", "duration"};
+    reportUnknownKeys(value, kKeys, report, path);
+    return t;
+}
+
 std::string TweenScene::displayName(std::int64_t index) const
 {
     if (name && !name->empty()) {
@@ -89,7 +97,10 @@ TweenScene TweenScene::fromJson(const Json& value, DecodeReport& report, const s
     scene.height = readRequired(object, "height", readNumber);
     scene.fps = readRequired(object, "fps", readInt);
     scene.duration = readRequired(object, "duration", readNumber);
-    scene.background = readRequired(object, "background", ColorRGBA::fromJson);
+    DecodeReport ofBackground; // kept once the scene reads
+    scene.background = readRequired(object, "background", [&](const Json& v) {
+        return ColorRGBA::fromJson(v, ofBackground, childPath(path, "background"));
+    });
     const Json& layerArray = readRequired(object, "layers", readArray);
 
     readField(
@@ -108,13 +119,17 @@ TweenScene TweenScene::fromJson(const Json& value, DecodeReport& report, const s
     }
     readField(object, "endPause", scene.endPause, readNumber, report, path);
     SceneTransition transition;
-    if (readField(object, "transition", transition, SceneTransition::fromJson, report, path)) {
+    if (readField(
+            object, "transition", transition,
+            [&](const Json& v) { return SceneTransition::fromJson(v, report, childPath(path, "transition")); }, report,
+            path)) {
         scene.transition = transition;
     }
 
     static const KnownKeys kSceneKeys{"id",       "name",     "width",      "height", "fps",
                                       "duration", "endPause", "background", "layers", "transition"};
     reportUnknownKeys(object, kSceneKeys, report, path);
+    report.append(std::move(ofBackground));
 
     if (layers) {
         scene.layers = (*layers)(report);

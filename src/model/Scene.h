@@ -48,6 +48,9 @@ struct SceneTransition {
     Json toJson() const;
     // Both keys required; an unknown kind string fails (DecodeError).
     static SceneTransition fromJson(const Json& value);
+    // The same, listing in `report` the keys of `value` it does not read (under `path`, where the value
+    // sits); only once the value reads.
+    static SceneTransition fromJson(const Json& value, DecodeReport& report, const std::string& path);
 
     friend bool operator==(const SceneTransition&, const SceneTransition&) = default;
 };

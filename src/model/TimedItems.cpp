@@ -81,6 +81,8 @@ SpanEffect SpanEffect::fromJson(const Json& value, DecodeReport& report, const s
         throw DecodeError(std::string("Key \"kind\": ") + err.what());
     }
     e.duration = requireNumber(value, "duration");
+    static const KnownKeys kKeys{"id", "kind", "duration", "reversed"};
+    reportUnknownKeys(value, kKeys, report, path);
     readId(value, e.id, report, path);
     readField(value, "reversed", e.reversed, readBool, report, path);
     return e;
@@ -109,6 +111,8 @@ BlinkRange BlinkRange::fromJson(const Json& value, DecodeReport& report, const s
     BlinkRange b;
     b.start = requireNumber(value, "start");
     b.end = requireNumber(value, "end");
+    static const KnownKeys kKeys{"id", "start", "end"};
+    reportUnknownKeys(value, kKeys, report, path);
     readId(value, b.id, report, path);
     return b;
 }
@@ -146,6 +150,9 @@ TimeSpan TimeSpan::fromJson(const Json& value, DecodeReport& report, const std::
     TimeSpan s;
     s.start = requireNumber(value, "start");
     s.end = requireNumber(value, "end");
+    static const KnownKeys kKeys{
+        "id", "start", "end", "effects", "zoomStart", "zoomEnd", "cursorBlinkRanges", "cursorBlinkDuration"};
+    reportUnknownKeys(value, kKeys, report, path);
     readId(value, s.id, report, path);
 
     readField(
@@ -230,6 +237,8 @@ Pulse Pulse::fromJson(const Json& value, DecodeReport& report, const std::string
     readObject(value);
     Pulse p;
     p.time = requireNumber(value, "time");
+    static const KnownKeys kKeys{"id", "time", "effects"};
+    reportUnknownKeys(value, kKeys, report, path);
     readId(value, p.id, report, path);
 
     const PulseEffectSet fallback{PulseEffect::scale, PulseEffect::glow};
@@ -302,6 +311,8 @@ VideoClip VideoClip::fromJson(const Json& value, DecodeReport& report, const std
 {
     readObject(value);
     VideoClip c;
+    static const KnownKeys kKeys{"id", "sceneStart", "sceneEnd", "sourceStart", "endBehavior", "sourceTrimLength"};
+    reportUnknownKeys(value, kKeys, report, path);
     readId(value, c.id, report, path);
     readField(value, "sceneStart", c.sceneStart, readNumber, report, path);
     readField(value, "sceneEnd", c.sceneEnd, readNumber, report, path);

@@ -391,5 +391,92 @@ TEST(HostileUnknownKeys, EveryIgnoredKeyAndEarlierRepeatedValueIsListedWithItsPa
     EXPECT_TRUE(TweenDocument::decode(documentJson(layer.substr(0, 11) + "}")).report.empty());
 }
 
+TEST(HostileUnknownKeys, KeysInsideEveryNestedObjectAreListedToo)
+{
+    // Each case puts one key this version does not read at one level of the document; the report
+    // names it with its full path, nothing else is reported, and what the object holds is still read.
+    const std::string transform =
+        R"("transform":{"x":7,"y":0,"rotation":0,"scaleX":1,"scaleY":1,"anchorX":0.5,"anchorY":0.5)";
+    const std::string color = R"({"r":1,"g":0,"b":0,"a":1)";
+    const std::string keyframe = R"({"property":"opacity","time":1,)";
+    const std::string span = R"({"start":0,"end":1,)";
+    struct Case {
+        const char* label;
+        std::string text;
+        const char* path;
+    };
+    const std::vector<Case> cases = {
+        {"transform", documentJson(R"({"name":"L",)" + transform + R"(,"skew":1}})"),
+         "/scenes/0/layers/0/transform/skew"},
+        {"fill", documentJson(R"({"fill":)" + color + R"(,"p3":true}})"), "/scenes/0/layers/0/fill/p3"},
+        {"stroke", documentJson(R"({"stroke":)" + color + R"(,"p3":true}})"), "/scenes/0/layers/0/stroke/p3"},
+        {"text colour", documentJson(R"({"textColor":)" + color + R"(,"p3":true}})"),
+         "/scenes/0/layers/0/textColor/p3"},
+        {"video clip", documentJson(R"({"videoClip":{"sceneStart":0,"sceneEnd":1,"speed":2}})"),
+         "/scenes/0/layers/0/videoClip/speed"},
+        {"path command", documentJson(R"({"kind":"path","path":[{"close":{},"later":{}}]})"),
+         "/scenes/0/layers/0/path/0/later"},
+        {"path command's payload", documentJson(R"({"kind":"path","path":[{"moveTo":{"_0":[1,2],"w":1}}]})"),
+         "/scenes/0/layers/0/path/0/moveTo/w"},
+        {"keyframe value", documentJson(R"({"keyframes":[)" + keyframe + R"("value":{"number":{"_0":0},"unit":1}}]})"),
+         "/scenes/0/layers/0/keyframes/0/value/unit"},
+        {"keyframe value's payload",
+         documentJson(R"({"keyframes":[)" + keyframe + R"("value":{"number":{"_0":0,"unit":1}}}]})"),
+         "/scenes/0/layers/0/keyframes/0/value/number/unit"},
+        {"keyframe colour",
+         documentJson(R"({"keyframes":[{"property":"fill","time":1,"value":{"color":{"_0":)" + color +
+                      R"(,"p3":1}}}}]})"),
+         "/scenes/0/layers/0/keyframes/0/value/color/_0/p3"},
+        {"easing",
+         documentJson(R"({"keyframes":[)" + keyframe +
+                      R"("value":{"number":{"_0":0}},"easing":{"linear":{},"x":1}}]})"),
+         "/scenes/0/layers/0/keyframes/0/easing/x"},
+        {"easing's payload",
+         documentJson(R"({"keyframes":[)" + keyframe +
+                      R"("value":{"number":{"_0":0}},"easing":{"spring":{"stiffness":100,"damping":10,"mass":1}}}]})"),
+         "/scenes/0/layers/0/keyframes/0/easing/spring/mass"},
+        {"span", documentJson(R"({"spans":[)" + span + R"("tint":1}]})"), "/scenes/0/layers/0/spans/0/tint"},
+        {"span effect",
+         documentJson(R"({"spans":[)" + span + R"("effects":[{"kind":"fadeIn","duration":0.5,"curve":2}]}]})"),
+         "/scenes/0/layers/0/spans/0/effects/0/curve"},
+        {"blink range",
+         documentJson(R"({"spans":[)" + span + R"("cursorBlinkRanges":[{"start":0,"end":1,"rate":2}]}]})"),
+         "/scenes/0/layers/0/spans/0/cursorBlinkRanges/0/rate"},
+        {"pulse", documentJson(R"({"pulses":[{"time":1,"effects":["scale"],"strength":3}]})"),
+         "/scenes/0/layers/0/pulses/0/strength"},
+        {"child's transform", documentJson(R"({"kind":"group","children":[{)" + transform + R"(,"skew":1}}]})"),
+         "/scenes/0/layers/0/children/0/transform/skew"},
+        {"scene background",
+         withMagic(R"({"scenes":[)" + sceneJson("").insert(sceneJson("").find(R"("a":1)") + 5, R"(,"p3":1)") + "]}"),
+         "/scenes/0/background/p3"},
+        {"scene transition",
+         withMagic(R"({"scenes":[)" +
+                   sceneJson("").insert(1, R"("transition":{"kind":"fade","duration":1,"ease":2},)") + "]}"),
+         "/scenes/0/transition/ease"},
+        {"audio",
+         withMagic(R"({"audio":{"displayName":"a","urlString":"/a.m4a","volume":1,"fade":2},"scenes":[)" +
+                   sceneJson("") + "]}"),
+         "/audio/fade"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const DecodedDocument read = TweenDocument::decode(c.text);
+        ASSERT_EQ(read.report.size(), 1u) << read.report.toString();
+        EXPECT_EQ(read.report.issues.front().path, c.path);
+        EXPECT_EQ(read.report.issues.front().reason, kIgnoredKeyReason);
+        expectStableRoundTrip(read.document);
+    }
+    // What held the unknown keys was read: the transform's x, a colour, the transition.
+    EXPECT_EQ(TweenDocument::decode(cases[0].text).document.scenes.at(0).layers.at(0).transform.x, 7);
+    EXPECT_EQ(TweenDocument::decode(cases[1].text).document.scenes.at(0).layers.at(0).fill, (ColorRGBA{1, 0, 0, 1}));
+    EXPECT_TRUE(TweenDocument::decode(cases[18].text).document.scenes.at(0).transition.has_value());
+
+    // An object that cannot be read is dropped and reported once: its unknown keys are not listed too.
+    const DecodedDocument dropped = TweenDocument::decode(
+        documentJson(R"({"keyframes":[{"property":"opacity","value":{"number":{"_0":0},"unit":1}}]})"));
+    ASSERT_EQ(dropped.report.size(), 1u) << dropped.report.toString();
+    EXPECT_EQ(dropped.report.issues.front().path, "/scenes/0/layers/0/keyframes/0");
+}
+
 } // namespace
 } // namespace knt
