@@ -3,11 +3,11 @@
 
 #include "core/Preferences.h"
 #include "editor/EditorState.h"
+#include "window/AppMenus.h"
 #include "window/CommandTable.h"
 #include "window/EditorWindow.h"
-#include "window/menus/AppMenus.h"
-#include "window/menus/MenuState.h"
-#include "window/menus/MenuStateHub.h"
+#include "window/MenuState.h"
+#include "window/MenuStateHub.h"
 
 #include <QApplication>
 #include <QMenu>

@@ -20,7 +20,7 @@
 #include "inspector/InspectorPanel.h"
 #include "model/PreferenceStore.h"
 #include "panels/LayerPanel.h"
-#include "window/menus/MenuState.h"
+#include "window/MenuState.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

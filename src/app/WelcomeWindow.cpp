@@ -3,7 +3,7 @@
 #include "app/CustomSizeSheet.h"
 #include "app/DocumentController.h"
 #include "core/Preferences.h"
-#include "window/menus/AppMenus.h"
+#include "window/AppMenus.h"
 
 #include <QApplication>
 #include <QCheckBox>

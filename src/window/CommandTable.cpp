@@ -18,9 +18,9 @@
 #include "sheets/layer/MixMatchSheet.h"
 #include "sheets/layer/ReplaceFontSheet.h"
 #include "widgets/SymbolIcons.h"
+#include "window/AppMenus.h"
 #include "window/EditorWindow.h"
-#include "window/menus/AppMenus.h"
-#include "window/menus/MenuBarTable.h"
+#include "window/MenuBarTable.h"
 
 #include <QAction>
 

@@ -9,7 +9,7 @@
 
 // The menu state first: moc, reading the headers of the menus, stumbles over <compare> unless a Qt
 // header came before it.
-#include "window/menus/MenuState.h"
+#include "window/MenuState.h"
 
 #include "window/CommandRouting.h"
 

@@ -23,13 +23,13 @@
 #include "timeline/TimelinePanel.h"
 #include "timeline/tracks/LayerTrackRows.h"
 #include "timeline/tracks/VideoTrimReadout.h"
+#include "window/AppMenus.h"
 #include "window/CommandRouting.h"
 #include "window/CommandTable.h"
 #include "window/FloatingPanel.h"
 #include "window/InspectorTabPicker.h"
 #include "window/KeyDecision.h"
-#include "window/menus/AppMenus.h"
-#include "window/menus/MenuStateHub.h"
+#include "window/MenuStateHub.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>

@@ -5,7 +5,7 @@
 // table's rows to this window and the keys that work wherever the focus is in this window.
 
 #include "window/EditorLayout.h"
-#include "window/menus/MenuState.h"
+#include "window/MenuState.h"
 
 #include <QMainWindow>
 #include <QPointer>

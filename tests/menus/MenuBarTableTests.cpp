@@ -1,6 +1,6 @@
 #include "core/CommandInfo.h"
 #include "window/KeyDecision.h"
-#include "window/menus/MenuBarTable.h"
+#include "window/MenuBarTable.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "model/PreferenceStore.h"
 #include "panels/LayerPanel.h"
 #include "widgets/SymbolIcons.h"
-#include "window/menus/MenuBarTable.h"
+#include "window/MenuBarTable.h"
 
 #include <QIcon>
 #include <QMenu>

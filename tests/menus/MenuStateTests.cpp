@@ -1,6 +1,6 @@
 #include "core/CommandNames.h"
 #include "window/CommandTable.h"
-#include "window/menus/MenuState.h"
+#include "window/MenuState.h"
 
 #include <gtest/gtest.h>
 

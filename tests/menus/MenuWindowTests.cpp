@@ -3,11 +3,11 @@
 #include "core/PreferenceKeys.h"
 #include "core/Preferences.h"
 #include "editor/EditorState.h"
+#include "window/AppMenus.h"
 #include "window/CommandRouting.h"
 #include "window/EditorWindow.h"
-#include "window/menus/AppMenus.h"
-#include "window/menus/MenuBarTable.h"
-#include "window/menus/MenuStateHub.h"
+#include "window/MenuBarTable.h"
+#include "window/MenuStateHub.h"
 
 #include <QApplication>
 #include <QDoubleSpinBox>

@@ -17,7 +17,7 @@
 #include "window/EditorWindow.h"
 #include "window/FloatingPanel.h"
 #include "window/InspectorTabPicker.h"
-#include "window/menus/MenuStateHub.h"
+#include "window/MenuStateHub.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

@@ -4,9 +4,9 @@
 #include "core/CommandNames.h"
 #include "core/PreferenceKeys.h"
 #include "support/FakeEditContext.h"
+#include "window/AppMenus.h"
 #include "window/CommandRouting.h"
 #include "window/CommandTable.h"
-#include "window/menus/AppMenus.h"
 
 #include <gtest/gtest.h>
 

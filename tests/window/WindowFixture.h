@@ -6,7 +6,7 @@
 #include "editor/EditorState.h"
 #include "window/CommandRouting.h"
 #include "window/EditorWindow.h"
-#include "window/menus/MenuStateHub.h"
+#include "window/MenuStateHub.h"
 
 #include <QApplication>
 #include <QMenuBar>

@@ -9,8 +9,8 @@
 #include "panels/SceneStrip.h"
 #include "render/media/MediaBodies.h"
 #include "sheets/layer/ReplaceFontSheet.h"
+#include "window/AppMenus.h"
 #include "window/FloatingPanel.h"
-#include "window/menus/AppMenus.h"
 
 #include <QAbstractButton>
 #include <QBuffer>

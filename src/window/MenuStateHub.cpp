@@ -1,4 +1,4 @@
-#include "window/menus/MenuStateHub.h"
+#include "window/MenuStateHub.h"
 
 #include "commands/LayerStyleClipboard.h"
 

@@ -1,10 +1,10 @@
-#include "window/menus/AppMenus.h"
+#include "window/AppMenus.h"
 
 #include "core/AppActions.h"
 #include "core/CommandHub.h"
 #include "core/Preferences.h"
 #include "widgets/SymbolIcons.h"
-#include "window/menus/MenuStateHub.h"
+#include "window/MenuStateHub.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

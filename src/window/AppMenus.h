@@ -4,7 +4,7 @@
 // QMenuBar of every document window and of the welcome window. Titles, icons, checks and enabling
 // follow the menu state hub and are updated in place; nothing is rebuilt.
 
-#include "window/menus/MenuBarTable.h"
+#include "window/MenuBarTable.h"
 
 #include <QAction>
 #include <QMenuBar>

@@ -1,4 +1,4 @@
-#include "window/menus/MenuState.h"
+#include "window/MenuState.h"
 
 #include "model/LayerLookup.h"
 #include "panels/LayerTree.h"

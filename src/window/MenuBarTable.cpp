@@ -1,4 +1,4 @@
-#include "window/menus/MenuBarTable.h"
+#include "window/MenuBarTable.h"
 
 namespace knt {
 

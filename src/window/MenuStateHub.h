@@ -5,7 +5,7 @@
 // counts as its parent window) and recomputes once per event-loop turn after a change.
 // While the welcome window, the preferences window or no window is active, every value is absent.
 
-#include "window/menus/MenuState.h"
+#include "window/MenuState.h"
 
 #include <QObject>
 #include <QPointer>
