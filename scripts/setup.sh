@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   g++ cmake ninja-build ccache pkg-config git
-  clang libclang-rt-14-dev llvm clang-format
+  clang libclang-rt-14-dev llvm clang-format python3
   # libraries
   qt6-base-dev qt6-svg-dev libqt6opengl6-dev qt6-multimedia-dev qtkeychain-qt6-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
