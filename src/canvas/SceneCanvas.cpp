@@ -569,9 +569,8 @@ void SceneCanvas::keyPressEvent(QKeyEvent* event)
             m_callbacks.onReturnKey();
         return;
     case Qt::Key_Escape:
-        if (m_overlay.isDragging()) {
-            m_overlay.cancel();
-            update();
+        if (gestureRunning()) {
+            cancelGesture();
             return;
         }
         break;
@@ -664,6 +663,19 @@ void SceneCanvas::showEvent(QShowEvent* event)
         if (width() > 0 && height() > 0)
             fitSelection(false);
     });
+}
+
+bool SceneCanvas::gestureRunning() const
+{
+    return m_overlay.isDragging();
+}
+
+void SceneCanvas::cancelGesture()
+{
+    if (!m_overlay.isDragging())
+        return;
+    m_overlay.cancel();
+    update();
 }
 
 } // namespace knt

@@ -84,6 +84,11 @@ public:
     // Pans by a scroll delta in view points.
     void scrollBy(Point delta);
 
+    // A drag of the canvas is under way (Escape belongs to it, wherever the keyboard focus is).
+    bool gestureRunning() const;
+    // Puts the scene back as it was at the press; no step.
+    void cancelGesture();
+
     // ---- readout ----
     bool zoomReadoutVisible() const { return m_hudVisible; }
     QString zoomReadoutText() const;

@@ -60,6 +60,9 @@ public:
 
     // Writes into the active scene: no step, one change signal.
     void write(const std::function<void(TweenScene&)>& edit) override;
+    // The gesture wrote past this edit (a whole-document write, or one with options the target's
+    // live write lacks): a cancel puts the kept scene back as for its own writes.
+    void wroteDirectly() { m_wrote = m_wrote || m_open; }
     // Records one step from the kept scene and ends the gesture.
     void commit() override;
     // The same, for a gesture that learns its step's name on the way (what it carried, how it ended).

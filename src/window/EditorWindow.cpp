@@ -619,6 +619,14 @@ void EditorWindow::handleKey(QKeyEvent* event, bool shortcutOverride, bool& filt
     ctx.inDialog = focus && focus->window() != this && !ownsPopover(focus->window());
     const int key = event->key();
     const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    // Escape during a canvas drag cancels the drag, wherever the focus is, before Rewind sees it.
+    if (key == Qt::Key_Escape && mods == Qt::NoModifier && m_canvas && m_canvas->gestureRunning()) {
+        filtered = true;
+        event->accept();
+        if (!shortcutOverride)
+            m_canvas->cancelGesture();
+        return;
+    }
     if (shortcutOverride && textWidgetKeepsKey(key, mods, ctx)) {
         event->accept(); // the field gets its Escape, not the Rewind shortcut
         filtered = true;

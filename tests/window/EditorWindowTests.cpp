@@ -1,4 +1,5 @@
 #include "WindowFixture.h"
+#include "canvas/SceneCanvas.h"
 #include "commands/Nudge.h"
 #include "core/CommandHub.h"
 #include "core/CommandInfo.h"
@@ -188,6 +189,38 @@ TEST_F(WindowTest, ArrowNudgesInItsOwnWindowAndUndoes)
     a->canvas()->setFocus();
     QTest::keyClick(a->canvas(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(a->state().activeScene().layers[0].transform.x, 100);
+}
+
+// Escape during a canvas drag puts the layer back; it is not the Rewind shortcut then.
+TEST_F(WindowTest, EscapeCancelsACanvasDragBeforeRewindSeesIt)
+{
+    EditorWindow* w = open();
+    QTest::qWait(350); // the open sequence turns undo recording on
+    activate(w);
+    const Layer before = w->state().activeScene().layers[0];
+    w->state().setSelectedLayerIDs({before.id});
+    w->state().setPlayhead(0.5);
+    w->canvas()->setFocus();
+    const std::optional<Point> pivot = w->canvas()->selectedLayerPivot();
+    ASSERT_TRUE(pivot);
+    const QPoint at(static_cast<int>(pivot->x), static_cast<int>(pivot->y));
+    const int steps = w->state().undoStack().count();
+    QTest::mousePress(w->canvas(), Qt::LeftButton, {}, at);
+    QTest::mouseMove(w->canvas(), at + QPoint(60, 30));
+    ASSERT_TRUE(w->canvas()->gestureRunning());
+    ASSERT_NE(w->state().activeScene().layers[0].transform.x, before.transform.x);
+
+    QTest::keyClick(w->canvas(), Qt::Key_Escape);
+    QTest::mouseRelease(w->canvas(), Qt::LeftButton, {}, at + QPoint(60, 30));
+    EXPECT_FALSE(w->canvas()->gestureRunning());
+    EXPECT_EQ(w->state().activeScene().layers[0].transform.x, before.transform.x);
+    EXPECT_EQ(w->state().activeScene().layers[0].transform.y, before.transform.y);
+    EXPECT_EQ(w->state().undoStack().count(), steps);
+    EXPECT_EQ(w->state().playhead(), 0.5);
+
+    // With no drag under way, Escape rewinds.
+    QTest::keyClick(w->canvas(), Qt::Key_Escape);
+    EXPECT_EQ(w->state().playhead(), 0);
 }
 
 // Every popover of the window takes the keyboard while it is open; the window's keys still work

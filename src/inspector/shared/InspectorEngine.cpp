@@ -45,6 +45,7 @@ void InspectorEngine::colorEditBatch(const std::string& name, const std::functio
     if (!m_batch)
         m_batch = std::make_unique<LiveEdit>(m_state, name);
     m_state.liveWrite(edit);
+    m_batch->wroteDirectly();
     startTimer();
 }
 
@@ -120,8 +121,14 @@ void InspectorEngine::scrubNumber(NumberField field, const std::string& label, d
     in.shift = shift;
     in.alt = alt;
     in.baseline = scrubSnapshot();
-    m_state.liveWrite([&](TweenScene& scene) { spec.edit(scene, in); },
-                      spec.refitTextWhileScrubbing ? EditorState::LiveTextFit::refit : EditorState::LiveTextFit::skip);
+    scrubWrite([&](TweenScene& scene) { spec.edit(scene, in); }, spec.refitTextWhileScrubbing);
+}
+
+void InspectorEngine::scrubWrite(const std::function<void(TweenScene&)>& edit, bool refitText)
+{
+    m_state.liveWrite(edit, refitText ? EditorState::LiveTextFit::refit : EditorState::LiveTextFit::skip);
+    if (m_scrub)
+        m_scrub->wroteDirectly();
 }
 
 } // namespace knt::inspector

@@ -44,6 +44,8 @@ public:
     void scrubEnd();
     bool scrubOpen() const { return m_scrub != nullptr; }
     const TweenScene* scrubSnapshot() const { return m_scrub ? &m_scrub->before() : nullptr; }
+    // Writes one movement of the open scrub (refitting text layers when `refitText`).
+    void scrubWrite(const std::function<void(TweenScene&)>& edit, bool refitText);
     const std::string& scrubAction() const { return m_scrub ? m_scrub->name() : m_noName; }
 
     // ---- continuous-edit batch ----

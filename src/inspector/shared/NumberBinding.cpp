@@ -50,9 +50,7 @@ public:
         if (in.kind == NumberInput::Kind::scrub) {
             m_engine.scrubBegin(spec.scrubName);
             in.baseline = m_engine.scrubSnapshot();
-            m_state.liveWrite([&](TweenScene& scene) { spec.edit(scene, in); },
-                              spec.refitTextWhileScrubbing ? EditorState::LiveTextFit::refit
-                                                           : EditorState::LiveTextFit::skip);
+            m_engine.scrubWrite([&](TweenScene& scene) { spec.edit(scene, in); }, spec.refitTextWhileScrubbing);
             return;
         }
         in.baseline = m_focusScene ? &*m_focusScene : nullptr;
