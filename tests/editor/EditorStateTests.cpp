@@ -384,6 +384,27 @@ TEST_F(EditorFixture, TextLayersOfEverySceneAreRefitted)
     EXPECT_GT(state.document().scenes[1].layers[0].size.width, 1);
 }
 
+// A label drag of a font size writes live: the text box follows the text before the one change
+// signal views repaint on, and only when the write asks for it.
+TEST_F(EditorFixture, ALiveWriteFitsTextOnlyWhenAsked)
+{
+    state.liveWrite([](TweenDocument& doc) { doc.scenes[0].layers = {autoFitText("Hello", 0)}; });
+    state.mutate("Fit", [](TweenDocument&) {});
+    const double fitted = state.activeScene().layers[0].size.width;
+    auto widen = [](TweenScene& s) { s.layers[0].text = "Hello, wider world"; };
+
+    state.liveWrite(widen, EditorState::LiveTextFit::skip);
+    EXPECT_EQ(state.activeScene().layers[0].size.width, fitted);
+
+    double seen = 0;
+    const auto watch = QObject::connect(&state, &EditorState::documentChanged,
+                                        [&] { seen = state.activeScene().layers[0].size.width; });
+    state.liveWrite(widen, EditorState::LiveTextFit::refit);
+    QObject::disconnect(watch);
+    EXPECT_GT(seen, fitted);
+    EXPECT_EQ(state.activeScene().layers[0].size.width, seen);
+}
+
 // The bundled example's texts keep their boxes and their line breaks through an edit that does not
 // touch them (a rename), and through its undo.
 TEST(ExampleDocument, TextLayoutHoldsThroughAnUnrelatedEdit)
