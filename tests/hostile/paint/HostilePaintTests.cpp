@@ -4,6 +4,7 @@
 // (this suite is also built with the undefined-behaviour sanitizer).
 
 #include "export/cpu/CpuFrameRenderer.h"
+#include "export/headless/HeadlessExport.h"
 #include "model/Document.h"
 #include "render/eval/SceneEvaluator.h"
 #include "render/paint/DevicePixels.h"
@@ -11,13 +12,17 @@
 #include "render/paint/ScenePainter.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <sstream>
 
 namespace knt {
 namespace {
@@ -122,6 +127,31 @@ TEST(HostilePainting, SnowOfAHugeVideoLayerDrawsOnlyWhatShows)
     for (int x = 0; x < 64; x += 3)
         grey += img.pixelColor(x, 1) != QColor(Qt::white);
     EXPECT_GT(grey, 15);
+}
+
+// The headless run over every hostile fixture: a movie, or a failure that says why; never a crash
+// (the suite also runs under the sanitizers).
+TEST(HostileHeadless, EveryFixtureExportsOrFailsWithAReason)
+{
+    const QDir fixtures(test::sourceDir() + "/tests/hostile/fixtures");
+    const QStringList names = fixtures.entryList({"*.knt"}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(names.isEmpty());
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const std::string movie = out.filePath(name + ".mp4").toStdString();
+        std::ostringstream lines, diagnostics;
+        const int status = runHeadlessExport(fixtures.filePath(name).toStdString(), movie, lines, diagnostics);
+        if (status == 0) {
+            EXPECT_GT(QFileInfo(QString::fromStdString(movie)).size(), 0);
+            EXPECT_NE(lines.str().find("[headless] wrote "), std::string::npos) << lines.str();
+        } else {
+            EXPECT_EQ(status, 1);
+            EXPECT_NE(diagnostics.str().find("[headless] export failed: "), std::string::npos) << diagnostics.str();
+            EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(movie)));
+        }
+    }
 }
 
 } // namespace
