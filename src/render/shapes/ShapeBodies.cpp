@@ -1,5 +1,6 @@
 #include "render/shapes/ShapeBodies.h"
 
+#include "render/shapes/DevicePixels.h"
 #include "render/shapes/PaintUtil.h"
 
 #include <QPainter>
@@ -26,6 +27,21 @@ QRectF boxOf(const Layer& layer)
 QRectF insetRect(const QRectF& r, double d)
 {
     return r.adjusted(d, d, -d, -d);
+}
+
+// The part of a box the painter can draw. Qt's rasterizer draws nothing of a shape whose coordinates
+// are astronomically large (a box 1e300 wide), so a box that reaches past ±kPixelReach device
+// pixels is cut there: every output cuts at the same device reach, so the canvas and the movie draw
+// the same geometry, and the cut edges lie 2^28 pixels away, past any picture.
+QRectF reachableBox(const QPainter& p, const QRectF& box)
+{
+    const QTransform toDevice = p.deviceTransform();
+    const QRectF limit(-double(kPixelReach), -double(kPixelReach), 2.0 * kPixelReach, 2.0 * kPixelReach);
+    if (limit.contains(toDevice.mapRect(box))) // false for edges that are not finite
+        return box;
+    bool invertible = false;
+    const QTransform back = toDevice.inverted(&invertible);
+    return invertible ? box & back.mapRect(limit) : box;
 }
 
 bool hasArea(const QRectF& r)
@@ -62,7 +78,7 @@ void insideStroke(QPainter& p, const QPainterPath& outer, const QPainterPath& in
 
 void paintRectangleBody(QPainter& p, const Layer& layer)
 {
-    const QRectF box = boxOf(layer);
+    const QRectF box = reachableBox(p, boxOf(layer));
     const double r = nonNegative(layer.cornerRadius);
     const double w = layer.strokeWidth;
     const bool uniform = !layer.perSideStroke && w > 0;

@@ -1,9 +1,11 @@
 // Layers far larger than any picture (3e9 units wide, 1.79e308, scaled by 9.2e18 or -1e12) over a
-// gradient field: the painter turns every such size into whole pixels, which an int cannot hold.
-// Each must paint what it covers, on the canvas and in a movie frame, and nothing may overflow
-// (this suite is also built with the undefined-behaviour sanitizer).
+// gradient field: the painter turns every such size into whole pixels, which an int cannot hold, and
+// cuts boxes that reach past kPixelReach device pixels there. Each must paint what it covers, the
+// canvas and a movie frame alike, and nothing may overflow (this suite is also built with the
+// undefined-behaviour sanitizer).
 
 #include "export/cpu/CpuFrameRenderer.h"
+#include "export/headless/HeadlessExport.h"
 #include "model/Document.h"
 #include "render/eval/SceneEvaluator.h"
 #include "render/paint/ScenePainter.h"
@@ -11,13 +13,19 @@
 #include "render/shapes/Placeholders.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <limits>
+#include <sstream>
 
 namespace knt {
 namespace {
@@ -38,21 +46,47 @@ bool isBlack(const QColor& c)
 // The fixture's scenes, each a gradient field under a black rectangle: where the rectangle covers.
 struct CoverCase {
     const char* scene;
-    bool coversTopLeft;  // scene point (10, 10)
-    bool coversMiddle;   // scene point (300, 300)
-    bool checked = true; // false: only painted (a box this size has no finite edge to place)
+    bool coversTopLeft; // scene point (10, 10)
+    bool coversMiddle;  // scene point (300, 300)
 };
 
 const CoverCase kCovers[] = {
-    {"3e9 wide", true, false},   {"1.79e308 wide", false, false, false},
-    {"9.2e18 wide", true, true}, {"scale 9.2e18", true, true},
-    {"scale -1e12", true, true}, {"3e9 off to the left", true, false},
+    {"3e9 wide", true, false},    {"1.79e308 wide", true, true}, {"9.2e18 wide", true, true},
+    {"scale 9.2e18", true, true}, {"scale -1e12", true, true},   {"3e9 off to the left", true, false},
 };
+
+// The scene as the editing canvas draws it at `scale` (no shade, no border), over black as a movie
+// frame starts.
+QImage canvasPicture(const TweenScene& scene, double t, double scale)
+{
+    QImage img(int(scene.width * scale), int(scene.height * scale), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::black);
+    PaintOptions o = PaintOptions::canvas(SceneFit{0, 0, scale}, QSizeF(img.size()), t, false);
+    o.offCanvasShade = false;
+    o.border = false;
+    QPainter p(&img);
+    paintScene(p, evaluateScene(scene, t, EvaluateOptions{}), o);
+    return img;
+}
+
+// Pixels whose channels differ by more than 24 between two pictures of one size.
+int differingPixels(const QImage& a, const QImage& b)
+{
+    int differ = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb pa = a.pixel(x, y), pb = b.pixel(x, y);
+            differ += std::max({std::abs(qRed(pa) - qRed(pb)), std::abs(qGreen(pa) - qGreen(pb)),
+                                std::abs(qBlue(pa) - qBlue(pb))}) > 24;
+        }
+    return differ;
+}
 
 TEST(HostilePainting, HugeCoversOverAGradientFieldPaintOnTheCanvasAndInTheMovie)
 {
     const TweenDocument doc = hostileDocument("huge-covers.knt");
     ASSERT_EQ(doc.scenes.size(), std::size(kCovers));
+    cpu::CpuFrameRenderer renderer;
     for (std::size_t i = 0; i < doc.scenes.size(); ++i) {
         const TweenScene& scene = doc.scenes[i];
         const CoverCase& c = kCovers[i];
@@ -61,33 +95,23 @@ TEST(HostilePainting, HugeCoversOverAGradientFieldPaintOnTheCanvasAndInTheMovie)
 
         // The canvas, at two zooms (whole pixels and between them).
         for (double scale : {1.0, 0.37}) {
-            QImage canvas(800, 600, QImage::Format_ARGB32_Premultiplied);
-            canvas.fill(Qt::white);
-            PaintOptions o = PaintOptions::canvas(SceneFit{0, 0, scale}, QSizeF(800, 600), 0, false);
-            o.offCanvasShade = false;
-            {
-                QPainter p(&canvas);
-                paintScene(p, evaluateScene(scene, 0, EvaluateOptions{}), o);
-            }
-            if (!c.checked)
-                continue;
+            const QImage canvas = canvasPicture(scene, 0.5, scale);
             const int mid = int(300 * scale);
             EXPECT_EQ(isBlack(canvas.pixelColor(10, 10)), c.coversTopLeft) << "canvas at " << scale;
             EXPECT_EQ(isBlack(canvas.pixelColor(mid, mid)), c.coversMiddle) << "canvas at " << scale;
-            EXPECT_NE(canvas.pixelColor(mid, mid), QColor(Qt::white)) << "the field or the cover is drawn";
         }
 
-        // A movie frame.
+        // A movie frame at half size, and the canvas at the same size and time: the same picture
+        // (the same geometry, clamped alike), up to the odd edge pixel.
         exporter::FrameSpec spec;
         spec.size = QSize(400, 300);
         spec.outputScale = 0.5;
-        cpu::CpuFrameRenderer renderer;
         const QImage frame = renderer.renderFrame(scene, 0.5, spec);
         ASSERT_EQ(frame.size(), QSize(400, 300));
-        if (!c.checked)
-            continue;
         EXPECT_EQ(isBlack(frame.pixelColor(5, 5)), c.coversTopLeft) << "movie";
         EXPECT_EQ(isBlack(frame.pixelColor(200, 150)), c.coversMiddle) << "movie";
+        const QImage canvas = canvasPicture(scene, 0.5, 0.5);
+        EXPECT_LE(differingPixels(canvas.convertToFormat(frame.format()), frame), 4) << "canvas and movie differ";
     }
 }
 
@@ -122,6 +146,31 @@ TEST(HostilePainting, SnowOfAHugeVideoLayerDrawsOnlyWhatShows)
     for (int x = 0; x < 64; x += 3)
         grey += img.pixelColor(x, 1) != QColor(Qt::white);
     EXPECT_GT(grey, 15);
+}
+
+// The headless run over every hostile fixture: a movie, or a failure that says why; never a crash
+// (the suite also runs under the sanitizers).
+TEST(HostileHeadless, EveryFixtureExportsOrFailsWithAReason)
+{
+    const QDir fixtures(test::sourceDir() + "/tests/hostile/fixtures");
+    const QStringList names = fixtures.entryList({"*.knt"}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(names.isEmpty());
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const std::string movie = out.filePath(name + ".mp4").toStdString();
+        std::ostringstream lines, diagnostics;
+        const int status = runHeadlessExport(fixtures.filePath(name).toStdString(), movie, lines, diagnostics);
+        if (status == 0) {
+            EXPECT_GT(QFileInfo(QString::fromStdString(movie)).size(), 0);
+            EXPECT_NE(lines.str().find("[headless] wrote "), std::string::npos) << lines.str();
+        } else {
+            EXPECT_EQ(status, 1);
+            EXPECT_NE(diagnostics.str().find("[headless] export failed: "), std::string::npos) << diagnostics.str();
+            EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(movie)));
+        }
+    }
 }
 
 } // namespace
