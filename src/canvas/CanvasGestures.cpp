@@ -519,7 +519,6 @@ void RotateGesture::apply(InteractionOverlay& overlay, Point view, const Modifie
     DragState& st = overlay.mutableState();
     if (!st.initialLayer || !st.baseScene)
         return;
-    CanvasModel& model = overlay.model();
     const Point s = overlay.sceneFromView(view);
     const Point p = st.rotatePivot;
     const double a = std::atan2(s.y - p.y, s.x - p.x);

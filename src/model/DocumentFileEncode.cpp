@@ -20,7 +20,6 @@
 
 namespace knt {
 
-
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

@@ -28,7 +28,8 @@ struct LayerField {
 };
 
 // In the file format's order: the order of Layer::codingKeys() and of the reading.
-inline constexpr auto kLayerFields = std::make_tuple( //
+// clang-format off
+inline constexpr auto kLayerFields = std::make_tuple(
     LayerField<Uuid>{"id", &Layer::id},
     LayerField<std::string>{"name", &Layer::name},
     LayerField<LayerKind>{"kind", &Layer::kind},
@@ -99,6 +100,7 @@ inline constexpr auto kLayerFields = std::make_tuple( //
     LayerField<Rect>{"cropRect", &Layer::cropRect},
     LayerField<double>{"gradientWarpSpeed", &Layer::gradientWarpSpeed},
     LayerField<double>{"gradientPulseAmount", &Layer::gradientPulseAmount});
+// clang-format on
 
 inline constexpr std::size_t kLayerFieldCount = std::tuple_size_v<decltype(kLayerFields)>;
 
@@ -130,9 +132,11 @@ void forEachLayerField(Visit&& visit)
 template <class Visit>
 void forEachLayerFieldByKey(Visit&& visit)
 {
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
+    [&]<std::size_t... I>(std::index_sequence<I...>)
+    {
         (visit(std::get<kLayerFieldsByKey[I]>(kLayerFields)), ...);
-    }(std::make_index_sequence<kLayerFieldCount>{});
+    }
+    (std::make_index_sequence<kLayerFieldCount>{});
 }
 
 // True when test(field) holds for every saved field; stops at the first for which it does not.

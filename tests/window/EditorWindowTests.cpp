@@ -201,18 +201,18 @@ TEST_F(WindowTest, EscapeCancelsACanvasDragBeforeRewindSeesIt)
     w->state().setSelectedLayerIDs({before.id});
     w->state().setPlayhead(0.5);
     w->canvas()->setFocus();
-    const std::optional<Point> pivot = w->canvas()->selectedLayerPivot();
+    const std::optional<Point> pivot = w->sceneCanvas()->selectedLayerPivot();
     ASSERT_TRUE(pivot);
     const QPoint at(static_cast<int>(pivot->x), static_cast<int>(pivot->y));
     const int steps = w->state().undoStack().count();
     QTest::mousePress(w->canvas(), Qt::LeftButton, {}, at);
     QTest::mouseMove(w->canvas(), at + QPoint(60, 30));
-    ASSERT_TRUE(w->canvas()->gestureRunning());
+    ASSERT_TRUE(w->sceneCanvas()->gestureRunning());
     ASSERT_NE(w->state().activeScene().layers[0].transform.x, before.transform.x);
 
     QTest::keyClick(w->canvas(), Qt::Key_Escape);
     QTest::mouseRelease(w->canvas(), Qt::LeftButton, {}, at + QPoint(60, 30));
-    EXPECT_FALSE(w->canvas()->gestureRunning());
+    EXPECT_FALSE(w->sceneCanvas()->gestureRunning());
     EXPECT_EQ(w->state().activeScene().layers[0].transform.x, before.transform.x);
     EXPECT_EQ(w->state().activeScene().layers[0].transform.y, before.transform.y);
     EXPECT_EQ(w->state().undoStack().count(), steps);
