@@ -297,18 +297,12 @@ void SceneChipRow::contextMenuEvent(QContextMenuEvent* event)
 
 void SceneChipRow::dragEnterEvent(QDragEnterEvent* event)
 {
-    // Files dragged in from elsewhere (their paths come as text as well) go on to the window.
-    if (!event->mimeData()->hasText() || event->mimeData()->hasUrls()) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
-    enterChipAt(event->position().toPoint());
+    dragMoveEvent(event);
 }
 
 void SceneChipRow::dragMoveEvent(QDragMoveEvent* event)
 {
+    // Files dragged in from elsewhere (their paths come as text as well) go on to the window.
     if (!event->mimeData()->hasText() || event->mimeData()->hasUrls()) {
         event->ignore();
         return;
