@@ -168,7 +168,7 @@ MenuItemView evaluate(const char* name, const MenuState& state)
     return row ? viewOf(*row, state) : MenuItemView{};
 }
 
-TEST(MenuItemRules, FollowTheState)
+TEST(CommandRowRules, FollowTheState)
 {
     // No document window active: every entry that follows the state is disabled but the aligns.
     const MenuState absent;
