@@ -55,8 +55,6 @@ public:
     const TweenScene& before() const override { return m_before; }
     const std::string& name() const { return m_name; }
     bool open() const { return m_open; }
-    // Whether the gesture has written anything.
-    bool wrote() const { return m_wrote; }
 
     // Writes into the active scene: no step, one change signal.
     void write(const std::function<void(TweenScene&)>& edit) override;
