@@ -1,39 +1,12 @@
 #include "panels/LayerMenu.h"
 
+#include "commands/LayerTree.h"
 #include "model/LayerLookup.h"
 #include "panels/LayerTree.h"
 
 #include <algorithm>
 
 namespace knt::layerlist {
-
-namespace {
-
-const std::vector<Layer>* siblingArray(const Uuid& id, const std::vector<Layer>& layers)
-{
-    for (const Layer& layer : layers)
-        if (layer.id == id)
-            return &layers;
-    for (const Layer& layer : layers)
-        if (const auto* found = siblingArray(id, layer.children))
-            return found;
-    return nullptr;
-}
-
-} // namespace
-
-ZOrderAvailability zOrderAvailability(const Uuid& id, const std::vector<Layer>& layers)
-{
-    ZOrderAvailability z;
-    const std::vector<Layer>* siblings = siblingArray(id, layers);
-    if (!siblings)
-        return z;
-    const bool front = siblings->back().id == id;
-    const bool back = siblings->front().id == id;
-    z.canBringForward = z.canBringToFront = !front;
-    z.canSendBackward = z.canSendToBack = !back;
-    return z;
-}
 
 std::vector<Uuid> menuTargets(const Uuid& rowID, const OrderedSet<Uuid>& selection)
 {
@@ -61,7 +34,8 @@ LayerMenuModel buildLayerMenu(const Uuid& rowID, const Layer& rowLayer, const st
     m.resetNameTargets = resettableIDs(m.targets, layers);
     m.hide = !current.isHidden;
     m.lock = !current.isLocked;
-    const ZOrderAvailability z = zOrderAvailability(rowID, layers);
+    // The Arrange menu's rule for the row's layer: front and back reach top-level layers only.
+    const knt::ZOrderAvailability z = knt::zOrderAvailability(rowID, layers);
 
     auto add = [&](MenuAction a, std::string title, bool enabled = true, bool sep = false) {
         m.items.push_back({a, std::move(title), enabled, sep});
@@ -77,10 +51,10 @@ LayerMenuModel buildLayerMenu(const Uuid& rowID, const Layer& rowLayer, const st
     add(MenuAction::group, "Group", allSiblings(OrderedSet<Uuid>(m.targets.begin(), m.targets.end()), layers), true);
     if (rowLayer.kind == LayerKind::group)
         add(MenuAction::ungroup, "Ungroup");
-    add(MenuAction::bringToFront, "Bring to Front", z.canBringToFront, true);
-    add(MenuAction::bringForward, "Bring Forward", z.canBringForward);
-    add(MenuAction::sendBackward, "Send Backward", z.canSendBackward);
-    add(MenuAction::sendToBack, "Send to Back", z.canSendToBack);
+    add(MenuAction::bringToFront, "Bring to Front", z.bringToFront, true);
+    add(MenuAction::bringForward, "Bring Forward", z.bringForward);
+    add(MenuAction::sendBackward, "Send Backward", z.sendBackward);
+    add(MenuAction::sendToBack, "Send to Back", z.sendToBack);
     add(MenuAction::hideOrShow, (m.hide ? "Hide" : "Show") + suffix, true, true);
     add(MenuAction::lockOrUnlock, (m.lock ? "Lock" : "Unlock") + suffix);
     add(MenuAction::resetTimeline, n >= 2 ? "Reset Timeline for " + std::to_string(n) + " Layers" : "Reset Timeline",

@@ -42,15 +42,6 @@ struct MenuItem {
     bool separatorBefore = false;
 };
 
-// Where a layer sits among its siblings.
-struct ZOrderAvailability {
-    bool canBringForward = false;
-    bool canBringToFront = false;
-    bool canSendBackward = false;
-    bool canSendToBack = false;
-};
-ZOrderAvailability zOrderAvailability(const Uuid& id, const std::vector<Layer>& layers);
-
 // The layers a menu item acts on: the whole selection when it holds the row, else the row alone.
 std::vector<Uuid> menuTargets(const Uuid& rowID, const OrderedSet<Uuid>& selection);
 

@@ -237,4 +237,18 @@ void applySceneRowClick(NavigationState& s)
     s.rangeCursor.reset();
 }
 
+void followOutsideSelection(NavigationState& s, const OrderedSet<Uuid>& before)
+{
+    std::optional<Uuid> last;
+    for (const Uuid& id : s.selection)
+        if (!before.contains(id))
+            last = id;
+    if (!last && s.rangeAnchor && s.selection.contains(*s.rangeAnchor))
+        return;
+    if (!last && !s.selection.empty())
+        last = s.selection.items().back();
+    s.rangeAnchor = last;
+    s.rangeCursor = last;
+}
+
 } // namespace knt::layerlist

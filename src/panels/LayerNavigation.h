@@ -39,5 +39,11 @@ bool handleReturn(NavigationState& state);
 void applyRowClick(NavigationState& state, const Uuid& rowID, bool shift, bool toggle);
 // The scene row: no layer selected, no range.
 void applySceneRowClick(NavigationState& state);
+// The selection changed outside the list's clicks and keys (an added or pasted layer, the canvas,
+// a command, the row menu): the layer selected last becomes the fixed end of the next range and
+// the keys' current row, as if its row had been clicked. `before` is the selection the list knew;
+// `state.selection` is the new one. A selection that only lost layers keeps an anchor still in it;
+// an empty one leaves no range.
+void followOutsideSelection(NavigationState& state, const OrderedSet<Uuid>& before);
 
 } // namespace knt::layerlist

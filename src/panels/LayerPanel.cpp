@@ -69,6 +69,7 @@ void resetLayerTimeline(Layer& layer)
 LayerPanel::LayerPanel(EditorState& state, QWidget* parent) : QWidget(parent), m_state(state)
 {
     m_isCommandTarget = [this] { return window() && window()->isActiveWindow(); };
+    m_knownSelection = state.selectedLayerIDs();
     m_ownPrompts = std::make_unique<WidgetMediaPrompts>(this, state.preferences());
     m_prompts = m_ownPrompts.get();
 
@@ -139,7 +140,7 @@ LayerPanel::LayerPanel(EditorState& state, QWidget* parent) : QWidget(parent), m
         refresh();
     };
     connect(&m_state, &EditorState::documentChanged, this, rowsChanged);
-    connect(&m_state, &EditorState::selectionChanged, this, &LayerPanel::refresh);
+    connect(&m_state, &EditorState::selectionChanged, this, &LayerPanel::selectionChanged);
     connect(&m_state, &EditorState::pinnedLayersChanged, this, &LayerPanel::refresh);
     connect(&m_state, &EditorState::expandedLayerGroupsChanged, this, rowsChanged);
     connect(&m_state, &EditorState::activeSceneChanged, this, rowsChanged);
@@ -257,7 +258,20 @@ void LayerPanel::applyNavigationState(const layerlist::NavigationState& nav)
         m_state.setExpandedLayerGroups(std::move(expanded));
         m_list->invalidateRows();
     }
+    m_knownSelection = nav.selection;
     m_state.setSelectedLayerIDs(nav.selection);
+    refresh();
+}
+
+void LayerPanel::selectionChanged()
+{
+    if (m_state.selectedLayerIDs().items() != m_knownSelection.items()) {
+        auto nav = navigationState();
+        followOutsideSelection(nav, m_knownSelection);
+        m_anchor = nav.rangeAnchor;
+        m_cursor = nav.rangeCursor;
+        m_knownSelection = m_state.selectedLayerIDs();
+    }
     refresh();
 }
 

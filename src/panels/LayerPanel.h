@@ -230,6 +230,7 @@ private:
     friend class LayerListView;
     layerlist::NavigationState navigationState() const;
     void applyNavigationState(const layerlist::NavigationState& nav);
+    void selectionChanged();
     void addBuiltLayer(const std::string& actionName, Layer layer);
     QPointF placementCentre() const;
     void updateToolbar();
@@ -253,6 +254,8 @@ private:
 
     std::optional<Uuid> m_anchor;
     std::optional<Uuid> m_cursor;
+    // The layer selection as the list last set or saw it: a change from elsewhere moves the range.
+    OrderedSet<Uuid> m_knownSelection;
     std::optional<Uuid> m_renamingID;
     std::optional<Uuid> m_dropTargetID;
     std::function<bool()> m_isCommandTarget;

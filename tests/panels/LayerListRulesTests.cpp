@@ -540,6 +540,54 @@ TEST(LayerListClicks, Table)
     EXPECT_FALSE(s.rangeCursor);
 }
 
+// A selection made elsewhere (an add, a paste, the canvas, a command) moves the range's fixed end
+// to the layer selected last, so the next Shift-click ranges from it.
+TEST(LayerListClicks, SelectionFromElsewhereMovesTheAnchor)
+{
+    // Rows: E, D, C, G, B, A.
+    const std::vector<Layer> layers{named("A"), named("B"), group("G", {named("c1")}),
+                                    named("C"), named("D"), named("E")};
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, bool>> clicks; // row, Shift
+        std::vector<const char*> outside;                 // the selection set from elsewhere
+        const char* shiftClick;
+        std::vector<const char*> selection; // after the Shift-click
+    };
+    const std::vector<Case> cases{
+        {"a new selection (an inserted layer)", {{"D", false}}, {"E"}, "B", {"E", "D", "C", "G", "B"}},
+        {"a layer added to the selection", {{"D", false}}, {"D", "B"}, "A", {"B", "A"}},
+        {"layers taken out, the anchor still selected",
+         {{"E", false}, {"C", true}},
+         {"E", "D"},
+         "B",
+         {"E", "D", "C", "G", "B"}},
+        {"the anchor taken out: the last still selected",
+         {{"E", false}, {"C", true}},
+         {"D", "C"},
+         "A",
+         {"C", "G", "B", "A"}},
+        {"nothing selected: no range", {{"E", false}}, {}, "B", {"B"}},
+    };
+    auto set = [&](const std::vector<const char*>& names) {
+        OrderedSet<Uuid> out;
+        for (const char* n : names)
+            out.insert(idOf(layers, n));
+        return out;
+    };
+    for (const Case& c : cases) {
+        NavigationState s;
+        s.layers = &layers;
+        for (const auto& [row, shift] : c.clicks)
+            applyRowClick(s, idOf(layers, row), shift, false);
+        const OrderedSet<Uuid> before = s.selection;
+        s.selection = set(c.outside);
+        followOutsideSelection(s, before);
+        applyRowClick(s, idOf(layers, c.shiftClick), true, false);
+        EXPECT_EQ(s.selection, set(c.selection)) << c.what;
+    }
+}
+
 // ---- row menu ----
 
 TEST(LayerListMenu, TitlesTargetsAndStates)
@@ -594,11 +642,23 @@ TEST(LayerListMenu, TitlesTargetsAndStates)
     EXPECT_TRUE(menu(idI, {}).items.back().separatorBefore);
     EXPECT_EQ(menu(idV, {}).items.back().title, "Replace Video\u2026");
 
-    // Z-order by place among siblings: frontmost V, backmost A, child c1 backmost of G.
-    EXPECT_FALSE(enabled(menu(idV, {}), MenuAction::bringToFront));
-    EXPECT_FALSE(enabled(menu(idV, {}), MenuAction::bringForward));
-    EXPECT_TRUE(enabled(menu(idV, {}), MenuAction::sendToBack));
-    EXPECT_FALSE(enabled(menu(idA, {}), MenuAction::sendBackward));
-    EXPECT_TRUE(enabled(menu(idC, {}), MenuAction::bringForward));
-    EXPECT_FALSE(enabled(menu(idC, {}), MenuAction::sendToBack));
+    // Z-order as the Arrange menu has it: forward and backward within any sibling list, front and
+    // back for top-level layers only (a nested row's front and back would move nothing).
+    struct ZCase {
+        Uuid row;
+        bool front, forward, backward, back;
+    };
+    const std::vector<ZCase> zCases{
+        {idV, false, false, true, true},                                    // frontmost top-level
+        {idA, true, true, false, false},                                    // backmost top-level
+        {idT, true, true, true, true},    {idC, false, true, false, false}, // back child of G
+        {idI, false, false, true, false},                                   // front child of G
+    };
+    for (const ZCase& c : zCases) {
+        const auto zm = menu(c.row, {});
+        EXPECT_EQ(enabled(zm, MenuAction::bringToFront), c.front) << findLayerPtr(layers, c.row)->name;
+        EXPECT_EQ(enabled(zm, MenuAction::bringForward), c.forward) << findLayerPtr(layers, c.row)->name;
+        EXPECT_EQ(enabled(zm, MenuAction::sendBackward), c.backward) << findLayerPtr(layers, c.row)->name;
+        EXPECT_EQ(enabled(zm, MenuAction::sendToBack), c.back) << findLayerPtr(layers, c.row)->name;
+    }
 }

@@ -2,6 +2,7 @@
 // actions and hub commands, asserted on the document, the undo stack and posted commands.
 
 #include "Fixtures.h"
+#include "commands/LayerCommands.h"
 #include "commands/LayerStyleClipboard.h"
 #include "core/CommandHub.h"
 #include "editor/EditorState.h"
@@ -106,18 +107,34 @@ TEST(LayerPanelWidget, ClicksAndKeysDriveTheSelection)
     EXPECT_EQ(h.state->undoStack().count(), 0);
 }
 
-// A layer added from the add menu becomes the selection, but the range anchor stays on the row
-// clicked last (an add is not a click in the list): Shift-click extends from that row.
-TEST(LayerPanelWidget, ShiftClickAfterAnAddExtendsFromTheRowClickedLast)
+// The range's fixed end is the layer selected last, however it was selected: a layer added from
+// the add menu, the Insert Layer command, a selection from the canvas, the row menu.
+TEST(LayerPanelWidget, ShiftClickRangesFromTheLayerSelectedLast)
 {
     Harness h(sample());
     h.click("B");
-    h.panel->addShapeLayer(LayerKind::rectangle);
+    h.panel->addShapeLayer(LayerKind::rectangle); // frontmost: rows R, D, C, G, B, A
     ASSERT_EQ(h.layers().size(), 6u);
-    EXPECT_EQ(h.state->selectedLayerIDs(), OrderedSet<Uuid>{h.layers().back().id});
-    EXPECT_EQ(h.panel->rangeAnchorID(), h.id("B"));
+    const Uuid added = h.layers().back().id;
+    EXPECT_EQ(h.state->selectedLayerIDs(), OrderedSet<Uuid>{added});
+    EXPECT_EQ(h.panel->rangeAnchorID(), added);
+    h.click("C", Qt::ShiftModifier);
+    EXPECT_EQ(h.state->selectedLayerIDs(), (OrderedSet<Uuid>{added, h.id("D"), h.id("C")}));
+
+    h.click("B");
+    insertLayer(*h.state, LayerKind::ellipse, Point{100, 100}); // Edit > Insert Layer
+    ASSERT_EQ(h.layers().size(), 7u);
+    ASSERT_EQ(h.state->selectedLayerIDs(), OrderedSet<Uuid>{h.layers().back().id});
     h.click("D", Qt::ShiftModifier);
-    EXPECT_EQ(h.state->selectedLayerIDs(), h.sel({"D", "C", "G", "B"}));
+    EXPECT_EQ(h.state->selectedLayerIDs(), (OrderedSet<Uuid>{h.layers().back().id, added, h.id("D")}));
+
+    // As from the canvas; then the row menu's select-if-needed.
+    h.state->setSelectedLayerIDs(h.sel({"A"}));
+    h.click("G", Qt::ShiftModifier);
+    EXPECT_EQ(h.state->selectedLayerIDs(), h.sel({"G", "B", "A"}));
+    h.panel->runMenuAction(h.panel->menuModel(h.id("D")), layerlist::MenuAction::copy);
+    h.click("C", Qt::ShiftModifier);
+    EXPECT_EQ(h.state->selectedLayerIDs(), h.sel({"D", "C"}));
 }
 
 TEST(LayerPanelWidget, ChevronAndPinDoNotSelect)
