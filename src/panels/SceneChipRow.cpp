@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QToolTip>
+#include <QWheelEvent>
 
 namespace knt {
 
@@ -283,6 +284,11 @@ void SceneChipRow::mouseDoubleClickEvent(QMouseEvent* event)
         m_strip.beginRename(part->index);
     else if (part && part->kind == PartKind::transition)
         m_strip.openTransitionPopover(part->index);
+}
+
+void SceneChipRow::wheelEvent(QWheelEvent* event)
+{
+    m_strip.scrollChips(event);
 }
 
 void SceneChipRow::contextMenuEvent(QContextMenuEvent* event)

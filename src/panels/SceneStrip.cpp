@@ -12,15 +12,22 @@
 #include "model/Enums.h"
 #include "panels/SceneStripOps.h"
 #include "panels/SceneStripParts.h"
+#include "render/paint/Blur.h"
 #include "widgets/SymbolIcons.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
+
+#include <cmath>
 
 namespace knt {
 
@@ -41,7 +48,8 @@ void SceneNameField::keyPressEvent(QKeyEvent* event)
 void SceneNameField::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    if (isVisible())
+    // The field's own context menu takes the focus for a while: the rename goes on.
+    if (isVisible() && event->reason() != Qt::PopupFocusReason)
         Q_EMIT commitRequested();
 }
 
@@ -64,7 +72,8 @@ SceneStrip::SceneStrip(EditorState& state, QWidget* parent) : QWidget(parent), m
     m_makeBookmark = [](const std::string& path) { return MediaImport::makeBookmark(path); };
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 12, 0);
+    const QMargins shadow = shadowMargins();
+    row->setContentsMargins(shadow.left(), shadow.top(), shadow.right() + 12, shadow.bottom());
     row->setSpacing(0);
     m_row = new SceneChipRow(*this);
     m_scroll = new QScrollArea(this);
@@ -74,7 +83,8 @@ SceneStrip::SceneStrip(EditorState& state, QWidget* parent) : QWidget(parent), m
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFixedHeight(kRowHeight);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // The bar shows through the row (no style sheet: one would take over the name field's colours).
+    m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_row->setAutoFillBackground(false);
     row->addWidget(m_scroll, 1);
@@ -87,6 +97,7 @@ SceneStrip::SceneStrip(EditorState& state, QWidget* parent) : QWidget(parent), m
 
     m_nameField = new SceneNameField(m_row);
     m_nameField->setFrame(false);
+    m_nameField->setAutoFillBackground(false);
     m_nameField->hide();
     connect(m_nameField, &QLineEdit::textEdited, this, [this](const QString& text) {
         const auto id = m_state.renamingSceneID();
@@ -107,37 +118,101 @@ SceneStrip::SceneStrip(EditorState& state, QWidget* parent) : QWidget(parent), m
     refresh();
 }
 
-SceneStrip::~SceneStrip() = default;
+SceneStrip::~SceneStrip()
+{
+    qApp->removeEventFilter(this);
+}
 
 int SceneStrip::preferredHeight() const
 {
-    return kRowHeight + 8;
+    return kRowHeight;
 }
 
 QSize SceneStrip::sizeHint() const
 {
-    return QSize(600, preferredHeight());
+    return QSize(600, preferredHeight()).grownBy(shadowMargins());
+}
+
+QColor SceneStrip::panelTintColor() const
+{
+    const bool dark = palette().color(QPalette::Window).lightnessF() < 0.5;
+    return dark ? QColor::fromRgbF(0.1f, 0.1f, 0.1f, 0.55f) : QColor::fromRgbF(1, 1, 1, 0.55f);
 }
 
 void SceneStrip::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(1, 2, -1, -4);
-    // Shadow, then the tinted capsule and its outline.
-    for (int i = 4; i >= 1; --i) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 10));
-        p.drawRoundedRect(r.translated(0, i * 0.8).adjusted(-i * 0.4, 0, i * 0.4, i * 0.2), r.height() / 2,
-                          r.height() / 2);
+    const QRectF bar = QRectF(rect() - shadowMargins());
+    const qreal radius = bar.height() / 2;
+    // One shadow for the whole bar (black 0.32, blur 14, 6 down), blurred again only when the
+    // strip's size changes.
+    if (m_shadow.size() != size()) {
+        QImage shape(size(), QImage::Format_ARGB32_Premultiplied);
+        shape.fill(Qt::transparent);
+        QPainter s(&shape);
+        s.setRenderHint(QPainter::Antialiasing);
+        s.setPen(Qt::NoPen);
+        s.setBrush(Qt::black);
+        s.drawRoundedRect(bar.translated(0, 6), radius, radius);
+        s.end();
+        m_shadow = blurredTint(shape, blurSigmaForRadius(14), QColor::fromRgbF(0, 0, 0, 0.32f));
     }
-    p.setBrush(QColor(250, 250, 250));
-    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-    p.setBrush(QColor(255, 255, 255, 140));
-    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    QPainter p(this);
+    p.drawImage(0, 0, m_shadow);
+    // The material, the scheme's tint over it and the outline.
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath capsule;
+    capsule.addRoundedRect(bar, radius, radius);
+    p.fillPath(capsule, withAlpha(palette().color(QPalette::Window), 0.85));
+    p.fillPath(capsule, panelTintColor());
     p.setPen(QPen(withAlpha(palette().color(QPalette::WindowText), 0.12), 0.5));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    p.drawPath(capsule);
+}
+
+void SceneStrip::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    showActiveChip();
+}
+
+void SceneStrip::wheelEvent(QWheelEvent* event)
+{
+    scrollChips(event);
+}
+
+void SceneStrip::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    // Told once the pointer has left (the strip no longer counts as under it).
+    QPointer<SceneStrip> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && !self->underMouse())
+            Q_EMIT self->pointerLeft();
+    });
+}
+
+void SceneStrip::scrollChips(QWheelEvent* event)
+{
+    // Vertical, Shift+vertical and horizontal turns all move the one row: the larger of the two
+    // deltas, a turn down or right moving on to the later chips.
+    QScrollBar* bar = m_scroll->horizontalScrollBar();
+    auto larger = [](QPoint d) { return std::abs(d.x()) > std::abs(d.y()) ? d.x() : d.y(); };
+    int delta = larger(event->pixelDelta());
+    if (delta == 0)
+        delta = larger(event->angleDelta()) * QApplication::wheelScrollLines() * bar->singleStep() / 120;
+    bar->setValue(bar->value() - delta);
+    event->accept();
+}
+
+void SceneStrip::showActiveChip()
+{
+    const TweenDocument& doc = m_state.document();
+    if (doc.activeSceneIndex < 0 || doc.activeSceneIndex >= static_cast<std::int64_t>(doc.scenes.size())) {
+        m_shownActiveID.reset();
+        return;
+    }
+    m_shownActiveID = doc.scenes[static_cast<std::size_t>(doc.activeSceneIndex)].id;
+    const QRect chip = m_row->chipRect(static_cast<int>(doc.activeSceneIndex));
+    m_scroll->ensureVisible(chip.center().x(), chip.center().y(), chip.width() / 2 + kLeading, 0);
 }
 
 void SceneStrip::refresh()
@@ -148,6 +223,24 @@ void SceneStrip::refresh()
     updateMusicChip();
     if (m_popover)
         m_popover->refresh();
+    // Another scene became active: its chip comes into view (a scroll of the row otherwise stays).
+    const TweenDocument& doc = m_state.document();
+    const bool inRange =
+        doc.activeSceneIndex >= 0 && doc.activeSceneIndex < static_cast<std::int64_t>(doc.scenes.size());
+    if (!inRange || m_shownActiveID != doc.scenes[static_cast<std::size_t>(doc.activeSceneIndex)].id)
+        showActiveChip();
+}
+
+bool SceneStrip::eventFilter(QObject* watched, QEvent* event)
+{
+    // While a name is edited, a press anywhere but in the field (the canvas too, which may leave the
+    // focus where it is) ends the rename; a press in a popup (the field's own menu) does not.
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && m_nameField->isVisible()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget != m_nameField && !m_nameField->isAncestorOf(widget) && widget->window()->windowType() != Qt::Popup)
+            endRename();
+    }
+    return false;
 }
 
 void SceneStrip::write(const std::function<void(TweenDocument&)>& change)
@@ -211,6 +304,7 @@ void SceneStrip::positionNameField()
     const auto index = id ? m_state.document().indexOfScene(*id) : std::nullopt;
     if (!index) {
         m_nameField->hide();
+        qApp->removeEventFilter(this);
         m_fieldSceneID.reset();
         finishRenameStep();
         return;
@@ -226,6 +320,7 @@ void SceneStrip::positionNameField()
         m_nameField->show();
         m_nameField->setFocus(Qt::OtherFocusReason);
         m_nameField->selectAll();
+        qApp->installEventFilter(this);
     }
     const bool active = static_cast<std::int64_t>(*index) == doc.activeSceneIndex;
     QPalette pal = m_nameField->palette();

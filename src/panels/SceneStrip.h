@@ -14,6 +14,7 @@
 #include "panels/SceneChipRow.h"
 #include "panels/TransitionPopover.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
@@ -28,6 +29,7 @@
 class QMenu;
 class QScrollArea;
 class QToolButton;
+class QWheelEvent;
 
 namespace knt {
 
@@ -56,8 +58,16 @@ public:
     ~SceneStrip() override;
 
     EditorState& state() { return m_state; }
+    // The bar's height; the widget reaches past the bar by the shadow's margins.
     int preferredHeight() const;
     QSize sizeHint() const override;
+    static QMargins shadowMargins() { return {18, 14, 18, 24}; }
+    // Places the bar at `bar` (parent coordinates), its shadow around it.
+    void setBarGeometry(const QRect& bar) { setGeometry(bar + shadowMargins()); }
+    QRect barGeometry() const { return geometry() - shadowMargins(); }
+    // The colour laid over the bar's material: a grey of white level 0.1 in a dark scheme, else
+    // white; at 0.55.
+    QColor panelTintColor() const;
 
     // The file dialogs of media work (window-modal dialogs of the strip by default).
     void setMediaPrompts(MediaPrompts* prompts) { m_prompts = prompts; }
@@ -103,9 +113,19 @@ public:
     TransitionPopover* transitionPopover() const { return m_popover; }
 
     void refresh();
+    // Scrolls the chip row by a wheel turn, whichever way the wheel turns.
+    void scrollChips(QWheelEvent* event);
+
+Q_SIGNALS:
+    // The pointer left the strip (the window may move it again: it keeps still under the pointer).
+    void pointerLeft();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     friend class SceneChipRow;
@@ -114,6 +134,8 @@ private:
     void updateMusicChip();
     void positionNameField();
     void finishRenameStep();
+    // Scrolls the row as little as needed to show the active scene's chip.
+    void showActiveChip();
 
     EditorState& m_state;
     QScrollArea* m_scroll = nullptr;
@@ -122,7 +144,9 @@ private:
     QToolButton* m_music = nullptr;
     QPointer<TransitionPopover> m_popover;
     std::optional<Uuid> m_draggingSceneID;
-    std::optional<Uuid> m_fieldSceneID; // the scene the open name field edits
+    std::optional<Uuid> m_fieldSceneID;  // the scene the open name field edits
+    std::optional<Uuid> m_shownActiveID; // the active scene whose chip was scrolled into view
+    QImage m_shadow;                     // the bar's shadow for the strip's current size
     // The renamed scene and its name when the rename began (nullopt inside: no name).
     std::optional<std::pair<Uuid, std::optional<std::string>>> m_renameBefore;
     std::optional<std::vector<Uuid>> m_dragBefore; // the scene order when the chip drag began

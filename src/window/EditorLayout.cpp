@@ -24,6 +24,24 @@ EditorLayout computeEditorLayout(const EditorLayoutInput& in)
     out.canvasInsets.left = in.showLayers ? margin + layersWidth : margin;
     out.canvasInsets.right = in.showInspector ? margin + inspectorWidth : margin;
     out.canvasInsets.bottom = (out.timelineShown ? out.timelineReserve : 0) + in.measuredSceneStripHeight + margin;
+
+    // The bottom column, from the bottom up: the timeline at its height, the strip 12 above it.
+    const double bottom = in.height - margin;
+    const double stripH = in.showSceneStrip ? in.measuredSceneStripHeight - out.sceneStripBottomMargin : 0;
+    out.timelineHeight = out.timelineShown ? in.measuredTimelineHeight : 0;
+    out.timelineTop = bottom - out.timelineHeight;
+    out.sceneStripTop = (out.timelineShown ? out.timelineTop - margin : bottom) - stripH;
+    if (in.heldSceneStripTop && out.sceneStripShown) {
+        const double held = *in.heldSceneStripTop;
+        const double below = held + stripH + margin;
+        if (!out.timelineShown && held + stripH <= bottom) {
+            out.sceneStripTop = held;
+        } else if (out.timelineShown && below < bottom && bottom - below <= out.timelineMaxH) {
+            out.sceneStripTop = held;
+            out.timelineTop = below;
+            out.timelineHeight = bottom - below;
+        }
+    }
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "model/OrderedSet.h"
 #include "model/Uuid.h"
 
+#include <optional>
 #include <vector>
 
 namespace knt {
@@ -21,6 +22,10 @@ struct EditorLayoutInput {
     bool sceneHasLayers = true;
     double measuredTimelineHeight = 0;   // last height the timeline panel reported (0: none yet)
     double measuredSceneStripHeight = 0; // last height of the scene strip, margins included
+    // The scene strip's top while the pointer is on the strip: the strip keeps that place, so a
+    // click that switched scenes (and so the timeline's height) leaves the next click's chip where
+    // it was, and the timeline takes the room below it. None: both sit at their heights.
+    std::optional<double> heldSceneStripTop;
 };
 
 struct EditorInsets {
@@ -34,7 +39,9 @@ struct EditorLayout {
     EditorInsets canvasInsets;  // margins of the canvas the panels cover
     bool timelineShown = false; // the timeline panel is in the window
     bool sceneStripShown = false;
-    double sceneStripBottomMargin = 12; // 0 while the timeline panel sits right below the strip
+    double sceneStripBottomMargin = 12;         // 0 while the timeline panel sits right below the strip
+    double timelineTop = 0, timelineHeight = 0; // the timeline panel's card, while shown
+    double sceneStripTop = 0;                   // the scene strip's bar, while shown
 };
 
 namespace editorlayout {

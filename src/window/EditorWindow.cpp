@@ -312,7 +312,9 @@ void EditorWindow::buildViews()
         [this] { return shouldAct(CommandRouting::keyOrPrimary, m_state.editorId(), isKeyEditor(), anyEditorKey()); });
     connect(layerPanel, &LayerPanel::preferredHeightChanged, this, [this] { relayout(); });
     m_layers->setContent(layerPanel);
-    m_strip = new SceneStrip(m_state, m_root);
+    auto* strip = new SceneStrip(m_state, m_root);
+    connect(strip, &SceneStrip::pointerLeft, this, [this] { relayout(); });
+    m_strip = strip;
 
     m_inspector = new FloatingPanel(m_root);
     auto* inspectorBox = new QWidget;
@@ -430,10 +432,13 @@ void EditorWindow::relayout()
     const double timelineMaxH = std::max(H * 0.5, editorlayout::minTimelineHeight);
     const double timelineH =
         timelineShown ? std::min<double>(m_timeline->content()->sizeHint().height() + 2, timelineMaxH) : 0;
-    const double stripH = in.showSceneStrip ? m_strip->sizeHint().height() : 0;
+    auto* strip = static_cast<SceneStrip*>(m_strip);
+    const double stripH = in.showSceneStrip ? strip->preferredHeight() : 0;
     const double stripBottom = timelineShown ? 0 : editorlayout::margin;
     in.measuredTimelineHeight = timelineH;
     in.measuredSceneStripHeight = in.showSceneStrip ? stripH + stripBottom : 0;
+    if (strip->isVisible() && strip->underMouse())
+        in.heldSceneStripTop = strip->barGeometry().top();
     m_layout = computeEditorLayout(in);
     const EditorLayout& l = m_layout;
     const int m = int(editorlayout::margin);
@@ -459,14 +464,11 @@ void EditorWindow::relayout()
             QRect(int(W) - m - int(editorlayout::inspectorWidth), m, int(editorlayout::inspectorWidth), int(h)));
     }
     m_timeline->setVisible(l.timelineShown);
-    double bottom = H - m;
-    if (l.timelineShown) {
-        m_timeline->setBodyGeometry(QRect(m, int(H - m - timelineH), int(W) - 2 * m, int(timelineH)));
-        bottom = H - m - timelineH - m;
-    }
+    if (l.timelineShown)
+        m_timeline->setBodyGeometry(QRect(m, int(l.timelineTop), int(W) - 2 * m, int(l.timelineHeight)));
     m_strip->setVisible(l.sceneStripShown);
     if (l.sceneStripShown)
-        m_strip->setGeometry(m, int(bottom - stripH), int(W) - 2 * m, int(stripH));
+        strip->setBarGeometry(QRect(m, int(l.sceneStripTop), int(W) - 2 * m, int(stripH)));
     if (m_toast->isVisible()) {
         m_toast->adjustSize();
         m_toast->move((int(W) - m_toast->width()) / 2, int(H) - 24 - m_toast->height());

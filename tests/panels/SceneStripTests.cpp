@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QLocale>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QUndoStack>
@@ -41,12 +43,22 @@ struct StripHarness {
         state = std::make_unique<EditorState>(doc, prefs);
         state->setPostHandler([this](const QString& name, const QVariantMap&) { posted << name; });
         strip = std::make_unique<SceneStrip>(*state);
-        strip->resize(900, strip->preferredHeight());
+        strip->resize(QSize(900, strip->preferredHeight()).grownBy(SceneStrip::shadowMargins()));
         strip->show();
         QApplication::processEvents();
     }
     const TweenDocument& doc() const { return state->document(); }
     QPoint chip(int i) const { return strip->chipRow()->chipRect(i).center(); }
+    QScrollBar* scrollBar() const
+    {
+        return qobject_cast<QScrollArea*>(strip->chipRow()->parentWidget()->parentWidget())->horizontalScrollBar();
+    }
+    // The chip of scene i lies wholly in the visible part of the row.
+    bool chipInView(int i) const
+    {
+        const SceneChipRow* row = strip->chipRow();
+        return row->parentWidget()->rect().contains(row->chipRect(i).translated(row->pos()));
+    }
 };
 
 } // namespace
@@ -99,6 +111,95 @@ TEST(SceneStripWidget, RenameKeepsWhatIsTyped)
     EXPECT_EQ(h.state->undoStack().undoText(), QStringLiteral("Rename Scene"));
     h.state->undo();
     EXPECT_FALSE(h.doc().scenes[1].name);
+}
+
+// The name field writes in its chip's text colour straight on the chip (white on the active chip's
+// accent), and a press anywhere else ends the rename, also where the press takes no focus.
+TEST(SceneStripWidget, RenameFieldSitsOnItsChipAndEndsOnAPressElsewhere)
+{
+    StripHarness h(2);
+    QWidget elsewhere(h.strip.get()); // takes no focus, as a canvas click may not
+    elsewhere.setGeometry(0, 0, 10, 10);
+    elsewhere.show();
+    for (int active : {0, 1}) {
+        h.state->setActiveSceneIndex(active);
+        h.strip->beginRename(active);
+        h.strip->nameField()->deselect();
+        QApplication::processEvents();
+        SceneChipRow* row = h.strip->chipRow();
+        const QImage picture = row->grab().toImage();
+        const QRect field = h.strip->nameField()->geometry();
+        // The field's edge, left of its text, shows the chip's fill.
+        EXPECT_EQ(picture.pixelColor(field.left(), field.center().y()), row->palette().color(QPalette::Highlight))
+            << active;
+        EXPECT_EQ(h.strip->nameField()->palette().color(QPalette::Text), QColor(Qt::white)) << active;
+        h.state->setActiveSceneIndex(1 - active); // the other chip: its field writes in the text colour
+        QApplication::processEvents();
+        EXPECT_EQ(h.strip->nameField()->palette().color(QPalette::Text), h.strip->palette().color(QPalette::WindowText))
+            << active;
+        QTest::mouseClick(&elsewhere, Qt::LeftButton);
+        EXPECT_FALSE(h.state->renamingSceneID()) << active;
+        EXPECT_FALSE(h.strip->nameField()->isVisible()) << active;
+    }
+}
+
+// With more chips than fit, every wheel turn scrolls the row, and the active chip is kept in view:
+// when the strip opens and whenever another scene becomes active.
+TEST(SceneStripWidget, ChipRowScrollsByWheelAndShowsTheActiveChip)
+{
+    StripHarness h(20, 19);
+    QScrollBar* bar = h.scrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_TRUE(h.chipInView(19));
+    h.state->setActiveSceneIndex(0);
+    QApplication::processEvents();
+    EXPECT_TRUE(h.chipInView(0));
+    EXPECT_EQ(bar->value(), 0);
+
+    struct Turn {
+        const char* what;
+        QPoint angle;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Turn turns[] = {
+        {"vertical", {0, -120}, Qt::NoModifier},
+        {"Shift+vertical", {0, -120}, Qt::ShiftModifier},
+        {"horizontal", {-120, 0}, Qt::NoModifier},
+    };
+    SceneChipRow* row = h.strip->chipRow();
+    for (const Turn& t : turns) {
+        bar->setValue(0);
+        const QPointF at = h.chip(0);
+        QWheelEvent down(at, row->mapToGlobal(at), QPoint(), t.angle, Qt::NoButton, t.modifiers, Qt::NoScrollPhase,
+                         false);
+        QApplication::sendEvent(row, &down);
+        EXPECT_GT(bar->value(), 0) << t.what;
+        QWheelEvent up(at, row->mapToGlobal(at), QPoint(), -t.angle, Qt::NoButton, t.modifiers, Qt::NoScrollPhase,
+                       false);
+        QApplication::sendEvent(row, &up);
+        EXPECT_EQ(bar->value(), 0) << t.what;
+    }
+    // A scroll stays through an edit; a switch brings the new active chip into view.
+    bar->setValue(bar->maximum());
+    h.state->mutateScene("Rename", [](TweenScene& s) { s.layers[0].name = "X"; });
+    EXPECT_EQ(bar->value(), bar->maximum());
+    h.state->setActiveSceneIndex(1);
+    QApplication::processEvents();
+    EXPECT_TRUE(h.chipInView(1));
+}
+
+// The bar's tint follows the colour scheme: white in a light one, a near-black grey in a dark one.
+TEST(SceneStripWidget, BarTintFollowsTheScheme)
+{
+    StripHarness h(1);
+    QPalette light = h.strip->palette();
+    light.setColor(QPalette::Window, QColor(236, 236, 236));
+    h.strip->setPalette(light);
+    EXPECT_EQ(h.strip->panelTintColor(), QColor::fromRgbF(1, 1, 1, 0.55f));
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(40, 40, 40));
+    h.strip->setPalette(dark);
+    EXPECT_EQ(h.strip->panelTintColor(), QColor::fromRgbF(0.1f, 0.1f, 0.1f, 0.55f));
 }
 
 TEST(SceneStripWidget, ChipMenuAndAddMenu)

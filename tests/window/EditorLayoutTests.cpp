@@ -62,6 +62,39 @@ TEST(EditorLayout, SideInsetsAndStripMarginFollowPanels)
     EXPECT_EQ(l.sceneStripBottomMargin, 12);
 }
 
+// The bottom column: the timeline at the bottom, the strip 12 above it; a strip held under the
+// pointer keeps its top and the timeline fills the room below it, unless that room is no timeline.
+TEST(EditorLayout, BottomColumnAndAHeldStrip)
+{
+    struct Case {
+        const char* what;
+        bool timeline;
+        std::optional<double> held;
+        double stripTop, timelineTop, timelineHeight;
+    };
+    // 1500 × 900, timeline 300 high, strip 36 (+ its bottom margin while the timeline is hidden).
+    const Case cases[] = {
+        {"in place", true, std::nullopt, 540, 588, 300},
+        {"held higher: the timeline grows up to it", true, 480, 480, 528, 360},
+        {"held lower: the timeline shrinks", true, 600, 600, 648, 240},
+        {"held past the bottom: in place", true, 860, 540, 588, 300},
+        {"held above the tallest timeline: in place", true, 100, 540, 588, 300},
+        {"no timeline, in place", false, std::nullopt, 852, 888, 0},
+        {"no timeline, held", false, 516, 516, 888, 0},
+    };
+    for (const Case& c : cases) {
+        EditorLayoutInput in = window(1500, 900, c.timeline ? 300 : 0, c.timeline ? 36 : 48);
+        in.showTimeline = c.timeline;
+        in.heldSceneStripTop = c.held;
+        const EditorLayout l = computeEditorLayout(in);
+        EXPECT_DOUBLE_EQ(l.sceneStripTop, c.stripTop) << c.what;
+        if (c.timeline) {
+            EXPECT_DOUBLE_EQ(l.timelineTop, c.timelineTop) << c.what;
+            EXPECT_DOUBLE_EQ(l.timelineHeight, c.timelineHeight) << c.what;
+        }
+    }
+}
+
 std::vector<Layer> rows(int n)
 {
     return std::vector<Layer>(std::size_t(n));

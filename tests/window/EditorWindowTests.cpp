@@ -35,6 +35,11 @@
 namespace knt {
 namespace {
 
+QRect stripBar(EditorWindow* w)
+{
+    return qobject_cast<SceneStrip*>(w->sceneStrip())->barGeometry();
+}
+
 TEST_F(WindowTest, PanelsTakeTheirPlaces)
 {
     EditorWindow* w = open();
@@ -46,7 +51,7 @@ TEST_F(WindowTest, PanelsTakeTheirPlaces)
     EXPECT_EQ(w->inspectorPanel()->bodyGeometry().width(), 280);
     EXPECT_FALSE(w->inspectorTabRow()->isVisibleTo(w)); // assistant off
     EXPECT_EQ(w->timelinePanel()->bodyGeometry().bottom() + 1, root->height() - 12);
-    EXPECT_LE(w->sceneStrip()->geometry().bottom() + 1, w->timelinePanel()->bodyGeometry().top() - 12);
+    EXPECT_EQ(stripBar(w).bottom() + 1, w->timelinePanel()->bodyGeometry().top() - 12);
 
     prefs->setValue(QString::fromLatin1(prefkeys::assistantEnabled), true);
     EXPECT_TRUE(w->inspectorTabRow()->isVisibleTo(w));
@@ -86,9 +91,36 @@ TEST_F(WindowTest, TimelineTakesItsNaturalHeightThroughZoom)
         EXPECT_EQ(height() > h0, panel->zoomedIn()) << round;
         EXPECT_EQ(panel->trackArea()->verticalScrollBar()->maximum(), 0) << round;
         EXPECT_EQ(w->timelinePanel()->bodyGeometry().bottom() + 1, w->centralWidget()->height() - 12);
-        EXPECT_LE(w->sceneStrip()->geometry().bottom() + 1, w->timelinePanel()->bodyGeometry().top() - 12);
+        EXPECT_EQ(stripBar(w).bottom() + 1, w->timelinePanel()->bodyGeometry().top() - 12);
     }
     EXPECT_EQ(height(), h0);
+}
+
+// The scene strip keeps still under the pointer: the click that switches scenes (and so the
+// timeline's height) leaves the chip where the second click of a double click lands; the timeline
+// takes the room below the strip meanwhile.
+TEST_F(WindowTest, SceneStripKeepsStillUnderThePointer)
+{
+    TweenDocument doc = threeLayers();
+    doc.scenes.push_back(threeLayers().scenes.front());
+    EditorWindow* w = open(doc);
+    // A selected layer's timeline is not as tall as the next scene's, where nothing is selected.
+    w->state().setSelectedLayerIDs(OrderedSet<Uuid>{doc.scenes[0].layers[0].id});
+    QCoreApplication::processEvents();
+    auto* strip = qobject_cast<SceneStrip*>(w->sceneStrip());
+    auto* row = strip->chipRow();
+    const QRect before = stripBar(w);
+    const QPoint chip = row->chipRect(1).center();
+    QTest::mouseMove(row, chip);
+    QTest::mouseClick(row, Qt::LeftButton, {}, chip);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->state().document().activeSceneIndex, 1);
+    EXPECT_EQ(stripBar(w), before);
+    EXPECT_EQ(w->timelinePanel()->bodyGeometry().top(), before.bottom() + 1 + 12);
+    QTest::mouseDClick(row, Qt::LeftButton, {}, chip);
+    EXPECT_EQ(w->state().renamingSceneID(), w->state().document().scenes[1].id);
+    // Once the pointer is off the strip, the strip and the timeline take their places again
+    // (EditorLayout.BottomColumnAndAHeldStrip).
 }
 
 // The panel shadow stretched from its tile is the shadow blurred for the panel's own size, at

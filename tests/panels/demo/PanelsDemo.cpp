@@ -1,5 +1,6 @@
 // Shows the layer panel and the scene strip for a document, to try them by hand (Xvfb + xdotool).
-// Usage: knt_panels_demo [file.knt]. Prints each undo step and scene switch on standard output.
+// Usage: knt_panels_demo [--dark] [--fixture | file.knt]. Prints each undo step and scene switch on
+// standard output. --dark shows them in a dark palette.
 
 #include "core/CommandHub.h"
 #include "editor/EditorState.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QUndoStack>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -29,8 +31,21 @@ int main(int argc, char** argv)
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
         QIcon::setThemeName(QStringLiteral("breeze"));
 
+    int arg = 1; // the first argument after the options
+    if (argc > arg && QString::fromLocal8Bit(argv[arg]) == QLatin1String("--dark")) {
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(50, 50, 52));
+        dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+        dark.setColor(QPalette::Base, QColor(30, 30, 32));
+        dark.setColor(QPalette::Text, QColor(235, 235, 235));
+        dark.setColor(QPalette::Button, QColor(60, 60, 62));
+        dark.setColor(QPalette::ButtonText, QColor(235, 235, 235));
+        dark.setColor(QPalette::Highlight, QColor(10, 132, 255));
+        QApplication::setPalette(dark);
+        ++arg;
+    }
     TweenDocument doc;
-    if (argc > 1 && QString::fromLocal8Bit(argv[1]) == QLatin1String("--fixture")) {
+    if (argc > arg && QString::fromLocal8Bit(argv[arg]) == QLatin1String("--fixture")) {
         // Three scenes; the first with a group, a hidden and a locked layer.
         auto layer = [](const char* name, LayerKind kind, ColorRGBA fill) {
             Layer l;
@@ -60,10 +75,10 @@ int main(int argc, char** argv)
         DocumentAudio music;
         music.urlString = "/music/A Very Long Background Track Name For The Product Launch.mp3";
         doc.audio = music;
-    } else if (argc > 1) {
-        QFile file(QString::fromLocal8Bit(argv[1]));
+    } else if (argc > arg) {
+        QFile file(QString::fromLocal8Bit(argv[arg]));
         if (!file.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "cannot open %s\n", argv[1]);
+            std::fprintf(stderr, "cannot open %s\n", argv[arg]);
             return 1;
         }
         const QByteArray bytes = file.readAll();
@@ -87,7 +102,7 @@ int main(int argc, char** argv)
     row->addWidget(status, 1);
     column->addLayout(row, 1);
     auto* strip = new SceneStrip(state);
-    strip->setFixedHeight(strip->preferredHeight());
+    strip->setFixedHeight(strip->sizeHint().height());
     column->addWidget(strip);
 
     auto report = [&] {
