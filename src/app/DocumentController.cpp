@@ -8,6 +8,7 @@
 #include "model/DocumentFile.h"
 #include "model/MappedFile.h"
 #include "window/EditorWindow.h"
+#include "window/MenuStateHub.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -340,8 +341,13 @@ DocumentHandle* DocumentController::adopt(TweenDocument document, QString path, 
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     placeWindow(*handle, previous);
     window->installEventFilter(this);
-    connect(handle, &DocumentHandle::modifiedChanged, this, [this, handle] { updateTitle(*handle); });
-    connect(handle, &DocumentHandle::pathChanged, this, [this, handle] { updateTitle(*handle); });
+    // The title and the menus (Revert needs a file and changes) follow the file and its changes.
+    const auto follow = [this, handle] {
+        updateTitle(*handle);
+        MenuStateHub::shared().invalidate();
+    };
+    connect(handle, &DocumentHandle::modifiedChanged, this, follow);
+    connect(handle, &DocumentHandle::pathChanged, this, follow);
     updateTitle(*handle);
     window->show();
     // The frame the window system drew may differ from the one expected: keep the window within
@@ -577,12 +583,13 @@ bool DocumentController::saveAs(DocumentHandle& document)
 bool DocumentController::saveTo(DocumentHandle& document, const QString& path)
 {
     const QString name = document.displayName();
+    const QString folder = QFileInfo(path).absolutePath();
     QSaveFile file(path);
     errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
         const int number = errno;
         m_prompts.showError(document.m_window, documenttext::couldNotSave(name),
-                            documenttext::writeFailureReason(number, file.errorString()));
+                            documenttext::writeFailureReason(number, file.errorString(), folder));
         return false;
     }
     // The file is coded in pieces on several threads, and each piece is written at its place in the
@@ -645,8 +652,8 @@ bool DocumentController::saveTo(DocumentHandle& document, const QString& path)
     // Each stage is checked on its own and its error taken at once: once the file closes, the
     // save file forgets why a write failed ("Unknown error" is all a full disk would leave).
     const auto fail = [&](int number, const QString& text) {
-        QString reason = documenttext::writeFailureReason(number, text);
-        const QStorageInfo disk(QFileInfo(path).absolutePath());
+        QString reason = documenttext::writeFailureReason(number, text, folder);
+        const QStorageInfo disk(folder);
         if (number == 0 && disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < total)
             reason = documenttext::writeFailureReason(ENOSPC, QString());
         file.cancelWriting();

@@ -5,8 +5,10 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStorageInfo>
 
 namespace knt {
 
@@ -85,21 +87,43 @@ const WriteFailure kWriteFailures[] = {
     {ETXTBSY, "The file is in use by another program."},
 };
 
-} // namespace
-
-QString writeFailureReason(int errorNumber, const QString& reportedText)
+QString wordsFor(int number)
 {
     for (const WriteFailure& f : kWriteFailures) {
-        if (errorNumber == f.number)
+        if (number == f.number)
             return QString::fromUtf8(f.words);
     }
-    // The file reported the system's own wording: recognise it.
+    return {};
+}
+
+// "No such file" from a folder that is there: the folder refused the new file (a system folder such
+// as /proc answers so), and saying it is gone would send the person looking for the wrong thing.
+QString refusingFolderReason(const QString& folder)
+{
+    if (QStorageInfo(folder).isReadOnly())
+        return wordsFor(EROFS);
+    if (!QFileInfo(folder).isWritable())
+        return wordsFor(EACCES);
+    return QStringLiteral("The folder \u201C%1\u201D doesn\u2019t accept new files. Save the document somewhere else.")
+        .arg(QDir::toNativeSeparators(folder));
+}
+
+} // namespace
+
+QString writeFailureReason(int errorNumber, const QString& reportedText, const QString& folder)
+{
+    int number = errorNumber;
+    // Without a known number, the file may have reported the system's own wording: recognise it.
     const QString reported = reportedText.trimmed();
     for (const WriteFailure& f : kWriteFailures) {
-        if (!reported.isEmpty() &&
+        if (wordsFor(number).isEmpty() && !reported.isEmpty() &&
             reported.compare(QString::fromLocal8Bit(std::strerror(f.number)), Qt::CaseInsensitive) == 0)
-            return QString::fromUtf8(f.words);
+            number = f.number;
     }
+    if ((number == ENOENT || number == ENOTDIR) && !folder.isEmpty() && QFileInfo(folder).isDir())
+        return refusingFolderReason(folder);
+    if (const QString words = wordsFor(number); !words.isEmpty())
+        return words;
     if (!reported.isEmpty() && reported.compare(QStringLiteral("Unknown error"), Qt::CaseInsensitive) != 0)
         return reported;
     if (errorNumber != 0)

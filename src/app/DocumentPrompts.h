@@ -72,8 +72,9 @@ SaveOverText saveOverReport(const QString& name, DocumentPrompts::ReadReport rep
 QString changedOnDisk(const QString& name); // The file of “X” was changed by another program.
 // Why a file could not be written, in words people read: the system's error number when known
 // (0 when not), else the error text the file reported ("No space left on device" and the like are
-// recognised), else a plain sentence with the number. "Unknown error" never comes out.
-QString writeFailureReason(int errorNumber, const QString& reportedText);
+// recognised), else a plain sentence with the number. "Unknown error" never comes out. `folder`,
+// the folder written to, tells a folder that is gone from one that refused the file.
+QString writeFailureReason(int errorNumber, const QString& reportedText, const QString& folder = {});
 } // namespace documenttext
 
 } // namespace knt

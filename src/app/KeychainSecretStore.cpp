@@ -57,12 +57,12 @@ std::optional<QString> KeychainSecretStore::read(const QString& name) const
     return job.textData();
 }
 
-bool KeychainSecretStore::write(const QString& name, const QString& value)
+bool KeychainSecretStore::writeSecret(const QString& name, const QString& value)
 {
     if (!isAvailable())
         return false;
     if (value.isEmpty())
-        return remove(name);
+        return removeSecret(name);
     // Waits for the keyring, so a key typed just before quitting is not lost.
     QKeychain::WritePasswordJob job(kService);
     job.setAutoDelete(false);
@@ -72,7 +72,7 @@ bool KeychainSecretStore::write(const QString& name, const QString& value)
     return runToEnd(job) && job.error() == QKeychain::NoError;
 }
 
-bool KeychainSecretStore::remove(const QString& name)
+bool KeychainSecretStore::removeSecret(const QString& name)
 {
     if (!isAvailable())
         return false;

@@ -11,8 +11,10 @@ class KeychainSecretStore final : public SecretStore {
 public:
     bool isAvailable() const override;
     std::optional<QString> read(const QString& name) const override;
-    bool write(const QString& name, const QString& value) override;
-    bool remove(const QString& name) override;
+
+protected:
+    bool writeSecret(const QString& name, const QString& value) override;
+    bool removeSecret(const QString& name) override;
 
 private:
     mutable std::optional<bool> m_available;

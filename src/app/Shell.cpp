@@ -99,6 +99,15 @@ void Shell::revertDocument()
         m_documents->revert(*document);
 }
 
+bool Shell::canRevertDocument(const QObject* window) const
+{
+    for (DocumentHandle* document : m_documents->documents()) {
+        if (window && document->window() == window)
+            return !document->path().isEmpty() && document->isModified();
+    }
+    return false;
+}
+
 void Shell::closeWindow()
 {
     QWidget* active = QApplication::activeWindow();

@@ -43,6 +43,7 @@ public:
     void saveDocument() override;
     void saveDocumentAs() override;
     void revertDocument() override;
+    bool canRevertDocument(const QObject* window) const override;
     void closeWindow() override;
     void showWelcome() override;
     void showPreferences() override;

@@ -2,6 +2,7 @@
 
 #include "app/DocumentPrompts.h"
 #include "app/MemoryTuning.h"
+#include "app/ModalFocusReturn.h"
 #include "app/Shell.h"
 #include "core/Preferences.h"
 #include "core/SecretStore.h"
@@ -25,6 +26,8 @@ void configureApplication()
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
         QIcon::setThemeName(QStringLiteral("breeze"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kinetrope")));
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        installModalFocusReturn(*app);
 }
 
 int runEditor(SecretStore& secrets, const QStringList& files)

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+class QObject;
+
 namespace knt {
 
 // The application-level actions behind the File menu, the application menu and the Help menu's
@@ -20,6 +22,8 @@ public:
     virtual void saveDocument() = 0;
     virtual void saveDocumentAs() = 0;
     virtual void revertDocument() = 0;
+    // The document of `window` can be reverted: it has a file and changes since it was saved.
+    virtual bool canRevertDocument(const QObject* window) const = 0;
     virtual void closeWindow() = 0; // the active window, asking to save first
     virtual void showWelcome() = 0;
     virtual void showPreferences() = 0;

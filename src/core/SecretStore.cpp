@@ -25,6 +25,44 @@ SecretStore* SecretStore::setShared(SecretStore* store)
     return previous;
 }
 
+bool SecretStore::write(const QString& name, const QString& value)
+{
+    if (!writeSecret(name, value))
+        return false;
+    notifyChanged(name);
+    return true;
+}
+
+bool SecretStore::remove(const QString& name)
+{
+    if (!removeSecret(name))
+        return false;
+    notifyChanged(name);
+    return true;
+}
+
+int SecretStore::addChangeListener(std::function<void(const QString& name)> listener)
+{
+    const int token = ++m_nextListener;
+    m_listeners.emplace(token, std::move(listener));
+    return token;
+}
+
+void SecretStore::removeChangeListener(int token)
+{
+    m_listeners.erase(token);
+}
+
+void SecretStore::notifyChanged(const QString& name)
+{
+    // A listener may remove itself (or another) while being called.
+    const auto listeners = m_listeners;
+    for (const auto& [token, listener] : listeners) {
+        if (m_listeners.count(token))
+            listener(name);
+    }
+}
+
 std::optional<QString> MemorySecretStore::read(const QString& name) const
 {
     if (!m_available)
@@ -35,7 +73,7 @@ std::optional<QString> MemorySecretStore::read(const QString& name) const
     return it->second;
 }
 
-bool MemorySecretStore::write(const QString& name, const QString& value)
+bool MemorySecretStore::writeSecret(const QString& name, const QString& value)
 {
     if (!m_available)
         return false;
@@ -46,7 +84,7 @@ bool MemorySecretStore::write(const QString& name, const QString& value)
     return true;
 }
 
-bool MemorySecretStore::remove(const QString& name)
+bool MemorySecretStore::removeSecret(const QString& name)
 {
     if (!m_available)
         return false;
@@ -59,12 +97,12 @@ std::optional<QString> SessionSecretStore::read(const QString& name) const
     return m_keyring.isAvailable() ? m_keyring.read(name) : m_thisRun.read(name);
 }
 
-bool SessionSecretStore::write(const QString& name, const QString& value)
+bool SessionSecretStore::writeSecret(const QString& name, const QString& value)
 {
     return m_keyring.isAvailable() ? m_keyring.write(name, value) : m_thisRun.write(name, value);
 }
 
-bool SessionSecretStore::remove(const QString& name)
+bool SessionSecretStore::removeSecret(const QString& name)
 {
     return m_keyring.isAvailable() ? m_keyring.remove(name) : m_thisRun.remove(name);
 }

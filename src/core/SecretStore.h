@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -18,17 +19,33 @@ public:
     // The secret stored under `name`; nullopt when there is none or the store is unavailable.
     virtual std::optional<QString> read(const QString& name) const = 0;
     // Stores `value` under `name` (an empty value removes it). False when it could not be stored.
-    virtual bool write(const QString& name, const QString& value) = 0;
-    virtual bool remove(const QString& name) = 0;
+    bool write(const QString& name, const QString& value);
+    bool remove(const QString& name);
     // True for a store that, having no keyring, holds what is written in memory for as long as the
     // program runs: readable until the program quits, written to no file, gone at quit.
     virtual bool holdsForThisRunOnly() const { return false; }
+
+    // Calls `listener` with the secret's name after each write or removal that succeeded, so what
+    // depends on a secret (the assistant panel on its key) follows at once. Returns a token for
+    // removeChangeListener.
+    int addChangeListener(std::function<void(const QString& name)> listener);
+    void removeChangeListener(int token);
 
     // The process-wide store: the one installed with setShared(), else one that is unavailable.
     static SecretStore& shared();
     // Installs `store` (nullptr: back to the unavailable one) and returns the one before. The caller
     // keeps ownership.
     static SecretStore* setShared(SecretStore* store);
+
+protected:
+    virtual bool writeSecret(const QString& name, const QString& value) = 0;
+    virtual bool removeSecret(const QString& name) = 0;
+
+private:
+    void notifyChanged(const QString& name);
+
+    std::map<int, std::function<void(const QString&)>> m_listeners;
+    int m_nextListener = 0;
 };
 
 // Secret names.
@@ -43,8 +60,10 @@ public:
 
     bool isAvailable() const override { return m_available; }
     std::optional<QString> read(const QString& name) const override;
-    bool write(const QString& name, const QString& value) override;
-    bool remove(const QString& name) override;
+
+protected:
+    bool writeSecret(const QString& name, const QString& value) override;
+    bool removeSecret(const QString& name) override;
 
 private:
     bool m_available;
@@ -61,8 +80,10 @@ public:
     bool isAvailable() const override { return m_keyring.isAvailable(); }
     bool holdsForThisRunOnly() const override { return !m_keyring.isAvailable(); }
     std::optional<QString> read(const QString& name) const override;
-    bool write(const QString& name, const QString& value) override;
-    bool remove(const QString& name) override;
+
+protected:
+    bool writeSecret(const QString& name, const QString& value) override;
+    bool removeSecret(const QString& name) override;
 
 private:
     SecretStore& m_keyring;

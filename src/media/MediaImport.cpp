@@ -178,8 +178,7 @@ VideoProbe probeVideo(const std::string& path)
     if (!decoder.open())
         return probe;
     const double d = decoder.duration();
-    if (std::isfinite(d) && d > 0)
-        probe.duration = d;
+    probe.duration = std::isfinite(d) && d > 0 ? d : 0;
     const QSize s = decoder.frameSize();
     if (s.isValid()) {
         probe.width = s.width();
@@ -196,7 +195,7 @@ Layer videoLayer(const std::string& path, double sceneWidth, double sceneHeight,
     layer.name = fileBaseName(path);
     layer.videoURL = path;
     layer.videoBookmark = makeBookmark(path);
-    layer.videoDuration = std::isnan(probe.duration) ? 0.001 : std::max(probe.duration, 0.001);
+    layer.videoDuration = std::isfinite(probe.duration) ? std::max(probe.duration, 0.001) : 0.001;
     const Size natural = (probe.width > 0 && probe.height > 0) ? Size{probe.width, probe.height} : Size{1280, 720};
     layer.fill = ColorRGBA::clear();
     layer.stroke = ColorRGBA::clear();

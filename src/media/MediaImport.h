@@ -51,7 +51,8 @@ ImageResult imageLayer(const std::string& path, double sceneWidth, double sceneH
 // (1280 × 720, 0.001 s, no bookmark when none can be made).
 Layer videoLayer(const std::string& path, double sceneWidth, double sceneHeight, double sceneDuration);
 
-// Duration (seconds, NaN when unreadable) and displayed size (empty without a video stream).
+// Duration (seconds; NaN when the file cannot be opened as a movie, 0 when it opens but tells no
+// length) and displayed size (empty without a video stream).
 struct VideoProbe {
     double duration = std::numeric_limits<double>::quiet_NaN();
     double width = 0;

@@ -165,7 +165,7 @@ void relinkLayerToFile(Layer& layer, const std::string& path, double duration)
 {
     layer.videoURL = path;
     layer.videoBookmark = MediaImport::makeBookmark(path);
-    layer.videoDuration = duration;
+    layer.videoDuration = std::isfinite(duration) ? duration : 0; // the document holds finite numbers only
     const double d = (std::isfinite(duration) && duration >= 0.05) ? duration : 0.05;
     VideoClip& clip = layer.videoClip;
     if (clip.sourceStart > d)
@@ -226,7 +226,16 @@ void reconnectMissingVideos(EditContext& ctx, MediaPrompts& prompts, const std::
         if (chosen.isEmpty())
             continue;
         const std::string path = chosen.front().toStdString();
-        choices.push_back({entry.layerID, path, MediaImport::probeVideo(path).duration});
+        const double duration = MediaImport::probeVideo(path).duration;
+        if (std::isnan(duration)) {
+            prompts.inform(QStringLiteral("Can't Use Video File"),
+                           QStringLiteral("“%1” is not a video Kinetrope can read. “%2” stays missing; you can "
+                                          "choose another file later with Replace Video… in the layer's "
+                                          "right-click menu.")
+                               .arg(QFileInfo(chosen.front()).fileName(), name));
+            continue;
+        }
+        choices.push_back({entry.layerID, path, duration});
     }
     if (choices.empty())
         return;

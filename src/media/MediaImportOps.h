@@ -52,7 +52,8 @@ void relinkLayerToFile(Layer& layer, const std::string& path, double duration);
 // undo step. Returns whether it wrote.
 bool refreshMovedVideos(EditContext& ctx, const std::string& documentFolder);
 // The silent pass, then one alert per missing video ("Locate…" / "Skip") and an open dialog; the
-// files chosen are relinked as one undo step "Reconnect Video".
+// files chosen are relinked as one undo step "Reconnect Video". A chosen file that cannot be opened
+// as a movie is refused with a message and its layer stays missing.
 void reconnectMissingVideos(EditContext& ctx, MediaPrompts& prompts, const std::string& documentFolder);
 
 } // namespace knt

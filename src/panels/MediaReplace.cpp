@@ -57,7 +57,7 @@ void applyImageReplacement(Layer& layer, const SharedBytes& bytes, Size natural,
 void applyVideoReplacement(Layer& layer, const std::string& path, const SharedBytes& bookmark, double duration,
                            Size natural, AspectChoice choice)
 {
-    const double d = std::isnan(duration) ? 0.001 : std::max(duration, 0.001);
+    const double d = std::isfinite(duration) ? std::max(duration, 0.001) : 0.001;
     layer.videoURL = path;
     layer.videoBookmark = bookmark;
     layer.videoDuration = d;

@@ -31,7 +31,7 @@ AspectChoice askAspectChoice(MediaPrompts& prompts, Size current, Size natural);
 // The image edit: new bytes, and the height following the new aspect when asked.
 void applyImageReplacement(Layer& layer, const SharedBytes& bytes, Size natural, AspectChoice choice);
 
-// The video edit: path, bookmark, duration (at least 0.001 s; NaN counts as 0.001), the clip cut
+// The video edit: path, bookmark, duration (at least 0.001 s; not finite counts as 0.001), the clip cut
 // to what the new source supplies from its offset (never longer, never under 0.05 s), and the
 // height following the new aspect when asked.
 void applyVideoReplacement(Layer& layer, const std::string& path, const SharedBytes& bookmark, double duration,

@@ -7,6 +7,7 @@
 #include "commands/timeline/SelectionMove.h"
 #include "commands/timeline/SpanArrangement.h"
 #include "commands/timeline/TimelineEdits.h"
+#include "core/AppActions.h"
 #include "core/CommandInfo.h"
 #include "core/CommandNames.h"
 #include "core/PreferenceKeys.h"
@@ -21,6 +22,7 @@
 #include "window/AppMenus.h"
 #include "window/EditorWindow.h"
 #include "window/MenuBarTable.h"
+#include "window/MenuStateHub.h"
 
 #include <QAction>
 
@@ -106,6 +108,13 @@ bool canQuickRender(const MenuState& s)
 bool canQuickRenderFromPlayhead(const MenuState& s)
 {
     return bool(s.quickRenderFromPlayheadAction);
+}
+// Revert reads the key document's file again: only a document with a file and changes since it was
+// saved has anything to go back to.
+bool canRevert(const MenuState&)
+{
+    const AppActions* app = AppActions::shared();
+    return app && app->canRevertDocument(MenuStateHub::shared().currentWindow());
 }
 
 // ---- look rules -------------------------------------------------------------------------------
@@ -322,7 +331,7 @@ std::vector<CommandRow> makeTable()
         {.place = {"File", sep}, .title = "Close", .shortcuts = {"Ctrl+W"}, .special = S::close},
         {.place = {"File"}, .title = "Save", .shortcuts = {"Ctrl+S"}, .special = S::save},
         {.place = {"File"}, .title = "Save As\u2026", .shortcuts = {"Ctrl+Shift+S"}, .special = S::saveAs},
-        {.place = {"File"}, .title = "Revert", .special = S::revert},
+        {.place = {"File"}, .title = "Revert", .enabled = canRevert, .special = S::revert},
         {.place = {"File", sep}, .title = "Export MP4...", .symbol = "square.and.arrow.up", .shortcuts = {"Ctrl+E"},
          .enabled = canExport, .special = S::exportMP4},
         {.place = {"File", sep}, .title = "Quit", .shortcuts = {"Ctrl+Q"}, .special = S::quit},

@@ -545,6 +545,21 @@ TEST_F(Documents, SaveFailuresNameTheCause)
         EXPECT_TRUE(reason.contains(c.says)) << reason.toStdString();
         EXPECT_FALSE(reason.contains(QStringLiteral("Unknown error"))) << reason.toStdString();
     }
+
+    // "No such file" names a gone folder only when the folder is really gone: a system folder that
+    // refuses new files is named as such.
+    const QString gone = path("gone/doc.knt");
+    const QString refusing = QStringLiteral("/proc/kinetrope-save-test.knt");
+    DocumentHandle* doc = controller->newDocument();
+    ASSERT_TRUE(doc);
+    for (const QString& target : {gone, refusing}) {
+        EXPECT_FALSE(controller->saveTo(*doc, target));
+        ASSERT_FALSE(prompts.errorReasons.isEmpty());
+        EXPECT_EQ(prompts.errorReasons.last().contains(QStringLiteral("no longer exists")), target == gone)
+            << prompts.errorReasons.last().toStdString();
+    }
+    EXPECT_TRUE(prompts.errorReasons.last().contains(QStringLiteral("/proc")))
+        << prompts.errorReasons.last().toStdString();
 }
 
 TEST_F(Documents, AWriteRefusedPartWayNamesTheCause)

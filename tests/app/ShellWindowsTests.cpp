@@ -3,20 +3,28 @@
 
 #include "app/CustomSizeSheet.h"
 #include "app/KeychainSecretStore.h"
+#include "app/ModalFocusReturn.h"
 #include "app/PreferencesWindow.h"
 #include "app/Shell.h"
 #include "app/WelcomeWindow.h"
 #include "editor/EditorState.h"
+#include "window/AppMenus.h"
+#include "window/CommandTable.h"
+#include "window/MenuStateHub.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace knt;
 using namespace knt::test;
@@ -95,6 +103,7 @@ struct ShellFixture : ::testing::Test {
 
 using Launch = ShellFixture;
 using Welcome = ShellFixture;
+using FileMenu = ShellFixture;
 
 } // namespace
 
@@ -218,6 +227,84 @@ TEST_F(Welcome, ShowOnLaunchIsTheNegatedPreferenceBothWays)
     EXPECT_TRUE(box->isChecked());
     window->showWelcomeBox()->click();
     EXPECT_FALSE(box->isChecked());
+}
+
+// Revert has something to go back to only for the key document with a file and changes since.
+TEST_F(FileMenu, RevertNeedsTheKeyDocumentsFileAndChanges)
+{
+    DocumentHandle* doc = shell->documents().newDocument();
+    ASSERT_TRUE(doc);
+    QWidget* window = doc->window();
+    MenuStateHub& hub = MenuStateHub::shared();
+    hub.registerWindow({window, [] { return MenuState{}; }});
+    hub.setActiveWindowOverride(window);
+    QAction* revert = AppMenus::shared().specialAction(MenuSpecial::revert);
+    ASSERT_TRUE(revert);
+    const auto enabled = [&] {
+        QApplication::processEvents();
+        return revert->isEnabled();
+    };
+    const auto edit = [&] { doc->state().mutate(std::string("Edit"), [](TweenDocument& d) { d.addScene(); }); };
+
+    EXPECT_FALSE(enabled()); // never saved
+    edit();
+    EXPECT_FALSE(enabled()); // never saved, changed
+    ASSERT_TRUE(shell->documents().saveTo(*doc, dir.filePath("revert.knt")));
+    EXPECT_FALSE(enabled()); // saved, unchanged
+    edit();
+    EXPECT_TRUE(enabled());
+    hub.setActiveWindowOverride(nullptr); // another window is key
+    EXPECT_FALSE(enabled());
+    hub.setActiveWindowOverride(window);
+    EXPECT_TRUE(enabled());
+    prompts.revertAnswer = true;
+    shell->revertDocument();
+    EXPECT_EQ(doc->document().scenes.size(), 2u);
+    EXPECT_FALSE(enabled());
+
+    hub.setActiveWindowOverride(nullptr, false);
+    hub.unregisterWindow(window);
+}
+
+// Nothing but the application gives the keyboard back when a dialog closes (no window manager, or
+// one that does not follow a dialog's parent): the window under it is active again at once, so its
+// menus show its state and its shortcuts work. A dialog that follows at once keeps the keyboard.
+TEST(ModalFocusReturn, TheWindowUnderADialogIsActiveAgainWhenItCloses)
+{
+    static const bool installed = [] {
+        installModalFocusReturn(*qApp);
+        return true;
+    }();
+    (void)installed;
+    const auto becomesActive = [](QWidget* w) {
+        for (int i = 0; i < 200 && QApplication::activeWindow() != w; ++i)
+            QTest::qWait(5);
+        return QApplication::activeWindow() == w;
+    };
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(becomesActive(&window));
+
+    QDialog sheet(&window);
+    sheet.setWindowModality(Qt::WindowModal);
+    sheet.open();
+    ASSERT_TRUE(becomesActive(&sheet));
+    sheet.accept();
+    EXPECT_TRUE(becomesActive(&window));
+
+    // An alert answered, then at once a file dialog (Locate…): each in its own loop.
+    QDialog alert(&window), chooser(&window);
+    bool chooserHadTheKeyboard = false;
+    QTimer::singleShot(20, &alert, &QDialog::accept);
+    alert.exec();
+    QTimer::singleShot(50, &chooser, [&] { // the alert's closing has been handled by now
+        chooserHadTheKeyboard = QApplication::activeWindow() == &chooser;
+        chooser.reject();
+    });
+    chooser.exec();
+    EXPECT_TRUE(chooserHadTheKeyboard);
+    EXPECT_TRUE(becomesActive(&window));
 }
 
 TEST(PreferencesPane, CleanStateAndAssistantRows)

@@ -289,9 +289,14 @@ TEST(PanelHost, WithoutKeyringAKeyHeldForThisRunConfiguresTheAssistant)
     EXPECT_FALSE(host.panel().setupCard()->isHidden());
     EXPECT_FALSE(host.panel().setupDetailText().contains("cannot be stored"));
 
+    // The panel follows the key as it is written and removed, with nothing else changing.
     session.write(secrets::assistantAPIKey, "sk-ant-run-only");
-    host.panel().refreshConfiguration();
     EXPECT_TRUE(host.isConfigured());
+    EXPECT_TRUE(host.panel().setupCard()->isHidden());
+    EXPECT_TRUE(host.panel().composer()->isEnabled());
+    session.remove(secrets::assistantAPIKey);
+    EXPECT_FALSE(host.panel().setupCard()->isHidden());
+    session.write(secrets::assistantAPIKey, "sk-ant-run-only");
     EXPECT_TRUE(host.panel().setupCard()->isHidden());
 
     // A store that cannot hold a key at all still says so.

@@ -4,7 +4,9 @@
 #include "media/MediaImportOps.h"
 #include "media/MediaPrompts.h"
 #include "media_io/MediaFiles.h"
+#include "model/DocumentFile.h"
 #include "model/PreferenceStore.h"
+#include "panels/LayerPanel.h"
 #include "support/FakeEditContext.h"
 #include "support/TestSupport.h"
 
@@ -18,6 +20,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cmath>
 
 namespace knt {
 namespace {
@@ -285,6 +288,7 @@ TEST(MediaRelink, ClipArithmetic)
         EXPECT_DOUBLE_EQ(layer.videoClip.sourceStart, c.sourceStart) << c.duration;
         EXPECT_NEAR(layer.videoClip.sceneEnd, c.sceneEnd, 1e-12) << c.duration;
         EXPECT_EQ(layer.videoURL, "/nowhere/clip.mp4");
+        EXPECT_TRUE(std::isfinite(layer.videoDuration)) << c.duration;
     }
 }
 
@@ -373,6 +377,82 @@ TEST(MediaRelink, RelinkingOnOpenLeavesNothingToUndo)
         EXPECT_FALSE(state.undoStack().canUndo()) << answerAfterMs;
         state.mutate("Later", [](TweenDocument& d) { d.scenes.front().name = "Later"; });
         EXPECT_EQ(state.undoStack().count(), 1) << answerAfterMs; // undo records again afterwards
+    }
+}
+
+// Movies that cannot be opened: none of them may leave a number the document writer refuses, on
+// any way media comes in (drop, Insert ▸ Video, Replace Video…, Locate… when a video is missing).
+TEST(MediaUnreadableMovies, NeverPutNonFiniteNumbersInTheDocument)
+{
+    TempDir dir;
+    const QString whole = dir.file("whole.mp4");
+    ASSERT_TRUE(test::writeMovie(whole, 64, 64, 1.0));
+    QFile source(whole);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray movie = source.readAll();
+    const std::pair<const char*, QByteArray> files[] = {
+        {"empty.mp4", QByteArray()},
+        {"truncated.mp4", movie.left(movie.size() / 2)}, // the index at the end is gone
+        {"garbage.mp4", QByteArray(4096, '\x5a')},
+    };
+    auto encodes = [](const TweenDocument& doc) { EXPECT_NO_THROW(encodeDocumentFile(doc)); };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const QString path = dir.file(name);
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+
+        // Dropped, and inserted through the open dialog: a layer of 0.001 s.
+        test::FakeEditContext dropped(sceneDocument(1280, 720, 5));
+        ScriptedPrompts prompts;
+        prompts.filesToChoose = {path};
+        importMediaFiles(dropped, prompts, {path}, std::nullopt, 0);
+        insertVideoLayer(dropped, prompts, Point{640, 360});
+        ASSERT_EQ(dropped.layers().size(), 2u);
+        for (const Layer& layer : dropped.layers())
+            EXPECT_DOUBLE_EQ(layer.videoDuration, 0.001);
+        encodes(dropped.doc);
+
+        // Replaced from the layer panel.
+        TweenDocument doc = sceneDocument(1280, 720, 5);
+        Layer video;
+        video.kind = LayerKind::video;
+        video.name = "Clip";
+        video.size = {1280, 720};
+        video.videoURL = whole.toStdString();
+        video.videoDuration = 1;
+        video.videoClip = VideoClip(0, 1, 0.5);
+        doc.scenes.front().layers = {video};
+        {
+            MemoryPreferenceStore prefs;
+            EditorState state(doc, prefs);
+            LayerPanel panel(state);
+            ScriptedPrompts replacing;
+            replacing.filesToChoose = {path};
+            panel.setMediaPrompts(&replacing);
+            panel.replaceVideoMedia(video.id);
+            const Layer& replaced = state.activeScene().layers.front();
+            EXPECT_EQ(replaced.videoURL, path.toStdString());
+            EXPECT_DOUBLE_EQ(replaced.videoDuration, 0.001);
+            EXPECT_DOUBLE_EQ(replaced.videoClip.sourceStart, 0);
+            encodes(state.document());
+        }
+
+        // Located for a missing video: refused with a message, the layer stays as it was.
+        doc.scenes.front().layers.front().videoURL = "/missing/clip.mp4";
+        test::FakeEditContext missing(doc);
+        ScriptedPrompts locating;
+        locating.alertAnswers = {0};
+        locating.filesToChoose = {path};
+        reconnectMissingVideos(missing, locating, {});
+        ASSERT_EQ(locating.informed.size(), 1);
+        EXPECT_TRUE(locating.informed[0].startsWith(QStringLiteral("“") + name + QStringLiteral("” is not a video")))
+            << locating.informed[0].toStdString();
+        EXPECT_EQ(missing.layers().front().videoURL, "/missing/clip.mp4");
+        EXPECT_EQ(missing.stack.count(), 0);
+        encodes(missing.doc);
     }
 }
 

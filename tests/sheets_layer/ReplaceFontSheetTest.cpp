@@ -110,20 +110,31 @@ TEST(ReplaceFontSheet, DocumentWithoutTextLayersShowsTheMessageAndCancels)
     EXPECT_EQ(f.state->undoStack().count(), 0);
 }
 
-TEST(ReplaceFontSheet, SystemDefaultSourceNeverEnablesReplaceAndCountsReadSingular)
+// The system default font (stored as the empty name) is replaced like any other font.
+TEST(ReplaceFontSheet, SystemDefaultIsASourceLikeAnyOtherAndCountsReadSingular)
 {
     TweenDocument doc;
     doc.scenes.front().layers = {textLayer("a", ""), textLayer("b", ""), textLayer("c", "Avenir")};
     StateFixture f(doc);
-    ReplaceFontSheet sheet(collectFontsInUse(f.state->document()));
-    ASSERT_EQ(sheet.sourcePicker()->count(), 2);
-    EXPECT_EQ(sheet.sourcePicker()->itemText(0), QStringLiteral("System Default  \u2014  2 layers"));
-    EXPECT_EQ(sheet.sourcePicker()->itemText(1), QStringLiteral("Avenir  \u2014  1 layer"));
-    sheet.setTarget("Avenir", 13);
-    EXPECT_FALSE(sheet.replaceButton()->isEnabled());
-    sheet.sourcePicker()->setCurrentIndex(1);
-    EXPECT_EQ(sheet.sourceFont(), "Avenir");
-    EXPECT_FALSE(sheet.replaceButton()->isEnabled()); // same as the target
+    QWidget window;
+    window.show();
+    ReplaceFontSheet* sheet = presentReplaceFontSheet(*f.state, &window);
+    ASSERT_EQ(sheet->sourcePicker()->count(), 2);
+    EXPECT_EQ(sheet->sourcePicker()->itemText(0), QStringLiteral("System Default  \u2014  2 layers"));
+    EXPECT_EQ(sheet->sourcePicker()->itemText(1), QStringLiteral("Avenir  \u2014  1 layer"));
+    EXPECT_EQ(sheet->sourceFont(), "");
+    EXPECT_FALSE(sheet->replaceButton()->isEnabled()); // no target yet
+    sheet->setTarget("Avenir", 13);
+    sheet->sourcePicker()->setCurrentIndex(1);
+    EXPECT_EQ(sheet->sourceFont(), "Avenir");
+    EXPECT_FALSE(sheet->replaceButton()->isEnabled()); // same as the target
+    sheet->sourcePicker()->setCurrentIndex(0);
+    ASSERT_TRUE(sheet->replaceButton()->isEnabled());
+
+    QTest::keyClick(sheet, Qt::Key_Return);
+    EXPECT_EQ(countFont(f.state->document().scenes.front().layers, "Avenir"), 3);
+    EXPECT_EQ(countFont(f.state->document().scenes.front().layers, ""), 0);
+    EXPECT_EQ(f.state->undoStack().undoText(), QStringLiteral("Replace Font"));
 }
 
 TEST(ReplaceFontSheet, ChooseOpensTheChooserAtTheSampleSizeAndAPickBecomesTheTarget)

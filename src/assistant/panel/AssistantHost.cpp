@@ -65,10 +65,16 @@ AssistantHost::AssistantHost(EditorState& state, Preferences& prefs, SecretStore
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_panel);
     connect(&m_prefs, &Preferences::changed, this, [this](const QString&) { m_panel->refreshConfiguration(); });
+    // A key entered or removed in the preferences shows here at once.
+    m_secretsListener = m_secrets.addChangeListener([this](const QString& name) {
+        if (name == QLatin1String(secrets::assistantAPIKey))
+            m_panel->refreshConfiguration();
+    });
 }
 
 AssistantHost::~AssistantHost()
 {
+    m_secrets.removeChangeListener(m_secretsListener);
     shutDown();
 }
 

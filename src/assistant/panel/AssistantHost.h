@@ -43,6 +43,7 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::unique_ptr<AssistantSession> m_session;
     AssistantPanel* m_panel = nullptr;
+    int m_secretsListener = 0;
 };
 
 } // namespace knt

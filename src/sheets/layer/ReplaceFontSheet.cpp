@@ -181,7 +181,9 @@ void ReplaceFontSheet::refresh()
         }
         m_targetField->setPalette(pal);
     }
-    m_replace->setEnabled(!m_source.empty() && !m_target.empty() && m_source != m_target);
+    // The empty source name is the system default font, a source like any other: with fonts listed,
+    // one of them is always the source.
+    m_replace->setEnabled(!m_fonts.empty() && !m_target.empty() && m_source != m_target);
 }
 
 ReplaceFontSheet* presentReplaceFontSheet(EditorState& state, QWidget* window)
