@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include <QAudioDevice>
@@ -90,6 +91,7 @@ public:
     explicit PullDevice(bool float32) : m_float(float32) { }
     AudioOutput::Pull pull;
     bool ended = false;
+    std::atomic<std::int64_t> taken{0}; // frames handed to the sink since it started
 
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override { return ended ? 0 : (1 << 16) + QIODevice::bytesAvailable(); }
@@ -108,6 +110,7 @@ protected:
         if (got < frames)
             ended = true;
         const std::size_t samples = std::size_t(std::max<std::int64_t>(got, 0)) * AudioOutput::kChannels;
+        taken += std::int64_t(samples) / AudioOutput::kChannels;
         if (m_float) {
             std::copy_n(reinterpret_cast<const char*>(m_scratch.data()), samples * 4, data);
         } else {
@@ -140,12 +143,10 @@ public:
         if (m_playing)
             return;
         m_playing = true;
-        if (m_sink->state() == QAudio::SuspendedState) {
+        if (m_sink->state() == QAudio::SuspendedState)
             m_sink->resume();
-        } else {
-            m_device.ended = false;
-            m_sink->start(&m_device);
-        }
+        else
+            start();
     }
     void pause() override
     {
@@ -159,21 +160,30 @@ public:
         m_sink->stop(); // drops what the device buffer still holds
         m_device.ended = false;
         if (m_playing)
-            m_sink->start(&m_device);
+            start();
     }
     bool isPlaying() const override { return m_playing; }
     void setVolume(float volume) override { m_sink->setVolume(volume); }
     float volume() const override { return float(m_sink->volume()); }
+    // What the sink took less what the device has played: the sink's played position counts from
+    // its start and includes the device's latency, which the sink's own buffer alone would miss.
     std::int64_t queuedFrames() const override
     {
-        if (m_sink->state() != QAudio::ActiveState && m_sink->state() != QAudio::IdleState)
+        if (m_sink->state() == QAudio::StoppedState)
             return 0;
-        const int bytesPerFrame = m_sink->format().bytesPerFrame();
-        const qsizetype queued = m_sink->bufferSize() - m_sink->bytesFree();
-        return bytesPerFrame > 0 && queued > 0 ? std::int64_t(queued / bytesPerFrame) : 0;
+        const std::int64_t taken = m_device.taken;
+        const std::int64_t played = m_sink->processedUSecs() * kSampleRate / 1000000;
+        return std::clamp<std::int64_t>(taken - played, 0, taken);
     }
 
 private:
+    void start()
+    {
+        m_device.ended = false;
+        m_device.taken = 0;
+        m_sink->start(&m_device);
+    }
+
     PullDevice m_device;
     std::unique_ptr<QAudioSink> m_sink;
     bool m_playing = false;
