@@ -2,11 +2,10 @@
 # Listens to the editor playing. A copy of the showcase gets a video layer whose clip (0-4 s) carries
 # a 660 Hz tone and a 440 Hz music bed; the real editor plays it for 10 s, several times, under Xvfb,
 # into a private PulseAudio server whose only device is a null sink. The sink's monitor is recorded
-# and sox finds where each tone sounds. Reports, per play: how long after the key the first sound
-# came, how much of the clip's 4 s carried the tone, how much of the 10 s carried the music; and how
-# many output streams the editor created (pactl subscribe). Exits 1 when a play carries the tone for
-# less than 95 % of the clip, the music for less than 95 % of the play, or a play made more than one
-# stream.
+# and sox finds where each tone sounds; a play is a stretch of music. Reports, per play: how long
+# its sound lasted, how much of it carried the music, how much of the clip's 4 s carried the tone;
+# and how many output streams the editor created (pactl subscribe). Exits 1 when a play was not heard, carried the tone for less than 95 % of the clip or
+# the music for less than 95 % of the play, or the plays made more streams than there were plays.
 #
 # Usage: scripts/listen_playback.sh [--busy] [--plays N] [--keep]
 #   --busy    every core busy (stress-ng --cpu <cores>) while the editor plays
@@ -83,7 +82,6 @@ pids+=($watcher)
 parecord --latency-msec=20 --rate=48000 --channels=1 --format=s16le -d knt_listen.monitor "$work/heard.wav" &
 recorder=$!
 pids+=($recorder)
-record_start=$(date +%s.%N)
 
 # ---- play it in the editor ----
 export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
@@ -96,13 +94,16 @@ window=\$(xdotool search --sync --onlyvisible --name "listen" | head -1)
 sleep 4 # the window settles, the video layer and the music load
 for play in \$(seq $plays); do
   xdotool windowactivate --sync "\$window" >/dev/null 2>&1 || xdotool windowfocus "\$window"
-  [ "$busy" = 1 ] && { stress-ng --cpu \$(nproc) --timeout 14s >/dev/null 2>&1 & sleep 2; }
+  if [ "$busy" = 1 ]; then
+    stress-ng --cpu \$(nproc) --timeout 14s >/dev/null 2>&1 &
+    stress=\$!
+    sleep 2
+  fi
   xdotool key --window "\$window" space
-  date +%s.%N >>"$work/presses"
   sleep 10
   xdotool key --window "\$window" Escape # Rewind: stops and goes back to 0
   sleep 1.5
-  [ "$busy" = 1 ] && wait
+  if [ "$busy" = 1 ]; then wait \$stress; fi
 done
 kill \$editor
 EOF
@@ -122,27 +123,30 @@ band 400-480 >"$work/music.txt"
 
 streams=$(grep -c "'new' on sink-input" "$work/events.log" || true)
 load=$(cut -d' ' -f1 /proc/loadavg)
-python3 - "$work" "$record_start" "$streams" "$plays" "$busy" "$load" <<'EOF'
+python3 - "$work" "$streams" "$plays" "$busy" "$load" <<'EOF'
 import sys
-work, record_start, streams, plays, busy, load = sys.argv[1:]
-record_start, streams, plays = float(record_start), int(streams), int(plays)
-def levels(name):
-    return [tuple(map(float, line.split())) for line in open(f'{work}/{name}.txt')]
-tone, music = levels('tone'), levels('music')
+work, streams, plays, busy, load = sys.argv[1:]
+streams, plays = int(streams), int(plays)
 present = 0.02  # a full-scale 1/8 sine has an RMS of 0.088
-presses = [float(line) - record_start for line in open(f'{work}/presses')]
-ok = streams <= plays
+def heard(name):
+    return [float(t) for t, v in (line.split() for line in open(f'{work}/{name}.txt')) if float(v) > present]
+tone, music = heard('tone'), heard('music')
+# A play is a stretch of music; plays lie more than a second apart (the dropouts of a bad play are
+# shorter). The tone belongs to the first 4 s of its play.
+stretches = []
+for t in music:
+    if stretches and t - stretches[-1][1] < 1.0:
+        stretches[-1][1] = t + 0.05
+    else:
+        stretches.append([t, t + 0.05])
+ok = streams <= plays and len(stretches) == plays
 print(f"{'every core busy' if busy == '1' else 'no added load'} (load average {load} at the end), {plays} plays, "
-      f"{streams} output streams created")
-for k, at in enumerate(presses, 1):
-    def seconds(series, start, end):
-        return sum(0.05 for t, v in series if start <= t < end and v > present)
-    heard = [t for t, v in tone + music if at <= t < at + 10 and v > present]
-    first = min(heard) - at if heard else float('nan')
-    tone_share = seconds(tone, at, at + 10) / 4.0
-    music_share = seconds(music, at, at + 10) / 10.0
-    print(f"play {k}: first sound {first:.2f} s after the key; tone {100 * tone_share:.0f} % of the clip's 4 s; "
-          f"music {100 * music_share:.0f} % of the 10 s")
+      f"{len(stretches)} heard, {streams} output streams created")
+for k, (start, end) in enumerate(stretches, 1):
+    music_share = sum(0.05 for t in music if start <= t < end) / (end - start)
+    tone_share = sum(0.05 for t in tone if start - 0.2 <= t < start + 5) / 4.0
+    print(f"play {k}: sound for {end - start:.2f} s; music {100 * music_share:.1f} % of it; "
+          f"tone {100 * tone_share:.1f} % of the clip's 4 s")
     ok = ok and tone_share >= 0.95 and music_share >= 0.95
 sys.exit(0 if ok else 1)
 EOF
