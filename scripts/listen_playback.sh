@@ -82,6 +82,7 @@ pids+=($watcher)
 parecord --latency-msec=20 --rate=48000 --channels=1 --format=s16le -d knt_listen.monitor "$work/heard.wav" &
 recorder=$!
 pids+=($recorder)
+for _ in $(seq 100); do [ -n "$(pactl list short source-outputs)" ] && break; sleep 0.1; done
 
 # ---- play it in the editor ----
 export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
@@ -91,7 +92,7 @@ openbox >/dev/null 2>&1 &
 "$app" "$work/listen.knt" >"$work/editor.log" 2>&1 &
 editor=\$!
 window=\$(xdotool search --sync --onlyvisible --name "listen" | head -1)
-sleep 4 # the window settles, the video layer and the music load
+sleep 8 # the window settles, the video layer and the music load (slow on a loaded machine)
 for play in \$(seq $plays); do
   xdotool windowactivate --sync "\$window" >/dev/null 2>&1 || xdotool windowfocus "\$window"
   if [ "$busy" = 1 ]; then

@@ -131,18 +131,19 @@ private:
 
 // The sink lives on a thread of its own and pulls there, so that a main thread held up by painting
 // on a busy machine never starves the device. Calls reach the thread and wait for it; the played
-// position is sampled there every few milliseconds while the sink plays.
+// position is sampled there every few milliseconds while the sink plays. Each stream gets a sink of
+// its own: a PulseAudio sink started a fifth time stays silent.
 class QtAudioOutput final : public AudioOutput {
 public:
     QtAudioOutput(const QAudioDevice& device, const QAudioFormat& format)
-        : m_device(format.sampleFormat() == QAudioFormat::Float)
+        : m_device(format.sampleFormat() == QAudioFormat::Float), m_audioDevice(device), m_format(format)
     {
         m_thread.setObjectName("knt-audio-output");
         m_thread.start();
         m_context.moveToThread(&m_thread);
         m_device.moveToThread(&m_thread);
         onThread([&] {
-            m_sink = std::make_unique<QAudioSink>(device, format);
+            m_sink = std::make_unique<QAudioSink>(m_audioDevice, m_format);
             m_device.open(QIODevice::ReadOnly);
             m_sampler = std::make_unique<QTimer>();
             m_sampler->setInterval(5);
@@ -202,14 +203,10 @@ public:
     bool isPlaying() const override { return m_playing; }
     void setVolume(float volume) override
     {
+        m_volume = volume;
         onThread([&] { m_sink->setVolume(volume); });
     }
-    float volume() const override
-    {
-        float volume = 0;
-        onThread([&] { volume = float(m_sink->volume()); });
-        return volume;
-    }
+    float volume() const override { return m_volume; }
     // What the sink took less what the device has played: the sink's played position counts from
     // its start and includes the device's latency, which the sink's own buffer alone would miss.
     std::int64_t queuedFrames() const override
@@ -228,6 +225,9 @@ private:
         m_device.ended = false;
         m_device.taken = 0;
         m_played = 0;
+        m_sink->stop();
+        m_sink = std::make_unique<QAudioSink>(m_audioDevice, m_format);
+        m_sink->setVolume(m_volume);
         m_sink->start(&m_device);
     }
     void samplePlayed()
@@ -239,7 +239,10 @@ private:
     QThread m_thread;
     QObject m_context; // lives on m_thread: the calls run there
     PullDevice m_device;
+    const QAudioDevice m_audioDevice;
+    const QAudioFormat m_format;
     std::unique_ptr<QAudioSink> m_sink;
+    float m_volume = 1.0f;
     std::unique_ptr<QTimer> m_sampler;
     std::atomic<std::int64_t> m_played{0}; // frames the device has played since the sink started
     bool m_playing = false;
