@@ -1,9 +1,12 @@
 #include "editor/AudioOutput.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <vector>
 
 #include <QAudioDevice>
@@ -90,6 +93,7 @@ public:
     explicit PullDevice(bool float32) : m_float(float32) { }
     AudioOutput::Pull pull;
     bool ended = false;
+    std::atomic<std::int64_t> taken{0}; // frames handed to the sink since it started
 
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override { return ended ? 0 : (1 << 16) + QIODevice::bytesAvailable(); }
@@ -108,6 +112,7 @@ protected:
         if (got < frames)
             ended = true;
         const std::size_t samples = std::size_t(std::max<std::int64_t>(got, 0)) * AudioOutput::kChannels;
+        taken += std::int64_t(samples) / AudioOutput::kChannels;
         if (m_float) {
             std::copy_n(reinterpret_cast<const char*>(m_scratch.data()), samples * 4, data);
         } else {
@@ -124,58 +129,122 @@ private:
     std::vector<float> m_scratch;
 };
 
+// The sink lives on a thread of its own and pulls there, so that a main thread held up by painting
+// on a busy machine never starves the device. Calls reach the thread and wait for it; the played
+// position is sampled there every few milliseconds while the sink plays. Each stream gets a sink of
+// its own: a PulseAudio sink started a fifth time stays silent.
 class QtAudioOutput final : public AudioOutput {
 public:
     QtAudioOutput(const QAudioDevice& device, const QAudioFormat& format)
-        : m_device(format.sampleFormat() == QAudioFormat::Float)
+        : m_device(format.sampleFormat() == QAudioFormat::Float), m_audioDevice(device), m_format(format)
     {
-        m_sink = std::make_unique<QAudioSink>(device, format);
-        m_device.open(QIODevice::ReadOnly);
+        m_thread.setObjectName("knt-audio-output");
+        m_thread.start();
+        m_context.moveToThread(&m_thread);
+        m_device.moveToThread(&m_thread);
+        onThread([&] {
+            m_sink = std::make_unique<QAudioSink>(m_audioDevice, m_format);
+            m_device.open(QIODevice::ReadOnly);
+            m_sampler = std::make_unique<QTimer>();
+            m_sampler->setInterval(5);
+            QObject::connect(m_sampler.get(), &QTimer::timeout, [this] { samplePlayed(); });
+        });
     }
-    ~QtAudioOutput() override { m_sink->stop(); }
+    ~QtAudioOutput() override
+    {
+        onThread([&] {
+            m_sink->stop();
+            m_sampler.reset();
+            m_sink.reset();
+        });
+        m_thread.quit();
+        m_thread.wait();
+    }
 
-    void setSource(Pull pull) override { m_device.pull = std::move(pull); }
+    void setSource(Pull pull) override
+    {
+        onThread([&] { m_device.pull = std::move(pull); });
+    }
     void play() override
     {
         if (m_playing)
             return;
         m_playing = true;
-        if (m_sink->state() == QAudio::SuspendedState) {
-            m_sink->resume();
-        } else {
-            m_device.ended = false;
-            m_sink->start(&m_device);
-        }
+        onThread([&] {
+            if (m_sink->state() == QAudio::SuspendedState)
+                m_sink->resume();
+            else
+                start();
+            m_sampler->start();
+        });
     }
     void pause() override
     {
         if (!m_playing)
             return;
         m_playing = false;
-        m_sink->suspend();
+        onThread([&] {
+            m_sink->suspend();
+            m_sampler->stop();
+            samplePlayed();
+        });
     }
     void flush() override
     {
-        m_sink->stop(); // drops what the device buffer still holds
-        m_device.ended = false;
-        if (m_playing)
-            m_sink->start(&m_device);
+        onThread([&] {
+            m_sink->stop(); // drops what the device buffer still holds
+            m_device.ended = false;
+            m_device.taken = 0;
+            m_played = 0;
+            if (m_playing)
+                start();
+        });
     }
     bool isPlaying() const override { return m_playing; }
-    void setVolume(float volume) override { m_sink->setVolume(volume); }
-    float volume() const override { return float(m_sink->volume()); }
+    void setVolume(float volume) override
+    {
+        m_volume = volume;
+        onThread([&] { m_sink->setVolume(volume); });
+    }
+    float volume() const override { return m_volume; }
+    // What the sink took less what the device has played: the sink's played position counts from
+    // its start and includes the device's latency, which the sink's own buffer alone would miss.
     std::int64_t queuedFrames() const override
     {
-        if (m_sink->state() != QAudio::ActiveState && m_sink->state() != QAudio::IdleState)
-            return 0;
-        const int bytesPerFrame = m_sink->format().bytesPerFrame();
-        const qsizetype queued = m_sink->bufferSize() - m_sink->bytesFree();
-        return bytesPerFrame > 0 && queued > 0 ? std::int64_t(queued / bytesPerFrame) : 0;
+        const std::int64_t taken = m_device.taken;
+        return std::clamp<std::int64_t>(taken - m_played, 0, taken);
     }
 
 private:
+    void onThread(const std::function<void()>& call) const
+    {
+        QMetaObject::invokeMethod(const_cast<QObject*>(&m_context), call, Qt::BlockingQueuedConnection);
+    }
+    void start()
+    {
+        m_device.ended = false;
+        m_device.taken = 0;
+        m_played = 0;
+        m_sink->stop();
+        m_sink = std::make_unique<QAudioSink>(m_audioDevice, m_format);
+        m_sink->setVolume(m_volume);
+        m_sink->start(&m_device);
+    }
+    void samplePlayed()
+    {
+        if (m_sink->state() != QAudio::StoppedState)
+            m_played = m_sink->processedUSecs() * kSampleRate / 1000000;
+    }
+
+    QThread m_thread;
+    QObject m_context; // lives on m_thread: the calls run there
     PullDevice m_device;
+    const QAudioDevice m_audioDevice;
+    const QAudioFormat m_format;
     std::unique_ptr<QAudioSink> m_sink;
+    float m_volume = 1.0f;
+    std::unique_ptr<QTimer> m_sampler;
+    std::atomic<std::int64_t> m_played{0}; // frames the device has played since the sink started
     bool m_playing = false;
 };
 

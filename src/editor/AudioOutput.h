@@ -33,7 +33,8 @@ public:
     // Gain 0…1.
     virtual void setVolume(float volume) = 0;
     virtual float volume() const = 0;
-    // Frames pulled but not heard yet (held in the device's buffer).
+    // Frames pulled but not heard yet: held in the output's buffer and the device's, its latency
+    // included.
     virtual std::int64_t queuedFrames() const { return 0; }
 };
 

@@ -1,16 +1,20 @@
 #include "editor/DocumentAudioController.h"
 
+#include "editor/SoundDrift.h"
 #include "render/media/AudioFileReader.h"
 
 #include <QMetaObject>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace knt {
 
 DocumentAudioController::DocumentAudioController(std::unique_ptr<AudioOutput> output, QObject* parent)
-    : QObject(parent), m_output(output ? std::move(output) : makeDefaultAudioOutput())
+    : QObject(parent)
+    , m_output(output ? std::move(output) : makeDefaultAudioOutput())
+    , m_now([] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); })
 {
     // The output plays at full level; the music's volume is applied where the two sounds are mixed.
     m_output->setVolume(1.0f);
@@ -36,6 +40,8 @@ void DocumentAudioController::setMusicPlaying(bool playing)
 
 void DocumentAudioController::followPlayState()
 {
+    if (m_starting)
+        return;
     const bool wanted = m_musicPlaying || m_videoPlaying;
     if (wanted && !m_output->isPlaying())
         m_output->play();
@@ -153,20 +159,36 @@ double DocumentAudioController::currentTime() const
 {
     if (!m_loadedPath)
         return 0;
-    const double t = m_base + double(m_consumed.load()) / AudioOutput::kSampleRate;
-    return std::min(t, m_duration);
+    const double t = m_base + double(m_consumed.load()) / AudioOutput::kSampleRate - heldSeconds();
+    return std::clamp(t, 0.0, m_duration);
+}
+
+double DocumentAudioController::heldSeconds() const
+{
+    return double(m_output->queuedFrames()) / AudioOutput::kSampleRate;
+}
+
+void DocumentAudioController::startPlayback(double musicTime, const TweenScene& scene, double sceneTime)
+{
+    m_starting = true;
+    m_output->pause();
+    play(musicTime);
+    playVideoSound(scene, sceneTime);
+    m_starting = false;
+    followPlayState();
 }
 
 void DocumentAudioController::positionAt(double time)
 {
-    // What the output still holds is dropped; the video sound goes back to what was heard.
-    const bool keepVideo = m_videoPlaying;
-    const double videoHeard = keepVideo ? videoSoundTime() : 0.0;
-    m_output->flush();
-    if (keepVideo)
-        m_video.seek(videoHeard);
+    // A running stream keeps running and the video sound with it: the music jumps in what the
+    // output takes next, ahead by what the device holds. A stream standing still drops what it holds.
+    double start = time;
+    if (m_output->isPlaying())
+        start = std::min(SoundDrift::landing(time, heldSeconds()), m_duration);
+    else
+        m_output->flush();
     std::lock_guard lock(m_readerMutex);
-    m_base = time;
+    m_base = start;
     m_consumed = 0;
     m_endPending = false;
     if (!m_reader) {
@@ -176,7 +198,7 @@ void DocumentAudioController::positionAt(double time)
             return;
         }
     }
-    m_reader->start(time);
+    m_reader->start(start);
 }
 
 std::int64_t DocumentAudioController::pull(float* out, std::int64_t frames)
@@ -229,20 +251,25 @@ void DocumentAudioController::reachedEnd()
 
 double DocumentAudioController::videoSoundTime() const
 {
-    return m_video.position() - double(m_output->queuedFrames()) / AudioOutput::kSampleRate;
+    return m_video.position() - heldSeconds();
+}
+
+void DocumentAudioController::moveVideoSound(double sceneTime)
+{
+    // As the music in positionAt(): a running stream keeps running, the music untouched.
+    if (m_output->isPlaying()) {
+        m_video.seek(SoundDrift::landing(sceneTime, heldSeconds()));
+    } else {
+        m_output->flush();
+        m_video.seek(sceneTime);
+    }
+    m_videoMovedAt = m_now();
 }
 
 void DocumentAudioController::playVideoSound(const TweenScene& scene, double sceneTime)
 {
     m_video.setScene(scene);
-    // What the output still holds is dropped; the music goes back to what was heard.
-    if (m_loadedPath && m_musicPlaying) {
-        const double heard = m_base + double(m_consumed.load() - m_output->queuedFrames()) / AudioOutput::kSampleRate;
-        positionAt(std::clamp(heard, 0.0, m_duration));
-    }
-    m_output->flush();
-    m_video.seek(sceneTime);
-    m_videoStarted.start();
+    moveVideoSound(sceneTime);
     m_videoWanted = true;
     // A scene without a video layer to hear leaves the output to the music.
     m_videoPlaying = m_video.voiceCount() > 0;
@@ -258,15 +285,13 @@ void DocumentAudioController::updateVideoSound(const TweenScene& scene, double s
         playVideoSound(scene, sceneTime);
 }
 
-bool DocumentAudioController::keepVideoSoundAt(const TweenScene& scene, double sceneTime)
+bool DocumentAudioController::keepVideoSoundAt(double sceneTime)
 {
-    if (!m_videoPlaying || std::abs(videoSoundTime() - sceneTime) <= kVideoDriftTolerance)
+    if (!m_videoPlaying)
         return false;
-    // Still starting: the device has not caught up with the playhead yet. Restarting now would
-    // start it again, and again at every tick, and nothing would ever be heard.
-    if (m_videoStarted.isValid() && double(m_videoStarted.elapsed()) / 1000.0 < m_videoDriftGrace)
+    if (!SoundDrift::videoMoves(videoSoundTime(), sceneTime, m_now() - m_videoMovedAt))
         return false;
-    playVideoSound(scene, sceneTime);
+    moveVideoSound(sceneTime);
     return true;
 }
 

@@ -5,15 +5,20 @@
 // videos at their own level. load() only probes the music file (its length, or failure); playing
 // decodes it as it goes, a little ahead of the output. Music times are seconds in the file, which is
 // document time; video sound times are scene times of the active scene.
+//
+// The output's stream starts once per play (startPlayback) and runs until playback stops: a jump
+// while it runs (a seek, a loop wrap, another scene, a drift) only changes what the output takes
+// next, ahead by what the device still holds so that it is heard in place. Restarting a device
+// stream costs it its start-up time, and on a busy machine that costs more than any jump.
 
 #include "editor/AudioOutput.h"
 #include "editor/VideoSound.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -56,8 +61,13 @@ public:
     double volume() const;
     // Whether the music plays.
     bool isPlaying() const;
-    // Position in the file: where the last play or seek put it plus the frames the output took.
+    // Position in the file of the music being heard: where the last play or seek put it plus the
+    // frames the output took, less those the device still holds.
     double currentTime() const;
+
+    // Playback starts: the music (when loaded, by play()'s rule) at `musicTime` and the sound of
+    // `scene`'s video layers at `sceneTime`, both in place before the output starts a new stream.
+    void startPlayback(double musicTime, const TweenScene& scene, double sceneTime);
 
     // ---- the video layers' sound ----
     // Plays the sound of `scene`'s video layers from `sceneTime` (again from there when it played).
@@ -65,19 +75,16 @@ public:
     // The scene changed while its sound plays: layers come, go or change their clips; nothing jumps
     // (a first layer to hear starts at `sceneTime`).
     void updateVideoSound(const TweenScene& scene, double sceneTime);
-    // Brings the sound back to `sceneTime` when what is heard has drifted further than
-    // kVideoDriftTolerance from it; true when it did.
-    bool keepVideoSoundAt(const TweenScene& scene, double sceneTime);
+    // Brings the sound back to `sceneTime` by the drift rule (SoundDrift.h); true when it moved.
+    // The music is never touched.
+    bool keepVideoSoundAt(double sceneTime);
     void stopVideoSound();
     bool isVideoSoundPlaying() const { return m_videoPlaying; }
     // Scene time of the video sound being heard now (what the output took, less what it still holds).
     double videoSoundTime() const;
     VideoSoundMixer& videoSound() { return m_video; }
-    static constexpr double kVideoDriftTolerance = 0.2;
-    // How long after the sound (re)starts the drift rule waits: a real device takes a while to
-    // start pulling, and a sound measured behind during that start-up is not drift. Tests whose
-    // output pulls at once set it to 0.
-    void setVideoDriftGrace(double seconds) { m_videoDriftGrace = seconds; }
+    // The clock the drift rule reads, in seconds (a monotonic clock unless a test sets one).
+    void setClock(std::function<double()> now) { m_now = std::move(now); }
 
     AudioOutput& output() { return *m_output; }
 
@@ -88,6 +95,9 @@ Q_SIGNALS:
 private:
     std::int64_t pull(float* out, std::int64_t frames);
     void positionAt(double time);
+    void moveVideoSound(double sceneTime);
+    // Seconds of sound the output has taken but the device not played yet.
+    double heldSeconds() const;
     void reachedEnd();
     void setMusicPlaying(bool playing);
     void followPlayState(); // the output plays while the music or the video sound does
@@ -107,8 +117,9 @@ private:
     std::atomic<bool> m_musicPlaying{false};
     std::atomic<bool> m_videoPlaying{false}; // wanted, and a layer to hear
     bool m_videoWanted = false;              // the editor plays
-    double m_videoDriftGrace = 0.5;
-    QElapsedTimer m_videoStarted; // since the video sound last (re)started
+    bool m_starting = false;                 // startPlayback() puts the sounds in place
+    std::function<double()> m_now;
+    double m_videoMovedAt = 0; // m_now() when the video sound last started or moved
     std::atomic<float> m_gain{1.0f};
     VideoSoundMixer m_video;
     std::vector<float> m_mixScratch;

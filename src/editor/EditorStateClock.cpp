@@ -186,7 +186,7 @@ void EditorState::tick()
     const TweenScene& scene = activeScene();
     if (scene.duration > next) {
         setPlayhead(next);
-        m_audio->keepVideoSoundAt(scene, m_playhead);
+        m_audio->keepVideoSoundAt(m_playhead);
     } else {
         const std::int64_t index = activeSceneIndex();
         const std::int64_t count = std::int64_t(m_document.scenes.size());
@@ -267,8 +267,7 @@ void EditorState::musicFollowsPlayState()
         return;
     }
     applyMusicVolume();
-    m_audio->play(globalPlayheadTime());
-    videoSoundFollowsPlayhead();
+    m_audio->startPlayback(globalPlayheadTime(), activeScene(), std::max(m_playhead, 0.0));
 }
 
 void EditorState::musicFollowsScene()

@@ -18,16 +18,29 @@
 
 namespace knt::test {
 
-// An output that only moves when the test pumps it.
+// An output that only moves when the test pumps it. Like a device stream it stops at a flush and
+// starts again when it plays (at once when it was playing); a pause only suspends it.
 class FakeAudioOutput final : public AudioOutput {
 public:
     void setSource(Pull pull) override { m_pull = std::move(pull); }
-    void play() override { m_playing = true; }
+    void play() override
+    {
+        if (!m_playing && m_stopped)
+            ++streams;
+        m_playing = true;
+        m_stopped = false;
+    }
     void pause() override { m_playing = false; }
-    void flush() override { ++flushes; }
+    void flush() override
+    {
+        m_stopped = !m_playing;
+        if (m_playing)
+            ++streams;
+    }
     bool isPlaying() const override { return m_playing; }
     void setVolume(float volume) override { m_volume = volume; }
     float volume() const override { return m_volume; }
+    std::int64_t queuedFrames() const override { return held; }
 
     // Pulls `frames` frames as a device would while playing; returns what the source gave.
     std::int64_t pump(std::int64_t frames, std::vector<float>* samples = nullptr)
@@ -41,11 +54,13 @@ public:
         return got;
     }
 
-    int flushes = 0;
+    int streams = 0;       // streams started
+    std::int64_t held = 0; // frames pulled that the "device" has not played yet
 
 private:
     Pull m_pull;
     bool m_playing = false;
+    bool m_stopped = true;
     float m_volume = 1.0f;
 };
 

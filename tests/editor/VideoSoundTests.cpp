@@ -202,7 +202,7 @@ protected:
         TweenDocument doc = test::documentWithScenes({6, 3});
         doc.scenes[0].layers = {videoLayer(clip.path, VideoClip(1, 5, 0))};
         state = std::make_unique<EditorState>(doc, prefs);
-        state->audio().setVideoDriftGrace(0); // the stand-in output pulls at once
+        state->audio().setClock([this] { return now; });
         output = device.latest;
         ASSERT_NE(output, nullptr);
     }
@@ -215,11 +215,22 @@ protected:
         return toneOf(samples.data(), kRate / 20);
     }
 
+    // Puts a music bed of 440 Hz at `volume` into the document.
+    void addMusic(double volume)
+    {
+        const std::string music = dir.filePath("music.wav").toStdString();
+        test::writeToneWav(QString::fromStdString(music), 20);
+        state->mutate("Music", [&](TweenDocument& doc) { doc.audio = DocumentAudio{music, nullptr, volume, "music"}; });
+        ASSERT_TRUE(state->audio().isLoaded());
+    }
+
     const ToneClip& clip = toneClip();
+    QTemporaryDir dir;
     test::FakeAudioDevice device;
     MemoryPreferenceStore prefs;
     std::unique_ptr<EditorState> state;
     test::FakeAudioOutput* output = nullptr;
+    double now = 100; // the drift rule's clock
 };
 
 TEST_F(VideoSoundPlayback, PlayingMixesTheVideoSoundInStepAndPausingSilencesIt)
@@ -237,17 +248,22 @@ TEST_F(VideoSoundPlayback, PlayingMixesTheVideoSoundInStepAndPausingSilencesIt)
     EXPECT_NEAR(audio.videoSoundTime(), 4.2, 1e-6);
     EXPECT_NEAR(nextTone(), ToneClip::toneAt(3.2), 40);
 
-    // The drift rule: a playhead up to 0.2 s from the sound leaves it alone, further moves it.
+    // The drift rule: a playhead up to 0.2 s from the sound leaves it alone, further moves it, but
+    // not within a second of the last move.
     struct Case {
         double offset;
+        double later;
         bool moves;
     };
-    for (const Case c : {Case{0.15, false}, Case{-0.15, false}, Case{0.25, true}, Case{-0.3, true}}) {
-        state->setPlayhead(2.0); // a seek: the sound is at 2.0
-        const bool moved = audio.keepVideoSoundAt(state->activeScene(), 2.0 + c.offset);
+    for (const Case c : {Case{0.15, 1, false}, Case{-0.15, 1, false}, Case{0.25, 1, true}, Case{-0.3, 1, true},
+                         Case{0.5, 0.9, false}}) {
+        audio.playVideoSound(state->activeScene(), 2.0); // as a seek: the sound is at 2.0
+        now += c.later;
+        const bool moved = audio.keepVideoSoundAt(2.0 + c.offset);
         EXPECT_EQ(moved, c.moves) << c.offset;
         EXPECT_NEAR(audio.videoSoundTime(), c.moves ? 2.0 + c.offset : 2.0, 1e-6) << c.offset;
     }
+    EXPECT_EQ(output->streams, 1); // every move kept the stream
 
     // Another scene (no video layer): nothing to hear, the output left to the music (none here).
     state->setActiveSceneIndex(1);
@@ -271,11 +287,7 @@ TEST_F(VideoSoundPlayback, PlayingMixesTheVideoSoundInStepAndPausingSilencesIt)
 
 TEST_F(VideoSoundPlayback, TheMusicBedPlaysInTheSameOutputAtItsOwnVolume)
 {
-    QTemporaryDir dir;
-    const std::string music = dir.filePath("music.wav").toStdString();
-    test::writeToneWav(QString::fromStdString(music), 20); // 440 Hz
-    state->mutate("Music", [&](TweenDocument& doc) { doc.audio = DocumentAudio{music, nullptr, 0.5, "music"}; });
-    ASSERT_TRUE(state->audio().isLoaded());
+    addMusic(0.5);
     EXPECT_FLOAT_EQ(state->audio().volume(), 0.5f);
 
     // Before the clip only the music sounds; at half its volume.
@@ -295,6 +307,53 @@ TEST_F(VideoSoundPlayback, TheMusicBedPlaysInTheSameOutputAtItsOwnVolume)
     EXPECT_NEAR(nextTone(), ToneClip::toneAt(1.0), 40);
     state->setPlaying(false);
     EXPECT_FALSE(output->isPlaying());
+}
+
+// A busy machine: the device starts late and then plays a little slower than the playhead moves,
+// holding 0.3 s all along. The video sound is put back under the playhead at most once a second,
+// the stream started once, and the music bed plays on untouched.
+TEST_F(VideoSoundPlayback, ADeviceThatFallsBehindMovesTheVideoSoundAtMostOnceASecondAndNeverTheMusic)
+{
+    addMusic(1.0);
+    DocumentAudioController& audio = state->audio();
+    const std::int64_t held = kRate * 3 / 10;
+    output->held = held;
+    state->setPlayhead(0.5);
+    state->setPlaying(true);
+    ASSERT_TRUE(audio.isVideoSoundPlaying());
+    EXPECT_EQ(output->streams, 1);
+    EXPECT_EQ(output->pump(held), held); // the device fills its buffer, then stalls for 0.4 s
+
+    std::vector<double> moves;
+    std::int64_t pumped = held;
+    const double started = now;
+    for (int tick = 1; tick <= 5 * 60; ++tick) {
+        now = started + tick / 60.0;
+        const double sceneTime = 0.5 + tick / 60.0;
+        if (now - started > 0.4) {
+            output->pump(kRate / 60 * 9 / 10); // 90 % of real time
+            pumped += kRate / 60 * 9 / 10;
+        }
+        if (audio.keepVideoSoundAt(sceneTime)) {
+            moves.push_back(now - started);
+            // Heard in place once the device has played what it holds.
+            EXPECT_NEAR(audio.videoSoundTime(), sceneTime, 1e-6);
+        }
+        // The music is heard where it started plus what the device played, never moved.
+        EXPECT_NEAR(audio.currentTime(), 0.5 + double(pumped - held) / kRate, 1e-6) << tick;
+    }
+    ASSERT_GE(moves.size(), 2u);
+    EXPECT_GE(moves.front(), 1.0);
+    for (std::size_t i = 1; i < moves.size(); ++i)
+        EXPECT_GE(moves[i] - moves[i - 1], 1.0 - 1e-9);
+    EXPECT_EQ(output->streams, 1);
+
+    // A seek keeps the stream as well; a new play starts one new stream.
+    state->setPlayhead(1.0);
+    EXPECT_EQ(output->streams, 1);
+    state->setPlaying(false);
+    state->setPlaying(true);
+    EXPECT_EQ(output->streams, 2);
 }
 
 } // namespace
