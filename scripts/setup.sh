@@ -19,6 +19,7 @@ PACKAGES=(
   # desktop integration checks and trying the windows as a person would (a PulseAudio server with a
   # null sink stands in for a sound card when listening to playback)
   desktop-file-utils xdg-utils shared-mime-info xvfb xauth xdotool imagemagick x11-utils pulseaudio
+  pulseaudio-utils sox stress-ng openbox
 )
 
 missing=()
