@@ -223,6 +223,7 @@ EditorWindow::EditorWindow(EditorState& state, QWidget* parent) : QMainWindow(pa
     m_media = new MediaEntry(
         this, m_state, [this] { return windowFilePath().toStdString(); },
         [this] { return windowTitle().toStdString(); }, this);
+    connect(&m_media->exporter(), &ExportController::stateChanged, this, &EditorWindow::refreshMenus);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState st) {
         if (st == Qt::ApplicationActive)
             m_media->applicationActivated();
@@ -238,7 +239,10 @@ EditorWindow::EditorWindow(EditorState& state, QWidget* parent) : QMainWindow(pa
         in.selectedSpanCount = m_state.currentSelectedSpanCount();
         in.hasPropertiesClipboard = LayerStyleClipboard::shared().hasSnapshot();
         MenuState s = computeMenuState(in);
-        s.exportAction = [this] { m_media->startExport(); };
+        // While an export runs (also while a stopped one finishes) or its sheet asks, the command
+        // is off: the sheet in front says why.
+        if (m_media->exporter().canStart())
+            s.exportAction = [this] { m_media->startExport(); };
         s.quickRenderAction = [this] { m_media->startQuickRender(false); };
         s.quickRenderFromPlayheadAction = [this] { m_media->startQuickRender(true); };
         return s;
