@@ -32,6 +32,7 @@
 #include "window/MenuStateHub.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
@@ -87,6 +88,15 @@ TextFocus textFocusOf(QWidget* w)
     if (auto* pe = qobject_cast<QPlainTextEdit*>(w); pe && !pe->isReadOnly())
         return TextFocus::multiLine;
     return TextFocus::none;
+}
+
+ControlArrows controlArrowsOf(const QWidget* w)
+{
+    if (qobject_cast<const QAbstractSlider*>(w))
+        return ControlArrows::all;
+    if (qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w))
+        return ControlArrows::vertical;
+    return ControlArrows::none;
 }
 
 bool prefBool(const char* key)
@@ -551,6 +561,15 @@ bool EditorWindow::ownsPopover(const QWidget* top) const
     return false;
 }
 
+bool EditorWindow::ownsOpenList() const
+{
+    const QWidget* open = QApplication::activePopupWidget();
+    if (!open || isPopover(open) || !open->parentWidget())
+        return false;
+    const QWidget* from = open->parentWidget()->window();
+    return from == this || ownsPopover(from);
+}
+
 bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
 {
     const auto type = event->type();
@@ -567,8 +586,9 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
         QWidget* top = widget->window();
         // A popover takes the keyboard while it is open; its keys are still this window's.
         const bool popover = top != this && ownsPopover(top);
-        // Only this window's keys: typing elsewhere never reaches this editor.
-        if (top == this || popover ||
+        // Only this window's keys: typing elsewhere never reaches this editor. An open list of the
+        // window's pop-up buttons or menus keeps its keys from the window's shortcuts.
+        if (top == this || popover || (top == QApplication::activePopupWidget() && ownsOpenList()) ||
             (top->windowModality() != Qt::NonModal && top->parentWidget() && top->parentWidget()->window() == this)) {
             auto* key = static_cast<QKeyEvent*>(event);
             // Keys go to the popover's focused widget, else to the popover itself.
@@ -620,6 +640,8 @@ void EditorWindow::handleKey(QKeyEvent* event, bool shortcutOverride, bool& filt
     ctx.hasSelection = !m_state.selectedLayerIDs().empty();
     ctx.layersFocused = m_state.layersFocused() && focus && focus->window() == this;
     ctx.textFocus = textFocusOf(focus);
+    ctx.controlArrows = controlArrowsOf(focus);
+    ctx.popupListOpen = ownsOpenList();
     ctx.inDialog = focus && focus->window() != this && !ownsPopover(focus->window());
     const int key = event->key();
     const auto mods = event->modifiers() & ~Qt::KeypadModifier;
@@ -631,8 +653,8 @@ void EditorWindow::handleKey(QKeyEvent* event, bool shortcutOverride, bool& filt
             m_canvas->cancelGesture();
         return;
     }
-    if (shortcutOverride && textWidgetKeepsKey(key, mods, ctx)) {
-        event->accept(); // the field gets its Escape, not the Rewind shortcut
+    if (shortcutOverride && focusKeepsKey(key, mods, ctx)) {
+        event->accept(); // the field or the open list gets the key, not a menu shortcut
         filtered = true;
         return;
     }

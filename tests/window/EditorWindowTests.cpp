@@ -3,6 +3,7 @@
 #include "commands/Nudge.h"
 #include "core/CommandHub.h"
 #include "core/CommandInfo.h"
+#include "core/CommandNames.h"
 #include "core/PreferenceKeys.h"
 #include "core/Preferences.h"
 #include "editor/EditorState.h"
@@ -20,17 +21,24 @@
 #include "window/InspectorTabPicker.h"
 #include "window/MenuStateHub.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTest>
 #include <QTimer>
 #include <QUndoStack>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace knt {
 namespace {
@@ -292,6 +300,59 @@ TEST_F(WindowTest, KeysReachTheWindowThroughEveryPopover)
         }
     }
     QObject::disconnect(connection);
+}
+
+// Keys a focused control uses stay with it: the arrows move the Bend slider (not the layer), and
+// Escape closes the open Shadow list (without rewinding).
+TEST_F(WindowTest, FocusedControlsKeepTheirKeys)
+{
+    TweenDocument doc;
+    Layer line = rect(1680, 500);
+    line.kind = LayerKind::line;
+    line.lineShape = LineShape::arc;
+    doc.scenes.front().layers = {line};
+    EditorWindow* w = open(doc);
+    QTest::qWait(350);
+    activate(w);
+    EditorState& s = w->state();
+    s.setSelectedLayerIDs({line.id});
+    s.setPlayhead(1);
+    QCoreApplication::processEvents();
+    QSlider* bend = nullptr;
+    for (auto* slider : w->inspectorPanel()->findChildren<QSlider*>())
+        if (slider->accessibleName() == QLatin1String("Bend") && slider->isVisible())
+            bend = slider;
+    ASSERT_NE(bend, nullptr);
+    bend->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(bend->hasFocus());
+    const int before = bend->value();
+    QTest::keyClick(bend, Qt::Key_Left);
+    EXPECT_EQ(s.activeScene().layers[0].transform.x, 1680);
+    EXPECT_LT(bend->value(), before);
+    EXPECT_NE(s.activeScene().layers[0].lineArcBend, line.lineArcBend);
+
+    QComboBox* shadow = nullptr;
+    for (auto* combo : w->inspectorPanel()->findChildren<QComboBox*>())
+        if (combo->accessibleName() == QLatin1String("Shadow") && combo->isVisible())
+            shadow = combo;
+    ASSERT_NE(shadow, nullptr);
+    shadow->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(shadow, Qt::Key_Down); // a closed pop-up button picks the next entry
+    EXPECT_EQ(shadow->currentIndex(), 1);
+    EXPECT_EQ(s.activeScene().layers[0].transform.y, 500);
+    shadow->showPopup();
+    QWidget* list = QApplication::activePopupWidget();
+    ASSERT_NE(list, nullptr);
+    // The key goes where the window system sends it: the window's focus (the pop-up button), or
+    // the open list.
+    for (QWidget* target : {static_cast<QWidget*>(shadow), list->focusWidget() ? list->focusWidget() : list}) {
+        if (!shadow->view()->isVisible())
+            shadow->showPopup();
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_EQ(s.playhead(), 1) << target->metaObject()->className();
+    }
+    EXPECT_FALSE(shadow->view()->isVisible());
+    EXPECT_EQ(shadow->currentIndex(), 1);
 }
 
 // Renaming a row in the window: Return commits the name and hands the keys back to the list, so
