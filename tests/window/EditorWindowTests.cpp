@@ -431,44 +431,138 @@ TEST_F(WindowTest, TextDropsAreRefused)
     EXPECT_TRUE(enterFile.isAccepted());
 }
 
-TEST_F(WindowTest, DistributeSpansAsksOnlyForTwoOrMore)
-{
-    TweenDocument doc;
-    Layer a = rect(0, 0), b = rect(0, 0);
-    a.spans = {TimeSpan(0.5, 1.5)};
-    b.spans = {TimeSpan(1, 2)};
-    doc.scenes.front().layers = {a, b};
-    EditorWindow* w = open(doc);
-    activate(w);
-    int sheets = 0;
-    std::size_t listed = 0;
-    auto answer = [&] {
-        QTimer::singleShot(50, [&] {
-            if (auto* sheet = qobject_cast<DistributeSpansSheet*>(QApplication::activeModalWidget())) {
-                ++sheets;
-                listed = sheet->preview()->plan().size();
-                sheet->gapField()->selectAll();
-                QTest::keyClicks(sheet->gapField(), QStringLiteral("0.25"));
-                sheet->reject();
-            }
-        });
-    };
-    w->state().setTimelineSelection({TimelineItemRef::span(a.id, a.spans[0].id)});
-    answer();
-    CommandHub::shared()->post(QStringLiteral("KNTDistributeSpans"));
-    QTest::qWait(120);
-    EXPECT_EQ(sheets, 0);
+// ---- the span sheets, opened as the menu opens them -----------------------------------------------
 
-    w->state().setTimelineSelection(
-        {TimelineItemRef::span(a.id, a.spans[0].id), TimelineItemRef::span(b.id, b.spans[0].id)});
-    const TweenScene before = w->state().activeScene();
-    answer();
-    CommandHub::shared()->post(QStringLiteral("KNTDistributeSpans"));
-    EXPECT_EQ(sheets, 1);
-    EXPECT_EQ(listed, 2u);
-    // Cancelled: nothing changed, the typed gap kept for next time.
-    EXPECT_EQ(w->state().activeScene().layers[1].spans, before.layers[1].spans);
-    EXPECT_EQ(w->state().sheetInputs().spanSheets.distributeGap, QStringLiteral("0.25"));
+// Posts `name` and runs `interact` on the `Sheet` it opens, once active; a sheet left open is
+// cancelled. False when no such sheet opened.
+template <typename Sheet>
+bool onSheet(const char* name, const std::function<void(Sheet*)>& interact)
+{
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* sheet = qobject_cast<Sheet*>(QApplication::activeModalWidget());
+        if (!sheet || seen)
+            return;
+        seen = true;
+        poll.stop();
+        QApplication::setActiveWindow(sheet);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));
+        interact(sheet);
+        if (sheet->isVisible())
+            sheet->reject();
+    });
+    poll.start();
+    CommandHub::shared()->post(QString::fromLatin1(name));
+    return seen;
+}
+
+void postArrow(bool up, bool shift = false)
+{
+    CommandHub::shared()->post(QString::fromLatin1(up ? cmd::arrowStepUp : cmd::arrowStepDown),
+                               cmd::arrowStepInfo(shift));
+}
+
+class SpanSheetTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        layer.spans = {TimeSpan(0, 1), TimeSpan(2, 3), TimeSpan(1, 1.5)};
+        TweenDocument doc;
+        doc.scenes.front().duration = 4;
+        doc.scenes.front().layers = {layer};
+        w = open(doc);
+        QTest::qWait(350); // the open sequence turns undo recording on
+        activate(w);
+        select(3);
+    }
+    void select(std::size_t count)
+    {
+        OrderedSet<TimelineItemRef> items;
+        for (std::size_t i = 0; i < count; ++i)
+            items.insert(TimelineItemRef::span(layer.id, layer.spans[i].id));
+        w->state().setTimelineSelection(items);
+    }
+    const TimeSpan& span(std::size_t i) const { return w->state().activeScene().layers[0].spans[i]; }
+    SpanSheetInputs& inputs() { return w->state().sheetInputs().spanSheets; }
+
+    Layer layer = rect(0, 0);
+    EditorWindow* w = nullptr;
+};
+
+TEST_F(SpanSheetTest, FewerThanTwoSpansOpenNoSheet)
+{
+    select(1);
+    for (const char* name : {cmd::distributeSpans, cmd::staggerSpans})
+        EXPECT_FALSE(onSheet<QDialog>(name, [](QDialog*) {})) << name;
+}
+
+// The gap field has the keys when the sheet opens, its kept text selected; typing, arrows and
+// Escape keep the gap for the next opening; Return applies it.
+TEST_F(SpanSheetTest, DistributeStepsCancelsAndApplies)
+{
+    const int steps = w->state().undoStack().count();
+    ASSERT_TRUE(onSheet<DistributeSpansSheet>(cmd::distributeSpans, [&](DistributeSpansSheet* sheet) {
+        EXPECT_EQ(sheet->width(), 460);
+        EXPECT_EQ(sheet->preview()->plan().size(), 3u);
+        NumberField* field = sheet->gapField();
+        EXPECT_TRUE(field->hasFocus());
+        EXPECT_EQ(field->selectedText(), "0.0");
+        QTest::keyClick(field, Qt::Key_Up);
+        QTest::keyClick(field, Qt::Key_Up, Qt::ShiftModifier);
+        EXPECT_EQ(field->text(), "1.10");
+        EXPECT_EQ(inputs().distributeGap, "1.10");
+        EXPECT_EQ(sheet->preview()->plan().back().start, 1 + 1.1 + 0.5 + 1.1);
+        sheet->confirmButton()->setFocus(); // the field has lost focus: arrows change nothing
+        postArrow(true);
+        EXPECT_EQ(inputs().distributeGap, "1.10");
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        EXPECT_FALSE(sheet->isVisible());
+    }));
+    EXPECT_EQ(w->state().undoStack().count(), steps);
+    EXPECT_EQ(inputs().distributeGap, "1.10");
+
+    ASSERT_TRUE(onSheet<DistributeSpansSheet>(cmd::distributeSpans, [&](DistributeSpansSheet* sheet) {
+        EXPECT_EQ(sheet->gapField()->selectedText(), "1.10");
+        QTest::keyClicks(sheet->gapField(), " 0.5 ");
+        QTest::keyClick(sheet->gapField(), Qt::Key_Return);
+        EXPECT_FALSE(sheet->isVisible());
+    }));
+    EXPECT_EQ(w->state().undoStack().undoText(), "Distribute Spans");
+    EXPECT_DOUBLE_EQ(span(2).start, 1.5);
+    EXPECT_DOUBLE_EQ(span(1).start, 2.5);
+}
+
+TEST_F(SpanSheetTest, StaggerSliderResetOrderAndApply)
+{
+    ASSERT_TRUE(onSheet<StaggerSpansSheet>(cmd::staggerSpans, [&](StaggerSpansSheet* sheet) {
+        EXPECT_EQ(sheet->width(), 540);
+        EXPECT_TRUE(sheet->amountField()->hasFocus());
+        EXPECT_EQ(sheet->amountField()->selectedText(), "0.5");
+        EXPECT_EQ(sheet->orderPicker()->currentText(), "By start time");
+        EXPECT_EQ(sheet->descriptionLabel()->text(), "Even spacing");
+
+        sheet->curveSlider()->setValue(25);
+        EXPECT_EQ(inputs().staggerCurve, "0.25");
+        EXPECT_EQ(sheet->descriptionLabel()->text(), "Each gap grows by 25% (spread)");
+        sheet->resetButton()->click();
+        EXPECT_EQ(inputs().staggerCurve, "0");
+        EXPECT_EQ(sheet->curveSlider()->value(), 0);
+        EXPECT_EQ(sheet->descriptionLabel()->text(), "Even spacing");
+
+        QTest::keyClick(sheet->amountField(), Qt::Key_Down, Qt::ShiftModifier);
+        EXPECT_EQ(sheet->amountField()->text(), "-0.50");
+        sheet->amountField()->selectAll();
+        QTest::keyClicks(sheet->amountField(), "0.3");
+        EXPECT_EQ(sheet->preview()->plan().size(), 3u);
+        sheet->confirmButton()->click();
+    }));
+    EXPECT_EQ(w->state().undoStack().undoText(), "Stagger Spans");
+    EXPECT_DOUBLE_EQ(span(0).start, 0);
+    EXPECT_DOUBLE_EQ(span(2).start, 0.3);
+    EXPECT_DOUBLE_EQ(span(1).start, 0.6);
 }
 
 } // namespace
