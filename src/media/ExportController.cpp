@@ -39,9 +39,14 @@ ExportProgressSheet* ExportController::progressSheet() const
     return m_sheet.data();
 }
 
+bool ExportController::canStart() const
+{
+    return !m_job && !m_config && !m_error;
+}
+
 void ExportController::startExport()
 {
-    if (m_job || m_config)
+    if (!canStart())
         return;
     const TweenDocument& doc = m_hooks.document();
     const std::string base = exportBaseName(m_hooks.documentPath ? m_hooks.documentPath() : std::string(),
@@ -54,6 +59,7 @@ void ExportController::startExport()
         m_window);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_config = sheet;
+    connect(sheet, &QObject::destroyed, this, &ExportController::stateChanged);
     connect(sheet, &ExportConfigSheet::continued, this, [this, sheet](const ExportSheetResult& result) {
         sheet->accept();
         confirm(result);
@@ -95,17 +101,16 @@ void ExportController::runPipeline(const std::vector<TweenScene>& scenes, std::i
         return;
     }
     m_destination = destination;
-    m_stopping = false;
     m_progress = 0.0;
     m_job = std::make_unique<ExportJob>(std::move(*spec), m_runner);
     connect(m_job.get(), &ExportJob::progressed, this, [this](double p) {
-        if (!m_job || m_stopping)
+        if (!m_job)
             return;
         m_progress = p;
         refreshSheet();
     });
     connect(m_job.get(), &ExportJob::previewed, this, [this](const QImage& frame) {
-        if (!m_job || m_stopping)
+        if (!m_job)
             return;
         m_liveFrame = frame;
         refreshSheet();
@@ -121,7 +126,6 @@ void ExportController::finish(const ExportOutcome& outcome)
     // The worker has emitted its last signal; deleting the job waits for it to return.
     std::unique_ptr<ExportJob> job = std::move(m_job);
     job.reset();
-    m_stopping = false;
     m_progress.reset();
     m_liveFrame = QImage();
     const QString destination = QString::fromStdString(m_destination);
@@ -144,17 +148,8 @@ void ExportController::finish(const ExportOutcome& outcome)
 
 void ExportController::stop()
 {
-    if (!m_job || m_stopping)
-        return;
-    m_job->cancel();
-    // The stop is taken at once: the sheet closes now, while the engine finishes the movie of the
-    // frames written so far; progress it still reports is not shown. The export counts as running
-    // until the engine is done, and a failure of that finish still shows.
-    m_stopping = true;
-    m_progress.reset();
-    m_liveFrame = QImage();
-    refreshSheet();
-    emit stateChanged();
+    if (m_job)
+        m_job->cancel();
 }
 
 void ExportController::dismiss()

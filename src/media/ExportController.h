@@ -36,21 +36,21 @@ public:
                      QObject* parent = nullptr);
     ~ExportController() override;
 
-    // Opens the configuration sheet (nothing while an export runs or a sheet is open).
+    // Opens the configuration sheet; nothing unless `canStart()`.
     void startExport();
+    // No export runs and none of its sheets asks anything: the export command is offered.
+    bool canStart() const;
     // The sheet's confirm step: asks for the destination, stores the choices, starts the export.
     void confirm(const ExportSheetResult& result);
     // Plans and starts an export to `destination`.
     void runPipeline(const std::vector<TweenScene>& scenes, std::int64_t activeIdx, const ExportTarget& target,
                      int motionBlurSamples, bool includeAudio, double outputScale, const std::string& destination);
-    // Cancels the running export and closes the progress sheet at once; the engine finishes the
-    // partial movie in the background and the export ends (revealing it) when that is done.
+    // Cancels the running export and changes nothing else: the progress sheet shows the export
+    // until the engine has finished the partial movie, and the export's end closes it.
     void stop();
     void dismiss();
 
     bool isExporting() const { return m_job != nullptr; }
-    // Stop was asked and the engine is finishing.
-    bool isStopping() const { return m_stopping; }
     std::optional<double> progress() const { return m_progress; }
     const std::optional<std::string>& error() const { return m_error; }
     const QImage& liveFrame() const { return m_liveFrame; }
@@ -75,7 +75,6 @@ private:
     ExportRunner m_runner;
     std::unique_ptr<ExportJob> m_job;
     std::string m_destination;
-    bool m_stopping = false;
     std::optional<double> m_progress;
     std::optional<std::string> m_error;
     QImage m_liveFrame;

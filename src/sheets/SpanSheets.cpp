@@ -1,9 +1,5 @@
 #include "sheets/SpanSheets.h"
 
-#include "commands/EditContext.h"
-#include "commands/LayerTree.h"
-#include "core/CommandHub.h"
-#include "core/CommandInfo.h"
 #include "sheets/SpansArrangePreview.h"
 #include "widgets/NumberField.h"
 
@@ -305,50 +301,6 @@ void StaggerSpansSheet::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     m_field->setFocus(Qt::OtherFocusReason);
     m_field->selectAll(); // typing replaces the kept value
-}
-
-// ---- presenters ---------------------------------------------------------------------------------
-
-DistributeSpansSheet* presentDistributeSpansSheet(QWidget* window, EditContext& ctx, SpanSheetInputs& inputs)
-{
-    std::vector<ResolvedSpanRef> resolved = resolveSelectedSpans(ctx);
-    if (resolved.size() < 2)
-        return nullptr;
-    auto* sheet = new DistributeSpansSheet(inputs, std::move(resolved), activeScene(ctx).duration,
-                                           &previewDistributeSpans, window);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowModality(Qt::WindowModal);
-    QObject::connect(sheet, &QDialog::accepted, sheet, [sheet, &ctx] {
-        const double gap = sheet->parsedGap();
-        sheet->hide();
-        distributeSelectedSpans(ctx, gap);
-    });
-    sheet->open();
-    return sheet;
-}
-
-StaggerSpansSheet* presentStaggerSpansSheet(QWidget* window, EditContext& ctx, SpanSheetInputs& inputs)
-{
-    std::vector<ResolvedSpanRef> resolved = resolveSelectedSpans(ctx);
-    if (resolved.size() < 2)
-        return nullptr;
-    auto* sheet = new StaggerSpansSheet(
-        inputs, std::move(resolved), activeScene(ctx).duration,
-        [&ctx](double amount, double curve, StaggerOrder order, const std::vector<ResolvedSpanRef>& spans) {
-            return previewStaggerSpans(ctx, amount, curve, order, spans);
-        },
-        window);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowModality(Qt::WindowModal);
-    QObject::connect(sheet, &QDialog::accepted, sheet, [sheet, &ctx] {
-        const double amount = sheet->parsedAmount();
-        const double curve = sheet->parsedCurve();
-        const StaggerOrder order = sheet->order();
-        sheet->hide();
-        staggerSelectedSpans(ctx, amount, curve, order);
-    });
-    sheet->open();
-    return sheet;
 }
 
 } // namespace knt

@@ -2,7 +2,7 @@
 
 // The Distribute Spans and Stagger Spans sheets: window-modal dialogs over the per-window input
 // texts, with a live preview of the plan. A sheet changes no document data: Distribute/Stagger
-// (or Return) accepts it, and its presenter then runs the command, which records its own step.
+// (or Return) accepts it, and the window's command then runs, which records its own step.
 
 #include "commands/timeline/SheetNumbers.h"
 #include "commands/timeline/SpanArrangement.h"
@@ -22,7 +22,6 @@ class QPushButton;
 
 namespace knt {
 
-class EditContext;
 class SpansArrangePreview;
 
 class DistributeSpansSheet final : public QDialog {
@@ -94,11 +93,5 @@ private:
     QPushButton* m_confirm = nullptr;
     SpansArrangePreview* m_preview = nullptr;
 };
-
-// The editor's presenters: resolve the selected spans; with at least two, open the sheet
-// window-modal over `window` and, when it is confirmed, close it and run the command on `ctx`.
-// `ctx` and `inputs` must outlive the sheet. Returns the sheet, or nullptr when it did not open.
-DistributeSpansSheet* presentDistributeSpansSheet(QWidget* window, EditContext& ctx, SpanSheetInputs& inputs);
-StaggerSpansSheet* presentStaggerSpansSheet(QWidget* window, EditContext& ctx, SpanSheetInputs& inputs);
 
 } // namespace knt

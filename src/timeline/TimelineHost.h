@@ -11,8 +11,6 @@
 
 #include <QObject>
 
-#include <optional>
-
 class QUndoStack;
 
 namespace knt {
@@ -40,9 +38,6 @@ public:
     virtual QUndoStack* undoStack() { return nullptr; }
     // The editor's trim-readout slot (null: absent); default: dropped.
     virtual void setTrimOverlay(const VideoTrimOverlayState*) { }
-    // Whether a focused command (posted for the key window, else the primary editor) is meant for
-    // this editor. Default: the panel's window is the active window.
-    virtual std::optional<bool> actsOnFocusedCommand() const { return std::nullopt; }
 
 signals:
     void documentChanged(); // any document change (also undo and redo)

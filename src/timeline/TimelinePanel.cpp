@@ -101,10 +101,6 @@ TimelinePanel::TimelinePanel(TimelineHost& host, QWidget* parent) : QWidget(pare
             syncRippleScope();
         m_rows->update();
     });
-    CommandHub::shared()->subscribe(this, QString::fromLatin1(cmd::toggleTimelineZoom), [this](const QVariantMap&) {
-        if (actsOnFocusedCommand())
-            toggleZoom();
-    });
     syncRippleScope();
 }
 
@@ -355,13 +351,6 @@ bool TimelinePanel::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-bool TimelinePanel::actsOnFocusedCommand() const
-{
-    if (auto decided = m_host.actsOnFocusedCommand())
-        return *decided;
-    return isActiveWindow();
 }
 
 QRectF TimelinePanel::axisFrame() const

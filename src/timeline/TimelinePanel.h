@@ -143,7 +143,6 @@ private:
     void viewportMoved();
     // Measures the axis frame; when it moved, everything that maps time through it follows.
     void measureAxisFrame();
-    bool actsOnFocusedCommand() const;
 
     TimelineHost& m_host;
     TimelineSnapState m_snap;

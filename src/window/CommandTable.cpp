@@ -18,9 +18,11 @@
 #include "sheets/layer/CropEditorDialog.h"
 #include "sheets/layer/MixMatchSheet.h"
 #include "sheets/layer/ReplaceFontSheet.h"
+#include "timeline/TimelinePanel.h"
 #include "widgets/SymbolIcons.h"
 #include "window/AppMenus.h"
 #include "window/EditorWindow.h"
+#include "window/FloatingPanel.h"
 #include "window/MenuBarTable.h"
 #include "window/MenuStateHub.h"
 
@@ -256,6 +258,12 @@ void staggerSpansSheet(EditorWindow& w, const Info&)
         staggerSelectedSpans(s, sheet.parsedAmount(), sheet.parsedCurve(), sheet.order());
 }
 
+void toggleTimelineZoom(EditorWindow& w, const Info&)
+{
+    if (auto* panel = qobject_cast<TimelinePanel*>(w.timelinePanel()->content()))
+        panel->toggleZoom();
+}
+
 void rippleToast(EditorWindow& w, const Info& info)
 {
     if (auto count = cmd::readInteger(info); count && *count >= 1)
@@ -462,9 +470,9 @@ std::vector<CommandRow> makeTable()
          .symbol = "distribute.horizontal.fill", .enabled = twoSpans, .onWindow = distributeSpansSheet},
         {.name = cmd::staggerSpans, .place = {"Timeline"}, .title = "Stagger Spans\u2026",
          .symbol = "rectangle.stack.badge.plus", .enabled = twoSpans, .onWindow = staggerSpansSheet},
-        // The timeline panel zooms its own rows.
-        {.name = cmd::toggleTimelineZoom, .place = {"Timeline", sep}, .title = "Toggle Timeline Zoom",
-         .symbol = "rectangle.expand.vertical", .shortcuts = {"Z"}},
+        {.name = cmd::toggleTimelineZoom, .routing = R::keyOrPrimary, .place = {"Timeline", sep},
+         .title = "Toggle Timeline Zoom", .symbol = "rectangle.expand.vertical", .shortcuts = {"Z"},
+         .onWindow = toggleTimelineZoom},
 
         // ---- Arrange ----
         {.name = cmd::group, .place = {"Arrange"}, .title = "Group Selection", .symbol = "rectangle.3.group",

@@ -32,6 +32,7 @@
 #include "window/MenuStateHub.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
@@ -87,6 +88,15 @@ TextFocus textFocusOf(QWidget* w)
     if (auto* pe = qobject_cast<QPlainTextEdit*>(w); pe && !pe->isReadOnly())
         return TextFocus::multiLine;
     return TextFocus::none;
+}
+
+ControlArrows controlArrowsOf(const QWidget* w)
+{
+    if (qobject_cast<const QAbstractSlider*>(w))
+        return ControlArrows::all;
+    if (qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w))
+        return ControlArrows::vertical;
+    return ControlArrows::none;
 }
 
 bool prefBool(const char* key)
@@ -223,6 +233,7 @@ EditorWindow::EditorWindow(EditorState& state, QWidget* parent) : QMainWindow(pa
     m_media = new MediaEntry(
         this, m_state, [this] { return windowFilePath().toStdString(); },
         [this] { return windowTitle().toStdString(); }, this);
+    connect(&m_media->exporter(), &ExportController::stateChanged, this, &EditorWindow::refreshMenus);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState st) {
         if (st == Qt::ApplicationActive)
             m_media->applicationActivated();
@@ -238,7 +249,10 @@ EditorWindow::EditorWindow(EditorState& state, QWidget* parent) : QMainWindow(pa
         in.selectedSpanCount = m_state.currentSelectedSpanCount();
         in.hasPropertiesClipboard = LayerStyleClipboard::shared().hasSnapshot();
         MenuState s = computeMenuState(in);
-        s.exportAction = [this] { m_media->startExport(); };
+        // While an export runs (also while a stopped one finishes) or its sheet asks, the command
+        // is off: the sheet in front says why.
+        if (m_media->exporter().canStart())
+            s.exportAction = [this] { m_media->startExport(); };
         s.quickRenderAction = [this] { m_media->startQuickRender(false); };
         s.quickRenderFromPlayheadAction = [this] { m_media->startQuickRender(true); };
         return s;
@@ -549,6 +563,15 @@ bool EditorWindow::ownsPopover(const QWidget* top) const
     return false;
 }
 
+bool EditorWindow::ownsOpenList() const
+{
+    const QWidget* open = QApplication::activePopupWidget();
+    if (!open || isPopover(open) || !open->parentWidget())
+        return false;
+    const QWidget* from = open->parentWidget()->window();
+    return from == this || ownsPopover(from);
+}
+
 bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
 {
     const auto type = event->type();
@@ -565,8 +588,9 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
         QWidget* top = widget->window();
         // A popover takes the keyboard while it is open; its keys are still this window's.
         const bool popover = top != this && ownsPopover(top);
-        // Only this window's keys: typing elsewhere never reaches this editor.
-        if (top == this || popover ||
+        // Only this window's keys: typing elsewhere never reaches this editor. An open list of the
+        // window's pop-up buttons or menus keeps its keys from the window's shortcuts.
+        if (top == this || popover || (top == QApplication::activePopupWidget() && ownsOpenList()) ||
             (top->windowModality() != Qt::NonModal && top->parentWidget() && top->parentWidget()->window() == this)) {
             auto* key = static_cast<QKeyEvent*>(event);
             // Keys go to the popover's focused widget, else to the popover itself.
@@ -618,6 +642,8 @@ void EditorWindow::handleKey(QKeyEvent* event, bool shortcutOverride, bool& filt
     ctx.hasSelection = !m_state.selectedLayerIDs().empty();
     ctx.layersFocused = m_state.layersFocused() && focus && focus->window() == this;
     ctx.textFocus = textFocusOf(focus);
+    ctx.controlArrows = controlArrowsOf(focus);
+    ctx.popupListOpen = ownsOpenList();
     ctx.inDialog = focus && focus->window() != this && !ownsPopover(focus->window());
     const int key = event->key();
     const auto mods = event->modifiers() & ~Qt::KeypadModifier;
@@ -629,8 +655,8 @@ void EditorWindow::handleKey(QKeyEvent* event, bool shortcutOverride, bool& filt
             m_canvas->cancelGesture();
         return;
     }
-    if (shortcutOverride && textWidgetKeepsKey(key, mods, ctx)) {
-        event->accept(); // the field gets its Escape, not the Rewind shortcut
+    if (shortcutOverride && focusKeepsKey(key, mods, ctx)) {
+        event->accept(); // the field or the open list gets the key, not a menu shortcut
         filtered = true;
         return;
     }

@@ -80,6 +80,8 @@ private:
     void handleKey(QKeyEvent* event, bool shortcutOverride, bool& filtered, QWidget* focus);
     // A popup frame (not a menu or list) opened from this window or from one of its popovers.
     bool ownsPopover(const QWidget* top) const;
+    // The open list or menu (a pop-up button's list, a context menu) is this window's.
+    bool ownsOpenList() const;
     // Runs the enabled menu action whose shortcut is `event`'s key, after closing this window's
     // popovers; false when no action has that shortcut.
     bool triggerMenuShortcut(const QKeyEvent* event);

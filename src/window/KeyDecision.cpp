@@ -19,6 +19,19 @@ KeyDecision make(KeyDecision::Action a)
     return d;
 }
 
+bool controlTakes(int key, ControlArrows arrows)
+{
+    switch (arrows) {
+    case ControlArrows::none:
+        return false;
+    case ControlArrows::vertical:
+        return key == Qt::Key_Up || key == Qt::Key_Down;
+    case ControlArrows::all:
+        return isArrow(key);
+    }
+    return false;
+}
+
 KeyDecision post(const char* name, QVariantMap info = {})
 {
     KeyDecision d = make(KeyDecision::Action::post);
@@ -37,13 +50,17 @@ KeyDecision decideKey(int key, Qt::KeyboardModifiers modifiers, const KeyContext
     const bool shift = modifiers & Qt::ShiftModifier;
     const bool inText = c.textFocus != TextFocus::none;
 
+    if (focusKeepsKey(key, modifiers, c))
+        return make(KeyDecision::Action::pass);
     if (c.cropEditorOpen && isArrow(key))
         return make(KeyDecision::Action::pass);
     if (c.gateOpen && command && key == Qt::Key_Z)
         return make(KeyDecision::Action::consume);
+    const bool controlArrow = controlTakes(key, c.controlArrows);
     if (c.inDialog) {
         // Only the numeric fields' arrow steps; everything else is the dialog's.
-        if (c.textFocus == TextFocus::singleLine && (key == Qt::Key_Up || key == Qt::Key_Down) && !command)
+        if (c.textFocus == TextFocus::singleLine && (key == Qt::Key_Up || key == Qt::Key_Down) && !command &&
+            !controlArrow)
             return post(key == Qt::Key_Up ? cmd::arrowStepUp : cmd::arrowStepDown, cmd::arrowStepInfo(shift));
         return make(KeyDecision::Action::pass);
     }
@@ -59,6 +76,9 @@ KeyDecision decideKey(int key, Qt::KeyboardModifiers modifiers, const KeyContext
 
     if (command && c.hasSelection && (key == Qt::Key_Left || key == Qt::Key_Right))
         return post(key == Qt::Key_Left ? cmd::stepBack : cmd::stepForward);
+    // A slider, pop-up button or spin box moves by its own arrows.
+    if (controlArrow)
+        return make(KeyDecision::Action::pass);
     if (inText) {
         if (c.textFocus == TextFocus::singleLine && (key == Qt::Key_Up || key == Qt::Key_Down))
             return post(key == Qt::Key_Up ? cmd::arrowStepUp : cmd::arrowStepDown, cmd::arrowStepInfo(shift));
@@ -86,10 +106,11 @@ KeyDecision decideKey(int key, Qt::KeyboardModifiers modifiers, const KeyContext
     return d;
 }
 
-bool textWidgetKeepsKey(int key, Qt::KeyboardModifiers modifiers, const KeyContext& context)
+bool focusKeepsKey(int key, Qt::KeyboardModifiers modifiers, const KeyContext& context)
 {
-    return key == Qt::Key_Escape && context.textFocus != TextFocus::none &&
-        !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    return context.popupListOpen || (key == Qt::Key_Escape && context.textFocus != TextFocus::none);
 }
 
 } // namespace knt

@@ -1,17 +1,7 @@
 #include "TimelineFixtures.h"
 
-#include "core/CommandHub.h"
-#include "core/CommandInfo.h"
-#include "sheets/SpanSheets.h"
+#include "commands/timeline/SheetNumbers.h"
 #include "sheets/SpansArrangePreview.h"
-
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QSlider>
-#include <QTest>
-#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -91,106 +81,4 @@ TEST(ArrangePreview, Geometry)
     EXPECT_EQ(g.markerX, 0);
     EXPECT_EQ(arrangePreviewGeometry(resolvedAt({{0, 1}, {1, 2}, {2, 3}}), 4, {}, 300).summary,
               QStringLiteral("3 selected \u2022 4.00s scene"));
-}
-
-namespace {
-
-struct SheetScene {
-    Layer a = layerNamed("a");
-    TimelineContext ctx;
-    SpanSheetInputs inputs;
-    QWidget window;
-
-    SheetScene()
-    {
-        a.spans = {TimeSpan(0, 1), TimeSpan(2, 3), TimeSpan(1, 1.5)};
-        ctx.load({a}, 4);
-        ctx.select({TimelineItemRef::span(a.id, a.spans[0].id), TimelineItemRef::span(a.id, a.spans[1].id),
-                    TimelineItemRef::span(a.id, a.spans[2].id)});
-        window.resize(600, 500);
-        window.show();
-    }
-};
-
-void postArrow(bool up, bool shift = false)
-{
-    CommandHub::shared()->post(QString::fromLatin1(up ? cmd::arrowStepUp : cmd::arrowStepDown),
-                               cmd::arrowStepInfo(shift));
-}
-
-} // namespace
-
-TEST(SpanSheets, DistributeFocusArrowsCancelAndApply)
-{
-    SheetScene s;
-    DistributeSpansSheet* sheet = presentDistributeSpansSheet(&s.window, s.ctx, s.inputs);
-    ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->width(), 460);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));
-    EXPECT_TRUE(sheet->gapField()->hasFocus());
-
-    postArrow(true);
-    postArrow(true, true);
-    EXPECT_EQ(sheet->gapField()->text(), "1.10");
-    EXPECT_EQ(s.inputs.distributeGap, "1.10");
-    EXPECT_EQ(sheet->preview()->plan().back().start, 1 + 1.1 + 0.5 + 1.1);
-
-    sheet->confirmButton()->setFocus(); // the field has lost focus: arrows change nothing
-    postArrow(true);
-    EXPECT_EQ(s.inputs.distributeGap, "1.10");
-
-    QTest::keyClick(sheet, Qt::Key_Escape);
-    EXPECT_EQ(s.ctx.stack.count(), 0);
-    EXPECT_EQ(s.inputs.distributeGap, "1.10"); // kept for the next opening
-
-    sheet = presentDistributeSpansSheet(&s.window, s.ctx, s.inputs);
-    ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->gapField()->text(), "1.10");
-    EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));
-    sheet->gapField()->selectAll();
-    QTest::keyClicks(sheet->gapField(), " 0.5 ");
-    QTest::keyClick(sheet->gapField(), Qt::Key_Return);
-    EXPECT_EQ(s.ctx.undoTitle(), "Distribute Spans");
-    EXPECT_DOUBLE_EQ(s.ctx.at(s.a.id).spans[2].start, 1.5);
-    EXPECT_DOUBLE_EQ(s.ctx.at(s.a.id).spans[1].start, 2.5);
-}
-
-TEST(SpanSheets, StaggerSliderResetOrderAndApply)
-{
-    SheetScene s;
-    StaggerSpansSheet* sheet = presentStaggerSpansSheet(&s.window, s.ctx, s.inputs);
-    ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->width(), 540);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));
-    EXPECT_TRUE(sheet->amountField()->hasFocus());
-    EXPECT_EQ(sheet->orderPicker()->currentText(), "By start time");
-    EXPECT_EQ(sheet->descriptionLabel()->text(), "Even spacing");
-
-    sheet->curveSlider()->setValue(25);
-    EXPECT_EQ(s.inputs.staggerCurve, "0.25");
-    EXPECT_EQ(sheet->descriptionLabel()->text(), "Each gap grows by 25% (spread)");
-    sheet->resetButton()->click();
-    EXPECT_EQ(s.inputs.staggerCurve, "0");
-    EXPECT_EQ(sheet->curveSlider()->value(), 0);
-    EXPECT_EQ(sheet->descriptionLabel()->text(), "Even spacing");
-
-    postArrow(false, true);
-    EXPECT_EQ(sheet->amountField()->text(), "-0.50");
-    sheet->amountField()->selectAll();
-    QTest::keyClicks(sheet->amountField(), "0.3");
-    EXPECT_EQ(sheet->preview()->plan().size(), 3u);
-    sheet->confirmButton()->click();
-    EXPECT_EQ(s.ctx.undoTitle(), "Stagger Spans");
-    const Layer& a = s.ctx.at(s.a.id);
-    EXPECT_DOUBLE_EQ(a.spans[0].start, 0);
-    EXPECT_DOUBLE_EQ(a.spans[2].start, 0.3);
-    EXPECT_DOUBLE_EQ(a.spans[1].start, 0.6);
-}
-
-TEST(SpanSheets, FewerThanTwoSpansOpenNothing)
-{
-    SheetScene s;
-    s.ctx.select({TimelineItemRef::span(s.a.id, s.a.spans[0].id)});
-    EXPECT_EQ(presentDistributeSpansSheet(&s.window, s.ctx, s.inputs), nullptr);
-    EXPECT_EQ(presentStaggerSpansSheet(&s.window, s.ctx, s.inputs), nullptr);
 }

@@ -223,22 +223,23 @@ TEST(ExportControllerTests, StopEndsWithoutErrorAndFailuresShowTheirText)
     ASSERT_NE(controller.progressSheet(), nullptr);
     EXPECT_EQ(controller.progressSheet()->percentLabelText(), "28%");
     EXPECT_TRUE(controller.progressSheet()->stopVisible());
-    controller.stop();
-    // The sheet closes at once and stays closed while the engine finishes.
+    // Stop only cancels: the sheet shows the export, Stop and all, while the engine finishes, and
+    // the export's end closes it.
     auto sheetShown = [&] { return controller.progressSheet() && controller.progressSheet()->isVisible(); };
-    EXPECT_FALSE(sheetShown());
-    EXPECT_FALSE(controller.progress());
+    controller.stop();
+    EXPECT_TRUE(sheetShown());
+    EXPECT_EQ(controller.progress(), 0.29);
     ASSERT_TRUE(waitFor([&] { return finishing.load(); }));
-    QTest::qWait(50);
-    EXPECT_FALSE(sheetShown());
-    EXPECT_FALSE(controller.progress());
-    EXPECT_TRUE(controller.isExporting());
-    EXPECT_TRUE(controller.isStopping());
+    ASSERT_TRUE(waitFor([&] { return controller.progress() == 0.3; }));
+    EXPECT_TRUE(sheetShown());
+    EXPECT_TRUE(controller.progressSheet()->stopVisible());
+    EXPECT_FALSE(controller.canStart());
+    controller.stop(); // again: nothing more
     ASSERT_TRUE(waitFor([&] { return !controller.isExporting(); }));
-    EXPECT_FALSE(controller.isStopping());
     EXPECT_FALSE(sheetShown());
     EXPECT_FALSE(controller.error());
     EXPECT_FALSE(controller.progress());
+    EXPECT_TRUE(controller.canStart());
     EXPECT_TRUE(prompts.revealed.isEmpty()); // nothing was left at the destination
 
     controller.setRunner([](const ExportJobSpec&, const exporter::ExportCallbacks&, const exporter::CancelToken&) {

@@ -179,26 +179,19 @@ TEST_F(TimelinePanelTest, RulerScrubsToKeyframesAndCtrlTakesTheRawTime)
                      win->panel->axis().time(p.x() + ruler->mapTo(win->panel.get(), QPoint()).x()));
 }
 
-TEST_F(TimelinePanelTest, ZoomCommandActsInTheFocusedWindowOnly)
+TEST_F(TimelinePanelTest, ZoomCentresOnThePlayheadAndShowsTheMinimap)
 {
-    Window other(*prefs);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(other.panel.get()));
-    win->panel->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(win->panel.get()));
-
     win->state->setPlayhead(5);
-    CommandHub::shared()->post(QString::fromLatin1(cmd::toggleTimelineZoom));
+    win->panel->toggleZoom();
     EXPECT_TRUE(win->panel->zoomedIn());
     EXPECT_TRUE(win->panel->minimap()->isVisible());
-    EXPECT_FALSE(other.panel->zoomedIn());
-    EXPECT_FALSE(other.panel->minimap()->isVisible());
     EXPECT_EQ(win->panel->activeViewport(), (TimelineViewport{3.75, 2.5}));
 
     // The minimap: a press at its left end moves the window to the start.
     QTest::mouseClick(win->panel->minimap(), Qt::LeftButton, {}, QPoint(0, 10));
     EXPECT_DOUBLE_EQ(win->panel->viewportStart(), 0);
 
-    CommandHub::shared()->post(QString::fromLatin1(cmd::toggleTimelineZoom));
+    win->panel->toggleZoom();
     EXPECT_FALSE(win->panel->zoomedIn());
     EXPECT_FALSE(win->panel->minimap()->isVisible());
 }

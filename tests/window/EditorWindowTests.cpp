@@ -3,6 +3,7 @@
 #include "commands/Nudge.h"
 #include "core/CommandHub.h"
 #include "core/CommandInfo.h"
+#include "core/CommandNames.h"
 #include "core/PreferenceKeys.h"
 #include "core/Preferences.h"
 #include "editor/EditorState.h"
@@ -20,17 +21,24 @@
 #include "window/InspectorTabPicker.h"
 #include "window/MenuStateHub.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTest>
 #include <QTimer>
 #include <QUndoStack>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace knt {
 namespace {
@@ -326,6 +334,59 @@ TEST_F(WindowTest, KeysReachTheWindowThroughEveryPopover)
     QObject::disconnect(connection);
 }
 
+// Keys a focused control uses stay with it: the arrows move the Bend slider (not the layer), and
+// Escape closes the open Shadow list (without rewinding).
+TEST_F(WindowTest, FocusedControlsKeepTheirKeys)
+{
+    TweenDocument doc;
+    Layer line = rect(1680, 500);
+    line.kind = LayerKind::line;
+    line.lineShape = LineShape::arc;
+    doc.scenes.front().layers = {line};
+    EditorWindow* w = open(doc);
+    QTest::qWait(350);
+    activate(w);
+    EditorState& s = w->state();
+    s.setSelectedLayerIDs({line.id});
+    s.setPlayhead(1);
+    QCoreApplication::processEvents();
+    QSlider* bend = nullptr;
+    for (auto* slider : w->inspectorPanel()->findChildren<QSlider*>())
+        if (slider->accessibleName() == QLatin1String("Bend") && slider->isVisible())
+            bend = slider;
+    ASSERT_NE(bend, nullptr);
+    bend->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(bend->hasFocus());
+    const int before = bend->value();
+    QTest::keyClick(bend, Qt::Key_Left);
+    EXPECT_EQ(s.activeScene().layers[0].transform.x, 1680);
+    EXPECT_LT(bend->value(), before);
+    EXPECT_NE(s.activeScene().layers[0].lineArcBend, line.lineArcBend);
+
+    QComboBox* shadow = nullptr;
+    for (auto* combo : w->inspectorPanel()->findChildren<QComboBox*>())
+        if (combo->accessibleName() == QLatin1String("Shadow") && combo->isVisible())
+            shadow = combo;
+    ASSERT_NE(shadow, nullptr);
+    shadow->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(shadow, Qt::Key_Down); // a closed pop-up button picks the next entry
+    EXPECT_EQ(shadow->currentIndex(), 1);
+    EXPECT_EQ(s.activeScene().layers[0].transform.y, 500);
+    shadow->showPopup();
+    QWidget* list = QApplication::activePopupWidget();
+    ASSERT_NE(list, nullptr);
+    // The key goes where the window system sends it: the window's focus (the pop-up button), or
+    // the open list.
+    for (QWidget* target : {static_cast<QWidget*>(shadow), list->focusWidget() ? list->focusWidget() : list}) {
+        if (!shadow->view()->isVisible())
+            shadow->showPopup();
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_EQ(s.playhead(), 1) << target->metaObject()->className();
+    }
+    EXPECT_FALSE(shadow->view()->isVisible());
+    EXPECT_EQ(shadow->currentIndex(), 1);
+}
+
 // Renaming a row in the window: Return commits the name and hands the keys back to the list, so
 // the arrows walk the rows again instead of nudging the layer.
 TEST_F(WindowTest, ReturnInTheRenameFieldHandsTheKeysBackToTheList)
@@ -402,44 +463,138 @@ TEST_F(WindowTest, TextDropsAreRefused)
     EXPECT_TRUE(enterFile.isAccepted());
 }
 
-TEST_F(WindowTest, DistributeSpansAsksOnlyForTwoOrMore)
-{
-    TweenDocument doc;
-    Layer a = rect(0, 0), b = rect(0, 0);
-    a.spans = {TimeSpan(0.5, 1.5)};
-    b.spans = {TimeSpan(1, 2)};
-    doc.scenes.front().layers = {a, b};
-    EditorWindow* w = open(doc);
-    activate(w);
-    int sheets = 0;
-    std::size_t listed = 0;
-    auto answer = [&] {
-        QTimer::singleShot(50, [&] {
-            if (auto* sheet = qobject_cast<DistributeSpansSheet*>(QApplication::activeModalWidget())) {
-                ++sheets;
-                listed = sheet->preview()->plan().size();
-                sheet->gapField()->selectAll();
-                QTest::keyClicks(sheet->gapField(), QStringLiteral("0.25"));
-                sheet->reject();
-            }
-        });
-    };
-    w->state().setTimelineSelection({TimelineItemRef::span(a.id, a.spans[0].id)});
-    answer();
-    CommandHub::shared()->post(QStringLiteral("KNTDistributeSpans"));
-    QTest::qWait(120);
-    EXPECT_EQ(sheets, 0);
+// ---- the span sheets, opened as the menu opens them -----------------------------------------------
 
-    w->state().setTimelineSelection(
-        {TimelineItemRef::span(a.id, a.spans[0].id), TimelineItemRef::span(b.id, b.spans[0].id)});
-    const TweenScene before = w->state().activeScene();
-    answer();
-    CommandHub::shared()->post(QStringLiteral("KNTDistributeSpans"));
-    EXPECT_EQ(sheets, 1);
-    EXPECT_EQ(listed, 2u);
-    // Cancelled: nothing changed, the typed gap kept for next time.
-    EXPECT_EQ(w->state().activeScene().layers[1].spans, before.layers[1].spans);
-    EXPECT_EQ(w->state().sheetInputs().spanSheets.distributeGap, QStringLiteral("0.25"));
+// Posts `name` and runs `interact` on the `Sheet` it opens, once active; a sheet left open is
+// cancelled. False when no such sheet opened.
+template <typename Sheet>
+bool onSheet(const char* name, const std::function<void(Sheet*)>& interact)
+{
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* sheet = qobject_cast<Sheet*>(QApplication::activeModalWidget());
+        if (!sheet || seen)
+            return;
+        seen = true;
+        poll.stop();
+        QApplication::setActiveWindow(sheet);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));
+        interact(sheet);
+        if (sheet->isVisible())
+            sheet->reject();
+    });
+    poll.start();
+    CommandHub::shared()->post(QString::fromLatin1(name));
+    return seen;
+}
+
+void postArrow(bool up, bool shift = false)
+{
+    CommandHub::shared()->post(QString::fromLatin1(up ? cmd::arrowStepUp : cmd::arrowStepDown),
+                               cmd::arrowStepInfo(shift));
+}
+
+class SpanSheetTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        layer.spans = {TimeSpan(0, 1), TimeSpan(2, 3), TimeSpan(1, 1.5)};
+        TweenDocument doc;
+        doc.scenes.front().duration = 4;
+        doc.scenes.front().layers = {layer};
+        w = open(doc);
+        QTest::qWait(350); // the open sequence turns undo recording on
+        activate(w);
+        select(3);
+    }
+    void select(std::size_t count)
+    {
+        OrderedSet<TimelineItemRef> items;
+        for (std::size_t i = 0; i < count; ++i)
+            items.insert(TimelineItemRef::span(layer.id, layer.spans[i].id));
+        w->state().setTimelineSelection(items);
+    }
+    const TimeSpan& span(std::size_t i) const { return w->state().activeScene().layers[0].spans[i]; }
+    SpanSheetInputs& inputs() { return w->state().sheetInputs().spanSheets; }
+
+    Layer layer = rect(0, 0);
+    EditorWindow* w = nullptr;
+};
+
+TEST_F(SpanSheetTest, FewerThanTwoSpansOpenNoSheet)
+{
+    select(1);
+    for (const char* name : {cmd::distributeSpans, cmd::staggerSpans})
+        EXPECT_FALSE(onSheet<QDialog>(name, [](QDialog*) {})) << name;
+}
+
+// The gap field has the keys when the sheet opens, its kept text selected; typing, arrows and
+// Escape keep the gap for the next opening; Return applies it.
+TEST_F(SpanSheetTest, DistributeStepsCancelsAndApplies)
+{
+    const int steps = w->state().undoStack().count();
+    ASSERT_TRUE(onSheet<DistributeSpansSheet>(cmd::distributeSpans, [&](DistributeSpansSheet* sheet) {
+        EXPECT_EQ(sheet->width(), 460);
+        EXPECT_EQ(sheet->preview()->plan().size(), 3u);
+        NumberField* field = sheet->gapField();
+        EXPECT_TRUE(field->hasFocus());
+        EXPECT_EQ(field->selectedText(), "0.0");
+        QTest::keyClick(field, Qt::Key_Up);
+        QTest::keyClick(field, Qt::Key_Up, Qt::ShiftModifier);
+        EXPECT_EQ(field->text(), "1.10");
+        EXPECT_EQ(inputs().distributeGap, "1.10");
+        EXPECT_EQ(sheet->preview()->plan().back().start, 1 + 1.1 + 0.5 + 1.1);
+        sheet->confirmButton()->setFocus(); // the field has lost focus: arrows change nothing
+        postArrow(true);
+        EXPECT_EQ(inputs().distributeGap, "1.10");
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        EXPECT_FALSE(sheet->isVisible());
+    }));
+    EXPECT_EQ(w->state().undoStack().count(), steps);
+    EXPECT_EQ(inputs().distributeGap, "1.10");
+
+    ASSERT_TRUE(onSheet<DistributeSpansSheet>(cmd::distributeSpans, [&](DistributeSpansSheet* sheet) {
+        EXPECT_EQ(sheet->gapField()->selectedText(), "1.10");
+        QTest::keyClicks(sheet->gapField(), " 0.5 ");
+        QTest::keyClick(sheet->gapField(), Qt::Key_Return);
+        EXPECT_FALSE(sheet->isVisible());
+    }));
+    EXPECT_EQ(w->state().undoStack().undoText(), "Distribute Spans");
+    EXPECT_DOUBLE_EQ(span(2).start, 1.5);
+    EXPECT_DOUBLE_EQ(span(1).start, 2.5);
+}
+
+TEST_F(SpanSheetTest, StaggerSliderResetOrderAndApply)
+{
+    ASSERT_TRUE(onSheet<StaggerSpansSheet>(cmd::staggerSpans, [&](StaggerSpansSheet* sheet) {
+        EXPECT_EQ(sheet->width(), 540);
+        EXPECT_TRUE(sheet->amountField()->hasFocus());
+        EXPECT_EQ(sheet->amountField()->selectedText(), "0.5");
+        EXPECT_EQ(sheet->orderPicker()->currentText(), "By start time");
+        EXPECT_EQ(sheet->descriptionLabel()->text(), "Even spacing");
+
+        sheet->curveSlider()->setValue(25);
+        EXPECT_EQ(inputs().staggerCurve, "0.25");
+        EXPECT_EQ(sheet->descriptionLabel()->text(), "Each gap grows by 25% (spread)");
+        sheet->resetButton()->click();
+        EXPECT_EQ(inputs().staggerCurve, "0");
+        EXPECT_EQ(sheet->curveSlider()->value(), 0);
+        EXPECT_EQ(sheet->descriptionLabel()->text(), "Even spacing");
+
+        QTest::keyClick(sheet->amountField(), Qt::Key_Down, Qt::ShiftModifier);
+        EXPECT_EQ(sheet->amountField()->text(), "-0.50");
+        sheet->amountField()->selectAll();
+        QTest::keyClicks(sheet->amountField(), "0.3");
+        EXPECT_EQ(sheet->preview()->plan().size(), 3u);
+        sheet->confirmButton()->click();
+    }));
+    EXPECT_EQ(w->state().undoStack().undoText(), "Stagger Spans");
+    EXPECT_DOUBLE_EQ(span(0).start, 0);
+    EXPECT_DOUBLE_EQ(span(2).start, 0.3);
+    EXPECT_DOUBLE_EQ(span(1).start, 0.6);
 }
 
 } // namespace

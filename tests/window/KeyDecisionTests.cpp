@@ -1,5 +1,6 @@
 #include "window/KeyDecision.h"
 
+#include <QKeySequence>
 #include <gtest/gtest.h>
 
 namespace knt {
@@ -37,6 +38,16 @@ TEST(DecideKey, EdgeTable)
     sheetButton.inDialog = true;
     KeyContext layers = sel();
     layers.layersFocused = true;
+    KeyContext slider = sel();
+    slider.controlArrows = ControlArrows::all;
+    KeyContext popUp = sel();
+    popUp.controlArrows = ControlArrows::vertical;
+    KeyContext spinBox = sel(TextFocus::singleLine);
+    spinBox.controlArrows = ControlArrows::vertical;
+    KeyContext sheetSpinBox = spinBox;
+    sheetSpinBox.inDialog = true;
+    KeyContext openList = sel();
+    openList.popupListOpen = true;
     const KeyContext nothing;
     const auto none = Qt::NoModifier;
     const auto shift = Qt::ShiftModifier;
@@ -81,6 +92,17 @@ TEST(DecideKey, EdgeTable)
         {"r in a sheet", Qt::Key_R, none, sheetButton, A::pass},
         {"l in a sheet", Qt::Key_L, none, sheetButton, A::pass},
         {"ctrl+left in a sheet's field", Qt::Key_Left, ctrl, sheetField, A::pass},
+        // A focused control keeps the arrows it moves by; the others still nudge.
+        {"left moves a slider", Qt::Key_Left, none, slider, A::pass},
+        {"shift+up moves a slider", Qt::Key_Up, shift, slider, A::pass},
+        {"ctrl+left on a slider still steps", Qt::Key_Left, ctrl, slider, A::post, "KNTStepBack"},
+        {"down picks in a pop-up button", Qt::Key_Down, none, popUp, A::pass},
+        {"left on a pop-up button nudges", Qt::Key_Left, none, popUp, A::nudge, "", -1, 0},
+        {"up steps a spin box itself", Qt::Key_Up, shift, spinBox, A::pass},
+        {"up in a sheet's spin box", Qt::Key_Up, none, sheetSpinBox, A::pass},
+        {"an open list keeps its arrows", Qt::Key_Down, none, openList, A::pass},
+        {"an open list keeps its letters", Qt::Key_R, none, openList, A::pass},
+        {"an open list keeps Return", Qt::Key_Return, none, openList, A::pass},
     };
     for (const auto& c : cases) {
         const KeyDecision d = decideKey(c.key, c.mods, c.ctx);
@@ -93,11 +115,29 @@ TEST(DecideKey, EdgeTable)
     EXPECT_EQ(decideKey(Qt::Key_Down, none, sel(TextFocus::singleLine)).userInfo.value("shift"), QVariant(false));
 }
 
-TEST(DecideKey, EscapeStaysWithTextWidgets)
+// Keys no menu shortcut may take: Escape in a text widget, every bare key in an open list.
+TEST(DecideKey, FocusKeepsItsOwnKeys)
 {
-    EXPECT_TRUE(textWidgetKeepsKey(Qt::Key_Escape, Qt::NoModifier, sel(TextFocus::singleLine)));
-    EXPECT_FALSE(textWidgetKeepsKey(Qt::Key_Escape, Qt::NoModifier, sel()));
-    EXPECT_FALSE(textWidgetKeepsKey(Qt::Key_Space, Qt::NoModifier, sel(TextFocus::singleLine)));
+    KeyContext openList;
+    openList.popupListOpen = true;
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        KeyContext ctx;
+        bool keeps;
+    };
+    const Case cases[] = {
+        {Qt::Key_Escape, Qt::NoModifier, sel(TextFocus::singleLine), true},
+        {Qt::Key_Escape, Qt::NoModifier, sel(), false},
+        {Qt::Key_Space, Qt::NoModifier, sel(TextFocus::singleLine), false},
+        {Qt::Key_Escape, Qt::NoModifier, openList, true},
+        {Qt::Key_Space, Qt::ShiftModifier, openList, true},
+        {Qt::Key_E, Qt::ControlModifier, openList, false},
+        {Qt::Key_Escape, Qt::AltModifier, openList, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(focusKeepsKey(c.key, c.mods, c.ctx), c.keeps)
+            << QKeySequence(c.key | c.mods).toString().toStdString();
 }
 
 } // namespace

@@ -4,9 +4,11 @@
 #include "core/CommandNames.h"
 #include "core/PreferenceKeys.h"
 #include "support/FakeEditContext.h"
+#include "timeline/TimelinePanel.h"
 #include "window/AppMenus.h"
 #include "window/CommandRouting.h"
 #include "window/CommandTable.h"
+#include "window/FloatingPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +206,32 @@ TEST_F(WindowCommands, RowsActOnlyWhereTheirRoutingSays)
     MenuStateHub::shared().setActiveWindowOverride(nullptr);
     EXPECT_FALSE(a->receive(QString::fromLatin1(cmd::selectAll), {}));
     EXPECT_TRUE(a->receive(QString::fromLatin1(cmd::zoomIn), {}) != b->receive(QString::fromLatin1(cmd::zoomIn), {}));
+}
+
+// The timeline zoom acts in the key editor, else (the welcome window in front) in the primary.
+TEST_F(WindowCommands, TimelineZoomActsInTheKeyEditorElseThePrimary)
+{
+    EditorWindow* a = open();
+    EditorWindow* b = open();
+    auto zoomed = [](EditorWindow* w) {
+        return qobject_cast<TimelinePanel*>(w->timelinePanel()->content())->zoomedIn();
+    };
+    const auto toggle = [] { CommandHub::shared()->post(QString::fromLatin1(cmd::toggleTimelineZoom)); };
+    activate(b);
+    activate(a);
+    toggle();
+    EXPECT_TRUE(zoomed(a));
+    EXPECT_FALSE(zoomed(b));
+
+    MenuStateHub::shared().setActiveWindowOverride(nullptr);
+    toggle();
+    EXPECT_FALSE(zoomed(a));
+    EXPECT_FALSE(zoomed(b));
+    activate(b);
+    MenuStateHub::shared().setActiveWindowOverride(nullptr);
+    toggle();
+    EXPECT_FALSE(zoomed(a));
+    EXPECT_TRUE(zoomed(b));
 }
 
 TEST_F(WindowCommands, ToggleAssistantOpensSettingsOrFlipsTheTab)

@@ -3,6 +3,8 @@
 #include "commands/LayerCommands.h"
 #include "core/CommandHub.h"
 #include "core/CommandInfo.h"
+#include "export/core/ExportError.h"
+#include "media/ExportSheets.h"
 #include "media/MediaEntry.h"
 #include "media/MediaPrompts.h"
 #include "panels/LayerPanel.h"
@@ -13,6 +15,7 @@
 #include "window/FloatingPanel.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QBuffer>
 #include <QDialog>
 #include <QLineEdit>
@@ -25,7 +28,10 @@
 #include <QTimer>
 #include <QUndoStack>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace knt {
 namespace {
@@ -327,6 +333,46 @@ TEST_F(WindowMediaTest, ReturnConfirmsAndEscapeCancelsEverySheet)
             EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << sheet.name;
         }
     }
+}
+
+// ---- export ----------------------------------------------------------------------------------------
+
+// While an export runs, and while a stopped one still finishes, File > Export MP4... is off and the
+// progress sheet in front shows the export; its end closes the sheet and offers the command again.
+TEST_F(WindowMediaTest, ExportCommandIsOffUntilTheExportEnds)
+{
+    EditorWindow* w = open();
+    activate(w);
+    scriptPrompts(w);
+    ExportController& exports = w->mediaEntry()->exporter();
+    std::atomic<bool> release{false};
+    exports.setRunner(
+        [&release](const ExportJobSpec&, const exporter::ExportCallbacks& cb, const exporter::CancelToken& cancel) {
+            cb.progress(0.5);
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (cancel.isCancelled())
+                throw exporter::ExportError::cancelled();
+        });
+    QAction* command = AppMenus::shared().specialAction(MenuSpecial::exportMP4);
+    MenuStateHub::shared().recomputeNow();
+    ASSERT_TRUE(command->isEnabled());
+    exports.runPipeline(w->state().document().scenes, 0, ExportTarget::currentScene(), 1, false, 1,
+                        "/nonexistent/out.mp4");
+    QTest::qWait(30);
+    EXPECT_FALSE(command->isEnabled());
+    exports.stop();
+    QTest::qWait(30);
+    ASSERT_NE(exports.progressSheet(), nullptr);
+    EXPECT_TRUE(exports.progressSheet()->isVisible());
+    EXPECT_FALSE(command->isEnabled());
+    release = true;
+    for (int i = 0; i < 200 && exports.isExporting(); ++i)
+        QTest::qWait(10);
+    ASSERT_FALSE(exports.isExporting());
+    QTest::qWait(30);
+    EXPECT_FALSE(exports.progressSheet() && exports.progressSheet()->isVisible());
+    EXPECT_TRUE(command->isEnabled());
 }
 
 // ---- panel heights -----------------------------------------------------------------------------

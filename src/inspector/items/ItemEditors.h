@@ -185,9 +185,6 @@ public:
     // Runs an edit over every selected span (one undo step under `name`).
     void editSpans(const std::string& name,
                    const std::function<void(std::vector<Layer>&, const std::set<Uuid>&)>& edit);
-    // A drag move: the scene as it was at the drag's start, then the edit.
-    void scrubSpans(const std::string& name,
-                    const std::function<void(std::vector<Layer>&, const std::set<Uuid>&)>& edit);
     const TimeSpan* span() const;
     const Layer* layer() const;
 

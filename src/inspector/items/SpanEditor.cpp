@@ -170,18 +170,6 @@ void SpanEditor::editSpans(const std::string& name,
     m_state.mutate(name, [&](TweenDocument& doc) { doc.modifyScene([&](TweenScene& s) { edit(s.layers, ids); }); });
 }
 
-void SpanEditor::scrubSpans(const std::string& name,
-                            const std::function<void(std::vector<Layer>&, const std::set<Uuid>&)>& edit)
-{
-    m_engine.scrubBegin(name);
-    const std::set<Uuid> ids = selectedSpanIDs(m_spanID, m_state.timelineSelection());
-    const TweenScene* snap = m_engine.scrubSnapshot();
-    m_state.liveWrite([&](TweenScene& s) {
-        restoreLayers(s, snap);
-        edit(s.layers, ids);
-    });
-}
-
 SpanEffectRow* SpanEditor::effectRow(const Uuid& id) const
 {
     for (const auto& rows : m_effectRows)

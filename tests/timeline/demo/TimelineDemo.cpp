@@ -3,7 +3,6 @@
 // printed, so a script driving the window can read what happened.
 
 #include "core/CommandHub.h"
-#include "core/CommandNames.h"
 #include "core/Preferences.h"
 #include "editor/EditorState.h"
 #include "timeline/EditorTimelineHost.h"
@@ -69,7 +68,7 @@ int main(int argc, char** argv)
     auto* space = new QShortcut(QKeySequence(Qt::Key_Space), &panel);
     QObject::connect(space, &QShortcut::activated, &state, &EditorState::togglePlay);
     auto* zoom = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Z")), &panel);
-    QObject::connect(zoom, &QShortcut::activated, [] { postCommand(QString::fromLatin1(cmd::toggleTimelineZoom)); });
+    QObject::connect(zoom, &QShortcut::activated, &panel, &TimelinePanel::toggleZoom);
     panel.show();
     std::printf("duration %.4f\n", panel.duration());
     std::fflush(stdout);
