@@ -124,7 +124,7 @@ public:
     // The help text of the editor badge (hover cursor, wait) shown at `viewPoint`, the topmost
     // one; empty when none is there. It is the badge's tool tip and its accessible name.
     QString badgeHelpAt(QPointF viewPoint) const;
-    // The badges of the shown picture, for assistive technology.
+    // The wait spinners and badges of the shown picture, for assistive technology.
     std::vector<PaintedControl> paintedControls() const override;
     // Scene pictures repainted (not taken from what was painted before) since the start.
     std::int64_t scenePicturesPainted() const { return m_picturesPainted; }
