@@ -196,15 +196,6 @@ SceneCanvas::~SceneCanvas()
     dropLaterStill();
 }
 
-void SceneCanvas::subscribeToHub()
-{
-    CommandHub* hub = CommandHub::shared();
-    hub->subscribe(this, cmd::zoomIn, [this](const QVariantMap&) { zoomIn(); });
-    hub->subscribe(this, cmd::zoomOut, [this](const QVariantMap&) { zoomOut(); });
-    hub->subscribe(this, cmd::zoomReset, [this](const QVariantMap&) { fitSelection(true); });
-    hub->subscribe(this, cmd::fitSelection, [this](const QVariantMap&) { fitSelection(false); });
-}
-
 Size SceneCanvas::sceneSize() const
 {
     const TweenScene& s = m_model.activeScene();

@@ -65,8 +65,6 @@ public:
     void setPanelInsets(const PanelInsets& insets) { m_insets = insets; }
     // Where commands go ("KNTSelectAll"); the shared command hub by default.
     void setPostCommand(std::function<void(const QString&)> post) { m_post = std::move(post); }
-    // Follows "KNTZoomIn", "KNTZoomOut", "KNTZoomReset", "KNTFitSelection" on the shared hub.
-    void subscribeToHub();
 
     // ---- viewport ----
     const Viewport& viewport() const { return m_viewport; }
