@@ -267,7 +267,10 @@ DragModePill::DragModePill(CanvasModel& model, QWidget* parent) : QWidget(parent
                 p.setBrush(colors.color(QPalette::Highlight));
                 p.drawRoundedRect(hi, hi.height() / 2, hi.height() / 2);
             }
-            const QColor fg = active ? QColor(Qt::white) : colors.color(QPalette::PlaceholderText);
+            // The secondary label colour: the text colour, faded (it reads on a light and a dark pill).
+            QColor secondary = colors.color(QPalette::WindowText);
+            secondary.setAlphaF(0.55);
+            const QColor fg = active ? QColor(Qt::white) : secondary;
             if (diamond)
                 paintDiamond(p, r.center(), fg);
             else
