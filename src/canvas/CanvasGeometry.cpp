@@ -127,6 +127,34 @@ Point rotateHandleViewPoint(const SceneFit& fit, const Layer& layer, const std::
     return {t.x + d.x / len * kRotateHandleOffset, t.y + d.y / len * kRotateHandleOffset};
 }
 
+std::optional<HandleHit> handleHitAt(const SceneFit& fit, const Layer& placed, Point view)
+{
+    const std::optional<Rect> sub = mediaCropSubRect(placed);
+    const auto within = [&](Point c, double radius) { return std::hypot(view.x - c.x, view.y - c.y) <= radius; };
+    if (placed.kind != LayerKind::zoom && within(rotateHandleViewPoint(fit, placed, sub), kHandleHitRadius))
+        return HandleHit{true};
+    const double square = kHandleSquareHalfSide + 0.5;
+    for (Handle handle : kAllHandles) {
+        const Point c = handleViewPoint(fit, handle, placed, sub);
+        if (std::abs(view.x - c.x) <= square && std::abs(view.y - c.y) <= square)
+            return HandleHit{false, handle};
+    }
+    // Inside the frame: the view point in the layer's own box (a frame of no extent has no inside).
+    if (fit.scale > 0) {
+        const Point scenePt{(view.x - fit.originX) / fit.scale, (view.y - fit.originY) / fit.scale};
+        if (const auto inverse = placed.transform.affine(placed.size).inverted()) {
+            const Point local = inverse->map(scenePt);
+            const Rect box = boxOf(placed, sub);
+            if (local.x >= minX(box) && local.x <= maxX(box) && local.y >= minY(box) && local.y <= maxY(box))
+                return std::nullopt;
+        }
+    }
+    for (Handle handle : kAllHandles)
+        if (within(handleViewPoint(fit, handle, placed, sub), kHandleHitRadius))
+            return HandleHit{false, handle};
+    return std::nullopt;
+}
+
 double distanceFromPolyline(Point p, const std::vector<Point>& points)
 {
     if (points.size() < 2)

@@ -31,6 +31,9 @@ Point handleUnit(Handle handle);
 inline constexpr double kRotateHandleOffset = 28;
 // How near (view points) a press or the pointer must come to a handle.
 inline constexpr double kHandleHitRadius = 10;
+// Half the side (view points) of a resize handle's drawn square; its 1-point outline reaches half a
+// point beyond.
+inline constexpr double kHandleSquareHalfSide = 4;
 
 // What the geometry reads: a scene at a time through a resolver (the canvas's cached one).
 struct SceneAt {
@@ -47,6 +50,17 @@ std::optional<Rect> mediaCropSubRect(const Layer& layer);
 Point handleViewPoint(const SceneFit& fit, Handle handle, const Layer& layer, const std::optional<Rect>& subRect);
 // The rotate handle: 28 view points beyond the top-middle handle along the layer's local "up".
 Point rotateHandleViewPoint(const SceneFit& fit, const Layer& layer, const std::optional<Rect>& subRect);
+
+// What a press or the pointer at `view` takes of the handles drawn on `placed` (its transform in
+// scene space): the rotate handle (never a zoom layer's) within the hit radius; else the first
+// resize handle whose drawn square holds the point; else, outside the layer's frame, the first
+// resize handle within the hit radius. Inside the frame only the drawn squares count, so a layer
+// smaller than its handles' reach can still be moved by its body.
+struct HandleHit {
+    bool rotate = false;
+    Handle handle = Handle::nw; // a resize handle, unless rotate
+};
+std::optional<HandleHit> handleHitAt(const SceneFit& fit, const Layer& placed, Point view);
 
 // Distance from a point to a polyline; the largest finite value below two points.
 double distanceFromPolyline(Point point, const std::vector<Point>& points);

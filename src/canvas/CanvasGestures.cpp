@@ -235,10 +235,10 @@ void BodyMoveGesture::apply(InteractionOverlay& overlay, Point view, const Modif
             cy = {y0};
         }
     } else {
-        const double w = dragged.size.width;
-        const double h = dragged.size.height;
-        cx = {x0, x0 + w * dragged.transform.anchorX, x0 + w};
-        cy = {y0, y0 + h * dragged.transform.anchorY, y0 + h};
+        // The size as shown at the playhead, like the position.
+        const Size size = resolveFrame(dragged, model.playhead()).size;
+        cx = {x0, x0 + size.width * t0.anchorX, x0 + size.width};
+        cy = {y0, y0 + size.height * t0.anchorY, y0 + size.height};
     }
 
     SnapMatch mx;

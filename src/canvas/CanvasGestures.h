@@ -77,9 +77,10 @@ public:
 
 std::unique_ptr<CanvasGesture> makeGesture(const DragMode& mode);
 
-// The size and position a resize gives (pure; exposed for tests). `start` is the stored layer at the
-// press, `delta` the pointer's scene delta, `scene` the active scene's size, `fitScale` the zoom's
-// scale, `ratioSource` the size a fixed-ratio layer keeps the proportions of (none otherwise).
+// The size and position a resize gives (pure; exposed for tests). `start` is the layer as shown at
+// the press (resolved at the playhead), `delta` the pointer's scene delta, `scene` the active
+// scene's size, `fitScale` the zoom's scale, `ratioSource` the size a fixed-ratio layer keeps the
+// proportions of (none otherwise).
 struct ResizeResult {
     double x = 0, y = 0, width = 0, height = 0;
 };

@@ -86,10 +86,16 @@ SharedLayers EditorCanvasModel::sharedLayers()
 void followEditor(SceneCanvas* canvas, EditorState& state)
 {
     QObject::connect(&state, &EditorState::documentChanged, canvas, &SceneCanvas::refreshScene);
-    QObject::connect(&state, &EditorState::selectionChanged, canvas, &SceneCanvas::refresh);
-    QObject::connect(&state, &EditorState::playheadChanged, canvas, &SceneCanvas::refresh);
-    QObject::connect(&state, &EditorState::playStateChanged, canvas, &SceneCanvas::refresh);
     QObject::connect(&state, &EditorState::activeSceneChanged, canvas, &SceneCanvas::refreshScene);
+    QObject::connect(&state, &EditorState::selectionChanged, canvas, &SceneCanvas::refresh);
+    QObject::connect(&state, &EditorState::playStateChanged, canvas, &SceneCanvas::refresh);
+    QObject::connect(&state, &EditorState::playheadChanged, canvas, [canvas, &state] {
+        if (state.isPlaying())
+            canvas->updatePlaybackArea();
+        else
+            canvas->refresh();
+    });
+    QObject::connect(&Preferences::shared(), &Preferences::changed, canvas, &SceneCanvas::refresh);
     // This editor's window closing releases the video decoders of playback.
     const Uuid editorId = state.editorId();
     CommandHub::shared()->subscribe(canvas, cmd::editorWindowClosing, [canvas, editorId](const QVariantMap& info) {
@@ -97,15 +103,6 @@ void followEditor(SceneCanvas* canvas, EditorState& state)
         if (id.canConvert<Uuid>() && id.value<Uuid>() == editorId)
             canvas->releasePlaybackVideo();
     });
-}
-
-} // namespace knt
-
-namespace knt {
-
-void followPreferences(SceneCanvas* canvas)
-{
-    QObject::connect(&Preferences::shared(), &Preferences::changed, canvas, &SceneCanvas::refresh);
 }
 
 } // namespace knt

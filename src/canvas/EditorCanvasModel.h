@@ -38,9 +38,12 @@ private:
     EditorState& m_state;
 };
 
-// Repaints `canvas` whenever the editor's document, selection, playhead or play state changes.
+// Wires `canvas` to its editor and to the application's preferences, as every document window does
+// (one way, for the window and the tests alike): an edit, undo or switch of scene evaluates the
+// scene again; a change of selection, play state or preference repaints it with its pills (the
+// drag-mode pill follows the preference, wherever it was switched); a playhead move repaints it,
+// while playing only its playback area; the closing of the editor's window releases the decoders
+// of playback.
 void followEditor(SceneCanvas* canvas, EditorState& state);
-// Repaints `canvas` (pills included) whenever a shared preference changes.
-void followPreferences(SceneCanvas* canvas);
 
 } // namespace knt

@@ -235,28 +235,24 @@ bool InteractionOverlay::beginHandleDrag(Point view)
     const std::optional<Layer> placed = handleLayer();
     if (!placed)
         return false;
+    const std::optional<HandleHit> hit = handleHitAt(m_fit, *placed, view);
+    if (!hit)
+        return false;
     const Layer* stored = findLayerPtr(m_model.activeScene().layers, placed->id);
     if (!stored)
         return false;
-    const std::optional<Rect> sub = mediaCropSubRect(*placed);
-    if (placed->kind != LayerKind::zoom &&
-        distance(view, rotateHandleViewPoint(m_fit, *placed, sub)) <= kHandleHitRadius) {
-        m_state.mode = DragMode{DragKind::rotate};
-        m_state.initialLayer = *stored;
-        m_state.rotatePivot = {placed->transform.x + placed->transform.anchorX * placed->size.width,
-                               placed->transform.y + placed->transform.anchorY * placed->size.height};
-        m_state.rotateStartAngle = std::atan2(m_state.dragStartScene.y - m_state.rotatePivot.y,
-                                              m_state.dragStartScene.x - m_state.rotatePivot.x);
+    // The gesture starts from what the canvas shows: the layer resolved at the playhead.
+    m_state.initialLayer = m_model.resolver()(*stored, m_model.playhead());
+    if (!hit->rotate) {
+        m_state.mode = DragMode{DragKind::resize, hit->handle};
         return true;
     }
-    for (Handle handle : kAllHandles) {
-        if (distance(view, handleViewPoint(m_fit, handle, *placed, sub)) <= kHandleHitRadius) {
-            m_state.mode = DragMode{DragKind::resize, handle};
-            m_state.initialLayer = *stored;
-            return true;
-        }
-    }
-    return false;
+    m_state.mode = DragMode{DragKind::rotate};
+    m_state.rotatePivot = {placed->transform.x + placed->transform.anchorX * placed->size.width,
+                           placed->transform.y + placed->transform.anchorY * placed->size.height};
+    m_state.rotateStartAngle =
+        std::atan2(m_state.dragStartScene.y - m_state.rotatePivot.y, m_state.dragStartScene.x - m_state.rotatePivot.x);
+    return true;
 }
 
 void InteractionOverlay::duplicateForOptionDrag(const Uuid& hitID)
@@ -473,15 +469,9 @@ std::optional<CanvasCursor> InteractionOverlay::cursorFor(Point view, const Modi
         return std::nullopt;
     if (modifiers.option)
         return CanvasCursor::openHand;
-    if (const std::optional<Layer> placed = handleLayer()) {
-        const std::optional<Rect> sub = mediaCropSubRect(*placed);
-        if (placed->kind != LayerKind::zoom &&
-            distance(view, rotateHandleViewPoint(m_fit, *placed, sub)) <= kHandleHitRadius)
-            return CanvasCursor::closedHand;
-        for (Handle handle : kAllHandles)
-            if (distance(view, handleViewPoint(m_fit, handle, *placed, sub)) <= kHandleHitRadius)
-                return cursorForHandle(handle);
-    }
+    if (const std::optional<Layer> placed = handleLayer())
+        if (const std::optional<HandleHit> hit = handleHitAt(m_fit, *placed, view))
+            return hit->rotate ? CanvasCursor::closedHand : cursorForHandle(hit->handle);
     const TweenScene& scene = m_model.activeScene();
     const double t = m_model.playhead();
     const LayerResolver resolve = m_model.resolver();

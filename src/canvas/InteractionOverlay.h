@@ -69,7 +69,9 @@ CanvasCursor cursorForHandle(Handle handle);
 // Everything a gesture reads and writes between press and release.
 struct DragState {
     std::optional<DragMode> mode;
-    std::optional<Layer> initialLayer; // stored, as it was at the press
+    // The dragged layer at the press: resolved at the playhead (as the canvas shows it) for a resize
+    // or rotation; stored for a body move, whose start values are initialMultiTransforms.
+    std::optional<Layer> initialLayer;
     bool bodyDragArmed = false;
     Point dragStartScene;
     Point dragStartView;

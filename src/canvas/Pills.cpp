@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -257,16 +258,18 @@ DragModePill::DragModePill(CanvasModel& model, QWidget* parent) : QWidget(parent
                                  this);
     m_keyframe->move(kShadowMargin, kShadowMargin);
     m_wholePath->move(kShadowMargin + kSegmentW, kShadowMargin);
-    const QColor accent = palette().color(QPalette::Highlight);
-    const QColor secondary = palette().color(QPalette::PlaceholderText);
-    auto look = [accent, secondary](bool diamond) {
-        return [accent, secondary, diamond](QPainter& p, const QRectF& r, bool active, bool) {
+    auto look = [](bool diamond) {
+        return [diamond](QPainter& p, const QRectF& r, bool active, bool) {
+            const QPalette colors = QGuiApplication::palette();
             if (active) {
                 const QRectF hi = r.adjusted(2, 2, -2, -2);
                 p.setPen(Qt::NoPen);
-                p.setBrush(accent);
+                p.setBrush(colors.color(QPalette::Highlight));
                 p.drawRoundedRect(hi, hi.height() / 2, hi.height() / 2);
             }
+            // The secondary label colour: the text colour, faded (it reads on a light and a dark pill).
+            QColor secondary = colors.color(QPalette::WindowText);
+            secondary.setAlphaF(0.55);
             const QColor fg = active ? QColor(Qt::white) : secondary;
             if (diamond)
                 paintDiamond(p, r.center(), fg);
@@ -299,12 +302,23 @@ void DragModePill::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF capsule(kShadowMargin, kShadowMargin, 2 * kSegmentW, kSegmentH);
-    QColor tint(255, 255, 255, static_cast<int>(255 * 0.55));
-    QColor base(246, 246, 248, 235);
-    paintShadowedCapsule(painter, capsule, base, QColor(0, 0, 0, static_cast<int>(255 * 0.18)), 0.28, 2);
+    const QPalette colors = QGuiApplication::palette();
+    QColor material = colors.color(QPalette::Window);
+    material.setAlphaF(0.92);
+    QColor outline = colors.color(QPalette::WindowText);
+    outline.setAlphaF(0.18);
+    paintShadowedCapsule(painter, capsule, material, outline, 0.28, 2);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(tint);
+    painter.setBrush(dragPillTint(colors));
     painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+}
+
+QColor dragPillTint(const QPalette& colors)
+{
+    // The dark scheme: the window colour is darker than mid-grey.
+    const bool dark = colors.color(QPalette::Window).lightnessF() < 0.5;
+    const double level = dark ? 0.1 : 1.0;
+    return QColor::fromRgbF(level, level, level, 0.55);
 }
 
 // ---- LockPill -------------------------------------------------------------------------------------

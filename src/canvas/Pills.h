@@ -7,6 +7,8 @@
 #include "canvas/CanvasGeometry.h"
 #include "canvas/CanvasModel.h"
 
+#include <QColor>
+#include <QPalette>
 #include <QTimer>
 #include <QWidget>
 
@@ -62,7 +64,12 @@ private:
     std::function<void(QPainter&, const QRectF&, bool, bool)> m_paint;
 };
 
-// The two-segment capsule that writes "kntKeyframeAtPlayhead".
+// The tint over the drag-mode pill's material: white at 55 %, or in the dark scheme a dark grey
+// (white level 0.1) at 55 %.
+QColor dragPillTint(const QPalette& colors);
+
+// The two-segment capsule that writes "kntKeyframeAtPlayhead". It paints in the colours of the
+// application's palette (the canvas's own is see-through), so it follows a change of scheme.
 class DragModePill : public QWidget {
     Q_OBJECT
 public:

@@ -15,6 +15,7 @@
 #include "model/LayerLookup.h"
 #include "render/media/MediaBodies.h"
 #include "render/paint/ScenePainter.h"
+#include "render/shapes/PaintUtil.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -54,6 +55,19 @@ Modifiers modifiersOf(Qt::KeyboardModifiers m)
 Point pointOf(const QPointF& p)
 {
     return {p.x(), p.y()};
+}
+
+// Where the wait spinners of the cursor layers among `nodes` (their groups' included) are shown.
+void collectSpinners(const std::vector<DrawNode>& nodes, const QTransform& sceneToView, std::vector<QRect>& out)
+{
+    for (const DrawNode& n : nodes) {
+        const Layer& layer = n.layer;
+        if (layer.kind == LayerKind::cursor && layer.cursorVariant == CursorVariant::wait)
+            out.push_back((layerTransform(layer.transform, layer.size) * sceneToView)
+                              .mapRect(QRectF(0, 0, layer.size.width, layer.size.height))
+                              .toAlignedRect());
+        collectSpinners(n.children, sceneToView, out);
+    }
 }
 
 Qt::CursorShape shapeOf(CanvasCursor c)
@@ -180,15 +194,6 @@ SceneCanvas::~SceneCanvas()
     // A gesture still running is dropped while the canvas can take the change its undoing sends.
     m_overlay.cancel();
     dropLaterStill();
-}
-
-void SceneCanvas::subscribeToHub()
-{
-    CommandHub* hub = CommandHub::shared();
-    hub->subscribe(this, cmd::zoomIn, [this](const QVariantMap&) { zoomIn(); });
-    hub->subscribe(this, cmd::zoomOut, [this](const QVariantMap&) { zoomOut(); });
-    hub->subscribe(this, cmd::zoomReset, [this](const QVariantMap&) { fitSelection(true); });
-    hub->subscribe(this, cmd::fitSelection, [this](const QVariantMap&) { fitSelection(false); });
 }
 
 Size SceneCanvas::sceneSize() const
@@ -497,6 +502,12 @@ std::vector<PaintedControl> SceneCanvas::paintedControls() const
     std::vector<PaintedControl> out;
     if (!m_shown || m_model.isPlaying())
         return out;
+    if (m_shown->spec.list.mayHold(LayerKind::cursor)) {
+        std::vector<QRect> spinners;
+        collectSpinners(m_shown->spec.list.nodes, m_shown->spec.options.fit.transform(), spinners);
+        for (const QRect& r : spinners)
+            out.push_back({r, QCoreApplication::translate("Kinetrope", "Wait spinner"), QAccessible::Animation});
+    }
     for (const EditorBadge& b : editorBadges(m_shown->spec.list, m_shown->spec.options))
         out.push_back({b.rect.toAlignedRect(), QCoreApplication::translate("Kinetrope", b.help.c_str()),
                        QAccessible::StaticText});

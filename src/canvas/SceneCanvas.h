@@ -65,8 +65,6 @@ public:
     void setPanelInsets(const PanelInsets& insets) { m_insets = insets; }
     // Where commands go ("KNTSelectAll"); the shared command hub by default.
     void setPostCommand(std::function<void(const QString&)> post) { m_post = std::move(post); }
-    // Follows "KNTZoomIn", "KNTZoomOut", "KNTZoomReset", "KNTFitSelection" on the shared hub.
-    void subscribeToHub();
 
     // ---- viewport ----
     const Viewport& viewport() const { return m_viewport; }
@@ -124,7 +122,7 @@ public:
     // The help text of the editor badge (hover cursor, wait) shown at `viewPoint`, the topmost
     // one; empty when none is there. It is the badge's tool tip and its accessible name.
     QString badgeHelpAt(QPointF viewPoint) const;
-    // The badges of the shown picture, for assistive technology.
+    // The wait spinners and badges of the shown picture, for assistive technology.
     std::vector<PaintedControl> paintedControls() const override;
     // Scene pictures repainted (not taken from what was painted before) since the start.
     std::int64_t scenePicturesPainted() const { return m_picturesPainted; }

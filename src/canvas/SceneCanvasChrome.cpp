@@ -193,7 +193,8 @@ void SceneCanvas::paintChrome(QPainter& painter, const SceneFit& fit)
     painter.setBrush(Qt::white);
     for (Handle h : canvas::kAllHandles) {
         const QPointF c = qpoint(canvas::handleViewPoint(fit, h, *placed, sub));
-        painter.drawRect(QRectF(c.x() - 4, c.y() - 4, 8, 8));
+        const double half = canvas::kHandleSquareHalfSide;
+        painter.drawRect(QRectF(c.x() - half, c.y() - half, 2 * half, 2 * half));
     }
 }
 

@@ -283,13 +283,9 @@ void EditorWindow::buildViews()
 {
     m_canvasModel = std::make_unique<EditorCanvasModel>(m_state);
     auto* canvas = new SceneCanvas(*m_canvasModel, m_root);
-    // Repaints follow the editor; a playback tick repaints only the part of the canvas no panel
-    // covers, so the floating panels above it are not painted again 60 times a second.
-    const auto full = [canvas] { canvas->update(); };
-    connect(&m_state, &EditorState::documentChanged, canvas, full);
-    connect(&m_state, &EditorState::selectionChanged, canvas, full);
-    connect(&m_state, &EditorState::activeSceneChanged, canvas, full);
-    connect(&m_state, &EditorState::playStateChanged, canvas, full);
+    followEditor(canvas, m_state);
+    // A playback tick repaints only the part of the canvas no panel covers, so the floating panels
+    // above it are not painted again 60 times a second.
     canvas->setPlaybackArea([this, canvas] {
         QRegion free(canvas->rect());
         for (QWidget* panel : {static_cast<QWidget*>(m_layers), static_cast<QWidget*>(m_inspector),
@@ -297,12 +293,6 @@ void EditorWindow::buildViews()
             if (panel->isVisible())
                 free -= panel->geometry();
         return free;
-    });
-    connect(&m_state, &EditorState::playheadChanged, canvas, [this, canvas] {
-        if (m_state.isPlaying())
-            canvas->updatePlaybackArea();
-        else
-            canvas->update();
     });
     SceneCanvas::Callbacks cb;
     cb.onNudge = [this](double dx, double dy) { nudgeSelected(m_state, dx, dy); };

@@ -113,3 +113,42 @@ TEST(AccessibleHelp, CanvasBadgesHaveHoverHelpAndAccessibleNames)
     EXPECT_TRUE(canvas.paintedControls().empty());
     EXPECT_TRUE(accessibleChildNames(&canvas).isEmpty());
 }
+
+// A waiting cursor's spinner, at the top level or in a group, is named for assistive technology
+// where it is shown.
+TEST(AccessibleHelp, CanvasWaitSpinnersHaveAccessibleNames)
+{
+    auto spinner = [](double x, double y) {
+        knt::Layer cursor;
+        cursor.kind = knt::LayerKind::cursor;
+        cursor.cursorVariant = knt::CursorVariant::wait;
+        cursor.transform.x = x;
+        cursor.transform.y = y;
+        cursor.size = {100, 100};
+        return cursor;
+    };
+    knt::test::FakeCanvasModel model;
+    model.add(spinner(400, 300));
+    model.add(knt::test::group("Group", 1000, 500, {spinner(100, 50)}));
+    knt::Layer pointer = spinner(1500, 100);
+    pointer.cursorVariant = knt::CursorVariant::pointer;
+    model.add(pointer);
+
+    knt::SceneCanvas canvas(model);
+    canvas.resize(1000, 600);
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    canvas.repaint();
+
+    const knt::SceneFit fit = canvas.currentFit();
+    auto shown = [&](double x, double y) {
+        return QRectF(fit.originX + x * fit.scale, fit.originY + y * fit.scale, 100 * fit.scale, 100 * fit.scale)
+            .toAlignedRect();
+    };
+    const std::vector<knt::PaintedControl> expected{
+        {shown(400, 300), QStringLiteral("Wait spinner"), QAccessible::Animation},
+        {shown(1100, 550), QStringLiteral("Wait spinner"), QAccessible::Animation}};
+    EXPECT_EQ(canvas.paintedControls(), expected);
+    EXPECT_EQ(accessibleChildNames(&canvas),
+              (QStringList{QStringLiteral("Wait spinner"), QStringLiteral("Wait spinner")}));
+}

@@ -1,27 +1,33 @@
 #pragma once
 
-// A canvas over a real editor: the document's edits, undo and redo reach it as in the window.
+// A canvas over a real editor, wired to it as in the window (followEditor): the document's edits,
+// undo and redo, the selection, the playhead and the preferences reach it as they reach a window's.
 
 #include "canvas/EditorCanvasModel.h"
 #include "canvas/SceneCanvas.h"
+#include "core/Preferences.h"
 #include "editor/EditorState.h"
-#include "model/PreferenceStore.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QTest>
 
+#include <optional>
+
 namespace knt::test {
 
 struct EditorCanvasRig {
-    MemoryPreferenceStore prefs;
+    // The application's preferences, held in memory: the rig's own while it lives, unless the rigs
+    // of a test (its windows) share one set.
+    std::optional<ScopedMemoryPreferences> ownPrefs;
     EditorState state;
     EditorCanvasModel model{state};
     SceneCanvas canvas{model};
     QImage target;
 
-    EditorCanvasRig(TweenDocument doc, QSize size)
-        : state(std::move(doc), prefs), target(size, QImage::Format_ARGB32_Premultiplied)
+    EditorCanvasRig(TweenDocument doc, QSize size, ScopedMemoryPreferences* shared = nullptr)
+        : state(std::move(doc), (shared ? *shared : ownPrefs.emplace()).prefs().store())
+        , target(size, QImage::Format_ARGB32_Premultiplied)
     {
         followEditor(&canvas, state);
         canvas.resize(size);

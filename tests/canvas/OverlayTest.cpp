@@ -297,3 +297,101 @@ TEST(InteractionOverlay, Cursors)
     EXPECT_NE(rig.overlay.cursorFor(rotateHandleViewPoint(rig.overlay.fit(), *placed, std::nullopt), {}),
               CanvasCursor::closedHand);
 }
+
+// At a zoom where a small layer's handles reach over all of it, a press in its body moves it; each
+// handle is still taken on its drawn square, and outside the frame within the hit radius.
+TEST(InteractionOverlay, ASmallLayerMovesByItsBodyAndResizesFromEveryHandle)
+{
+    const SceneFit half{0, 0, 0.5}; // the dot is 15 view points wide
+    auto setUp = [&](Rig& rig) {
+        const Layer dot = rig.model.add(rect("Dot", 520, 300, 30, 30));
+        rig.model.selection = {dot.id};
+        rig.overlay.setFit(half);
+        return dot.id;
+    };
+    {
+        Rig rig;
+        const Uuid id = setUp(rig);
+        const Point middle = half.map(Point{535, 315});
+        EXPECT_EQ(rig.overlay.cursorFor(middle, {}), CanvasCursor::openHand);
+        rig.drag(middle, {middle.x + 100, middle.y});
+        EXPECT_EQ(rig.layer(id).transform.x, 720);
+        EXPECT_EQ(rig.layer(id).size, (Size{30, 30}));
+        ASSERT_EQ(rig.model.steps.size(), 1u);
+        EXPECT_EQ(rig.model.steps[0].name, "Move");
+    }
+    for (Handle handle : kAllHandles) {
+        Rig rig;
+        setUp(rig);
+        const Point unit = handleUnit(handle);
+        const Point at = half.map(Point{520 + 30 * unit.x, 300 + 30 * unit.y});
+        std::vector<Point> presses{at};
+        if (unit.x != 0.5 && unit.y != 0.5) // a corner: also outside, beyond its drawn square
+            presses.push_back({at.x + 7 * (2 * unit.x - 1), at.y + 7 * (2 * unit.y - 1)});
+        for (const Point p : presses) {
+            EXPECT_EQ(rig.overlay.cursorFor(p, {}), cursorForHandle(handle));
+            rig.overlay.press(p, {});
+            EXPECT_EQ(rig.overlay.state().mode, (DragMode{DragKind::resize, handle}));
+            rig.overlay.cancel();
+        }
+    }
+}
+
+// A drag of an animated layer away from its keys starts from where the canvas shows it, not from
+// the stored base values the keys override.
+TEST(InteractionOverlay, DragsOfAnAnimatedLayerStartFromItsShownValues)
+{
+    auto animated = [] {
+        Layer layer = rect("Cursor", 900, 540, 48, 48);
+        layer.keyframes = {Keyframe(AnimatableProperty::x, 0, KeyValue::number(100), Easing::linear()),
+                           Keyframe(AnimatableProperty::x, 2, KeyValue::number(500), Easing::linear()),
+                           Keyframe(AnimatableProperty::y, 0, KeyValue::number(200), Easing::linear()),
+                           Keyframe(AnimatableProperty::rotation, 0, KeyValue::number(40))};
+        return layer;
+    };
+    auto keyAt = [](const Layer& layer, AnimatableProperty property, double time) {
+        std::optional<double> value;
+        for (const Keyframe& k : layer.keyframes)
+            if (k.property == property && k.time == time)
+                value = *k.value.asNumber();
+        return value;
+    };
+    struct Case {
+        const char* what;
+        Point from, to; // scene points of the layer as shown at 1 s: x 300, y 200, turned 40°
+        double x, y, width;
+    };
+    const Case cases[] = {
+        {"move", {324, 224}, {334, 234}, 310, 210, 48},
+        {"resize from the east handle", {348, 224}, {358, 224}, 300, 200, 58},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        Layer layer = animated();
+        layer.keyframes.pop_back(); // unturned
+        const Layer l = rig.model.add(layer);
+        rig.model.selection = {l.id};
+        rig.model.time = 1;
+        rig.drag(c.from, c.to);
+        const Layer& now = rig.layer(l.id);
+        EXPECT_EQ(keyAt(now, AnimatableProperty::x, 1), c.x);
+        EXPECT_EQ(keyAt(now, AnimatableProperty::y, 1), c.y);
+        EXPECT_EQ(now.size.width, c.width);
+        EXPECT_EQ(keyAt(now, AnimatableProperty::x, 2), 500);
+    }
+    // A rotation starts from the keyed angle: a knob dragged back where it was gives that angle.
+    Rig rig;
+    const Layer l = rig.model.add(animated());
+    rig.model.selection = {l.id};
+    rig.model.time = 1;
+    const auto placed = rig.overlay.handleLayer();
+    ASSERT_TRUE(placed);
+    const Point knob = rotateHandleViewPoint(rig.overlay.fit(), *placed, std::nullopt);
+    rig.overlay.press(knob, {});
+    ASSERT_EQ(rig.overlay.state().mode, DragMode{DragKind::rotate});
+    rig.overlay.move({knob.x + 30, knob.y}, {});
+    rig.overlay.move(knob, {});
+    rig.overlay.release();
+    EXPECT_NEAR(rig.layer(l.id).transform.rotation, 40, 1e-9);
+}

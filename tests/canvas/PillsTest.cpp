@@ -1,8 +1,10 @@
+#include "EditorCanvasRig.h"
 #include "FakeCanvasModel.h"
 
 #include "canvas/Pills.h"
 #include "canvas/SceneCanvas.h"
 
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -101,4 +103,63 @@ TEST(LockPill, PlacedOffTheCornerAtEveryZoomClickFlipsWithoutAStep)
     canvas.layoutPills();
     EXPECT_EQ(canvas.lockPill()->toolTip(), "Unlocked: moving the rect leaves contents in place.");
     EXPECT_FALSE(canvas.dragModePill()->isVisible());
+}
+
+namespace {
+
+// The colour the drag-mode pill shows between its symbols, painted over mid-grey.
+QColor pillBackground(DragModePill* pill)
+{
+    QImage image(pill->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(128, 128, 128));
+    pill->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QRect segment = pill->wholePathSegment()->geometry();
+    return image.pixelColor(segment.right() - 4, segment.center().y());
+}
+
+} // namespace
+
+// The mode is one preference of the application: switched on the pill of one window, the pill of
+// every window shows it at once. The pill takes the dark scheme's tint.
+TEST(DragModePill, EveryWindowFollowsTheModeAndTheScheme)
+{
+    ScopedMemoryPreferences prefs;
+    auto document = [] {
+        TweenDocument doc;
+        doc.scenes = {TweenScene{}};
+        Layer moving = rect("Moving", 300, 200, 200, 100);
+        moving.keyframes.emplace_back(AnimatableProperty::x, 0.0, KeyValue::number(300));
+        doc.scenes[0].layers.push_back(moving);
+        return doc;
+    };
+    knt::test::EditorCanvasRig a(document(), QSize(800, 500), &prefs);
+    knt::test::EditorCanvasRig b(document(), QSize(800, 500), &prefs);
+    std::vector<DragModePill*> pills;
+    for (knt::test::EditorCanvasRig* rig : {&a, &b}) {
+        rig->state.setSelectedLayerIDs(OrderedSet<Uuid>{rig->state.activeScene().layers[0].id});
+        rig->canvas.show();
+        rig->canvas.layoutPills();
+        ASSERT_TRUE(rig->canvas.dragModePill()->isVisible());
+        pills.push_back(rig->canvas.dragModePill());
+    }
+    QTest::mouseClick(pills[0]->wholePathSegment(), Qt::LeftButton);
+    EXPECT_FALSE(prefs.prefs().boolValue(QString::fromLatin1(canvasprefs::keyframeAtPlayhead)));
+    for (DragModePill* pill : pills) {
+        EXPECT_TRUE(pill->wholePathSegment()->isActive());
+        EXPECT_FALSE(pill->keyframeSegment()->isActive());
+    }
+    QTest::mouseClick(pills[1]->keyframeSegment(), Qt::LeftButton);
+    for (DragModePill* pill : pills)
+        EXPECT_TRUE(pill->keyframeSegment()->isActive());
+
+    const QPalette light = QApplication::palette();
+    EXPECT_GT(pillBackground(pills[0]).lightnessF(), 0.8);
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    QApplication::setPalette(dark);
+    EXPECT_LT(pillBackground(pills[0]).lightnessF(), 0.2);
+    EXPECT_EQ(dragPillTint(dark), QColor::fromRgbF(0.1, 0.1, 0.1, 0.55));
+    EXPECT_EQ(dragPillTint(light), QColor::fromRgbF(1, 1, 1, 0.55));
+    QApplication::setPalette(light);
 }

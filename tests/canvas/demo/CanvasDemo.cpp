@@ -41,7 +41,6 @@ int main(int argc, char** argv)
     EditorCanvasModel model(state);
     SceneCanvas canvas(model);
     followEditor(&canvas, state);
-    canvas.subscribeToHub();
     SceneCanvas::Callbacks callbacks;
     callbacks.onNudge = [&](double dx, double dy) { std::printf("nudge %g %g\n", dx, dy); };
     callbacks.onDeleteKey = [] { std::printf("delete\n"); };
