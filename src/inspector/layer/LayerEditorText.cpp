@@ -44,11 +44,13 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <string_view>
 
 namespace knt::inspector {
 
@@ -148,17 +150,29 @@ void LayerEditor::addTextRow(QWidget* sectionWidget)
         if (!focused && *shownFrom == stored)
             return;
         *shownFrom = stored;
-        const std::size_t length = stored.size() > kEditableTextLength ? graphemeCount(stored) : 0;
-        const bool tooLong = !focused && length > kEditableTextLength;
+        // A text over the bound shows its first characters, found in a beginning of bounded length.
+        std::string first;
+        if (!focused && stored.size() > kEditableTextLength) {
+            std::string_view head(stored);
+            if (head.size() > 4 * kEditableTextLength) {
+                head = head.substr(0, 4 * kEditableTextLength);
+                while (!head.empty() && (static_cast<unsigned char>(stored[head.size()]) & 0xC0) == 0x80)
+                    head.remove_suffix(1); // not inside a character
+            }
+            first = graphemePrefix(head, kEditableTextLength);
+        }
+        const bool tooLong = !first.empty() && first.size() < stored.size();
         m_text->setReadOnly(tooLong);
         m_textNote->setVisible(tooLong);
         if (tooLong) {
+            const auto characters = std::count_if(
+                stored.begin(), stored.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
             const QLocale locale;
             m_textNote->setText(
                 QStringLiteral("The first %1 of %2 characters: too long to edit here.")
-                    .arg(locale.toString(qulonglong(kEditableTextLength)), locale.toString(qulonglong(length))));
+                    .arg(locale.toString(qulonglong(graphemeCount(first))), locale.toString(qulonglong(characters))));
         }
-        const QString text = QString::fromStdString(tooLong ? graphemePrefix(stored, kEditableTextLength) : stored);
+        const QString text = QString::fromStdString(tooLong ? first : stored);
         if (m_text->toPlainText() == text)
             return;
         const int caret = m_text->textCursor().position();
