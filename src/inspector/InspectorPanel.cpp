@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QTextEdit>
 #include <QTimer>
@@ -65,7 +66,21 @@ public:
         return l;
     }
 
+    // Keeps the height the wrapped texts need at the note's width (the panel's column gives its
+    // rows their size hints, which do not wrap).
+    void fitHeight()
+    {
+        const int needed = layout()->heightForWidth(width());
+        if (needed > 0 && minimumHeight() != needed)
+            setMinimumHeight(needed);
+    }
+
 protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        fitHeight();
+    }
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
@@ -255,8 +270,10 @@ void InspectorPanel::refreshNow()
     if (t.kind == InspectorTarget::Kind::layer) {
         const std::size_t n = m_state.selectedLayerIDs().size();
         m_noteBox->setVisible(n >= 2);
-        if (n >= 2)
+        if (n >= 2) {
             m_note->setText(QString::fromStdString(inspector::multiLayerNote(n)));
+            static_cast<TintedNote*>(m_noteBox)->fitHeight();
+        }
     }
     const int h = sizeHint().height();
     if (h != m_lastHeight) {
@@ -284,6 +301,7 @@ void InspectorPanel::showTarget(const InspectorTarget& t)
     switch (t.kind) {
     case InspectorTarget::Kind::mixed:
         m_noticeText->setText(QString::fromStdString(mixedSelectionMessage(t.mixedKindCount)));
+        static_cast<TintedNote*>(m_notice)->fitHeight();
         break;
     case InspectorTarget::Kind::scene:
         m_scene->refresh();
