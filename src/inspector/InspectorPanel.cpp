@@ -6,35 +6,113 @@
 #include "inspector/layer/LayerEditor.h"
 #include "inspector/shared/InspectorEngine.h"
 #include "model/LayerLookup.h"
+#include "widgets/SymbolIcons.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+#include <string_view>
+
 namespace knt::inspector {
 
 namespace {
 
-QLabel* noticeLabel(double alpha, int radius)
-{
-    auto* l = new QLabel;
-    l->setWordWrap(true);
-    l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(
-        QStringLiteral("QLabel { background: rgba(10,132,255,%1); border-radius: %2px; padding: 8px 10px; }")
-            .arg(int(alpha * 255))
-            .arg(radius));
-    return l;
-}
+// A note on the accent colour at `alpha` in a rounded rectangle of `radius`: a symbol in the
+// secondary colour beside a column of texts, then free space to the full width.
+class TintedNote : public QWidget {
+public:
+    TintedNote(std::string_view symbol, double symbolScale, double alpha, int radius, QMargins margins, int spacing)
+        : m_symbol(symbol), m_symbolScale(symbolScale), m_alpha(alpha), m_radius(radius)
+    {
+        auto* h = new QHBoxLayout(this);
+        h->setContentsMargins(margins);
+        h->setSpacing(spacing);
+        m_icon = new QLabel;
+        h->addWidget(m_icon, 0, Qt::AlignVCenter);
+        m_column = new QVBoxLayout;
+        m_column->setSpacing(2);
+        h->addLayout(m_column, 1);
+        showSymbol();
+    }
+    // A text of the column: the font scaled from the panel's, secondary when asked, wrapping when
+    // it does not fit.
+    QLabel* addText(double scale, QFont::Weight weight, bool secondary)
+    {
+        auto* l = new QLabel;
+        l->setTextFormat(Qt::PlainText);
+        l->setWordWrap(true);
+        QFont f = l->font();
+        f.setPointSizeF(f.pointSizeF() * scale);
+        f.setWeight(weight);
+        l->setFont(f);
+        if (secondary)
+            l->setForegroundRole(QPalette::PlaceholderText);
+        m_column->addWidget(l);
+        return l;
+    }
+
+    // Keeps the height the wrapped texts need at the note's width (the panel's column gives its
+    // rows their size hints, which do not wrap).
+    void fitHeight()
+    {
+        const int needed = layout()->heightForWidth(width());
+        if (needed > 0 && minimumHeight() != needed)
+            setMinimumHeight(needed);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        fitHeight();
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor tint = palette().color(QPalette::Highlight);
+        tint.setAlphaF(float(m_alpha));
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+        p.fillPath(shape, tint);
+    }
+    void changeEvent(QEvent* event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)
+            showSymbol();
+    }
+
+private:
+    void showSymbol()
+    {
+        const int size = int(std::lround(QFontInfo(font()).pixelSize() * m_symbolScale));
+        m_icon->setPixmap(
+            symbolPixmap(m_symbol, size, palette().color(QPalette::PlaceholderText), devicePixelRatioF()));
+    }
+
+    std::string_view m_symbol;
+    double m_symbolScale;
+    double m_alpha;
+    int m_radius;
+    QLabel* m_icon = nullptr;
+    QVBoxLayout* m_column = nullptr;
+};
 
 QString itemLine(const TweenScene& scene, const InspectorTarget& t)
 {
@@ -75,17 +153,25 @@ InspectorPanel::InspectorPanel(EditorState& state, QWidget* parent)
     m_box = new QVBoxLayout(m_content);
     m_box->setContentsMargins(16, 8, 16, 16);
     m_box->setSpacing(14);
-    m_notice = noticeLabel(0.1, 8);
-    m_note = noticeLabel(0.12, 6);
+    // The mixed-selection notice: a title-sized symbol, the title and the explanation.
+    auto* notice = new TintedNote("questionmark.square.dashed", 1.25, 0.1, 8, QMargins(12, 10, 12, 10), 8);
+    m_noticeTitle = notice->addText(0.92, QFont::DemiBold, false);
+    m_noticeTitle->setText(QStringLiteral("Multiple Item Types Selected"));
+    m_noticeText = notice->addText(0.85, QFont::Normal, true);
+    m_notice = notice;
+    // The multi-layer note: symbol and text both in the caption style.
+    auto* note = new TintedNote("square.on.square", 0.85, 0.12, 6, QMargins(10, 6, 10, 6), 6);
+    m_note = note->addText(0.85, QFont::Normal, true);
+    m_noteBox = note;
     m_scene = new SceneEditor(state, *m_engine);
     m_layer = new LayerEditor(state, *m_engine);
     m_box->addWidget(m_notice);
-    m_box->addWidget(m_note);
+    m_box->addWidget(m_noteBox);
     m_box->addWidget(m_scene);
     m_box->addWidget(m_layer);
     m_box->addStretch(1);
     m_notice->hide();
-    m_note->hide();
+    m_noteBox->hide();
     m_layer->hide();
     m_scroll->setWidget(m_content);
 
@@ -183,9 +269,11 @@ void InspectorPanel::refreshNow()
     }
     if (t.kind == InspectorTarget::Kind::layer) {
         const std::size_t n = m_state.selectedLayerIDs().size();
-        m_note->setVisible(n >= 2);
-        if (n >= 2)
+        m_noteBox->setVisible(n >= 2);
+        if (n >= 2) {
             m_note->setText(QString::fromStdString(inspector::multiLayerNote(n)));
+            static_cast<TintedNote*>(m_noteBox)->fitHeight();
+        }
     }
     const int h = sizeHint().height();
     if (h != m_lastHeight) {
@@ -207,13 +295,13 @@ void InspectorPanel::showTarget(const InspectorTarget& t)
     delete m_item;
     m_item = nullptr;
     m_notice->setVisible(t.kind == InspectorTarget::Kind::mixed);
-    m_note->setVisible(false);
+    m_noteBox->setVisible(false);
     m_scene->setVisible(t.kind == InspectorTarget::Kind::scene);
     m_layer->setVisible(t.kind == InspectorTarget::Kind::layer);
     switch (t.kind) {
     case InspectorTarget::Kind::mixed:
-        m_notice->setText(QStringLiteral("Multiple Item Types Selected\n") +
-                          QString::fromStdString(mixedSelectionMessage(t.mixedKindCount)));
+        m_noticeText->setText(QString::fromStdString(mixedSelectionMessage(t.mixedKindCount)));
+        static_cast<TintedNote*>(m_notice)->fitHeight();
         break;
     case InspectorTarget::Kind::scene:
         m_scene->refresh();

@@ -41,7 +41,11 @@ public:
     const InspectorTarget& target() const { return m_target; }
     SceneEditor* sceneEditor() const { return m_scene; }
     LayerEditor* layerEditor() const { return m_layer; }
-    QLabel* notice() const { return m_notice; }
+    // The mixed-selection notice, its title and its explanation.
+    QWidget* notice() const { return m_notice; }
+    QLabel* noticeTitle() const { return m_noticeTitle; }
+    QLabel* noticeText() const { return m_noticeText; }
+    // The text of the multi-layer note (shown with the note).
     QLabel* multiLayerNote() const { return m_note; }
 
     // The editors of timeline items (keyframe, span, video clip, pulse) come from elsewhere; until
@@ -72,7 +76,10 @@ private:
     QScrollArea* m_scroll = nullptr;
     QWidget* m_content = nullptr;
     QVBoxLayout* m_box = nullptr;
-    QLabel* m_notice = nullptr;
+    QWidget* m_notice = nullptr;
+    QLabel* m_noticeTitle = nullptr;
+    QLabel* m_noticeText = nullptr;
+    QWidget* m_noteBox = nullptr;
     QLabel* m_note = nullptr;
     SceneEditor* m_scene = nullptr;
     LayerEditor* m_layer = nullptr;

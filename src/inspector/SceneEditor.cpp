@@ -8,6 +8,7 @@
 #include "inspector/shared/InspectorModel.h"
 #include "inspector/shared/NumberBinding.h"
 #include "model/Interpolation.h"
+#include "widgets/FieldLook.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,7 +65,8 @@ SceneEditor::SceneEditor(EditorState& state, InspectorEngine& engine, QWidget* p
     m_nameField = new QLineEdit;
     m_nameField->setPlaceholderText(QStringLiteral("Scene"));
     m_nameField->setAccessibleName(QStringLiteral("Scene"));
-    m_nameField->setFixedHeight(24);
+    dressAsField(m_nameField);
+    m_nameField->setFixedHeight(22);
     QFont nf = m_nameField->font();
     nf.setWeight(QFont::DemiBold);
     m_nameField->setFont(nf);

@@ -2,8 +2,10 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDropEvent>
 #include <QEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -29,7 +31,37 @@ protected:
     }
 };
 
+// Leaves drags that carry URLs (dropped files) to the widgets under the field, which import them;
+// the field takes text drags only.
+class TextDragsOnly final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+            return false;
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (!drop->mimeData() || !drop->mimeData()->hasUrls())
+            return false;
+        drop->ignore(); // goes on to the parents
+        return true;
+    }
+};
+
+const char* const kDimmed = "kntFieldDimmed";
+
 } // namespace
+
+void setFieldDimmed(QWidget* field, bool dimmed)
+{
+    if (field->property(kDimmed).toBool() == dimmed)
+        return;
+    field->setProperty(kDimmed, dimmed);
+    field->update();
+}
 
 void paintFieldLook(QPainter& p, const QWidget* field, const QRectF& rect)
 {
@@ -42,7 +74,7 @@ void paintFieldLook(QPainter& p, const QWidget* field, const QRectF& rect)
     border.setAlphaF(0.18f);
     QPainterPath shape;
     shape.addRoundedRect(rect.adjusted(0.25, 0.25, -0.25, -0.25), 5, 5);
-    if (!field->isEnabled())
+    if (!field->isEnabled() || field->property(kDimmed).toBool())
         p.setOpacity(0.45);
     p.fillPath(shape, fill);
     p.setPen(QPen(border, 0.5));
@@ -66,6 +98,9 @@ void dressAsField(QWidget* field)
     }
     field->setAttribute(Qt::WA_StyledBackground, false);
     field->installEventFilter(new FieldLookPainter(field));
+    // A text editor takes drops on its viewport.
+    auto* area = qobject_cast<QAbstractScrollArea*>(field);
+    (area ? area->viewport() : field)->installEventFilter(new TextDragsOnly(field));
 }
 
 } // namespace knt

@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QPixmap>
 
+#include <iterator>
 #include <utility>
 
 namespace knt {
@@ -37,6 +38,36 @@ QIcon halfFilledCircle()
 }
 
 constexpr std::string_view kPaintedHalfCircle = "circle.lefthalf.filled";
+constexpr std::string_view kPaintedArrowLeft = "arrowshape.left.fill";
+constexpr std::string_view kPaintedArrowRight = "arrowshape.right.fill";
+
+// A filled arrow (a head and a thick shaft) pointing left or right, in the text colour: the
+// theme's arrows are open chevrons.
+QIcon filledArrow(bool left)
+{
+    QIcon icon;
+    const QColor ink = QGuiApplication::palette().color(QPalette::WindowText);
+    for (int size : {16, 22, 32, 48, 64}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double s = size;
+        // Pointing right, then mirrored for left.
+        const QPointF points[] = {{s * 0.12, s * 0.36}, {s * 0.5, s * 0.36}, {s * 0.5, s * 0.16}, {s * 0.9, s * 0.5},
+                                  {s * 0.5, s * 0.84},  {s * 0.5, s * 0.64}, {s * 0.12, s * 0.64}};
+        if (left) {
+            p.translate(s, 0);
+            p.scale(-1, 1);
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        p.drawPolygon(points, int(std::size(points)));
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
 
 // Chosen by meaning, one theme icon per symbol.
 constexpr std::pair<std::string_view, const char*> kThemeIcons[] = {
@@ -138,6 +169,15 @@ constexpr std::pair<std::string_view, const char*> kThemeIcons[] = {
     {"arrow.left", "go-previous"},
     {"arrow.right", "go-next"},
     {"rectangle.lefthalf.inset.filled.arrow.left", "go-first"},
+    // The inspector: notes, text alignment.
+    {"questionmark.square.dashed", "question"},
+    {"square.on.square", "window-duplicate"},
+    {"text.alignleft", "format-justify-left"},
+    {"text.aligncenter", "format-justify-center"},
+    {"text.alignright", "format-justify-right"},
+    {"arrow.up.to.line.compact", "align-vertical-top"},
+    {"arrow.up.and.down", "align-vertical-center"},
+    {"arrow.down.to.line.compact", "align-vertical-bottom"},
 };
 
 } // namespace
@@ -186,8 +226,23 @@ QIcon symbolIcon(std::string_view symbol)
 {
     if (symbol == kPaintedHalfCircle)
         return halfFilledCircle();
+    if (symbol == kPaintedArrowLeft || symbol == kPaintedArrowRight)
+        return filledArrow(symbol == kPaintedArrowLeft);
     const QString theme = themeIconName(symbol);
     return theme.isEmpty() ? QIcon() : QIcon::fromTheme(theme);
+}
+
+QPixmap symbolPixmap(std::string_view symbol, int size, const QColor& ink, qreal devicePixelRatio)
+{
+    const QIcon icon = symbolIcon(symbol);
+    if (icon.isNull())
+        return {};
+    QPixmap pixmap = icon.pixmap(QSize(size, size), devicePixelRatio);
+    QPainter p(&pixmap);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(QRectF(QPointF(0, 0), pixmap.deviceIndependentSize()), ink);
+    p.end();
+    return pixmap;
 }
 
 } // namespace knt

@@ -8,7 +8,9 @@
 
 #include "model/Enums.h"
 
+#include <QColor>
 #include <QIcon>
+#include <QPixmap>
 #include <QString>
 
 #include <string_view>
@@ -25,6 +27,10 @@ QString themeIconName(std::string_view symbol);
 // The icon for a symbol: the theme icon, or one painted here where the theme has none that reads
 // right; an empty icon for an unknown symbol.
 QIcon symbolIcon(std::string_view symbol);
+
+// The symbol drawn `size` points square in one colour (`ink`) at the given pixel ratio, as a label
+// or a painted control shows it; a null pixmap for an unknown symbol.
+QPixmap symbolPixmap(std::string_view symbol, int size, const QColor& ink, qreal devicePixelRatio);
 
 inline QIcon layerKindIcon(LayerKind kind)
 {

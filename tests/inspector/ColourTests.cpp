@@ -16,10 +16,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextOption>
 #include <QUndoStack>
 #include <gtest/gtest.h>
 
@@ -397,6 +400,32 @@ TEST(TextColorRow, HarmonizeSwitchLocksTheSwatchAndIsOneStep)
     EXPECT_EQ(sw->cursor().shape(), Qt::ArrowCursor);
 }
 
+// The switch is offered by the layer's stored fill, whatever the fill's keyframes give at the
+// playhead.
+TEST(TextColorRow, HarmonizeSwitchFollowsTheStoredFill)
+{
+    struct Case {
+        double stored;
+        double keyedAtPlayhead; // < 0: the fill is not animated
+        bool shown;
+    };
+    const Case cases[] = {{0.01, -1, false}, {0.011, -1, true}, {0, 1, false}, {1, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stored << " keyed " << c.keyedAtPlayhead);
+        Layer l = makeLayer(LayerKind::text, "T");
+        l.fill = ColorRGBA{1, 0, 0, c.stored};
+        if (c.keyedAtPlayhead >= 0)
+            l.keyframes = {
+                Keyframe(AnimatableProperty::fill, 0, KeyValue::color(ColorRGBA{1, 0, 0, c.keyedAtPlayhead})),
+                Keyframe(AnimatableProperty::fill, 2, KeyValue::color(ColorRGBA{1, 0, 0, c.keyedAtPlayhead}))};
+        ColourHarness h({l});
+        h.setPlayhead(1);
+        ASSERT_NEAR(Interpolation::resolve(h.layer(0), 1).fill.a, c.keyedAtPlayhead >= 0 ? c.keyedAtPlayhead : c.stored,
+                    1e-9);
+        EXPECT_EQ(!h.editor()->harmonizeSwitch()->isHidden(), c.shown);
+    }
+}
+
 TEST(CursorRow, KeyframeButtonKeysTheVariantShownAtThePlayhead)
 {
     std::vector<Layer> layers;
@@ -434,6 +463,95 @@ TEST(CursorRow, KeyframeButtonKeysTheVariantShownAtThePlayhead)
         endTurn();
         h.panel->refreshNow();
         EXPECT_EQ(h.editor()->cursorDiamond()->toolTip(), "Set keyframe at 1.50s");
+    }
+}
+
+// A keyframe button's help and its accessible name are one text, saying what a click does: the
+// buttons that only add say "Set" also over a key; a row's button over a key where a wait begins
+// says "Remove", as its click removes.
+TEST(KeyframeButtons, HelpAndAccessibleNameSayWhatAClickDoes)
+{
+    struct Case {
+        const char* row;
+        LayerKind kind;
+        std::vector<Keyframe> keys;
+        std::function<KeyframeDiamond*(LayerEditor*)> diamond;
+        const char* help;
+    };
+    Keyframe waitStart(AnimatableProperty::x, 1, KeyValue::number(0));
+    waitStart.wait = 0.5;
+    const Case cases[] = {
+        {"shadow",
+         LayerKind::rectangle,
+         {Keyframe(AnimatableProperty::shadow, 1, KeyValue::shadow(ShadowPreset::low))},
+         [](LayerEditor* e) { return e->popUp("shadow")->parentWidget()->findChild<KeyframeDiamond*>(); },
+         "Set keyframe at 1.00s"},
+        {"font",
+         LayerKind::text,
+         {Keyframe(AnimatableProperty::fontName, 1, KeyValue::fontName("DejaVuSans"))},
+         [](LayerEditor* e) { return e->fontDiamond(); },
+         "Set keyframe at 1.00s"},
+        {"cursor",
+         LayerKind::cursor,
+         {Keyframe(AnimatableProperty::cursorVariant, 1, KeyValue::cursor(CursorVariant::pointer))},
+         [](LayerEditor* e) { return e->cursorDiamond(); },
+         "Set keyframe at 1.00s"},
+        {"x",
+         LayerKind::rectangle,
+         {waitStart, Keyframe(AnimatableProperty::x, 3, KeyValue::number(9))},
+         [](LayerEditor* e) { return e->numberRow("x")->diamond(); },
+         "Remove keyframe at 1.00s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        Layer l = makeLayer(c.kind, "L");
+        l.keyframes = c.keys;
+        ColourHarness h({l});
+        h.setPlayhead(1);
+        KeyframeDiamond* diamond = c.diamond(h.editor());
+        ASSERT_TRUE(diamond);
+        EXPECT_EQ(diamond->toolTip(), QString::fromLatin1(c.help));
+        EXPECT_EQ(diamond->accessibleName(), QString::fromLatin1(c.help));
+    }
+}
+
+// A text far longer than a box can edit (a hostile million letters without a space) is shown by its
+// beginning, read-only, wrapping anywhere: what the box lays out is bounded whatever the text's
+// length, and the layer keeps its text. A long word in an ordinary text wraps anywhere too; words
+// wrap at their boundaries otherwise.
+TEST(TextRow, LongTextsAreShownWithinABound)
+{
+    const std::string hostile(1100000, 'a');
+    const std::string longWord = "see " + std::string(1500, 'b') + " here";
+    const std::string words = "several words " + std::string(900, 'c') + " wrap at their ends";
+    struct Case {
+        const std::string* text;
+        bool readOnly;
+        QTextOption::WrapMode wrap;
+    };
+    const Case cases[] = {{&hostile, true, QTextOption::WrapAnywhere},
+                          {&longWord, false, QTextOption::WrapAnywhere},
+                          {&words, false, QTextOption::WrapAtWordBoundaryOrAnywhere}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text->size());
+        Layer l = makeLayer(LayerKind::text, "T");
+        l.text = *c.text;
+        ColourHarness h({l});
+        QPlainTextEdit* box = h.editor()->textEditor();
+        EXPECT_EQ(box->isReadOnly(), c.readOnly);
+        EXPECT_EQ(box->wordWrapMode(), c.wrap);
+        EXPECT_EQ(h.editor()->textNote()->isVisible(), c.readOnly);
+        if (c.readOnly) {
+            EXPECT_EQ(box->toPlainText().size(), 100000);
+            const QLocale locale;
+            EXPECT_EQ(h.editor()->textNote()->text(),
+                      QStringLiteral("The first %1 of %2 characters: too long to edit here.")
+                          .arg(locale.toString(100000), locale.toString(1100000)));
+        } else {
+            EXPECT_EQ(box->toPlainText().toStdString(), *c.text);
+        }
+        EXPECT_EQ(h.layer(0).text, *c.text);
+        EXPECT_EQ(h.state->undoStack().count(), 0);
     }
 }
 

@@ -11,16 +11,26 @@
 
 #include "InspectorFixture.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QUndoStack>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWindow>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace knt;
 using namespace knt::inspector;
@@ -111,6 +121,17 @@ TEST(InspectorPanel, DispatchShowsSceneLayerNoteOrNotice)
     EXPECT_EQ(h.panel->layerEditor()->nameField()->placeholderText(), "Multiple");
     EXPECT_EQ(h.panel->layerEditor()->numberRow("x")->field()->text(), "");
     EXPECT_GT(h.panel->sizeHint().height(), 100);
+
+    // A span and a pulse: the notice alone, its title above the explanation.
+    h.state->setTimelineSelection(
+        {TimelineItemRef::span(h.a, Uuid::random()), TimelineItemRef::pulse(h.a, Uuid::random())});
+    h.panel->refreshNow();
+    EXPECT_TRUE(h.panel->notice()->isVisible());
+    EXPECT_FALSE(h.panel->layerEditor()->isVisible());
+    EXPECT_FALSE(h.panel->multiLayerNote()->isVisible());
+    EXPECT_EQ(h.panel->noticeTitle()->text(), "Multiple Item Types Selected");
+    EXPECT_EQ(h.panel->noticeText()->text(),
+              "Selection mixes 2 kinds of timeline items. Narrow to a single kind to edit its properties.");
 }
 
 // A selection large enough to be read in one walk of the tree: a field shows "Multiple" while one
@@ -209,8 +230,9 @@ TEST(InspectorPanel, AutoLayoutLocksPositionOfTheGroupsChildrenOnly)
     EXPECT_TRUE(panel.layerEditor()->numberRow("x")->isEnabled());
 }
 
-// In move-path mode a row whose key lies at the playhead is locked, dimmed to 0.45 and shows the
-// not-allowed pointer; an auto-layout lock dims the row without that pointer.
+// In move-path mode a row whose key lies at the playhead is dimmed to 0.45 and refuses the edit: the
+// pointer shown over any of its parts is the not-allowed one, and clicks, label drags and keys
+// through the window change nothing. An auto-layout lock disables the row without that pointer.
 TEST(InspectorPanel, MovePathLockDimsAndForbids)
 {
     PreferencesFixture prefs;
@@ -224,23 +246,163 @@ TEST(InspectorPanel, MovePathLockDimsAndForbids)
     row.children = {inRow};
     doc.scenes[0].layers = {keyed, row};
     EditorState state(doc, prefs.prefs);
+    state.setPostHandler([](const QString&, const QVariantMap&) {});
     InspectorPanel panel(state);
     panel.resize(280, 900);
     panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    panel.activateWindow();
+    QApplication::setActiveWindow(&panel);
     state.setSelectedLayerIDs({keyed.id});
     panel.refreshNow();
     NumberRow* y = panel.layerEditor()->numberRow("y");
-    EXPECT_FALSE(y->isEnabled());
-    EXPECT_EQ(y->cursor().shape(), Qt::ForbiddenCursor);
-    EXPECT_EQ(y->label()->cursor().shape(), Qt::ForbiddenCursor);
-    EXPECT_NEAR(y->label()->palette().color(QPalette::Disabled, QPalette::WindowText).alphaF(),
-                0.45 * y->label()->palette().color(QPalette::Active, QPalette::WindowText).alphaF(), 0.01);
+    const QColor ink = QApplication::palette().color(QPalette::Active, QPalette::WindowText);
+    EXPECT_NEAR(y->label()->palette().color(QPalette::Active, QPalette::WindowText).alphaF(), 0.45 * ink.alphaF(),
+                0.01);
+    EXPECT_EQ(y->toolTip(), "Move-path mode is on. Switch to keyframe-at-playhead to edit this property.");
+    QWindow* window = panel.windowHandle();
+    auto inWindow = [&](QWidget* part, QPoint at) { return part->mapTo(&panel, at); };
+    for (QWidget* part :
+         {static_cast<QWidget*>(y->label()), static_cast<QWidget*>(y->field()), static_cast<QWidget*>(y->diamond())}) {
+        QWidget* under = QApplication::widgetAt(part->mapToGlobal(part->rect().center()));
+        ASSERT_TRUE(under);
+        EXPECT_TRUE(under->isEnabled());
+        EXPECT_EQ(under->cursor().shape(), Qt::ForbiddenCursor);
+        QTest::mouseClick(window, Qt::LeftButton, {}, inWindow(part, part->rect().center()));
+    }
+    const QPoint from = inWindow(y->label(), QPoint(10, y->label()->height() / 2));
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    QTest::mouseMove(window, from + QPoint(30, 0));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, from + QPoint(30, 0));
+    QTest::keyClick(window, Qt::Key_9);
+    QTest::keyClick(window, Qt::Key_Return);
+    endTurn();
+    EXPECT_FALSE(y->field()->hasFocus());
+    EXPECT_EQ(state.undoStack().count(), 0);
+    EXPECT_EQ(findLayerPtr(state.activeScene().layers, keyed.id)->keyframes.size(), 1u);
+
+    // Off the key the row takes clicks again.
+    state.setPlayhead(1);
+    panel.refreshNow();
+    y = panel.layerEditor()->numberRow("y");
+    EXPECT_EQ(QApplication::widgetAt(y->field()->mapToGlobal(y->field()->rect().center())), y->field());
+    EXPECT_EQ(y->label()->cursor().shape(), Qt::SizeHorCursor);
+    QTest::mouseClick(window, Qt::LeftButton, {}, inWindow(y->field(), y->field()->rect().center()));
+    EXPECT_TRUE(y->field()->hasFocus());
+    y->field()->clearFocus();
+
     EXPECT_TRUE(panel.layerEditor()->numberRow("x")->isEnabled()); // x has no keys
     state.setSelectedLayerIDs({inRow.id});
     panel.refreshNow();
     y = panel.layerEditor()->numberRow("y");
     EXPECT_FALSE(y->isEnabled());
     EXPECT_EQ(y->label()->cursor().shape(), Qt::SizeHorCursor);
+}
+
+namespace {
+
+// Stands in for the document window under the panel: it takes drags of files and keeps the paths
+// dropped, as the window hands them to media import.
+class DropHost : public QWidget {
+public:
+    DropHost() { setAcceptDrops(true); }
+    QStringList dropped;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* e) override { e->setAccepted(e->mimeData()->hasUrls()); }
+    void dragMoveEvent(QDragMoveEvent* e) override { e->setAccepted(e->mimeData()->hasUrls()); }
+    void dropEvent(QDropEvent* e) override
+    {
+        for (const QUrl& url : e->mimeData()->urls())
+            dropped << url.toLocalFile();
+        e->acceptProposedAction();
+    }
+};
+
+// A drag as the window delivers it: to the widget under the pointer that takes drops, from where
+// the application passes what it ignores on to the parents. Returns whether anyone accepted the drop.
+bool dragAndDrop(QWidget* target, const QMimeData& mime)
+{
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+} // namespace
+
+// A file dropped on a field of the panel is imported, as anywhere in the window: the field keeps its
+// text and the document its undo history. A text drag still drops into the field.
+TEST(InspectorPanel, FilesDroppedOnFieldsGoToTheWindowNotIntoTheField)
+{
+    PreferencesFixture prefs;
+    TweenDocument doc;
+    Layer text;
+    text.kind = LayerKind::text;
+    text.name = "Title";
+    text.text = "Hello";
+    doc.scenes[0].layers = {text};
+    doc.scenes.push_back(TweenScene{}); // the scene name field shows with two scenes
+    EditorState state(doc, prefs.prefs);
+    state.setPostHandler([](const QString&, const QVariantMap&) {});
+    DropHost host;
+    auto* box = new QVBoxLayout(&host);
+    auto* panel = new InspectorPanel(state);
+    box->addWidget(panel);
+    host.resize(280, 900);
+    host.show();
+    QApplication::processEvents();
+
+    const QString path = QStringLiteral("/tmp/clip.png");
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(path)});
+    files.setText(path); // file managers offer the path as text too
+    auto dropTarget = [](QWidget* field) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(field);
+        return area && area->viewport()->acceptDrops() ? area->viewport() : field;
+    };
+    auto check = [&](QWidget* field, std::function<QString()> shown) {
+        const QString before = shown();
+        host.dropped.clear();
+        EXPECT_TRUE(dragAndDrop(dropTarget(field), files));
+        EXPECT_EQ(host.dropped, QStringList{path});
+        EXPECT_EQ(shown(), before);
+    };
+    {
+        SCOPED_TRACE("scene name");
+        QLineEdit* name = panel->sceneEditor()->nameField();
+        ASSERT_TRUE(name->isVisible());
+        check(name, [name] { return name->text(); });
+    }
+    state.setSelectedLayerIDs({text.id});
+    panel->refreshNow();
+    LayerEditor* editor = panel->layerEditor();
+    const struct {
+        const char* what;
+        QWidget* field;
+        std::function<QString()> shown;
+    } fields[] = {
+        {"layer name", editor->nameField(), [editor] { return editor->nameField()->text(); }},
+        {"x", editor->numberRow("x")->field(), [editor] { return editor->numberRow("x")->field()->text(); }},
+        {"text", editor->textEditor(), [editor] { return editor->textEditor()->toPlainText(); }},
+    };
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.what);
+        check(f.field, f.shown);
+    }
+    EXPECT_EQ(state.undoStack().count(), 0);
+    EXPECT_EQ(state.activeScene().layers[0].text, "Hello");
+
+    // Text dragged onto a field is the field's.
+    QMimeData words;
+    words.setText(QStringLiteral("Hi"));
+    host.dropped.clear();
+    EXPECT_TRUE(dragAndDrop(dropTarget(editor->nameField()), words));
+    EXPECT_TRUE(host.dropped.isEmpty());
 }
 
 TEST(InspectorPanel, LabelDragMovesEverySelectedLayerAsOneStep)
@@ -780,9 +942,6 @@ TEST(InspectorPanel, StrokeAndShadowRows)
     EXPECT_EQ(h.layer(h.b).shadow, ShadowPreset::none);
     EXPECT_EQ(h.undoText(), "Edit Shadow");
 }
-
-#include <QCheckBox>
-#include <QPlainTextEdit>
 
 TEST(InspectorPanel, TextRowsEditOnlyTheShownLayerAsOneStep)
 {

@@ -155,6 +155,67 @@ TEST(FontRow, ChooserPicksAreOneStepEachOnTheLayersSelectedAtTheClick)
     EXPECT_EQ(editor->fontButton()->toolTip(), fontRowTitle(ps));
 }
 
+// A family or face picked for several layers changes their font and keeps each one's own size
+// (also a keyed size); only a size picked in the chooser sets one size on all of them.
+TEST(FontRow, FacePickKeepsEachLayersSizeAndASizePickSetsAll)
+{
+    PreferencesFixture prefs;
+    TweenDocument doc;
+    OrderedSet<Uuid> ids;
+    for (double size : {34.0, 34.0, 34.0, 84.0}) {
+        Layer l;
+        l.kind = LayerKind::text;
+        l.text = "Hi";
+        l.fontSize = size;
+        if (size == 84)
+            l.keyframes = {Keyframe(AnimatableProperty::fontSize, 0, KeyValue::number(84))};
+        ids.insert(l.id);
+        doc.scenes[0].layers.push_back(l);
+    }
+    EditorState state(doc, prefs.prefs);
+    state.setPostHandler([](const QString&, const QVariantMap&) {});
+    InspectorPanel panel(state);
+    panel.resize(280, 900);
+    panel.show();
+    state.setSelectedLayerIDs(ids);
+    panel.refreshNow();
+    auto sizes = [&] {
+        std::vector<double> out;
+        for (const Layer& l : state.activeScene().layers)
+            out.push_back(l.fontSize);
+        return out;
+    };
+    QTest::mouseClick(panel.layerEditor()->fontButton(), Qt::LeftButton);
+    FontChooser& chooser = FontChooser::shared();
+    const int family = rowOf(chooser.familyList(), QStringLiteral("DejaVu Serif"));
+    ASSERT_GE(family, 0);
+    chooser.familyList()->setCurrentRow(family);
+    QApplication::processEvents();
+    const std::string serif = chooser.currentPostScriptName().toStdString();
+    EXPECT_EQ(sizes(), (std::vector<double>{34, 34, 34, 84}));
+    const Layer& keyed = state.activeScene().layers[3];
+    EXPECT_EQ(keyed.fontName, serif);
+    ASSERT_EQ(keyed.keyframes.size(), 1u); // the size keyframe alone, untouched
+    EXPECT_EQ(*keyed.keyframes[0].value.asNumber(), 84);
+    EXPECT_EQ(state.undoStack().undoText(), QStringLiteral("Edit Font"));
+    endTurn();
+
+    const int face = chooser.faceList()->count() > 1 ? (chooser.faceList()->currentRow() == 0 ? 1 : 0) : -1;
+    if (face >= 0) {
+        chooser.faceList()->setCurrentRow(face);
+        QApplication::processEvents();
+        EXPECT_EQ(sizes(), (std::vector<double>{34, 34, 34, 84}));
+        endTurn();
+    }
+
+    chooser.sizeBox()->setValue(48);
+    QApplication::processEvents();
+    EXPECT_EQ(sizes(), (std::vector<double>{48, 48, 48, 48}));
+    ASSERT_EQ(state.activeScene().layers[3].keyframes.size(), 1u); // keyed where animated
+    EXPECT_EQ(*state.activeScene().layers[3].keyframes[0].value.asNumber(), 48);
+    chooser.hide();
+}
+
 TEST(FontRow, PickAfterTheEditorIsGoneDoesNothing)
 {
     PreferencesFixture outer; // the preferences in force once the editor and its window are gone

@@ -3,6 +3,8 @@
 
 #include "TextTestSupport.h"
 
+#include <QTextLayout>
+#include <QTextOption>
 #include <gtest/gtest.h>
 
 using namespace knt;
@@ -124,5 +126,44 @@ TEST(TextLayout, ABoxFittedToTheMeasureHoldsTheDrawnText)
         test::Ink ink = test::inkBounds(test::renderBody(l), 1);
         EXPECT_GE(ink.left, -1) << font;
         EXPECT_LE(ink.right, std::ceil(size.width()) + 1) << font;
+    }
+}
+
+// Wrapping breaks where Qt's word wrapping breaks (at word boundaries, inside a word wider than the
+// line), also around words far wider than the box, whose lines are laid out without looking for the
+// word's end from every one of them.
+TEST(TextLayout, WrapsWhereWordWrappingBreaksAroundLongWords)
+{
+    const QString run = QString(3000, QLatin1Char('m'));
+    const QString texts[] = {
+        run,
+        QStringLiteral("one two ") + run + QStringLiteral(" three four five"),
+        QStringLiteral("short words, then ") + run + QStringLiteral("-") + run + QStringLiteral(" and an end"),
+        QStringLiteral("tab\there  spaces   wide") + QChar(QChar::LineSeparator) + run,
+        QStringLiteral("a b c d e f g h i j k l m n o p q r s t u v w x y z"),
+    };
+    const QFont font = FontResolver::shared().font("Inter-Regular", 17);
+    for (const QString& text : texts) {
+        for (double width : {9.0, 40.0, 73.5, 120.0, 301.0}) {
+            SCOPED_TRACE(testing::Message() << text.left(24).toStdString() << " at " << width);
+            QTextLayout plain(text, font, sceneDevice());
+            QTextOption option;
+            option.setUseDesignMetrics(true);
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            plain.setTextOption(option);
+            plain.beginLayout();
+            for (QTextLine line = plain.createLine(); line.isValid(); line = plain.createLine())
+                line.setLineWidth(width);
+            plain.endLayout();
+
+            const SceneTextLayout ours(text, font, width);
+            ASSERT_EQ(ours.lineCount(), plain.lineCount());
+            for (int i = 0; i < plain.lineCount(); ++i) {
+                EXPECT_EQ(ours.lineStart(i), plain.lineAt(i).textStart()) << i;
+                EXPECT_EQ(ours.lineLength(i), plain.lineAt(i).textLength()) << i;
+            }
+            const QSizeF within = measureTextWithin(text.toStdString(), font, width, 1e9);
+            EXPECT_DOUBLE_EQ(within.height(), ours.height());
+        }
     }
 }

@@ -69,15 +69,15 @@ FontChooser::FontChooser(QWidget* parent) : QWidget(parent, Qt::Tool)
         m_updating = true;
         fillFaces(style);
         m_updating = false;
-        report();
+        report(false);
     });
     connect(m_faces, &QListWidget::currentRowChanged, this, [this](int) {
         if (!m_updating)
-            report();
+            report(false);
     });
     connect(m_size, &QDoubleSpinBox::valueChanged, this, [this](double) {
         if (!m_updating)
-            report();
+            report(true);
     });
 }
 
@@ -171,13 +171,13 @@ void FontChooser::present(const std::string& fontName, double size, QObject* own
     activateWindow();
 }
 
-void FontChooser::report()
+void FontChooser::report(bool sizePicked)
 {
     const QString ps = currentPostScriptName();
     if (ps.isEmpty() || !m_owner || !m_handler)
         return;
     Handler h = m_handler; // the handler may rebind the chooser
-    h(ps, m_size->value());
+    h(ps, sizePicked ? std::optional<double>(m_size->value()) : std::nullopt);
 }
 
 } // namespace knt::inspector

@@ -2,14 +2,15 @@
 
 // The process-wide font chooser: a non-modal window listing the installed families, the faces of
 // the chosen family and a size. Every pick (family, face or size) reports the face's PostScript
-// name, which FontResolver resolves back to that face, and the size to the handler bound by the
-// last show(); the handler is dropped when its owner is destroyed.
+// name, which FontResolver resolves back to that face, to the handler bound by the last show(), and
+// the size when the size is what was picked; the handler is dropped when its owner is destroyed.
 
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,8 @@ QString fontRowTitle(const std::string& fontName);
 class FontChooser : public QWidget {
     Q_OBJECT
 public:
-    using Handler = std::function<void(const QString& postScriptName, double size)>;
+    // `size`: the new size when the size was picked, none when a family or face was.
+    using Handler = std::function<void(const QString& postScriptName, std::optional<double> size)>;
 
     static FontChooser& shared();
 
@@ -47,7 +49,7 @@ private:
     };
     void loadFamilies();
     void fillFaces(const QString& preferredStyle);
-    void report();
+    void report(bool sizePicked);
 
     QListWidget* m_families = nullptr;
     QListWidget* m_faces = nullptr;

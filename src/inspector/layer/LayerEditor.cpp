@@ -50,17 +50,16 @@ namespace knt::inspector {
 
 namespace layerparts {
 
-KeyframeDiamond::Status diamondStatus(const Layer* layer, AnimatableProperty prop, double playhead)
+void showDiamond(KeyframeDiamond* diamond, const Layer* layer, AnimatableProperty prop, double playhead, bool addsOnly)
 {
-    if (!layer)
-        return KeyframeDiamond::Status::none;
-    if (isInWait(*layer, playhead, std::set<AnimatableProperty>{prop}))
-        return KeyframeDiamond::Status::waiting;
-    if (keyframeExistsAtPlayhead(*layer, prop, playhead))
-        return KeyframeDiamond::Status::keyed;
-    if (isAnimated(*layer, prop))
-        return KeyframeDiamond::Status::animated;
-    return KeyframeDiamond::Status::none;
+    using Status = KeyframeDiamond::Status;
+    const bool keyed = layer && keyframeExistsAtPlayhead(*layer, prop, playhead);
+    const Status status = !layer                                         ? Status::none
+        : isInWait(*layer, playhead, std::set<AnimatableProperty>{prop}) ? Status::waiting
+        : keyed                                                          ? Status::keyed
+        : isAnimated(*layer, prop)                                       ? Status::animated
+                                                                         : Status::none;
+    diamond->setStatus(status, playhead, keyed && !addsOnly);
 }
 
 Layer gestureLayer(const NumberInput& in, const TweenScene& now, const Uuid& id)
@@ -190,6 +189,7 @@ void LayerEditor::rebuild()
     m_sideFields.clear();
     m_perSideToggle = nullptr;
     m_text = nullptr;
+    m_textNote = nullptr;
     m_blink = nullptr;
     m_fontButton = nullptr;
     m_fontDiamond = nullptr;
@@ -556,7 +556,7 @@ NumberBinding* LayerEditor::bindNumberRow(NumberRow* row, NumberFieldSpec spec, 
         const double playhead = m_state.playhead();
         binding->refresh();
         if (row->diamond() && prop)
-            row->diamond()->setStatus(diamondStatus(stored, *prop, playhead), playhead);
+            showDiamond(row->diamond(), stored, *prop, playhead);
     });
     return binding;
 }

@@ -55,6 +55,8 @@ public:
     NumberRow* numberRow(const std::string& id) const;
     QLineEdit* nameField() const { return m_name; }
     QPlainTextEdit* textEditor() const { return m_text; }
+    // The line under the text box that says when a text is too long to edit there.
+    QLabel* textNote() const { return m_textNote; }
     // The segment of an alignment row ("textAlignment" or "textVerticalAlignment"), or nullptr.
     QToolButton* alignmentSegment(const std::string& id, int index) const;
     QCheckBox* cursorBlinkSwitch() const { return m_blink; }
@@ -180,6 +182,7 @@ private:
     QToolButton* m_scaleLock = nullptr;
     QToolButton* m_resetSize = nullptr;
     QPlainTextEdit* m_text = nullptr;
+    QLabel* m_textNote = nullptr;
     QCheckBox* m_blink = nullptr;
     QToolButton* m_fontButton = nullptr;
     KeyframeDiamond* m_fontDiamond = nullptr;

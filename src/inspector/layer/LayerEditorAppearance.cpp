@@ -183,7 +183,7 @@ void LayerEditor::addColorRow(QWidget* sectionWidget, const std::string& id, con
         const Layer* stored = shownLayer();
         const Layer& l = stored ? *stored : fallback;
         sw->setColor(strokeField ? l.stroke : l.fill);
-        diamond->setStatus(diamondStatus(stored, prop, m_state.playhead()), m_state.playhead());
+        showDiamond(diamond, stored, prop, m_state.playhead());
     });
 }
 
@@ -333,8 +333,7 @@ void LayerEditor::addStrokeRow(QWidget* sectionWidget)
         sw->setColor(l.stroke);
         widthBinding->refresh();
         if (diamond)
-            diamond->setStatus(diamondStatus(stored, AnimatableProperty::strokeWidth, m_state.playhead()),
-                               m_state.playhead());
+            showDiamond(diamond, stored, AnimatableProperty::strokeWidth, m_state.playhead());
         if (inside) {
             inside->selected = !l.strokeOutside;
             outside->selected = l.strokeOutside;
@@ -381,8 +380,7 @@ void LayerEditor::addShadowRow(QWidget* sectionWidget)
         popUp->setOptions(options,
                           mixed ? QString() : QString::fromUtf8(label(current).data(), int(label(current).size())));
         const double playhead = m_state.playhead();
-        diamond->setStatus(diamondStatus(stored, AnimatableProperty::shadow, playhead), playhead);
-        diamond->setToolTip(QStringLiteral("Set keyframe at ") + QString::asprintf("%.2fs", playhead));
+        showDiamond(diamond, stored, AnimatableProperty::shadow, playhead, true);
     });
 }
 

@@ -145,10 +145,7 @@ void LayerEditor::addChoiceRows(QWidget* section, const std::string& id, const Q
         m_updaters.push_back([this, diamond] {
             const Layer* stored = shownLayer();
             const double playhead = m_state.playhead();
-            diamond->setStatus(diamondStatus(stored, AnimatableProperty::cursorVariant, playhead), playhead);
-            const QString help = QStringLiteral("Set keyframe at ") + QString::asprintf("%.2fs", playhead);
-            diamond->setToolTip(help);
-            diamond->setAccessibleName(help);
+            showDiamond(diamond, stored, AnimatableProperty::cursorVariant, playhead, true);
         });
     } else if (id == "zoomType") {
         addChoiceRow(

@@ -138,37 +138,16 @@ void LayerEditor::addLineArrowsRow(QWidget* sectionWidget)
     const bool showCurve = l0 && l0->lineShape == LineShape::freeform;
     QWidget* row = labelledRow(showCurve ? QStringLiteral("Options") : QStringLiteral("Arrows"));
     auto* h = static_cast<QHBoxLayout*>(row->layout());
-    auto makeGroup = [&](const std::vector<std::pair<QString, QString>>& cells) {
-        auto* group = new QFrame;
-        group->setFrameShape(QFrame::StyledPanel);
-        auto* g = new QHBoxLayout(group);
-        g->setContentsMargins(0, 0, 0, 0);
-        g->setSpacing(0);
-        for (const auto& [icon, text] : cells) {
-            auto* cell = new QToolButton;
-            cell->setCheckable(true);
-            cell->setAutoRaise(true);
-            cell->setFixedHeight(22);
-            cell->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            const bool themed = !icon.isEmpty() && QIcon::hasThemeIcon(icon);
-            if (themed)
-                cell->setIcon(QIcon::fromTheme(icon));
-            // Without the theme's arrow the cell shows an arrow character.
-            cell->setText(icon.isEmpty() || themed                    ? text
-                              : text == QStringLiteral("Start Arrow") ? QStringLiteral("\u2190")
-                                                                      : QStringLiteral("\u2192"));
-            cell->setAccessibleName(text);
-            cell->setToolTip(text);
-            cell->setToolButtonStyle(themed ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextOnly);
-            g->addWidget(cell);
-            m_lineCells.push_back(cell);
-        }
-        h->addWidget(group, 1);
-    };
-    makeGroup({{QStringLiteral("go-previous"), QStringLiteral("Start Arrow")},
-               {QStringLiteral("go-next"), QStringLiteral("End Arrow")}});
-    if (showCurve)
-        makeGroup({{QString(), QStringLiteral("Str")}, {QString(), QStringLiteral("Curv")}});
+    auto* arrows = new CellStrip(StripLook::toggles);
+    m_lineCells.push_back(arrows->addCell("arrowshape.left.fill", QStringLiteral("Start Arrow"), true));
+    m_lineCells.push_back(arrows->addCell("arrowshape.right.fill", QStringLiteral("End Arrow")));
+    h->addWidget(arrows, 1);
+    if (showCurve) {
+        auto* curve = new CellStrip(StripLook::toggles);
+        m_lineCells.push_back(curve->addCell({}, QStringLiteral("Str"), true));
+        m_lineCells.push_back(curve->addCell({}, QStringLiteral("Curv")));
+        h->addWidget(curve, 1);
+    }
     section->addRow(row);
 
     auto arrow = [this](bool start) {
@@ -262,10 +241,7 @@ void LayerEditor::addLineSliderRow(QWidget* sectionWidget, const std::string& id
             const QSignalBlocker block(slider);
             slider->setValue(int(std::lround(std::clamp((v - lo) / (hi - lo), 0.0, 1.0) * kSteps)));
         }
-        diamond->setStatus(diamondStatus(l, prop, playhead), playhead);
-        const bool keyed = l && keyframeExistsAtPlayhead(*l, prop, playhead);
-        diamond->setToolTip((keyed ? QStringLiteral("Remove keyframe at ") : QStringLiteral("Set keyframe at ")) +
-                            QString::asprintf("%.2fs", playhead));
+        showDiamond(diamond, l, prop, playhead);
     });
 }
 

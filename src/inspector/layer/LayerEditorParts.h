@@ -19,7 +19,10 @@ class QWidget;
 
 namespace knt::inspector::layerparts {
 
-KeyframeDiamond::Status diamondStatus(const Layer* layer, AnimatableProperty prop, double playhead);
+// Shows the keyframe state of `prop` on `layer` at the playhead in a row's diamond. Its help says
+// what a click does: "Remove keyframe at …" when a key lies there, unless the button only adds.
+void showDiamond(KeyframeDiamond* diamond, const Layer* layer, AnimatableProperty prop, double playhead,
+                 bool addsOnly = false);
 // The row layer `id` as a gesture counts from it: as it was at the input's baseline (a drag's start,
 // the scene at focus), else as it is in `now`; a default layer when neither holds it.
 Layer gestureLayer(const NumberInput& in, const TweenScene& now, const Uuid& id);

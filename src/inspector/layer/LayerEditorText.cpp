@@ -22,6 +22,7 @@
 #include "model/LayerLookup.h"
 #include "model/LayerNaming.h"
 #include "model/LayerQueries.h"
+#include "model/Text.h"
 #include "render/media/BlackKey.h"
 #include "widgets/FieldLook.h"
 
@@ -33,6 +34,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QSlider>
@@ -42,10 +44,13 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <string_view>
 
 namespace knt::inspector {
 
@@ -68,6 +73,25 @@ void fitTextBox(QPlainTextEdit* box)
         box->setFixedHeight(fitted);
 }
 
+// The box edits texts of up to this many characters. Qt lays a paragraph out whole, so a longer one
+// (a million letters) would hold the window for seconds on every refresh: the box shows its
+// beginning instead, read-only, and says so.
+constexpr std::size_t kEditableTextLength = 100000;
+// A run of more characters than this without white space wraps anywhere: the box's word wrapping
+// looks for the run's end again on every line, which is quadratic in the run's length.
+constexpr qsizetype kLongestWrappedWord = 1000;
+
+QTextOption::WrapMode wrapModeFor(const QString& text)
+{
+    qsizetype run = 0;
+    for (QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > kLongestWrappedWord)
+            return QTextOption::WrapAnywhere;
+    }
+    return QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
+
 } // namespace
 
 void LayerEditor::addTextRow(QWidget* sectionWidget)
@@ -83,7 +107,15 @@ void LayerEditor::addTextRow(QWidget* sectionWidget)
     m_text->setFixedHeight(60);
     m_text->setTabChangesFocus(true);
     m_text->installEventFilter(this);
-    h->addWidget(m_text, 1);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(4);
+    column->addWidget(m_text);
+    m_textNote = new QLabel;
+    m_textNote->setWordWrap(true);
+    m_textNote->setForegroundRole(QPalette::PlaceholderText);
+    m_textNote->hide();
+    column->addWidget(m_textNote);
+    h->addLayout(column, 1);
     section->addRow(row);
     QPlainTextEdit* box = m_text;
     // Rewrapping at a new width changes the height the text needs.
@@ -109,15 +141,44 @@ void LayerEditor::addTextRow(QWidget* sectionWidget)
     });
     // The box shows the stored text whenever it differs (an undo, an edit on the canvas), keeping
     // the caret where it was when the box is being typed in.
-    m_updaters.push_back([this] {
+    auto shownFrom = std::make_shared<std::optional<std::string>>(); // the stored text the box shows
+    m_updaters.push_back([this, shownFrom] {
+        static const Layer fallback;
         const Layer* l2 = shownLayer();
-        const QString text = QString::fromStdString(l2 ? l2->text : Layer().text);
+        const std::string& stored = (l2 ? *l2 : fallback).text;
+        const bool focused = m_text->hasFocus();
+        if (!focused && *shownFrom == stored)
+            return;
+        *shownFrom = stored;
+        // A text over the bound shows its first characters, found in a beginning of bounded length.
+        std::string first;
+        if (!focused && stored.size() > kEditableTextLength) {
+            std::string_view head(stored);
+            if (head.size() > 4 * kEditableTextLength) {
+                head = head.substr(0, 4 * kEditableTextLength);
+                while (!head.empty() && (static_cast<unsigned char>(stored[head.size()]) & 0xC0) == 0x80)
+                    head.remove_suffix(1); // not inside a character
+            }
+            first = graphemePrefix(head, kEditableTextLength);
+        }
+        const bool tooLong = !first.empty() && first.size() < stored.size();
+        m_text->setReadOnly(tooLong);
+        m_textNote->setVisible(tooLong);
+        if (tooLong) {
+            const auto characters = std::count_if(
+                stored.begin(), stored.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+            const QLocale locale;
+            m_textNote->setText(
+                QStringLiteral("The first %1 of %2 characters: too long to edit here.")
+                    .arg(locale.toString(qulonglong(graphemeCount(first))), locale.toString(qulonglong(characters))));
+        }
+        const QString text = QString::fromStdString(tooLong ? first : stored);
         if (m_text->toPlainText() == text)
             return;
         const int caret = m_text->textCursor().position();
-        const bool focused = m_text->hasFocus();
         {
             const QSignalBlocker block(m_text);
+            m_text->setWordWrapMode(wrapModeFor(text));
             m_text->setPlainText(text);
         }
         if (focused) {
@@ -167,10 +228,10 @@ void LayerEditor::addTextColorRow(QWidget* sectionWidget)
         const double playhead = m_state.playhead();
         sw->setColor(l.textColor);
         sw->setLocked(l.textColorHarmonize);
-        // Offered only while the fill is visible at the playhead: the shade is derived from it.
-        harmonize->setVisible(Interpolation::resolve(l, playhead).fill.a > 0.01);
+        // Offered only while the layer has a fill (its stored one): the shade is derived from it.
+        harmonize->setVisible(l.fill.a > 0.01);
         harmonize->setChecked(l.textColorHarmonize);
-        diamond->setStatus(diamondStatus(stored, AnimatableProperty::textColor, playhead), playhead);
+        showDiamond(diamond, stored, AnimatableProperty::textColor, playhead);
     });
 }
 
@@ -179,27 +240,16 @@ void LayerEditor::addAlignmentRow(QWidget* sectionWidget, bool vertical)
     auto* section = static_cast<InspectorSection*>(sectionWidget);
     QWidget* row = labelledRow(vertical ? QStringLiteral("V-Align") : QStringLiteral("Align"));
     auto* h = static_cast<QHBoxLayout*>(row->layout());
-    h->setSpacing(0);
-    static const char* hIcons[] = {"format-justify-left", "format-justify-center", "format-justify-right"};
-    static const char* vIcons[] = {"align-vertical-top", "align-vertical-center", "align-vertical-bottom"};
+    static constexpr std::string_view hSymbols[] = {"text.alignleft", "text.aligncenter", "text.alignright"};
+    static constexpr std::string_view vSymbols[] = {"arrow.up.to.line.compact", "arrow.up.and.down",
+                                                    "arrow.down.to.line.compact"};
     static const char* hNames[] = {"Left", "Center", "Right"};
     static const char* vNames[] = {"Top", "Center", "Bottom"};
+    auto* strip = new CellStrip(StripLook::alignment);
     std::vector<QToolButton*> buttons;
     for (int i = 0; i < 3; ++i) {
-        auto* b = new QToolButton;
-        b->setCheckable(true);
-        b->setAutoRaise(false);
-        b->setFixedHeight(22);
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        const QString name = QString::fromLatin1(vertical ? vNames[i] : hNames[i]);
-        const QIcon icon = QIcon::fromTheme(QString::fromLatin1(vertical ? vIcons[i] : hIcons[i]));
-        if (icon.isNull())
-            b->setText(name);
-        else
-            b->setIcon(icon);
-        b->setToolTip(name);
-        b->setAccessibleName(name);
-        h->addWidget(b, 1);
+        QToolButton* b =
+            strip->addCell(vertical ? vSymbols[i] : hSymbols[i], QString::fromLatin1(vertical ? vNames[i] : hNames[i]));
         buttons.push_back(b);
         connect(b, &QToolButton::clicked, this, [this, vertical, i] {
             writeSelected(vertical ? "Set Vertical Alignment" : "Set Text Alignment", [&](Layer& l) {
@@ -210,6 +260,8 @@ void LayerEditor::addAlignmentRow(QWidget* sectionWidget, bool vertical)
             });
         });
     }
+    h->addWidget(strip, 1);
+    h->addWidget(keyframeDiamondPlaceholder());
     section->addRow(row);
     m_segments.emplace_back(vertical ? "textVerticalAlignment" : "textAlignment", buttons);
     m_updaters.push_back([this, vertical, buttons] {
@@ -271,8 +323,7 @@ void LayerEditor::addFontRow(QWidget* sectionWidget)
         m_fontButton->setText(fm.elidedText(title, Qt::ElideRight, room));
         m_fontButton->setToolTip(title);
         const double playhead = m_state.playhead();
-        m_fontDiamond->setStatus(diamondStatus(l, AnimatableProperty::fontName, playhead), playhead);
-        m_fontDiamond->setToolTip(QStringLiteral("Set keyframe at ") + QString::asprintf("%.2fs", playhead));
+        showDiamond(m_fontDiamond, l, AnimatableProperty::fontName, playhead, true);
     });
 }
 
@@ -286,14 +337,15 @@ void LayerEditor::openFontChooser()
     const OrderedSet<Uuid> selected = m_state.selectedLayerIDs();
     EditorState* state = &m_state;
     InspectorEngine* engine = &m_engine;
-    FontChooser::shared().present(name, size, this, [state, engine, selected](const QString& ps, double pt) {
-        engine->flush();
-        const std::string font = ps.toStdString();
-        state->mutate("Edit Font", [&](TweenDocument& doc) {
-            doc.modifyScene([&](TweenScene& s) { applyFontPick(s, selected, font, pt, state->playhead()); });
+    FontChooser::shared().present(
+        name, size, this, [state, engine, selected](const QString& ps, std::optional<double> pt) {
+            engine->flush();
+            const std::string font = ps.toStdString();
+            state->mutate("Edit Font", [&](TweenDocument& doc) {
+                doc.modifyScene([&](TweenScene& s) { applyFontPick(s, selected, font, pt, state->playhead()); });
+            });
+            Preferences::shared().setValue(QStringLiteral("kntLastUsedFontName"), ps);
         });
-        Preferences::shared().setValue(QStringLiteral("kntLastUsedFontName"), ps);
-    });
 }
 
 void LayerEditor::addTrimRow(QWidget* sectionWidget)
@@ -328,7 +380,7 @@ void LayerEditor::addTrimRow(QWidget* sectionWidget)
     p->addWidget(m_padV, 1);
     p->addWidget(m_padHLabel);
     p->addWidget(m_padH, 1);
-    p->addSpacing(20); // where a keyframe diamond would stand
+    p->addWidget(keyframeDiamondPlaceholder());
     v->addWidget(m_padLine);
     section->addRow(block);
 

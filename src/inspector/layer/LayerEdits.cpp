@@ -114,15 +114,17 @@ void applyCursorVariant(TweenScene& scene, const OrderedSet<Uuid>& selected, Cur
                  KeyValue(KeyValue::Variant(std::in_place_index<5>, variant)), playhead);
 }
 
-void applyFontPick(TweenScene& scene, const OrderedSet<Uuid>& selected, const std::string& fontName, double size,
-                   double playhead)
+void applyFontPick(TweenScene& scene, const OrderedSet<Uuid>& selected, const std::string& fontName,
+                   std::optional<double> size, double playhead)
 {
     writeToSelected(scene.layers, selected, [&](Layer& l) {
         l.fontName = fontName;
-        l.fontSize = size;
+        if (size)
+            l.fontSize = *size;
     });
     upsertHelper(scene.layers, selected, AnimatableProperty::fontName, KeyValue::fontName(fontName), playhead);
-    upsertHelper(scene.layers, selected, AnimatableProperty::fontSize, KeyValue::number(size), playhead);
+    if (size)
+        upsertHelper(scene.layers, selected, AnimatableProperty::fontSize, KeyValue::number(*size), playhead);
 }
 
 } // namespace knt::inspector

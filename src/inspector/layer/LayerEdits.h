@@ -8,6 +8,7 @@
 #include "model/OrderedSet.h"
 #include "model/Scene.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -31,9 +32,10 @@ void applyZoomType(Layer& layer, ZoomType type);
 // name); keyed where animated.
 void applyCursorVariant(TweenScene& scene, const OrderedSet<Uuid>& selected, CursorVariant variant, double playhead);
 
-// A font picked in the font chooser: every selected layer takes the face's name and the size; both
-// keyed at the playhead where already animated.
-void applyFontPick(TweenScene& scene, const OrderedSet<Uuid>& selected, const std::string& fontName, double size,
-                   double playhead);
+// A font picked in the font chooser: every selected layer takes the face's name, and the size when
+// the size was picked (each layer keeps its own otherwise); keyed at the playhead where already
+// animated.
+void applyFontPick(TweenScene& scene, const OrderedSet<Uuid>& selected, const std::string& fontName,
+                   std::optional<double> size, double playhead);
 
 } // namespace knt::inspector

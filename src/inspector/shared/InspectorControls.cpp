@@ -3,6 +3,8 @@
 #include "core/CommandHub.h"
 #include "core/CommandNames.h"
 #include "editor/EditorState.h"
+#include "widgets/FieldLook.h"
+#include "widgets/SymbolIcons.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -59,6 +61,130 @@ void InspectorSection::addRow(QWidget* row)
     m_rows->addWidget(row);
 }
 
+// ---- strips of cells ----
+
+namespace {
+
+class StripCell final : public QToolButton {
+public:
+    StripCell(CellStrip* strip, std::string_view symbol, const QString& text, bool divider)
+        : QToolButton(strip), m_strip(strip), m_symbol(symbol), m_divider(divider)
+    {
+        setCheckable(true);
+        setText(text);
+        setAccessibleName(text);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(22);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    QSize sizeHint() const override { return {24, 22}; }
+    QSize minimumSizeHint() const override { return {16, 22}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool alignment = m_strip->look() == StripLook::alignment;
+        const bool on = isChecked();
+        const QRectF r = QRectF(rect());
+        const QColor text = palette().color(QPalette::WindowText);
+        QColor ink = palette().color(QPalette::PlaceholderText);
+        if (alignment && on) {
+            QPainterPath cell;
+            cell.addRoundedRect(r.adjusted(0.25, 0.25, -0.25, -0.25), 4, 4);
+            p.fillPath(cell, Qt::white);
+            p.setPen(QPen(withAlpha(text, 0.18), 0.5));
+            p.drawPath(cell);
+            ink = palette().color(QPalette::Highlight);
+        } else if (!alignment) {
+            // Clipped to the strip's outline, which is drawn again over an on cell.
+            const QPainterPath plate = m_strip->plate().translated(-QPointF(pos()));
+            p.setClipPath(plate);
+            if (on) {
+                p.fillRect(r, palette().color(QPalette::Highlight));
+                p.setPen(QPen(withAlpha(text, 0.18), 0.5));
+                p.drawPath(plate);
+                ink = Qt::white;
+            }
+            if (m_divider)
+                p.fillRect(QRectF(r.right() - 0.5, r.center().y() - 7, 0.5, 14), withAlpha(text, 0.18));
+        }
+        if (m_symbol.empty()) {
+            QFont f = font();
+            f.setPixelSize(11);
+            f.setWeight(QFont::Medium);
+            p.setFont(f);
+            p.setPen(ink);
+            p.drawText(r, Qt::AlignCenter, QToolButton::text());
+            return;
+        }
+        // The symbol: in the callout size on an alignment strip, 12 points on a toggle.
+        const int size = alignment ? 14 : 12;
+        const QPixmap symbol = symbolPixmap(m_symbol, size, ink, devicePixelRatioF());
+        p.drawPixmap(QPointF(r.center().x() - size / 2.0, r.center().y() - size / 2.0), symbol);
+    }
+
+private:
+    static QColor withAlpha(QColor c, double alpha)
+    {
+        c.setAlphaF(c.alphaF() * float(alpha));
+        return c;
+    }
+
+    CellStrip* m_strip;
+    std::string_view m_symbol;
+    bool m_divider;
+};
+
+} // namespace
+
+CellStrip::CellStrip(StripLook look, QWidget* parent) : QWidget(parent), m_look(look)
+{
+    auto* h = new QHBoxLayout(this);
+    const int inset = look == StripLook::alignment ? 2 : 0;
+    h->setContentsMargins(inset, inset, inset, inset);
+    h->setSpacing(0);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QToolButton* CellStrip::addCell(std::string_view symbol, const QString& text, bool trailingDivider)
+{
+    auto* cell = new StripCell(this, symbol, text, trailingDivider);
+    static_cast<QHBoxLayout*>(layout())->addWidget(cell, 1);
+    return cell;
+}
+
+QPainterPath CellStrip::plate() const
+{
+    const double radius = m_look == StripLook::alignment ? 6 : 5;
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), radius, radius);
+    return path;
+}
+
+void CellStrip::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool alignment = m_look == StripLook::alignment;
+    QColor fill = palette().color(QPalette::WindowText);
+    QColor outline = fill;
+    fill.setAlphaF(fill.alphaF() * (alignment ? 0.06f : 0.04f));
+    outline.setAlphaF(outline.alphaF() * (alignment ? 0.12f : 0.18f));
+    const QPainterPath path = plate();
+    p.fillPath(path, fill);
+    p.setPen(QPen(outline, 0.5));
+    p.drawPath(path);
+}
+
+QWidget* keyframeDiamondPlaceholder()
+{
+    auto* cell = new QWidget;
+    cell->setFixedSize(14, 1);
+    return cell;
+}
+
 // ---- diamond ----
 
 KeyframeDiamond::KeyframeDiamond(QWidget* parent) : QToolButton(parent)
@@ -68,10 +194,9 @@ KeyframeDiamond::KeyframeDiamond(QWidget* parent) : QToolButton(parent)
     setCursor(Qt::ArrowCursor);
 }
 
-void KeyframeDiamond::setStatus(Status status, double playhead)
+void KeyframeDiamond::setStatus(Status status, double playhead, bool removes)
 {
-    const QString help =
-        (status == Status::keyed ? QStringLiteral("Remove keyframe at ") : QStringLiteral("Set keyframe at ")) +
+    const QString help = (removes ? QStringLiteral("Remove keyframe at ") : QStringLiteral("Set keyframe at ")) +
         QString::asprintf("%.2fs", playhead);
     setToolTip(help);
     setAccessibleName(help);
@@ -712,28 +837,36 @@ bool NumberRow::busy() const
 
 void NumberRow::setLocked(bool locked, const QString& help, bool blocked)
 {
-    setEnabled(!locked);
+    // A row locked by its group's layout is disabled. A row whose move is blocked stays enabled, so
+    // the pointer over it can show that it refuses the edit: its parts let the mouse through to the
+    // row (no scrub, no typing, no key) and its field takes no focus.
+    setEnabled(!locked || blocked);
     setToolTip(help);
     setAccessibleDescription(help);
     // A locked row is drawn at 0.45: its label and field text, the field's background, the diamond.
     QPalette pal = QApplication::palette(this);
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::PlaceholderText}) {
+    for (auto role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::PlaceholderText, QPalette::Highlight}) {
         QColor c = pal.color(QPalette::Active, role);
         c.setAlphaF(c.alphaF() * float(kLockedOpacity));
         pal.setColor(QPalette::Disabled, role, c);
+        if (blocked) {
+            pal.setColor(QPalette::Active, role, c);
+            pal.setColor(QPalette::Inactive, role, c);
+        }
     }
     setPalette(pal);
-    // The not-allowed pointer over a row whose move is blocked.
-    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(m_label), static_cast<QWidget*>(m_field)}) {
-        if (blocked)
-            w->setCursor(Qt::ForbiddenCursor);
-        else if (w == m_label)
-            w->setCursor(Qt::SizeHorCursor);
-        else
-            w->unsetCursor();
+    setFieldDimmed(m_field, blocked);
+    for (QWidget* part :
+         {static_cast<QWidget*>(m_label), static_cast<QWidget*>(m_field), static_cast<QWidget*>(m_diamond)}) {
+        if (part)
+            part->setAttribute(Qt::WA_TransparentForMouseEvents, blocked);
     }
-    if (!blocked)
-        m_field->setCursor(Qt::IBeamCursor);
+    m_field->setFocusPolicy(blocked ? Qt::NoFocus : Qt::StrongFocus);
+    if (blocked)
+        setCursor(Qt::ForbiddenCursor);
+    else
+        unsetCursor();
 }
 
 } // namespace knt::inspector

@@ -15,10 +15,12 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 class QAbstractButton;
 class QPainter;
+class QPainterPath;
 class QVBoxLayout;
 
 namespace knt {
@@ -53,7 +55,9 @@ class KeyframeDiamond : public QToolButton {
 public:
     enum class Status { none, animated, keyed, waiting };
     explicit KeyframeDiamond(QWidget* parent = nullptr);
-    void setStatus(Status status, double playhead);
+    // The icon, and the help text that is also its accessible name: "Remove keyframe at 1.50s" when a
+    // click removes a key, else "Set keyframe at 1.50s".
+    void setStatus(Status status, double playhead, bool removes);
     Status status() const { return m_status; }
     QSize sizeHint() const override { return {20, 22}; }
 
@@ -63,6 +67,36 @@ protected:
 private:
     Status m_status = Status::none;
 };
+
+// Strips of segment cells, drawn by hand (one look per kind of strip):
+// - `alignment`: a plate of the text colour at 0.06 with a 0.12 outline, corner 6, 2 points inside
+//   it; the selected cell white (also in a dark appearance) with a 0.18 border, corner 4, its symbol
+//   in the accent colour, the others' symbols secondary.
+// - `toggles`: a plate of the text colour at 0.04 with a 0.18 outline, corner 5, that clips its
+//   cells; an on cell filled with the accent colour and inked white, an off cell clear and inked
+//   secondary; a 0.5 × 14 divider of the text colour at 0.18 after a cell that asks for one.
+enum class StripLook { alignment, toggles };
+
+// A strip: its cells side by side, sharing its width equally.
+class CellStrip : public QWidget {
+    Q_OBJECT
+public:
+    explicit CellStrip(StripLook look, QWidget* parent = nullptr);
+    StripLook look() const { return m_look; }
+    // Adds a checkable cell showing a symbol (when given) or the text.
+    QToolButton* addCell(std::string_view symbol, const QString& text, bool trailingDivider = false);
+    // The strip's rounded outline, in its own coordinates.
+    QPainterPath plate() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    StripLook m_look;
+};
+
+// The empty cell, 14 × 1 points, where other rows end with their keyframe diamond.
+QWidget* keyframeDiamondPlaceholder();
 
 // A pop-up of options that may show a current label outside them; only real options are reported.
 class InspectorPopUp : public QComboBox {
@@ -185,8 +219,8 @@ public:
     KeyframeDiamond* diamond() const { return m_diamond; }
     // Whether a gesture or focus holds the row (its values are not rewritten then).
     bool busy() const;
-    // Dims the row to 0.45 and disables it, with the help text; `blocked` (a move the mode forbids)
-    // also shows the not-allowed pointer over it.
+    // Dims the row to 0.45 and disables it, with the help text; a `blocked` row (a move the mode
+    // forbids) refuses every input instead while staying enabled, with the not-allowed pointer.
     void setLocked(bool locked, const QString& help, bool blocked = false);
 
 private:

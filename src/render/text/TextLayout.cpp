@@ -6,12 +6,15 @@
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QTextLine>
 #include <QTextOption>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace knt::text {
 
@@ -53,6 +56,52 @@ protected:
 
 // Widths beyond this never wrap (text no real layer holds).
 constexpr double kUnboundedWidth = 1.0e6;
+
+// Lays lines out as Qt's word wrapping does (at word boundaries, inside a word wider than the line),
+// in time linear in the text. Qt's word wrapping takes in the whole word before it finds the line
+// full, so a word of a million letters costs a pass over the rest of it on every one of its lines.
+// A line with no break opportunity in what it holds when filled breaks anywhere under either rule:
+// such a line is laid out breaking anywhere, and only a line in which a word ends is laid out by
+// words.
+class WordWrapper {
+public:
+    WordWrapper(QTextLayout& layout, const QString& text) : m_layout(layout)
+    {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+        for (qsizetype at = finder.toNextBoundary(); at >= 0; at = finder.toNextBoundary()) {
+            if (finder.boundaryReasons() & QTextBoundaryFinder::BreakOpportunity)
+                m_breaks.push_back(at);
+        }
+    }
+    ~WordWrapper() { setMode(QTextOption::WrapAtWordBoundaryOrAnywhere); }
+    WordWrapper(const WordWrapper&) = delete;
+    WordWrapper& operator=(const WordWrapper&) = delete;
+
+    void layOut(QTextLine& line, double width)
+    {
+        setMode(QTextOption::WrapAnywhere);
+        line.setLineWidth(width);
+        const qsizetype start = line.textStart();
+        const auto next = std::upper_bound(m_breaks.begin(), m_breaks.end(), start);
+        if (next != m_breaks.end() && *next <= start + line.textLength()) {
+            setMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            line.setLineWidth(width);
+        }
+    }
+
+private:
+    void setMode(QTextOption::WrapMode mode)
+    {
+        QTextOption option = m_layout.textOption();
+        if (option.wrapMode() == mode)
+            return;
+        option.setWrapMode(mode);
+        m_layout.setTextOption(option);
+    }
+
+    QTextLayout& m_layout;
+    std::vector<qsizetype> m_breaks; // line break opportunities, ascending
+};
 
 } // namespace
 
@@ -111,13 +160,19 @@ void SceneTextLayout::layOut(double width, bool wrap)
     option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     m_layout->setTextOption(option);
     m_lineWidth = width;
+    std::optional<WordWrapper> words;
+    if (wrap)
+        words.emplace(*m_layout, m_layout->text());
     m_layout->beginLayout();
     double y = 0;
     for (;;) {
         QTextLine line = m_layout->createLine();
         if (!line.isValid())
             break;
-        line.setLineWidth(width);
+        if (words)
+            words->layOut(line, width);
+        else
+            line.setLineWidth(width);
         line.setPosition(QPointF(0, y));
         y += line.height();
     }
@@ -194,6 +249,9 @@ QSizeF layOutWithin(const QString& text, const QFont& font, double wrapWidth, do
     option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     layout.setTextOption(option);
     const double width = wrap ? std::min(wrapWidth, kUnboundedWidth) : kUnboundedWidth;
+    std::optional<WordWrapper> words;
+    if (wrap)
+        words.emplace(layout, text);
     layout.beginLayout();
     double w = 0, y = 0;
     cutShort = false;
@@ -201,7 +259,10 @@ QSizeF layOutWithin(const QString& text, const QFont& font, double wrapWidth, do
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
-        line.setLineWidth(width);
+        if (words)
+            words->layOut(line, width);
+        else
+            line.setLineWidth(width);
         line.setPosition(QPointF(0, y));
         y += line.height();
         w = std::max(w, line.naturalTextWidth());
