@@ -1,8 +1,8 @@
 #include "media/ExportEntry.h"
 
 #include "export/core/ExportPlan.h"
-#include "media/MediaImport.h"
 #include "model/PreferenceStore.h"
+#include "render/media/FileBookmark.h"
 #include "render/media/VideoFrameView.h"
 
 #include <QFileInfo>
@@ -156,8 +156,7 @@ std::optional<std::string> resolveLinkedFile(const SharedBytes& bookmark, const 
 {
     if (bookmark) {
         bool stale = false;
-        if (auto found = MediaImport::resolveBookmark(bookmark, storedPath, stale);
-            found && media::videoFileExists(*found))
+        if (auto found = media::resolveBookmark(bookmark, storedPath, stale); found && media::videoFileExists(*found))
             return found;
     }
     if (!storedPath.empty() && media::videoFileExists(storedPath))

@@ -1,7 +1,7 @@
 #pragma once
 
-// Building image and video layers from files, and the file bookmarks that find linked media again
-// after they move. Nothing here touches a document: callers place, insert and record.
+// Building image and video layers from files (linked videos carry a file bookmark,
+// render/media/FileBookmark.h). Nothing here touches a document: callers place, insert and record.
 
 #include "model/Layer.h"
 
@@ -10,20 +10,6 @@
 #include <string>
 
 namespace knt {
-
-// What a bookmark remembers of a linked file: where it was and which file it was.
-struct FileBookmark {
-    std::string path;
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::int64_t size = 0;
-    std::int64_t mtime = 0; // seconds since the epoch
-
-    // Compact JSON bytes, as documents store them.
-    SharedBytes encode() const;
-    // Null for bytes that are not a bookmark of ours.
-    static std::optional<FileBookmark> decode(const SharedBytes& bytes);
-};
 
 namespace MediaImport {
 
@@ -62,16 +48,6 @@ VideoProbe probeVideo(const std::string& path);
 
 // The size of a layer whose media is replaced, keeping its width.
 Size sizePreservingWidth(double currentWidth, Size natural);
-
-// Bookmark bytes for a file; null when it cannot be read.
-SharedBytes makeBookmark(const std::string& path);
-
-// The file a bookmark points to now: its recorded path when the same file is still there, else a
-// file with the same identity (or the same name and size) in its old folder or in `searchFolder`
-// (the document's folder). Null when none exists. `wasStale` tells the caller to store the found
-// path and a fresh bookmark (the file moved, or differs from `storedPath`).
-std::optional<std::string> resolveBookmark(const SharedBytes& bytes, const std::string& storedPath, bool& wasStale,
-                                           const std::string& searchFolder = {});
 
 // A non-negative number rounded to the nearest whole number, halves away from zero.
 double roundHalfAway(double value);

@@ -4,7 +4,7 @@
 #include "media/MediaImport.h"
 #include "media/MediaPrompts.h"
 #include "model/LayerLookup.h"
-#include "render/media/VideoFrameView.h"
+#include "render/media/FileBookmark.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -119,40 +119,16 @@ void insertImageLayers(EditContext& ctx, MediaPrompts& prompts, Point at)
 
 namespace {
 
-bool isMissingVideo(const Layer& layer)
-{
-    return layer.kind == LayerKind::video && !layer.videoURL.empty() && !media::videoFileExists(layer.videoURL);
-}
-
 void collectMissing(const std::vector<Layer>& layers, std::vector<MissingVideoEntry>& out)
 {
     for (const Layer& layer : layers) {
-        if (isMissingVideo(layer))
+        if (media::isMissingVideo(layer))
             out.push_back({layer.id, layer.name, layer.videoURL});
         collectMissing(layer.children, out);
     }
 }
 
 } // namespace
-
-bool relinkVideosViaBookmarks(std::vector<Layer>& layers, const std::string& documentFolder)
-{
-    bool refreshed = false;
-    for (Layer& layer : layers) {
-        if (isMissingVideo(layer) && layer.videoBookmark) {
-            bool stale = false;
-            if (auto found = MediaImport::resolveBookmark(layer.videoBookmark, layer.videoURL, stale, documentFolder)) {
-                layer.videoURL = *found;
-                if (stale)
-                    layer.videoBookmark = MediaImport::makeBookmark(*found);
-                refreshed = true;
-            }
-        }
-        if (!layer.children.empty() && relinkVideosViaBookmarks(layer.children, documentFolder))
-            refreshed = true;
-    }
-    return refreshed;
-}
 
 std::vector<MissingVideoEntry> collectMissingVideos(const std::vector<Layer>& layers)
 {
@@ -164,7 +140,7 @@ std::vector<MissingVideoEntry> collectMissingVideos(const std::vector<Layer>& la
 void relinkLayerToFile(Layer& layer, const std::string& path, double duration)
 {
     layer.videoURL = path;
-    layer.videoBookmark = MediaImport::makeBookmark(path);
+    layer.videoBookmark = media::makeBookmark(path);
     layer.videoDuration = std::isfinite(duration) ? duration : 0; // the document holds finite numbers only
     const double d = (std::isfinite(duration) && duration >= 0.05) ? duration : 0.05;
     VideoClip& clip = layer.videoClip;
@@ -195,7 +171,7 @@ bool refreshMovedVideos(EditContext& ctx, const std::string& documentFolder)
     if (!anyVideo)
         return false;
     std::vector<Layer> layers = current;
-    if (!relinkVideosViaBookmarks(layers, documentFolder))
+    if (!media::relinkVideosViaBookmarks(layers, documentFolder))
         return false;
     ctx.writeWithoutUndo(
         [&](TweenDocument& doc) { doc.modifyScene([&](TweenScene& s) { s.layers = std::move(layers); }); });

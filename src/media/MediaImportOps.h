@@ -41,8 +41,6 @@ struct MissingVideoEntry {
     std::string path;
 };
 
-// Rewrites the paths of missing videos whose bookmarks find them; true when any layer changed.
-bool relinkVideosViaBookmarks(std::vector<Layer>& layers, const std::string& documentFolder = {});
 // Missing videos in depth-first pre-order.
 std::vector<MissingVideoEntry> collectMissingVideos(const std::vector<Layer>& layers);
 // The relink edit of one layer for a chosen file of duration `duration` seconds.

@@ -1,7 +1,7 @@
 #include "media/MusicSync.h"
 
 #include "commands/EditContext.h"
-#include "media/MediaImport.h"
+#include "render/media/FileBookmark.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
@@ -26,13 +26,13 @@ MusicLookup lookUpMusic(const DocumentAudio& audio, const std::string& documentF
         return out;
     if (audio.bookmark) {
         bool stale = false;
-        if (auto found = MediaImport::resolveBookmark(audio.bookmark, audio.urlString, stale, documentFolder);
+        if (auto found = media::resolveBookmark(audio.bookmark, audio.urlString, stale, documentFolder);
             found && isFile(*found)) {
             out.file = *found;
             if (stale || *found != audio.urlString) {
                 DocumentAudio repaired = audio;
                 repaired.urlString = *found;
-                repaired.bookmark = MediaImport::makeBookmark(*found);
+                repaired.bookmark = media::makeBookmark(*found);
                 out.repaired = repaired;
             }
             return out;

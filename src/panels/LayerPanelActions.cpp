@@ -14,6 +14,7 @@
 #include "panels/LayerPanelHelpers.h"
 #include "panels/LayerTree.h"
 #include "panels/MediaReplace.h"
+#include "render/media/FileBookmark.h"
 #include "render/text/TextLayout.h"
 #include "widgets/SymbolIcons.h"
 
@@ -297,7 +298,7 @@ void LayerPanel::replaceVideoMedia(const Uuid& layerID)
     const AspectChoice choice = askAspectChoice(*m_prompts, layer->size, natural);
     if (choice == AspectChoice::cancel)
         return;
-    const SharedBytes bookmark = MediaImport::makeBookmark(path);
+    const SharedBytes bookmark = media::makeBookmark(path);
     m_state.mutate(std::string("Replace Video"), [&](TweenDocument& doc) {
         doc.modifyScene([&](TweenScene& scene) {
             mutateLayer(scene.layers, layerID,

@@ -7,12 +7,12 @@
 #include "core/CommandNames.h"
 #include "editor/DocumentAudioController.h"
 #include "editor/EditorState.h"
-#include "media/MediaImport.h"
 #include "media/MediaPrompts.h"
 #include "model/Enums.h"
 #include "panels/SceneStripOps.h"
 #include "panels/SceneStripParts.h"
 #include "render/paint/Blur.h"
+#include "render/media/FileBookmark.h"
 #include "widgets/SymbolIcons.h"
 
 #include <QApplication>
@@ -69,7 +69,7 @@ SceneStrip::SceneStrip(EditorState& state, QWidget* parent) : QWidget(parent), m
         return files.first();
     };
 
-    m_makeBookmark = [](const std::string& path) { return MediaImport::makeBookmark(path); };
+    m_makeBookmark = [](const std::string& path) { return media::makeBookmark(path); };
 
     auto* row = new QHBoxLayout(this);
     const QMargins shadow = shadowMargins();

@@ -1,7 +1,9 @@
+#include "export/core/MovieWriter.h"
 #include "model/Document.h"
 #include "model/DocumentFile.h"
 #include "model/Layer.h"
 #include "model/Scene.h"
+#include "render/media/FileBookmark.h"
 #include "support/ExportTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -17,6 +19,8 @@
 
 #include <csignal>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace knt;
 
@@ -102,6 +106,41 @@ const QRegularExpression wroteLine(const QString& out)
     return QRegularExpression("^\\[headless\\] wrote " + QRegularExpression::escape(out) + " in \\d+\\.\\d\\ds$");
 }
 
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A one-second movie of one colour, 64 × 48 at 10 frames per second.
+void writeSolidMovie(const QString& path, QColor colour)
+{
+    exporter::MovieSettings settings;
+    settings.size = QSize(64, 48);
+    settings.fps = 10;
+    settings.frameCount = 10;
+    QImage frame(settings.size, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(colour);
+    exporter::MovieWriter writer;
+    writer.open(path.toStdString(), settings);
+    for (int i = 0; i < settings.frameCount; ++i)
+        writer.append(frame);
+    writer.finish();
+}
+
+// A video layer covering a 64 × 48 scene for its first second.
+Layer videoLayer(const std::string& name, const QString& file)
+{
+    Layer video;
+    video.kind = LayerKind::video;
+    video.name = name;
+    video.videoURL = file.toStdString();
+    video.size = {64, 48};
+    video.videoDuration = 1;
+    video.videoClip = VideoClip(0, 1, 0);
+    return video;
+}
+
 } // namespace
 
 TEST(HeadlessRun, ExportsAOneSceneDocumentWithoutADisplay)
@@ -146,35 +185,165 @@ TEST(HeadlessRun, VideoLayersWhoseFileCannotBeReadAreNamedAndLeftOut)
     const QString fifo = dir.file("pipe.mp4");
     ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
     QDir(dir.path()).mkdir("folder.mp4");
+    // Regular files that are no movie, or only part of one: the header cut short, or the header
+    // whole and the pictures cut off.
+    writeSolidMovie(dir.file("whole.mp4"), Qt::red);
+    const QByteArray movie = readFile(dir.file("whole.mp4"));
+    const qsizetype pictures = movie.indexOf("mdat");
+    ASSERT_GT(pictures, movie.indexOf("moov")); // the header comes first
+    writeFile(dir.file("empty.mp4"), {});
+    writeFile(dir.file("text.mp4"), "not a movie\n");
+    QByteArray garbage(64 * 1024, '\0');
+    for (int i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 7919 + (i >> 3) * 104729) & 0xff);
+    writeFile(dir.file("garbage.mp4"), garbage);
+    writeFile(dir.file("header-cut.mp4"), movie.left(pictures / 2));
+    writeFile(dir.file("pictures-cut.mp4"), movie.left(pictures + 16));
+    const QString cannotRead = "cannot be read as a movie (";
+    const QString noPicture = "holds no picture that can be decoded";
+    const struct {
+        const char* name;
+        QString file;
+        QString why; // what follows "its file "
+    } cases[] = {
+        {"Missing", dir.file("missing.mp4"), "\"" + dir.file("missing.mp4") + "\" does not exist"},
+        {"Zero", "/dev/zero", "\"/dev/zero\" is not a regular file"},
+        {"Pipe", fifo, "\"" + fifo + "\" is not a regular file"},
+        {"Folder", dir.file("folder.mp4"), "\"" + dir.file("folder.mp4") + "\" is a folder"},
+        {"Empty", dir.file("empty.mp4"), "\"" + dir.file("empty.mp4") + "\" " + cannotRead},
+        {"Text", dir.file("text.mp4"), "\"" + dir.file("text.mp4") + "\" " + cannotRead},
+        {"Garbage", dir.file("garbage.mp4"), "\"" + dir.file("garbage.mp4") + "\" " + cannotRead},
+        {"Header cut", dir.file("header-cut.mp4"), "\"" + dir.file("header-cut.mp4") + "\" " + cannotRead},
+        {"Pictures cut", dir.file("pictures-cut.mp4"), "\"" + dir.file("pictures-cut.mp4") + "\" " + noPicture},
+        {"Status", "/proc/self/status", "\"/proc/self/status\" " + cannotRead},
+        {"Memory", "/proc/self/mem", "\"/proc/self/mem\" " + cannotRead},
+    };
     TweenScene scene = smallScene(0.3, {1, 1, 1, 1});
-    const std::pair<const char*, QString> videos[] = {{"Missing", dir.file("missing.mp4")},
-                                                      {"Zero", "/dev/zero"},
-                                                      {"Pipe", fifo},
-                                                      {"Folder", dir.file("folder.mp4")}};
-    for (const auto& [name, file] : videos) {
-        Layer video;
-        video.kind = LayerKind::video;
-        video.name = name;
-        video.videoURL = file.toStdString();
-        video.size = {32, 24};
-        scene.layers.push_back(video);
-    }
+    for (const auto& c : cases)
+        scene.layers.push_back(videoLayer(c.name, c.file));
     writeDocument(in, {scene});
     const ProcessResult run = runKinetrope({{"KINETROPE_HEADLESS_EXPORT", in}, {"KINETROPE_HEADLESS_OUTPUT", out}});
     EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
     ASSERT_EQ(run.lines.size(), 2) << run.lines.join('\n').toStdString();
     EXPECT_TRUE(wroteLine(out).match(run.lines[1]).hasMatch()) << run.lines[1].toStdString();
     const QStringList skipped = run.errorLines("[headless] skipped ");
-    ASSERT_EQ(skipped.size(), 4) << run.errors.toStdString();
-    const QString expected[] = {
-        "[headless] skipped video layer \"Missing\" of scene 1: its file \"" + videos[0].second + "\" does not exist",
-        "[headless] skipped video layer \"Zero\" of scene 1: its file \"/dev/zero\" is not a regular file",
-        "[headless] skipped video layer \"Pipe\" of scene 1: its file \"" + fifo + "\" is not a regular file",
-        "[headless] skipped video layer \"Folder\" of scene 1: its file \"" + videos[3].second + "\" is a folder",
-    };
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(skipped[i], expected[i]);
+    ASSERT_EQ(skipped.size(), qsizetype(std::size(cases))) << run.errors.toStdString();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const QString start = QString("[headless] skipped video layer \"%1\" of scene 1: its file ").arg(cases[i].name);
+        EXPECT_TRUE(skipped[qsizetype(i)].startsWith(start + cases[i].why)) << skipped[qsizetype(i)].toStdString();
+    }
     EXPECT_EQ(knt::test::probeMovie(out).frames, 3);
+}
+
+TEST(HeadlessRun, AMovedVideoIsFoundThroughItsBookmarkWithoutWritingTheDocument)
+{
+    knt::test::TempDir dir;
+    QDir(dir.path()).mkpath("media");
+    QDir(dir.path()).mkpath("document");
+    const QString in = dir.file("document/moved.knt"), out = dir.file("moved.mp4");
+    // Renamed in its folder, and moved beside the document: both are found, as on opening.
+    const struct {
+        QString linked;
+        QString now;
+    } cases[] = {
+        {dir.file("media/clip.mp4"), dir.file("media/clip renamed.mp4")},
+        {dir.file("media/beside.mp4"), dir.file("document/beside.mp4")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.now.toStdString());
+        writeSolidMovie(c.linked, Qt::red);
+        Layer video = videoLayer("Clip", c.linked);
+        video.videoBookmark = media::makeBookmark(c.linked.toStdString());
+        ASSERT_TRUE(QFile::rename(c.linked, c.now));
+        TweenScene scene = smallScene(0.5, {1, 1, 1, 1});
+        scene.layers.push_back(video);
+        writeDocument(in, {scene});
+        const QByteArray document = readFile(in);
+
+        const ProcessResult run = runKinetrope({{"KINETROPE_HEADLESS_EXPORT", in}, {"KINETROPE_HEADLESS_OUTPUT", out}});
+        EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        EXPECT_TRUE(run.errorLines("[headless] skipped ").isEmpty()) << run.errors.toStdString();
+        const QColor shown = knt::test::decodeFrame(out, 2, QSize(64, 48)).pixelColor(56, 40);
+        EXPECT_GT(shown.red(), 200);
+        EXPECT_LT(shown.green(), 60) << "the video is not in the movie";
+        EXPECT_EQ(readFile(in), document);
+    }
+}
+
+TEST(HeadlessRun, AnOutputThatIsNoRegularFileIsRefusedAndLeftAsItWas)
+{
+    knt::test::TempDir dir;
+    const QString in = dir.file("one.knt");
+    writeDocument(in, {smallScene(0.2, {1, 1, 1, 1})});
+    struct Case {
+        QString out;
+        mode_t type;
+    };
+    std::vector<Case> cases;
+    cases.push_back({dir.file("pipe.mp4"), S_IFIFO});
+    ASSERT_EQ(::mkfifo(cases.back().out.toLocal8Bit().constData(), 0600), 0);
+    cases.push_back({dir.file("null.mp4"), S_IFLNK});
+    ASSERT_EQ(::symlink("/dev/null", cases.back().out.toLocal8Bit().constData()), 0);
+    cases.push_back({dir.file("device.mp4"), S_IFCHR}); // a copy of /dev/null, where that may be made
+    if (::mknod(cases.back().out.toLocal8Bit().constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+        cases.pop_back();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out.toStdString());
+        const ProcessResult run =
+            runKinetrope({{"KINETROPE_HEADLESS_EXPORT", in}, {"KINETROPE_HEADLESS_OUTPUT", c.out}});
+        EXPECT_EQ(run.exitCode, 1);
+        ASSERT_EQ(run.lines.size(), 2) << run.lines.join('\n').toStdString();
+        EXPECT_EQ(run.lines[1].toStdString(),
+                  ("[headless] export failed: The output path \"" + c.out +
+                   "\" is not a regular file; give a movie file's path.")
+                      .toStdString());
+        struct stat st { };
+        ASSERT_EQ(::lstat(c.out.toLocal8Bit().constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+        if (c.type == S_IFLNK) {
+            EXPECT_EQ(QFileInfo(c.out).symLinkTarget().toStdString(), "/dev/null");
+        }
+        if (c.type == S_IFCHR) {
+            EXPECT_EQ(st.st_rdev, makedev(1, 3));
+        }
+    }
+    for (const QString& name : QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System))
+        EXPECT_FALSE(name.contains("kinetrope")) << name.toStdString(); // no movie left beside
+}
+
+TEST(HeadlessRun, AnOutputLinkIsWrittenThroughAndStaysALink)
+{
+    knt::test::TempDir dir;
+    const QString in = dir.file("one.knt");
+    writeDocument(in, {smallScene(0.2, {1, 1, 1, 1})});
+    QDir(dir.path()).mkdir("movies");
+    // To an older movie by its full path; to nothing yet, relative to the link's folder; a link to a link.
+    const struct {
+        QString link;
+        QByteArray target;
+        QString movie;
+    } cases[] = {
+        {dir.file("old.mp4"), dir.file("movies/old.mp4").toLocal8Bit(), dir.file("movies/old.mp4")},
+        {dir.file("new.mp4"), "movies/new.mp4", dir.file("movies/new.mp4")},
+        {dir.file("chain.mp4"), "new.mp4", dir.file("movies/new.mp4")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link.toStdString());
+        ASSERT_EQ(::symlink(c.target.constData(), c.link.toLocal8Bit().constData()), 0);
+        QFile::remove(c.movie);
+        if (c.movie.endsWith("old.mp4")) {
+            writeFile(c.movie, "an older movie");
+        }
+        const ProcessResult run =
+            runKinetrope({{"KINETROPE_HEADLESS_EXPORT", in}, {"KINETROPE_HEADLESS_OUTPUT", c.link}});
+        EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        ASSERT_EQ(run.lines.size(), 2) << run.lines.join('\n').toStdString();
+        EXPECT_TRUE(wroteLine(c.link).match(run.lines[1]).hasMatch()) << run.lines[1].toStdString();
+        char target[4096] = {};
+        ASSERT_GT(::readlink(c.link.toLocal8Bit().constData(), target, sizeof target - 1), 0);
+        EXPECT_EQ(QByteArray(target), c.target);
+        EXPECT_EQ(knt::test::probeMovie(c.movie).frames, 2);
+    }
 }
 
 TEST(HeadlessRun, ExportsEverySceneWithItsTransitions)
@@ -254,14 +423,14 @@ TEST(HeadlessRun, FailuresPrintOneLineExitOneAndWriteNothing)
         vars += c.extra;
         const ProcessResult run = runKinetrope(vars);
         EXPECT_EQ(run.exitCode, 1);
-        // The loaded line (when it got that far) on standard output, the reason on standard error.
-        EXPECT_EQ(run.lines.size(), c.loadedFirst ? 1 : 0) << run.lines.join('\n').toStdString();
-        const QStringList failed = run.errorLines("[headless] export failed: ");
-        ASSERT_EQ(failed.size(), 1) << run.errors.toStdString();
-        EXPECT_TRUE(failed.first().startsWith(c.expected)) << failed.first().toStdString();
+        // The loaded line (when it got that far), then the failure line, on standard output.
+        ASSERT_EQ(run.lines.size(), c.loadedFirst ? 2 : 1) << run.lines.join('\n').toStdString();
+        const QString& failed = run.lines.last();
+        EXPECT_TRUE(failed.startsWith(c.expected)) << failed.toStdString();
         if (c.expected.endsWith('.')) {
-            EXPECT_EQ(failed.first(), c.expected);
+            EXPECT_EQ(failed, c.expected);
         }
+        EXPECT_FALSE(run.errors.contains("export failed")) << run.errors.toStdString();
         if (!c.out.isEmpty() && c.out != c.in && !QFileInfo(c.out).isDir()) {
             EXPECT_FALSE(QFileInfo::exists(c.out));
         }
@@ -316,10 +485,8 @@ TEST(HeadlessRun, NonFilesAndUnreadableSceneListsFailAtOnce)
         const ProcessResult run =
             runKinetrope({{"KINETROPE_HEADLESS_EXPORT", c.in}, {"KINETROPE_HEADLESS_OUTPUT", out}});
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_TRUE(run.lines.isEmpty()) << run.lines.join('\n').toStdString();
-        const QStringList failed = run.errorLines("[headless] export failed: ");
-        ASSERT_EQ(failed.size(), 1) << run.errors.toStdString();
-        EXPECT_TRUE(failed.first().startsWith(c.expected)) << failed.first().toStdString();
+        ASSERT_EQ(run.lines.size(), 1) << run.lines.join('\n').toStdString();
+        EXPECT_TRUE(run.lines.first().startsWith(c.expected)) << run.lines.first().toStdString();
         EXPECT_FALSE(QFileInfo::exists(out));
     }
 }
@@ -354,11 +521,9 @@ TEST(HeadlessRun, AnInterruptCancelsCleanly)
     ::kill(static_cast<pid_t>(process.processId()), SIGINT);
     ASSERT_TRUE(process.waitForFinished(60000));
     stdoutText += process.readAllStandardOutput();
-    const QByteArray stderrText = process.readAllStandardError();
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 1);
-    EXPECT_TRUE(stderrText.contains("[headless] export failed: Export cancelled.")) << stderrText.toStdString();
-    EXPECT_FALSE(stdoutText.contains("export failed")) << stdoutText.toStdString();
+    EXPECT_TRUE(stdoutText.endsWith("[headless] export failed: Export cancelled.\n")) << stdoutText.toStdString();
     QFile kept(out);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("an older movie"));

@@ -7,6 +7,7 @@
 #include "model/DocumentFile.h"
 #include "model/PreferenceStore.h"
 #include "panels/LayerPanel.h"
+#include "render/media/FileBookmark.h"
 #include "support/FakeEditContext.h"
 #include "support/TestSupport.h"
 
@@ -191,11 +192,11 @@ TEST(FileBookmarks, FindMovedRenamedAndDeletedFiles)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("movie bytes");
     f.close();
-    const SharedBytes mark = MediaImport::makeBookmark(original.toStdString());
+    const SharedBytes mark = media::makeBookmark(original.toStdString());
     ASSERT_TRUE(mark);
 
     bool stale = true;
-    auto found = MediaImport::resolveBookmark(mark, original.toStdString(), stale);
+    auto found = media::resolveBookmark(mark, original.toStdString(), stale);
     ASSERT_TRUE(found);
     EXPECT_EQ(*found, original.toStdString());
     EXPECT_FALSE(stale);
@@ -203,7 +204,7 @@ TEST(FileBookmarks, FindMovedRenamedAndDeletedFiles)
     // Renamed in its folder: found by identity, stale.
     const QString renamed = dir.file("clip renamed.mp4");
     ASSERT_TRUE(QFile::rename(original, renamed));
-    found = MediaImport::resolveBookmark(mark, original.toStdString(), stale);
+    found = media::resolveBookmark(mark, original.toStdString(), stale);
     ASSERT_TRUE(found);
     EXPECT_EQ(*found, renamed.toStdString());
     EXPECT_TRUE(stale);
@@ -212,15 +213,15 @@ TEST(FileBookmarks, FindMovedRenamedAndDeletedFiles)
     const QString besideDoc = docFolder.file("clip.mp4");
     ASSERT_TRUE(QFile::copy(renamed, besideDoc));
     ASSERT_TRUE(QFile::remove(renamed));
-    found = MediaImport::resolveBookmark(mark, original.toStdString(), stale, docFolder.path().toStdString());
+    found = media::resolveBookmark(mark, original.toStdString(), stale, docFolder.path().toStdString());
     ASSERT_TRUE(found);
     EXPECT_EQ(*found, besideDoc.toStdString());
 
     // Deleted, or bytes that are not a bookmark: none.
     ASSERT_TRUE(QFile::remove(besideDoc));
-    EXPECT_FALSE(MediaImport::resolveBookmark(mark, original.toStdString(), stale, docFolder.path().toStdString()));
+    EXPECT_FALSE(media::resolveBookmark(mark, original.toStdString(), stale, docFolder.path().toStdString()));
     EXPECT_FALSE(stale);
-    EXPECT_FALSE(MediaImport::resolveBookmark(makeSharedBytes({1, 2, 3}), original.toStdString(), stale));
+    EXPECT_FALSE(media::resolveBookmark(makeSharedBytes({1, 2, 3}), original.toStdString(), stale));
 }
 
 TEST(MediaImportOps, PlacesCascadesNamesAndSelects)
@@ -311,7 +312,7 @@ TEST(MediaRelink, SilentPassThenOneStepForChosenFiles)
     };
     // One whose bookmark finds it again, two missing (one inside a group).
     Layer found = video("Found", dir.file("gone-before.mp4").toStdString());
-    found.videoBookmark = MediaImport::makeBookmark(moved.toStdString());
+    found.videoBookmark = media::makeBookmark(moved.toStdString());
     Layer group;
     group.kind = LayerKind::group;
     group.children.push_back(video("Inner", "/missing/inner.mp4"));

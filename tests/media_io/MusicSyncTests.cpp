@@ -1,5 +1,5 @@
-#include "media/MediaImport.h"
 #include "media/MusicSync.h"
+#include "render/media/FileBookmark.h"
 #include "support/FakeEditContext.h"
 #include "support/TestSupport.h"
 
@@ -20,7 +20,7 @@ TEST(MusicSync, BookmarkFirstThenPathAndRepairs)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("RIFF....");
     f.close();
-    const SharedBytes mark = MediaImport::makeBookmark(music.toStdString());
+    const SharedBytes mark = media::makeBookmark(music.toStdString());
 
     // No music bed data: unload.
     EXPECT_FALSE(lookUpMusic(DocumentAudio{"", nullptr, 1, "x"}).file);
@@ -57,7 +57,7 @@ TEST(MusicSync, ResolverWritesRepairsWithoutAStepAfterTheEvent)
     f.write("RIFF....");
     f.close();
     TweenDocument doc;
-    doc.audio = DocumentAudio{"", MediaImport::makeBookmark(music.toStdString()), 0.8, "song"};
+    doc.audio = DocumentAudio{"", media::makeBookmark(music.toStdString()), 0.8, "song"};
     test::FakeEditContext ctx(doc);
     QObject context;
     auto resolve = makeMusicResolver(ctx, &context);

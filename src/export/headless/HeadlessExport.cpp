@@ -5,6 +5,8 @@
 #include "model/DocumentFile.h"
 #include "model/MappedFile.h"
 #include "render/media/FfmpegOpen.h"
+#include "render/media/FileBookmark.h"
+#include "render/media/VideoDecoder.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <ostream>
 #include <stdexcept>
 #include <vector>
@@ -51,7 +54,8 @@ std::vector<std::uint8_t> readWholeFile(const std::string& path)
     return std::vector<std::uint8_t>(data.begin(), data.end());
 }
 
-// Why the video file of a layer cannot be read, or empty when it can (as far as a look tells).
+// Why the video file of a layer cannot be read, or empty when it can: the file is opened and its
+// first frame decoded, so an empty, cut-short or foreign file is found here, not by the export.
 std::string unreadableVideo(const std::string& reference)
 {
     const std::string path = media::localPathFromReference(reference);
@@ -62,6 +66,13 @@ std::string unreadableVideo(const std::string& reference)
         return "\"" + path + "\" is a folder";
     if (!S_ISREG(st.st_mode))
         return "\"" + path + "\" is not a regular file";
+    media::VideoDecoder decoder(path);
+    std::string error;
+    if (!decoder.open(&error))
+        return "\"" + path + "\" cannot be read as a movie (" + error + ")";
+    if (!decoder.frameAt(0, 0, 0))
+        return "\"" + path + "\" holds no picture that can be decoded" +
+            (decoder.lastError().empty() ? std::string() : " (" + decoder.lastError() + ")");
     return {};
 }
 
@@ -74,6 +85,35 @@ void reportUnreadableVideos(const std::vector<Layer>& layers, std::size_t scene,
                             << ": its file " << why << std::endl;
         }
         reportUnreadableVideos(layer.children, scene, diagnostics);
+    }
+}
+
+// Where the movie goes. A symbolic link at the output path is followed (through a chain of links)
+// and the file it names is replaced, never the link itself; what stands at the end must be a
+// regular file or nothing: a folder, a device, a pipe or a socket there is refused as it is.
+std::string movieDestination(const std::string& outPath)
+{
+    constexpr int kMaxLinks = 40; // as the system's own path lookup allows
+    std::filesystem::path path = std::filesystem::absolute(outPath);
+    for (int links = 0;; ++links) {
+        struct stat st { };
+        if (::lstat(path.c_str(), &st) != 0)
+            return path.string(); // nothing there yet (or unreachable: writing will say why)
+        if (S_ISDIR(st.st_mode))
+            throw std::runtime_error("The output path \"" + outPath + "\" is a folder; give a movie file's path.");
+        if (!S_ISLNK(st.st_mode)) {
+            if (!S_ISREG(st.st_mode))
+                throw std::runtime_error("The output path \"" + outPath +
+                                         "\" is not a regular file; give a movie file's path.");
+            return path.string();
+        }
+        if (links == kMaxLinks)
+            throw std::runtime_error("The output path \"" + outPath + "\" goes through too many symbolic links.");
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+        if (error)
+            return path.string(); // writing will say why
+        path = target.is_absolute() ? target : path.parent_path() / target;
     }
 }
 
@@ -125,9 +165,10 @@ private:
 int runHeadlessExport(const std::string& inPath, const std::string& outPath, std::ostream& out,
                       std::ostream& diagnostics)
 {
-    // The reason a run failed is a diagnostic: it goes beside the run, not into its output.
+    // The result line, success or failure, is on the run's output, where callers read it; what the
+    // movie leaves out is listed beside it.
     auto fail = [&](const std::string& description) {
-        diagnostics << "[headless] export failed: " << description << std::endl;
+        out << "[headless] export failed: " << description << std::endl;
         return 1;
     };
 
@@ -153,7 +194,7 @@ int runHeadlessExport(const std::string& inPath, const std::string& outPath, std
     } catch (const std::exception& e) {
         return fail(e.what());
     }
-    const std::vector<TweenScene>& scenes = decoded.document.scenes;
+    std::vector<TweenScene>& scenes = decoded.document.scenes;
     for (const DecodeIssue& issue : decoded.report.issues)
         diagnostics << "[headless] skipped " << issue.path << ": " << issue.reason << std::endl;
     // A document none of whose scenes could be read would export a new blank scene: a failure
@@ -165,16 +206,24 @@ int runHeadlessExport(const std::string& inPath, const std::string& outPath, std
         return fail("None of the document's scenes could be read (" + why + ").");
     }
     out << "[headless] loaded " << scenes.size() << " scene(s) from " << inPath << std::endl;
-    // Video layers whose file cannot be read are left out of the movie; each is named.
-    for (std::size_t s = 0; s < scenes.size(); ++s)
+    // Moved videos are found through their bookmarks, as the editor finds them on opening (the
+    // document file is not written); those still unreadable are left out of the movie, each named.
+    const std::string documentFolder = QFileInfo(QString::fromStdString(inPath)).absolutePath().toStdString();
+    for (std::size_t s = 0; s < scenes.size(); ++s) {
+        media::relinkVideosViaBookmarks(scenes[s].layers, documentFolder);
         reportUnreadableVideos(scenes[s].layers, s, diagnostics);
+    }
 
+    std::string destination;
+    try {
+        destination = movieDestination(outPath);
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
     // The movie is moved into place at the end: aimed at the document itself, it would replace it.
-    const QFileInfo input(QString::fromStdString(inPath)), output(QString::fromStdString(outPath));
+    const QFileInfo input(QString::fromStdString(inPath)), output(QString::fromStdString(destination));
     if (output.exists() && input.canonicalFilePath() == output.canonicalFilePath())
         return fail("The output file is the document itself; choose another output path.");
-    if (output.isDir())
-        return fail("The output path \"" + outPath + "\" is a folder; give a movie file's path.");
 
     const auto started = std::chrono::steady_clock::now();
     exporter::CancelToken cancel;
@@ -207,8 +256,7 @@ int runHeadlessExport(const std::string& inPath, const std::string& outPath, std
         QFile::remove(privatePath);
         return fail("Export cancelled.");
     }
-    if (std::rename(privatePath.toLocal8Bit().constData(),
-                    QFileInfo(QString::fromStdString(outPath)).absoluteFilePath().toLocal8Bit().constData()) != 0) {
+    if (std::rename(privatePath.toLocal8Bit().constData(), destination.c_str()) != 0) {
         QFile::remove(privatePath);
         return fail("Couldn't move the movie into place at \"" + outPath + "\".");
     }
