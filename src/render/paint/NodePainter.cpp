@@ -210,7 +210,7 @@ void NodePainter::placedBody(const DrawNode& n, const QTransform& sceneToView, d
     const double opacity = placed->opacity;
     const QTransform& boxToView = placed->boxToView;
     const QTransform& boxToDevice = placed->boxToDevice;
-    const BodyContext context = bodyContextFor(o_, boxToDevice);
+    const BodyContext context = bodyContextFor(o_, sceneToView, boxToDevice);
 
     // Badges of the layer itself (hover cursor, wait) are part of the framed layer.
     const double viewScale = linearScale(sceneToView);
@@ -218,7 +218,7 @@ void NodePainter::placedBody(const DrawNode& n, const QTransform& sceneToView, d
     const std::optional<CursorVariant>& hover = b.hover;
     const bool waiting = b.waiting;
     const bool badges = b.any;
-    const QRectF deviceBounds = boxToDevice.mapRect(bodyBounds(layer, b, sceneToView));
+    const QRectF deviceBounds = boxToDevice.mapRect(bodyBounds(layer, b, sceneToView, context.viewScale));
 
     Effects fx = halosOf(n, boxToDevice, withGlow);
     fx.opacity = opacity;
@@ -255,9 +255,10 @@ NodePainter::BodyBadges NodePainter::badgesOf(const Layer& layer, const QTransfo
     return b;
 }
 
-QRectF NodePainter::bodyBounds(const Layer& layer, const BodyBadges& badges, const QTransform& sceneToView)
+QRectF NodePainter::bodyBounds(const Layer& layer, const BodyBadges& badges, const QTransform& sceneToView,
+                               double viewScale)
 {
-    QRectF local = layerBodyBounds(layer);
+    QRectF local = layerBodyBounds(layer, viewScale);
     if (badges.any) {
         const double d = kBadgeDiameter / linearScale(sceneToView);
         local = local.united(QRectF(0, 0, 8 + d, 8 + d)).united(QRectF(layer.size.width - 8 - d, 0, 8 + d, 8 + d));
@@ -424,7 +425,7 @@ QRectF NodePainter::nodeDeviceBounds(const DrawNode& n, const QTransform& sceneT
     const QTransform boxToView = layerTransform(layer.transform, layer.size) * sceneToView;
     const QTransform boxToDevice = toDevice(boxToView);
     if (n.composition != Composition::Group && finiteTransform(boxToDevice)) {
-        QRectF b = boxToDevice.mapRect(layerBodyBounds(layer));
+        QRectF b = boxToDevice.mapRect(layerBodyBounds(layer, bodyViewScale(o_, sceneToView)));
         double margin = 0;
         if (layer.shadow != ShadowPreset::none) {
             Effects fx;
