@@ -539,8 +539,11 @@ void NodePainter::withEffects(const QRectF& deviceBounds, const Effects& fx,
             target.drawDeviceImage(tintAlpha(blurredMask(h.sigma), c), at, 1, hidden);
             return;
         }
-        // Scaled up into an image of whole device pixels, which is drawn as it is.
-        const QRect aligned = alignedPixels(at);
+        // Scaled up into an image of the whole device pixels it covers where the target paints, which
+        // is drawn as it is (a halo far larger than the view is made only where it shows).
+        const QRect aligned = alignedPixels(at) & target.paint_;
+        if (aligned.isEmpty())
+            return;
         const QPointF origin(aligned.topLeft());
         ScaledHaloKey key;
         key.blur = blurKey;
@@ -549,6 +552,7 @@ void NodePainter::withEffects(const QRectF& deviceBounds, const Effects& fx,
         key.color = c.rgba();
         key.at = at.translated(-origin);
         key.hidden = hidden.isEmpty() ? QRectF() : hidden.translated(-origin);
+        key.size = aligned.size();
         // A halo seen once is drawn directly (one that moves is never seen again).
         const QImage scaled = cachedScaledHalo(key, [&](bool keep) {
             if (!keep)
