@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to the document reader and checks its promises on what it accepts:
 // encoding the result either succeeds or fails with EncodeError; the file written holds every value
 // the input held under a key the reader knows, unless the reading report lists it (nothing is lost
-// without a word); and a document that encoded reads back to a document that encodes to the very
-// same bytes.
+// without a word) or a rule for files of earlier versions moved it (an old text layer's fill is its
+// text colour, an old blinking-caret effect is the caret's switch); and a document that encoded
+// reads back to a document that encodes to the very same bytes.
 
 #include "model/Document.h"
 #include "model/Json.h"
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <regex>
 #include <set>
 #include <span>
@@ -103,6 +105,47 @@ private:
         return std::regex_match(path, levels);
     }
 
+    static bool isLayer(const std::string& path)
+    {
+        static const std::regex layer(R"((/scenes/\d+|/scene)(/(layers|children)/\d+)+)");
+        return std::regex_match(path, layer);
+    }
+
+    // A text layer from before text colours had a key of their own: its fill is its text colour, and
+    // it is written there (the fill is then clear).
+    static bool fillIsTextColour(const knt::Json& in, const knt::Json& out, const std::string& path)
+    {
+        const auto kind = out.find("kind");
+        return !in.contains("textColor") && kind != out.end() && *kind == "text" && isLayer(path);
+    }
+
+    // A layer from before the caret's blinking had a key of its own: its blinking-caret effects
+    // became the switch and left their spans. The layer as read, without them.
+    std::optional<knt::Json> withoutBlinkingCarets(const knt::Json& in, const std::string& path) const
+    {
+        const auto blinks = in.find("textCursorBlinks");
+        if (blinks != in.end() && !blinks->is_null() && !covered(knt::childPath(path, "textCursorBlinks")))
+            return std::nullopt;
+        const auto spans = in.find("spans");
+        if (spans == in.end() || !spans->is_array())
+            return std::nullopt;
+        knt::Json stripped = in;
+        bool any = false;
+        for (knt::Json& span : stripped["spans"]) {
+            if (!span.is_object() || !span.contains("effects") || !span["effects"].is_array())
+                continue;
+            knt::Json& effects = span["effects"];
+            const auto blinking = [](const knt::Json& e) {
+                return e.is_object() && e.contains("kind") &&
+                    (e["kind"] == "blinkingCursorStart" || e["kind"] == "blinkingCursorEnd");
+            };
+            const auto kept = std::remove_if(effects.begin(), effects.end(), blinking);
+            any = any || kept != effects.end();
+            effects.erase(kept, effects.end());
+        }
+        return any ? std::optional<knt::Json>(std::move(stripped)) : std::nullopt;
+    }
+
     static bool sameUuid(const std::string& a, const std::string& b)
     {
         const auto x = knt::Uuid::parse(a), y = knt::Uuid::parse(b);
@@ -117,10 +160,16 @@ private:
         if (in.is_object()) {
             if (!out.is_object())
                 failOracle(path, "an object became " + std::string(out.type_name()), m_report);
+            if (isLayer(path))
+                if (const std::optional<knt::Json> stripped = withoutBlinkingCarets(in, path)) {
+                    compare(*stripped, out, path, top);
+                    return;
+                }
             const bool lists = listsUnknownKeys(path);
+            const bool legacyText = fillIsTextColour(in, out, path);
             for (auto it = in.begin(); it != in.end(); ++it) {
                 const std::string child = knt::childPath(path, it.key());
-                const auto there = out.find(it.key());
+                const auto there = out.find(legacyText && it.key() == "fill" ? "textColor" : it.key());
                 if (there == out.end()) {
                     if (lists && !covered(child) && !it->is_null())
                         failOracle(child, "dropped and not listed", m_report);

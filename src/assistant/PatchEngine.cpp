@@ -1,7 +1,9 @@
 #include "assistant/PatchEngine.h"
 
+#include "model/Keyframe.h"
 #include "model/Layer.h"
 #include "model/Scene.h"
+#include "model/TimedItems.h"
 
 #include <QString>
 
@@ -67,6 +69,15 @@ std::size_t removeLayers(Json& layers, const std::string& wanted, std::vector<Js
 
 using IdCounts = std::unordered_map<std::string, int>;
 
+// The upper-case id of a layer or item object, if it has one.
+std::optional<std::string> idOf(const Json& object)
+{
+    const auto id = object.find("id");
+    if (id == object.end() || !id->is_string())
+        return std::nullopt;
+    return upper(id->get<std::string>());
+}
+
 void countItemIds(const Json& layer, const char* list, IdCounts& counts, int sign)
 {
     auto items = layer.find(list);
@@ -75,35 +86,41 @@ void countItemIds(const Json& layer, const char* list, IdCounts& counts, int sig
     for (const Json& item : *items) {
         if (!item.is_object())
             continue;
-        if (auto id = item.find("id"); id != item.end() && id->is_string())
-            counts[upper(id->get<std::string>())] += sign;
+        if (auto id = idOf(item))
+            counts[*id] += sign;
     }
 }
 
-// Every id a list of layers uses: layers at any depth, keyframes, spans and pulses (added with
-// `sign`).
+void countIds(const Json& layers, IdCounts& counts, int sign);
+
+// Every id one layer uses: its own, its keyframes', spans' and pulses', its children's at any depth.
+void countLayerIds(const Json& layer, IdCounts& counts, int sign)
+{
+    if (!layer.is_object())
+        return;
+    if (auto id = idOf(layer))
+        counts[*id] += sign;
+    for (const char* list : {"keyframes", "spans", "pulses"})
+        countItemIds(layer, list, counts, sign);
+    if (auto children = layer.find("children"); children != layer.end())
+        countIds(*children, counts, sign);
+}
+
+// Every id a list of layers uses (added with `sign`).
 void countIds(const Json& layers, IdCounts& counts, int sign = 1)
 {
     if (!layers.is_array())
         return;
-    for (const Json& layer : layers) {
-        if (!layer.is_object())
-            continue;
-        if (auto id = layer.find("id"); id != layer.end() && id->is_string())
-            counts[upper(id->get<std::string>())] += sign;
-        for (const char* list : {"keyframes", "spans", "pulses"})
-            countItemIds(layer, list, counts, sign);
-        if (auto children = layer.find("children"); children != layer.end())
-            countIds(*children, counts, sign);
-    }
+    for (const Json& layer : layers)
+        countLayerIds(layer, counts, sign);
 }
 
 // The ids that one key of a layer object holds (its own id, its items', its children's at any depth).
 void countKeyIds(const Json& layer, const std::string& key, IdCounts& counts, int sign)
 {
     if (key == "id") {
-        if (auto id = layer.find("id"); id != layer.end() && id->is_string())
-            counts[upper(id->get<std::string>())] += sign;
+        if (auto id = idOf(layer))
+            counts[*id] += sign;
     } else if (key == "keyframes" || key == "spans" || key == "pulses") {
         countItemIds(layer, key.c_str(), counts, sign);
     } else if (key == "children") {
@@ -115,23 +132,63 @@ void countKeyIds(const Json& layer, const std::string& key, IdCounts& counts, in
 // Where each layer stands in the scene's tree: the indices down from "layers" through "children".
 using LayerPath = std::vector<std::size_t>;
 
+// How many of the first n places of a growing list are taken out (a Fenwick tree): a top-level
+// layer deleted stays in the scene's list as a null until the batch ends, so that the places of
+// the layers after it hold, and its live index is its place less the deleted ones before it.
+class RemovedPlaces {
+public:
+    void reset(std::size_t size) { m_tree.assign(size, 0); }
+    void append()
+    {
+        // The new place's node covers the places (n − lowbit(n), n], 1-based: all but itself are
+        // already counted by prefix sums.
+        const std::size_t n = m_tree.size() + 1;
+        m_tree.push_back(before(n - 1) - before(n - (n & (~n + 1))));
+    }
+    void remove(std::size_t place)
+    {
+        for (std::size_t n = place + 1; n <= m_tree.size(); n += n & (~n + 1))
+            ++m_tree[n - 1];
+    }
+    // Places taken out among the first `count`.
+    std::size_t before(std::size_t count) const
+    {
+        std::size_t sum = 0;
+        for (std::size_t n = count; n > 0; n -= n & (~n + 1))
+            sum += m_tree[n - 1];
+        return sum;
+    }
+    std::size_t removed() const { return before(m_tree.size()); }
+
+private:
+    std::vector<std::size_t> m_tree;
+};
+
 // The scene's ids, kept up to date operation by operation: how many owners each id has, and where
 // the first layer (depth first, in order) of each id stands. Built from the scene once; each
 // operation then costs what it touched.
 class SceneIds {
 public:
-    explicit SceneIds(const Json& tree) { rebuild(tree); }
+    explicit SceneIds(Json& tree) : m_tree(tree) { rebuild(); }
 
-    void rebuild(const Json& tree)
+    // Every layer replaced (or moved): counted and indexed afresh.
+    void rebuild()
     {
+        compact();
         m_counts.clear();
-        m_layers.clear();
-        if (auto layers = tree.find("layers"); layers != tree.end())
+        if (auto layers = m_tree.find("layers"); layers != m_tree.end())
             countIds(*layers, m_counts);
-        indexLayers(tree);
+        indexLayers();
     }
 
     const IdCounts& counts() const { return m_counts; }
+
+    // How many owners `id` (upper case) has.
+    int owners(const std::string& id) const
+    {
+        const auto it = m_counts.find(id);
+        return it == m_counts.end() ? 0 : it->second;
+    }
 
     // Applies a change of counts (ids the operation removed negative, added positive). Returns an
     // id that gained an owner while already having one, if any.
@@ -151,56 +208,149 @@ public:
         return clash;
     }
 
-    // The first layer with that id (upper case), or null.
-    Json* find(Json& tree, const std::string& id, std::string& path, int& depth)
+    // The first layer with that id (upper case), or null; `path` and `depth` say where it stands.
+    Json* find(const std::string& id, std::string& path, int& depth, LayerPath* at = nullptr)
     {
-        if (m_stale)
-            indexLayers(tree);
         const auto it = m_layers.find(id);
         if (it == m_layers.end())
             return nullptr;
-        Json* node = &tree["layers"];
-        path = "/layers";
-        for (std::size_t k = 0; k < it->second.size(); ++k) {
-            if (k > 0) {
-                node = &(*node)["children"];
-                path = childPath(path, "children");
-            }
-            node = &(*node)[it->second[k]];
-            path = childPath(path, it->second[k]);
+        const LayerPath& places = it->second;
+        Json* node = &m_tree["layers"];
+        path = childPath("/layers", places[0] - m_removed.before(places[0]));
+        node = &(*node)[places[0]];
+        for (std::size_t k = 1; k < places.size(); ++k) {
+            node = &(*node)["children"][places[k]];
+            path = childPath(childPath(path, "children"), places[k]);
         }
-        depth = int(it->second.size()) - 1;
+        depth = int(places.size()) - 1;
+        if (at)
+            *at = places;
         return node;
     }
 
-    // A layer appended at the top level, at `index`.
-    void added(const Json& layer, std::size_t index)
+    // The top-level list's live path of the next layer appended.
+    std::string nextTopPath()
     {
-        if (!m_stale)
-            indexLayer(layer, LayerPath{index});
+        const Json& layers = arrayAt(m_tree, "layers");
+        return childPath("/layers", layers.size() - m_removed.removed());
     }
 
-    // Layers moved, renamed or removed: where they stand is worked out again at the next look-up.
-    void moved() { m_stale = true; }
+    // Appends a layer at the top level.
+    void append(const Json& layer, IdCounts& change)
+    {
+        Json& layers = arrayAt(m_tree, "layers");
+        layers.push_back(layer);
+        m_removed.append();
+        countLayerIds(layers.back(), change, 1);
+        indexLayer(layers.back(), LayerPath{layers.size() - 1});
+    }
+
+    // Deletes the layer of that id (upper case) with everything in it; false when there is none.
+    bool remove(const std::string& id, IdCounts& change)
+    {
+        if (owners(id) > 1) {
+            // Ids repeated in the scene as it came: every layer of the id goes, the slow way.
+            compact();
+            std::vector<Json> removed;
+            removeLayers(arrayAt(m_tree, "layers"), id, removed);
+            for (const Json& layer : removed)
+                countLayerIds(layer, change, -1);
+            indexLayers();
+            return true;
+        }
+        std::string path;
+        int depth = 0;
+        LayerPath at;
+        Json* layer = find(id, path, depth, &at);
+        if (!layer)
+            return false;
+        countLayerIds(*layer, change, -1);
+        unindexLayer(*layer, at);
+        if (at.size() == 1) {
+            *layer = nullptr; // taken out of the list at the end of the batch
+            m_removed.remove(at[0]);
+            return true;
+        }
+        // Inside a group: out of its children now, the later siblings' places moved up.
+        const std::size_t place = at.back();
+        at.pop_back();
+        Json* parent = &m_tree["layers"][at[0]];
+        for (std::size_t k = 1; k < at.size(); ++k)
+            parent = &(*parent)["children"][at[k]];
+        Json& siblings = (*parent)["children"];
+        at.push_back(place);
+        for (std::size_t i = place + 1; i < siblings.size(); ++i) {
+            at.back() = i;
+            unindexLayer(siblings[i], at);
+        }
+        siblings.erase(place);
+        for (std::size_t i = place; i < siblings.size(); ++i) {
+            at.back() = i;
+            indexLayer(siblings[i], at);
+        }
+        return true;
+    }
+
+    // A layer's id changes from `before` (upper case, when it had one) to its current one.
+    void renamed(const std::optional<std::string>& before, const Json& layer, const LayerPath& at)
+    {
+        if (before)
+            if (auto it = m_layers.find(*before); it != m_layers.end() && it->second == at)
+                m_layers.erase(it);
+        if (auto now = idOf(layer))
+            m_layers.try_emplace(*now, at);
+    }
+
+    // A layer's children are about to be replaced (`before` true) or have been (false).
+    void childrenReplaced(const Json& layer, const LayerPath& at, bool before)
+    {
+        const auto children = layer.find("children");
+        if (children == layer.end() || !children->is_array())
+            return;
+        LayerPath child = at;
+        child.push_back(0);
+        for (std::size_t i = 0; i < children->size(); ++i) {
+            child.back() = i;
+            if (before)
+                unindexLayer((*children)[i], child);
+            else
+                indexLayer((*children)[i], child);
+        }
+    }
+
+    // Takes the deleted top-level layers out of the list, for good.
+    void compact()
+    {
+        if (m_removed.removed() > 0) {
+            Json& layers = m_tree["layers"];
+            Json kept = Json::array();
+            for (Json& layer : layers)
+                if (!layer.is_null())
+                    kept.push_back(std::move(layer));
+            layers = std::move(kept);
+        }
+        const auto layers = m_tree.find("layers");
+        m_removed.reset(layers != m_tree.end() && layers->is_array() ? layers->size() : 0);
+    }
 
 private:
-    void indexLayers(const Json& tree)
+    void indexLayers()
     {
         m_layers.clear();
-        m_stale = false;
-        auto layers = tree.find("layers");
-        if (layers == tree.end() || !layers->is_array())
+        auto layers = m_tree.find("layers");
+        if (layers == m_tree.end() || !layers->is_array())
             return;
         for (std::size_t i = 0; i < layers->size(); ++i)
             indexLayer((*layers)[i], LayerPath{i});
     }
 
+    // Indexes a layer and its children at `at`.
     void indexLayer(const Json& layer, const LayerPath& at)
     {
         if (!layer.is_object())
             return;
-        if (auto id = layer.find("id"); id != layer.end() && id->is_string())
-            m_layers.try_emplace(upper(id->get<std::string>()), at);
+        if (auto id = idOf(layer))
+            m_layers.try_emplace(*id, at);
         auto children = layer.find("children");
         if (children == layer.end() || !children->is_array())
             return;
@@ -212,9 +362,29 @@ private:
         }
     }
 
+    // Forgets a layer and its children indexed at `at` (an id another layer holds stays with it).
+    void unindexLayer(const Json& layer, const LayerPath& at)
+    {
+        if (!layer.is_object())
+            return;
+        if (auto id = idOf(layer))
+            if (auto it = m_layers.find(*id); it != m_layers.end() && it->second == at)
+                m_layers.erase(it);
+        auto children = layer.find("children");
+        if (children == layer.end() || !children->is_array())
+            return;
+        LayerPath child = at;
+        child.push_back(0);
+        for (std::size_t i = 0; i < children->size(); ++i) {
+            child.back() = i;
+            unindexLayer((*children)[i], child);
+        }
+    }
+
+    Json& m_tree;
     IdCounts m_counts;
     std::unordered_map<std::string, LayerPath> m_layers;
-    bool m_stale = false;
+    RemovedPlaces m_removed;
 };
 
 class BatchRefusal {
@@ -235,6 +405,22 @@ void checkLayer(const Json& layer, const std::string& path, int depth, const Bat
     DecodeReport report;
     try {
         Layer::fromJson(layer, report, path, depth);
+    } catch (const std::exception& e) {
+        refuse(path + ": " + e.what());
+    }
+    if (!report.empty())
+        refuse(report.issues.front().path + ": " + report.issues.front().reason);
+}
+
+// Reads one keyframe or pulse added to a layer the way the layer's reader reads its list.
+template <class Item>
+void checkItem(const Json& item, const std::string& path, const BatchRefusal& refuse)
+{
+    DecodeReport report;
+    try {
+        Item::fromJson(item, report, path);
+    } catch (const DecodeError& e) {
+        refuse(path + ": dropped: " + e.what());
     } catch (const std::exception& e) {
         refuse(path + ": " + e.what());
     }
@@ -319,7 +505,7 @@ int applyPatchOperations(const std::vector<PatchOperation>& operations, TweenDoc
             if (op.property == "layers") {
                 // Every layer replaced: the ids are counted afresh.
                 const IdCounts before = ids.counts();
-                ids.rebuild(tree);
+                ids.rebuild();
                 for (const auto& [id, count] : ids.counts()) {
                     const auto was = before.find(id);
                     if (count > 1 && (was == before.end() || was->second < count))
@@ -328,24 +514,14 @@ int applyPatchOperations(const std::vector<PatchOperation>& operations, TweenDoc
             }
             break;
         }
-        case K::addLayer: {
-            Json& layers = arrayAt(tree, "layers");
-            const std::string path = childPath("/layers", layers.size());
-            checkLayer(op.value.json(), path, 0, refuse);
-            layers.push_back(op.value.json());
-            countIds(Json::array({layers.back()}), change);
-            ids.added(layers.back(), layers.size() - 1);
+        case K::addLayer:
+            checkLayer(op.value.json(), ids.nextTopPath(), 0, refuse);
+            ids.append(op.value.json(), change);
             break;
-        }
-        case K::deleteLayer: {
-            std::vector<Json> removed;
-            if (removeLayers(arrayAt(tree, "layers"), upper(op.layerID.toString()), removed) == 0)
+        case K::deleteLayer:
+            if (!ids.remove(upper(op.layerID.toString()), change))
                 throw PatchError::layerNotFound(op.layerID);
-            for (const Json& layer : removed)
-                countIds(Json::array({layer}), change, -1);
-            ids.moved();
             break;
-        }
         case K::setProperty:
         case K::addKeyframe:
         case K::deleteKeyframe:
@@ -353,40 +529,55 @@ int applyPatchOperations(const std::vector<PatchOperation>& operations, TweenDoc
         case K::deletePulse: {
             std::string path;
             int depth = 0;
-            Json* found = ids.find(tree, upper(op.layerID.toString()), path, depth);
+            LayerPath at;
+            Json* found = ids.find(upper(op.layerID.toString()), path, depth, &at);
             if (!found)
                 throw PatchError::layerNotFound(op.layerID);
             Json& layer = *found;
-            const std::string key = op.kind == K::setProperty               ? op.property
-                : op.kind == K::addKeyframe || op.kind == K::deleteKeyframe ? "keyframes"
-                                                                            : "pulses";
-            if (op.kind == K::setProperty && !isLayerKey(op.property))
-                refuse("unknown layer property \"" + op.property + "\"");
-            countKeyIds(layer, key, change, -1);
             if (op.kind == K::setProperty) {
+                if (!isLayerKey(op.property))
+                    refuse("unknown layer property \"" + op.property + "\"");
+                const std::optional<std::string> idBefore = idOf(layer);
+                countKeyIds(layer, op.property, change, -1);
+                if (op.property == "children")
+                    ids.childrenReplaced(layer, at, true);
                 layer[op.property] = op.value.json();
-            } else if (op.kind == K::addKeyframe || op.kind == K::addPulse) {
-                arrayAt(layer, key.c_str()).push_back(op.value.json());
-            } else {
-                Json& items = arrayAt(layer, key.c_str());
-                const std::string wanted = upper(op.itemID.toString());
-                Json kept = Json::array();
-                for (Json& item : items) {
-                    if (!(item.is_object() && idMatches(item, wanted)))
-                        kept.push_back(std::move(item));
-                }
-                items = std::move(kept);
+                countKeyIds(layer, op.property, change, 1);
+                checkLayer(layer, path, depth, refuse);
+                if (op.property == "id")
+                    ids.renamed(idBefore, layer, at);
+                else if (op.property == "children")
+                    ids.childrenReplaced(layer, at, false);
+                break;
             }
-            countKeyIds(layer, key, change, 1);
-            if (key == "id" || key == "children")
-                ids.moved();
-            checkLayer(layer, path, depth, refuse);
+            // A keyframe or pulse added or taken out: only that item is read and counted.
+            const bool keyframe = op.kind == K::addKeyframe || op.kind == K::deleteKeyframe;
+            const char* key = keyframe ? "keyframes" : "pulses";
+            Json& items = arrayAt(layer, key);
+            if (op.kind == K::addKeyframe || op.kind == K::addPulse) {
+                const std::string itemPath = childPath(childPath(path, key), items.size());
+                if (keyframe)
+                    checkItem<Keyframe>(op.value.json(), itemPath, refuse);
+                else
+                    checkItem<Pulse>(op.value.json(), itemPath, refuse);
+                items.push_back(op.value.json());
+                if (auto id = idOf(items.back()))
+                    change[*id] += 1;
+            } else {
+                const std::string wanted = upper(op.itemID.toString());
+                const auto gone = std::remove_if(items.begin(), items.end(), [&](const Json& item) {
+                    return item.is_object() && idMatches(item, wanted);
+                });
+                change[wanted] -= int(items.end() - gone);
+                items.erase(gone, items.end());
+            }
             break;
         }
         }
         if (const std::optional<std::string> clash = ids.apply(change))
             refuse("the id " + *clash + " is already used in this scene");
     }
+    ids.compact();
 
     DecodeReport report;
     TweenScene edited;

@@ -212,16 +212,50 @@ namespace {
 
 using SharedLayer = std::shared_ptr<const Layer>;
 
-// About what a copy of a layer takes in memory (embedded image bytes are shared, not copied).
+// What the system allocator takes for a block of `bytes`: a header and a rounding to 16 bytes,
+// 32 at least.
+std::uint64_t heapBlock(std::size_t bytes)
+{
+    return bytes == 0 ? 0 : std::max<std::uint64_t>(32, (std::uint64_t(bytes) + 8 + 15) & ~std::uint64_t(15));
+}
+
+template <class T>
+std::uint64_t vectorBlock(const std::vector<T>& v)
+{
+    return heapBlock(v.capacity() * sizeof(T));
+}
+
+std::uint64_t stringBlock(const std::string& s)
+{
+    return s.capacity() > std::string().capacity() ? heapBlock(s.capacity() + 1) : 0;
+}
+
+// What a copy of a layer takes on the heap besides the Layer itself, its children with theirs
+// (embedded image bytes are shared, not copied).
+std::uint64_t layerHeapBytes(const Layer& layer)
+{
+    std::uint64_t bytes = stringBlock(layer.name) + stringBlock(layer.text) + stringBlock(layer.fontName) +
+        stringBlock(layer.videoURL) + vectorBlock(layer.keyframes) + vectorBlock(layer.spans) +
+        vectorBlock(layer.pulses) + vectorBlock(layer.path) + vectorBlock(layer.linePoints) +
+        vectorBlock(layer.children);
+    for (const Keyframe& k : layer.keyframes)
+        if (const auto* text = std::get_if<std::string>(&k.value.value))
+            bytes += stringBlock(*text);
+    for (const TimeSpan& span : layer.spans)
+        bytes += vectorBlock(span.effects) + vectorBlock(span.cursorBlinkRanges);
+    // A set's node: three links and a colour beside the element.
+    const std::uint64_t effectNode = heapBlock(4 * sizeof(void*) + sizeof(PulseEffect));
+    for (const Pulse& pulse : layer.pulses)
+        bytes += pulse.effects.size() * effectNode;
+    for (const Layer& child : layer.children)
+        bytes += layerHeapBytes(child);
+    return bytes;
+}
+
+// About what a copy of a layer takes in memory, as stored by a step (in a block of layers).
 std::uint64_t layerFootprint(const Layer& layer)
 {
-    std::uint64_t bytes = sizeof(Layer) + layer.name.capacity() + layer.text.capacity() + layer.fontName.capacity() +
-        layer.videoURL.capacity() + layer.keyframes.capacity() * sizeof(Keyframe) +
-        layer.spans.capacity() * sizeof(TimeSpan) + layer.pulses.capacity() * sizeof(Pulse) +
-        layer.path.capacity() * sizeof(PathCommand) + layer.linePoints.capacity() * sizeof(Point);
-    for (const Layer& child : layer.children)
-        bytes += layerFootprint(child);
-    return bytes;
+    return sizeof(Layer) + layerHeapBytes(layer);
 }
 
 // For each layer of `layers`, the layer of `stored` that holds the same content, or nullptr. Layers
@@ -247,11 +281,20 @@ void forSlices(std::size_t count, const std::function<void(std::size_t, std::siz
 // (the layer to store) in shared storage. The new layers go into blocks of a few hundred, each layer's
 // pointer sharing its block, instead of one allocation per layer: on a list of hundreds of thousands
 // the threads otherwise queue for the system to grow their heaps, one small block at a time.
+constexpr std::size_t kLayersPerBlock = 256;
+
+// What one block of stored layers takes beside its layers: the shared block with its list, and the
+// rounding of the list's storage.
+std::uint64_t blockOverhead()
+{
+    return heapBlock(sizeof(std::vector<Layer>) + 2 * sizeof(long)) + 16;
+}
+
 template <class Make>
 void storeLayers(std::vector<SharedLayer>& out, const std::vector<const SharedLayer*>& same, std::size_t from,
                  std::size_t to, Make&& make)
 {
-    constexpr std::size_t kBlock = 256;
+    constexpr std::size_t kBlock = kLayersPerBlock;
     std::shared_ptr<std::vector<Layer>> block;
     for (std::size_t i = from; i < to; ++i) {
         if (same[i]) {
@@ -347,12 +390,20 @@ UndoCoordinator::StoredScene UndoCoordinator::Access::store(const TweenScene& sc
     forSlices(scene.layers.size(), [&](std::size_t from, std::size_t to) {
         storeLayers(list, same, from, to, [&](std::size_t i) { return scene.layers[i]; });
         std::uint64_t bytes = 0;
+        std::size_t layers = 0;
         for (std::size_t i = from; i < to; ++i)
-            bytes += same[i] ? 0 : layerFootprint(scene.layers[i]);
+            if (!same[i]) {
+                bytes += layerFootprint(scene.layers[i]);
+                ++layers;
+            }
+        if (layers > 0)
+            bytes += ((layers + kLayersPerBlock - 1) / kLayersPerBlock) * blockOverhead();
         copied += bytes;
     });
+    // The step's own list holds a pointer for every layer, copied or shared.
+    const std::uint64_t listBytes = vectorBlock(list);
     out.layers = SharedLayerList(std::move(list));
-    out.copiedBytes = copied.load() + sizeof(TweenScene);
+    out.copiedBytes = copied.load() + listBytes + sizeof(TweenScene);
     previous = out.layers;
     const std::uint64_t now = version ? version() : 0;
     if (own && now != 0)

@@ -145,7 +145,7 @@ public:
     struct StoredScene {
         TweenScene header; // every field but `layers`
         SharedLayerList layers;
-        std::uint64_t copiedBytes = 0; // what the layers copied for it (not shared with before) take
+        std::uint64_t copiedBytes = 0; // what its list and the layers copied for it (not shared) take
         TweenScene expanded() const;
     };
 

@@ -12,6 +12,10 @@ struct BodyContext {
     // Device pixels per scene unit (the canvas fit's scale times the export's output scale).
     // Bodies use it only where a size is fixed in device pixels (hairlines, badges, blur radii).
     double deviceScale = 1.0;
+    // View points per scene unit, before the layer's own scale and the screen's pixel ratio: the
+    // canvas fit's scale on the canvas, 1 in a movie. A line's thinnest width and smallest
+    // arrowheads are fixed in these units, so the layer's scale (and a group's) still scales them.
+    double viewScale = 1.0;
     // Scene time of the frame, seconds.
     double time = 0.0;
     // True while the editor plays the scene, and always in an export: editor aids are hidden.

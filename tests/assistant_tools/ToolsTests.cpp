@@ -246,6 +246,98 @@ TEST(PatchEngineTests, RefusedBatchesLeaveTheDocumentAlone)
     }
 }
 
+// Deletes, id changes and replaced children move layers within one batch: every later operation
+// still finds its layer, and the batch ends as its operations applied one at a time.
+TEST(PatchEngineTests, ABatchEndsAsItsOperationsOneByOne)
+{
+    TweenDocument doc;
+    TweenScene& scene = doc.scenes.front();
+    std::vector<Uuid> top, kids;
+    for (int i = 0; i < 5; ++i) {
+        Layer layer;
+        layer.name = "Top " + std::to_string(i);
+        if (i == 2) {
+            layer.kind = LayerKind::group;
+            for (int c = 0; c < 4; ++c) {
+                Layer child;
+                child.name = "Child " + std::to_string(c);
+                child.keyframes = {Keyframe(AnimatableProperty::x, 0, KeyValue::number(c))};
+                kids.push_back(child.id);
+                layer.children.push_back(child);
+            }
+        }
+        top.push_back(layer.id);
+        scene.layers.push_back(layer);
+    }
+    const std::string renamed = "4A2B8C6D-0000-4000-8000-00000000000A";
+    const std::string fresh = "4A2B8C6D-0000-4000-8000-00000000000B";
+    auto on = [](const Uuid& id, const std::string& rest) {
+        return parseOp(R"({"op":")" + rest.substr(0, rest.find('|')) + R"(","layer_id":")" + idOf(id) + "\"" +
+                       rest.substr(rest.find('|') + 1) + "}");
+    };
+    const std::vector<PatchOperation> ops{
+        on(kids[0], "delete_layer|"),
+        on(kids[2], R"(set_property|,"property":"opacity","value":0.25)"),
+        on(top[0], "delete_layer|"),
+        on(top[3], R"(set_property|,"property":"id","value":")" + renamed + "\""),
+        parseOp(R"({"op":"set_property","layer_id":")" + renamed + R"(","property":"opacity","value":0.5})"),
+        on(kids[3], R"(add_keyframe|,"keyframe":{"property":"y","time":1,"value":{"number":{"_0":2}}})"),
+        on(kids[3], R"(delete_keyframe|,"keyframe_id":")" + idOf(scene.layers[2].children[3].keyframes[0].id) + "\""),
+        on(top[2], R"(set_property|,"property":"children","value":[{"id":")" + fresh + R"(","name":"New"}])"),
+        parseOp(R"({"op":"set_property","layer_id":")" + fresh + R"(","property":"opacity","value":0.75})"),
+        parseOp(R"({"op":"add_layer","layer":{"id":")" + idOf(top[0]) + R"(","name":"Back again"}})"),
+        on(top[4], "delete_layer|"),
+        on(top[1], R"(set_property|,"property":"name","value":"Still here")"),
+    };
+    const TweenDocument original = doc;
+    TweenDocument oneByOne = doc;
+    for (const PatchOperation& op : ops)
+        applyPatchOperations({op}, oneByOne);
+    ASSERT_EQ(applyPatchOperations(ops, doc), int(ops.size()));
+    // (Layers added without a video clip get one of a new id each time they are read.)
+    const auto withoutClips = [](const TweenScene& s) {
+        TweenScene copy = s;
+        const std::function<void(std::vector<Layer>&)> clear = [&](std::vector<Layer>& layers) {
+            for (Layer& layer : layers) {
+                layer.videoClip.id = Uuid();
+                clear(layer.children);
+            }
+        };
+        clear(copy.layers);
+        return dumpSorted(copy.toJson());
+    };
+    EXPECT_EQ(withoutClips(doc.scenes[0]), withoutClips(oneByOne.scenes[0]));
+    const std::vector<Layer>& layers = doc.scenes[0].layers;
+    ASSERT_EQ(layers.size(), 4u);
+    EXPECT_EQ(layers[1].children.front().opacity, 0.75);
+    EXPECT_EQ(layers[2].opacity, 0.5);
+    EXPECT_EQ(layers[3].name, "Back again");
+
+    // Ids gone with their layers are not found; a refusal names the layer's place as it is then.
+    for (const auto& [batch, expect] : std::vector<std::pair<std::vector<PatchOperation>, std::string>>{
+             {{on(top[2], "delete_layer|"), on(kids[1], R"(set_property|,"property":"opacity","value":1)")},
+              "layerNotFound(" + idOf(kids[1]) + ")"},
+             {{on(top[1], R"(set_property|,"property":"id","value":")" + fresh + "\""),
+               on(top[1], R"(set_property|,"property":"opacity","value":1)")},
+              "layerNotFound(" + idOf(top[1]) + ")"},
+             {{on(top[0], "delete_layer|"), on(top[1], "delete_layer|"),
+               on(top[2], R"(set_property|,"property":"opacity","value":"half")")},
+              "op 2 (set_property): /layers/0/opacity"},
+             {{on(kids[0], "delete_layer|"), on(kids[3], R"(add_keyframe|,"keyframe":{"property":"y"})")},
+              "op 1 (add_keyframe): /layers/2/children/2/keyframes/1: dropped:"},
+         }) {
+        TweenDocument copy = original;
+        const std::string before = dumpSorted(copy.scenes[0].toJson());
+        try {
+            applyPatchOperations(batch, copy);
+            ADD_FAILURE() << expect;
+        } catch (const PatchError& e) {
+            EXPECT_NE(e.plainText().find(expect), std::string::npos) << e.plainText();
+        }
+        EXPECT_EQ(dumpSorted(copy.scenes[0].toJson()), before);
+    }
+}
+
 TEST(PatchEngineTests, ShowcaseScenesRoundTripClean)
 {
     QFile file(test::sourceDir() + "/examples/showcase.knt");

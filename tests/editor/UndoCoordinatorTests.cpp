@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace knt {
 namespace {
 
@@ -325,6 +329,40 @@ TEST_F(UndoFixture, TheHistoryKeepsWithinItsBudgetByDroppingTheOldestSteps)
     stack.undo();
     EXPECT_EQ(doc.scene().layers[0].text, textAfter[8]);
 }
+
+#ifdef __GLIBC__
+// What a step counts is what its budget limits: it must not count less than the memory its copies
+// take (keyframes, spans and their effects, pulses and their effect sets, long strings, children
+// and the allocator's own share of each block), nor much more.
+TEST_F(UndoFixture, AStepCountsTheMemoryItsCopiesTake)
+{
+    const auto heapInUse = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return double(m.uordblks + m.hblkhd);
+    };
+    doc.modifyScene([](TweenScene& s) {
+        for (int i = 0; i < 2000; ++i) {
+            Layer layer;
+            layer.name = "A layer with a name longer than a short string, number " + std::to_string(i);
+            layer.keyframes = {Keyframe(AnimatableProperty::x, 0, KeyValue::number(0)),
+                               Keyframe(AnimatableProperty::x, 2, KeyValue::number(100)),
+                               Keyframe(AnimatableProperty::opacity, 1, KeyValue::number(0.5))};
+            TimeSpan span(0.5, 4.0);
+            span.effects.push_back(SpanEffect{});
+            layer.spans.push_back(span);
+            layer.pulses.emplace_back(1.5);
+            if (i % 10 == 0)
+                layer.children = {Layer{}, Layer{}};
+            s.layers.push_back(std::move(layer));
+        }
+    });
+    const double before = heapInUse();
+    const UndoCoordinator::StoredScene stored = coordinator.snapshot(doc.scenes[0]);
+    const double held = heapInUse() - before;
+    EXPECT_GE(double(stored.copiedBytes), held);
+    EXPECT_LE(double(stored.copiedBytes), held * 1.2);
+}
+#endif
 
 TEST_F(UndoFixture, UnchangedLayersAreSharedNotCopied)
 {

@@ -55,6 +55,7 @@ QImage render(const Layer& layer, double scale)
     p.scale(scale, scale);
     BodyContext ctx;
     ctx.deviceScale = scale;
+    ctx.viewScale = scale;
     paintLineBody(p, layer, ctx);
     p.end();
     return img;
@@ -239,23 +240,27 @@ TEST(Arrowheads, ShortOutlinesKeepATenthStroked)
     EXPECT_LT(plan.endHead->segments[1].to.x, apex(*plan.endHead).x);
 }
 
-TEST(Arrowheads, SizesFollowTheDeviceForFreeLinesAndTheSceneForPresets)
+TEST(Arrowheads, SizesFollowTheViewForFreeLinesAndTheSceneForPresets)
 {
     Layer line = polyline({{0, 0}, {100, 0}});
     line.strokeWidth = 1;
     line.lineArrowEnd = true;
-    // At half scale a free line's head is 6 device pixels, 12 scene units.
+    // At view scale 0.5 a free line's head is 6 view units, 12 scene units; at 2, 3.5 × its 2 view units.
     EXPECT_DOUBLE_EQ(planLineBody(line, 0.5).arrowSize, 12);
     EXPECT_DOUBLE_EQ(planLineBody(line, 1).arrowSize, 6);
+    EXPECT_DOUBLE_EQ(planLineBody(line, 2).arrowSize, 3.5);
     Layer arc = lineLayer(LineShape::arc);
     arc.strokeWidth = 1;
-    EXPECT_DOUBLE_EQ(planLineBody(arc, 0.5).arrowSize, 6); // 3 device pixels
+    EXPECT_DOUBLE_EQ(planLineBody(arc, 0.5).arrowSize, 6); // 3 view units
 
-    // Width 0 still strokes half a device pixel; heads have an outline of at least one.
+    // Width 0 still strokes half a view unit; heads have an outline of at least one.
     line.strokeWidth = 0;
     LineBodyPlan thin = planLineBody(line, 1);
     EXPECT_DOUBLE_EQ(thin.lineWidth, 0.5);
     EXPECT_DOUBLE_EQ(thin.arrowOutlineWidth, 1);
+    thin = planLineBody(line, 0.5);
+    EXPECT_DOUBLE_EQ(thin.lineWidth, 1);
+    EXPECT_DOUBLE_EQ(thin.arrowOutlineWidth, 2);
 }
 
 TEST(Arrowheads, FreeLineEndsAreShortenedButHeadsKeepTheirDirection)

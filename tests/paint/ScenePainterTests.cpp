@@ -477,3 +477,53 @@ TEST(CoveringNodes, AFieldLeavesOutWhatTheNextNodeCoversWithoutChangingThePictur
         EXPECT_LE(maxDifference(together, apart), 1) << c.name;
     }
 }
+
+TEST(LineMinima, CountInViewPointsOnTheCanvasAndInSceneUnitsInAMovie)
+{
+    // A line of width 0 with an end head: the head is 6 units long and 6.6 wide, outlined 1 unit
+    // wide, so the painted head stands 7.6 units tall. The units are view points on the canvas
+    // (scaled by the layer's own scale, not by the screen's pixel ratio) and scene units in a movie.
+    Layer line;
+    line.kind = LayerKind::line;
+    line.size = {100, 100};
+    line.strokeWidth = 0;
+    line.stroke = {0, 0, 0, 1};
+    line.linePoints = {{10, 50}, {60, 50}};
+    line.lineArrowEnd = true;
+    struct Case {
+        const char* name;
+        double layerScale;
+        double fitScale;
+        double pixelRatio;
+        bool movie;
+        double headPixels; // how tall the painted head stands
+    };
+    const Case cases[] = {
+        {"canvas at pixel ratio 2", 1, 1, 2, false, 7.6 * 2},
+        {"canvas at pixel ratio 2, layer scaled 2", 2, 1, 2, false, 7.6 * 4},
+        {"canvas zoomed out to 0.5", 1, 0.5, 1, false, 7.6},
+        {"movie at output scale 0.5", 1, 0.5, 1, true, 7.6 * 0.5},
+        {"movie at output scale 2, layer scaled 2", 2, 2, 1, true, 7.6 * 4},
+    };
+    for (const Case& c : cases) {
+        Layer l = line;
+        l.transform.scaleX = l.transform.scaleY = c.layerScale;
+        const int side = int(100 * c.fitScale * c.pixelRatio);
+        QImage img = canvasImage(side, side);
+        img.setDevicePixelRatio(c.pixelRatio);
+        const QSizeF view(100 * c.fitScale, 100 * c.fitScale);
+        PaintOptions o = c.movie ? PaintOptions::movie(SceneFit{0, 0, c.fitScale}, view, 0)
+                                 : PaintOptions::canvas(SceneFit{0, 0, c.fitScale}, view, 0, false);
+        o.offCanvasShade = false;
+        o.border = false;
+        paint(img, sceneOf(100, 100, {plainNode(l)}), o);
+        int tallest = 0;
+        for (int x = 0; x < img.width(); ++x) {
+            int dark = 0;
+            for (int y = 0; y < img.height(); ++y)
+                dark += px(img, x, y).red() < 128 ? 1 : 0;
+            tallest = std::max(tallest, dark);
+        }
+        EXPECT_NEAR(tallest, c.headPixels, 1.5) << c.name;
+    }
+}

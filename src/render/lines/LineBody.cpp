@@ -19,7 +19,7 @@ Point towards(Point from, Point to, double k)
     return {from.x + (to.x - from.x) * k, from.y + (to.y - from.y) * k};
 }
 
-void planFreeform(const Layer& layer, double ds, double lineWidthDevice, LineBodyPlan& plan)
+void planFreeform(const Layer& layer, double vs, double lineWidthView, LineBodyPlan& plan)
 {
     const std::vector<Point>& pts = layer.linePoints;
     if (pts.size() < 2)
@@ -28,11 +28,10 @@ void planFreeform(const Layer& layer, double ds, double lineWidthDevice, LineBod
         if (!std::isfinite(p.x) || !std::isfinite(p.y))
             return;
 
-    // Heads are sized from the line's width on the device, so they never shrink below 6 pixels.
-    double arrowDevice = std::max(lineWidthDevice * 3.5, 6.0);
-    double outlineDevice = std::max(lineWidthDevice * 0.6, 1.0);
-    plan.arrowSize = arrowDevice / ds;
-    plan.arrowOutlineWidth = outlineDevice / ds;
+    // Heads are sized from the line's width in view units, so they never shrink below 6 of them
+    // however far the canvas zooms out.
+    plan.arrowSize = std::max(lineWidthView * 3.5, 6.0) / vs;
+    plan.arrowOutlineWidth = std::max(lineWidthView * 0.6, 1.0) / vs;
     double inset = plan.arrowOutlineWidth / 2;
 
     std::vector<Point> body = trimEndsForArrows(pts, layer.lineArrowStart, layer.lineArrowEnd, plan.arrowSize, inset);
@@ -50,7 +49,7 @@ void planFreeform(const Layer& layer, double ds, double lineWidthDevice, LineBod
         plan.endHead = arrowheadPath(pts[pts.size() - 1], pts[pts.size() - 2], plan.arrowSize, inset);
 }
 
-void planPreset(const Layer& layer, double ds, double lineWidthDevice, double strokeWidth, LineBodyPlan& plan)
+void planPreset(const Layer& layer, double vs, double lineWidthView, double strokeWidth, LineBodyPlan& plan)
 {
     const double w = layer.size.width, h = layer.size.height;
     const Rect box{0, 0, w, h};
@@ -72,7 +71,7 @@ void planPreset(const Layer& layer, double ds, double lineWidthDevice, double st
 
     // Preset heads are sized in scene units, so they scale with the canvas.
     plan.arrowSize = std::max(strokeWidth * 3.5, 6.0);
-    plan.arrowOutlineWidth = std::max(lineWidthDevice * 0.6, 1.0) / ds;
+    plan.arrowOutlineWidth = std::max(lineWidthView * 0.6, 1.0) / vs;
     const double inset = plan.arrowOutlineWidth / 2;
     const double p = std::clamp(finiteOr(layer.lineDrawProgress, 1.0), 0.0, 1.0);
 
@@ -124,21 +123,21 @@ void planPreset(const Layer& layer, double ds, double lineWidthDevice, double st
 
 } // namespace
 
-LineBodyPlan planLineBody(const Layer& layer, double deviceScale)
+LineBodyPlan planLineBody(const Layer& layer, double viewScale)
 {
     LineBodyPlan plan;
     plan.color = layer.stroke;
-    const double ds = (std::isfinite(deviceScale) && deviceScale > 0) ? deviceScale : 1.0;
+    const double vs = (std::isfinite(viewScale) && viewScale > 0) ? viewScale : 1.0;
     if (!std::isfinite(layer.size.width) || !std::isfinite(layer.size.height))
         return plan;
     const double strokeWidth = finiteOr(layer.strokeWidth, 0.0);
-    const double lineWidthDevice = std::max(ds * strokeWidth, 0.5);
-    plan.lineWidth = lineWidthDevice / ds;
+    const double lineWidthView = std::max(vs * strokeWidth, 0.5);
+    plan.lineWidth = lineWidthView / vs;
 
     if (layer.lineShape == LineShape::freeform)
-        planFreeform(layer, ds, lineWidthDevice, plan);
+        planFreeform(layer, vs, lineWidthView, plan);
     else
-        planPreset(layer, ds, lineWidthDevice, strokeWidth, plan);
+        planPreset(layer, vs, lineWidthView, strokeWidth, plan);
     return plan;
 }
 

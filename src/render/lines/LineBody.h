@@ -16,7 +16,7 @@ namespace knt::lines {
 struct LineBodyPlan {
     // The drawn part of the outline (trimmed by the draw-on progress and the arrowheads' room).
     PlainPath stroke;
-    // Width of the outline, scene units (never thinner than half a device pixel).
+    // Width of the outline, scene units (never thinner than half a view unit).
     double lineWidth = 0;
     // Arrowheads, each filled and then stroked at arrowOutlineWidth.
     std::optional<PlainPath> startHead;
@@ -35,9 +35,11 @@ struct LineBodyPlan {
     bool empty() const { return stroke.empty() && !startHead && !endHead; }
 };
 
-// Sizes that are fixed on the screen rather than in the scene (the thinnest line, the smallest
-// arrowhead of a free polyline) are taken in device pixels through `deviceScale` (device pixels per
-// scene unit; anything not positive and finite counts as 1).
+// Sizes that are fixed in the view rather than in the scene (the thinnest line, the smallest
+// arrowhead of a free polyline, the heads' outline) are taken in view units through `viewScale`
+// (view units per scene unit before the layer's own scale: the canvas's fit scale, 1 in a movie,
+// whose minima are scene units; anything not positive and finite counts as 1). The layer's own
+// scale applies to the whole plan afterwards, minima included.
 //
 // A free polyline (lineShape freeform) is stroked from 0 to p of its length, p = progress clamped
 // to 0.0001…1 (so a line about to draw on shows as a dot), or from 1 − p when drawn reversed; its
@@ -46,7 +48,7 @@ struct LineBodyPlan {
 // 0); arcs and waves keep room for their arrowheads at the arrow-carrying ends, their start head sits
 // at the start and the end head rides just ahead of the drawn end; squares, circles and triangles
 // have no arrowheads.
-LineBodyPlan planLineBody(const Layer& layer, double deviceScale = 1.0);
+LineBodyPlan planLineBody(const Layer& layer, double viewScale = 1.0);
 
 // A rectangle, in the layer's box units, that holds everything the plan draws: the outline's and
 // the heads' control points grown by half their stroke widths. (Waves swinging beyond the box,

@@ -45,7 +45,7 @@ namespace knt {
 
 void paintLineBody(QPainter& painter, const Layer& layer, const BodyContext& context)
 {
-    const lines::LineBodyPlan plan = lines::planLineBody(layer, context.deviceScale);
+    const lines::LineBodyPlan plan = lines::planLineBody(layer, context.viewScale);
     if (plan.empty())
         return;
     const QColor color = lines::toQColor(plan.color);

@@ -133,6 +133,7 @@ struct ScaledHaloKeyHash {
         hashIn(h, std::size_t(k.k) << 32 | std::size_t(k.color));
         hashIn(h, k.at);
         hashIn(h, k.hidden);
+        hashIn(h, std::size_t(k.size.width()) << 32 | std::size_t(k.size.height()));
         return h;
     }
 };

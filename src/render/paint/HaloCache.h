@@ -33,9 +33,10 @@ struct ScaledHaloKey {
     int k = 1;
     QRgb color = 0;
     QRectF at, hidden;
+    QSize size; // of the image, whose top left `at` and `hidden` are relative to
     bool operator==(const ScaledHaloKey& o) const
     {
-        return blur == o.blur && k == o.k && color == o.color && at == o.at && hidden == o.hidden;
+        return blur == o.blur && k == o.k && color == o.color && at == o.at && hidden == o.hidden && size == o.size;
     }
 };
 

@@ -94,7 +94,7 @@ void paintLayerBody(QPainter& p, const Layer& layer, const BodyContext& context,
     p.restore();
 }
 
-QRectF layerBodyBounds(const Layer& layer)
+QRectF layerBodyBounds(const Layer& layer, double viewScale)
 {
     QRectF r = box(layer);
     if (r.width() < 1)
@@ -121,7 +121,7 @@ QRectF layerBodyBounds(const Layer& layer)
             r = r.united(QRectF(pt.x, pt.y, 0, 0));
         // What the line draws may reach well past its box and its points: an arc bent far swings
         // out of it, a curve overshoots its points, an arrowhead sticks out at an end.
-        const Rect drawn = lines::lineBodyBounds(lines::planLineBody(layer));
+        const Rect drawn = lines::lineBodyBounds(lines::planLineBody(layer, viewScale));
         if (drawn.width > 0 || drawn.height > 0)
             r = r.united(QRectF(drawn.x, drawn.y, drawn.width, drawn.height));
         grow = std::max(grow, sw * 4 + 2);

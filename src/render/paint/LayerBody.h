@@ -28,7 +28,8 @@ void paintLayerBody(QPainter& painter, const Layer& layer, const BodyContext& co
 
 // What the body may cover, in box units: the box grown by outside strokes, a path's or line's
 // extent, overflowing text. Used to size offscreen layers for shadows, glow and group opacity.
-QRectF layerBodyBounds(const Layer& layer);
+// `viewScale` as in BodyContext (a line's smallest width and arrowheads depend on it).
+QRectF layerBodyBounds(const Layer& layer, double viewScale = 1.0);
 
 // True when the body draws parts over one another, so that an opacity below 1 must be applied to
 // the finished body at once rather than to each part.

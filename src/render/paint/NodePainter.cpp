@@ -210,7 +210,7 @@ void NodePainter::placedBody(const DrawNode& n, const QTransform& sceneToView, d
     const double opacity = placed->opacity;
     const QTransform& boxToView = placed->boxToView;
     const QTransform& boxToDevice = placed->boxToDevice;
-    const BodyContext context = bodyContextFor(o_, boxToDevice);
+    const BodyContext context = bodyContextFor(o_, sceneToView, boxToDevice);
 
     // Badges of the layer itself (hover cursor, wait) are part of the framed layer.
     const double viewScale = linearScale(sceneToView);
@@ -218,7 +218,7 @@ void NodePainter::placedBody(const DrawNode& n, const QTransform& sceneToView, d
     const std::optional<CursorVariant>& hover = b.hover;
     const bool waiting = b.waiting;
     const bool badges = b.any;
-    const QRectF deviceBounds = boxToDevice.mapRect(bodyBounds(layer, b, sceneToView));
+    const QRectF deviceBounds = boxToDevice.mapRect(bodyBounds(layer, b, sceneToView, context.viewScale));
 
     Effects fx = halosOf(n, boxToDevice, withGlow);
     fx.opacity = opacity;
@@ -255,9 +255,10 @@ NodePainter::BodyBadges NodePainter::badgesOf(const Layer& layer, const QTransfo
     return b;
 }
 
-QRectF NodePainter::bodyBounds(const Layer& layer, const BodyBadges& badges, const QTransform& sceneToView)
+QRectF NodePainter::bodyBounds(const Layer& layer, const BodyBadges& badges, const QTransform& sceneToView,
+                               double viewScale)
 {
-    QRectF local = layerBodyBounds(layer);
+    QRectF local = layerBodyBounds(layer, viewScale);
     if (badges.any) {
         const double d = kBadgeDiameter / linearScale(sceneToView);
         local = local.united(QRectF(0, 0, 8 + d, 8 + d)).united(QRectF(layer.size.width - 8 - d, 0, 8 + d, 8 + d));
@@ -424,7 +425,7 @@ QRectF NodePainter::nodeDeviceBounds(const DrawNode& n, const QTransform& sceneT
     const QTransform boxToView = layerTransform(layer.transform, layer.size) * sceneToView;
     const QTransform boxToDevice = toDevice(boxToView);
     if (n.composition != Composition::Group && finiteTransform(boxToDevice)) {
-        QRectF b = boxToDevice.mapRect(layerBodyBounds(layer));
+        QRectF b = boxToDevice.mapRect(layerBodyBounds(layer, bodyViewScale(o_, sceneToView)));
         double margin = 0;
         if (layer.shadow != ShadowPreset::none) {
             Effects fx;
@@ -538,8 +539,11 @@ void NodePainter::withEffects(const QRectF& deviceBounds, const Effects& fx,
             target.drawDeviceImage(tintAlpha(blurredMask(h.sigma), c), at, 1, hidden);
             return;
         }
-        // Scaled up into an image of whole device pixels, which is drawn as it is.
-        const QRect aligned = alignedPixels(at);
+        // Scaled up into an image of the whole device pixels it covers where the target paints, which
+        // is drawn as it is (a halo far larger than the view is made only where it shows).
+        const QRect aligned = alignedPixels(at) & target.paint_;
+        if (aligned.isEmpty())
+            return;
         const QPointF origin(aligned.topLeft());
         ScaledHaloKey key;
         key.blur = blurKey;
@@ -548,6 +552,7 @@ void NodePainter::withEffects(const QRectF& deviceBounds, const Effects& fx,
         key.color = c.rgba();
         key.at = at.translated(-origin);
         key.hidden = hidden.isEmpty() ? QRectF() : hidden.translated(-origin);
+        key.size = aligned.size();
         // A halo seen once is drawn directly (one that moves is never seen again).
         const QImage scaled = cachedScaledHalo(key, [&](bool keep) {
             if (!keep)

@@ -209,8 +209,9 @@ private:
     };
     BodyBadges badgesOf(const Layer& layer, const QTransform& sceneToView) const;
 
-    // What a layer's body draws with its badges, box units.
-    static QRectF bodyBounds(const Layer& layer, const BodyBadges& badges, const QTransform& sceneToView);
+    // What a layer's body draws with its badges, box units (`viewScale`: BodyContext::viewScale).
+    static QRectF bodyBounds(const Layer& layer, const BodyBadges& badges, const QTransform& sceneToView,
+                             double viewScale);
 
     // The shadow and glow halos of a plain node's body.
     Effects halosOf(const DrawNode& n, const QTransform& boxToDevice, bool withGlow) const;

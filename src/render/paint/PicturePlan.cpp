@@ -43,7 +43,7 @@ std::optional<NodePainter::PlainReach> NodePainter::plainReach(const DrawNode& n
     BodyBadges b;
     b.any = (layer.cursorHoverOverride || !layer.keyframes.empty()) && o_.showEditorAids() &&
         layer.kind != LayerKind::group && linearScale(sceneToView) > 0;
-    const QRectF deviceBounds = boxToDevice.mapRect(bodyBounds(layer, b, sceneToView));
+    const QRectF deviceBounds = boxToDevice.mapRect(bodyBounds(layer, b, sceneToView, bodyViewScale(o_, sceneToView)));
     if (!deviceBounds.isValid())
         return std::nullopt;
     if (layer.shadow == ShadowPreset::none && !(withGlow && n.glow > 0))

@@ -52,11 +52,18 @@ QRectF sceneRect(const DrawList& list, const SceneFit& fit)
     return {fit.originX, fit.originY, list.width * fit.scale, list.height * fit.scale};
 }
 
-BodyContext bodyContextFor(const PaintOptions& options, const QTransform& boxToDevice)
+double bodyViewScale(const PaintOptions& options, const QTransform& sceneToView)
+{
+    const double s = painting::linearScale(sceneToView);
+    return options.exporting || !(s > 0) ? 1.0 : s;
+}
+
+BodyContext bodyContextFor(const PaintOptions& options, const QTransform& sceneToView, const QTransform& boxToDevice)
 {
     BodyContext c;
-    const double det = std::abs(boxToDevice.m11() * boxToDevice.m22() - boxToDevice.m12() * boxToDevice.m21());
-    c.deviceScale = det > 0 && std::isfinite(det) ? std::sqrt(det) : 1.0;
+    const double s = painting::linearScale(boxToDevice);
+    c.deviceScale = s > 0 ? s : 1.0;
+    c.viewScale = bodyViewScale(options, sceneToView);
     c.time = options.time;
     c.playing = options.playing || options.exporting;
     c.exporting = options.exporting;

@@ -159,7 +159,12 @@ void paintRadiateRings(QPainter& painter, const RadiateRingsDraw& rings, const Q
 // Black at 0.35 over the view outside the scene rectangle (odd-even fill of the two rectangles).
 void paintOffCanvasShade(QPainter& painter, const QSizeF& viewSize, const QRectF& sceneRect);
 
-// The body context the painter hands to body painters of `layer` under `boxToDevice`.
-BodyContext bodyContextFor(const PaintOptions& options, const QTransform& boxToDevice);
+// View points per scene unit in which bodies fix their smallest sizes (BodyContext::viewScale):
+// the scale of `sceneToView` on the canvas, 1 in a movie.
+double bodyViewScale(const PaintOptions& options, const QTransform& sceneToView);
+
+// The body context the painter hands to body painters of a layer placed by `sceneToView` whose box
+// maps to device pixels by `boxToDevice`.
+BodyContext bodyContextFor(const PaintOptions& options, const QTransform& sceneToView, const QTransform& boxToDevice);
 
 } // namespace knt
