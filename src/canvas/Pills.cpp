@@ -2,6 +2,7 @@
 
 #include "canvas/AccessibleHelp.h"
 #include "model/LayerLookup.h"
+#include "widgets/SchemeColors.h"
 
 #include <QCoreApplication>
 #include <QEnterEvent>
@@ -309,16 +310,8 @@ void DragModePill::paintEvent(QPaintEvent*)
     outline.setAlphaF(0.18);
     paintShadowedCapsule(painter, capsule, material, outline, 0.28, 2);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(dragPillTint(colors));
+    painter.setBrush(materialTint(colors));
     painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-}
-
-QColor dragPillTint(const QPalette& colors)
-{
-    // The dark scheme: the window colour is darker than mid-grey.
-    const bool dark = colors.color(QPalette::Window).lightnessF() < 0.5;
-    const double level = dark ? 0.1 : 1.0;
-    return QColor::fromRgbF(level, level, level, 0.55);
 }
 
 // ---- LockPill -------------------------------------------------------------------------------------

@@ -64,10 +64,6 @@ private:
     std::function<void(QPainter&, const QRectF&, bool, bool)> m_paint;
 };
 
-// The tint over the drag-mode pill's material: white at 55 %, or in the dark scheme a dark grey
-// (white level 0.1) at 55 %.
-QColor dragPillTint(const QPalette& colors);
-
 // The two-segment capsule that writes "kntKeyframeAtPlayhead". It paints in the colours of the
 // application's palette (the canvas's own is see-through), so it follows a change of scheme.
 class DragModePill : public QWidget {

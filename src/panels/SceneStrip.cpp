@@ -11,8 +11,9 @@
 #include "model/Enums.h"
 #include "panels/SceneStripOps.h"
 #include "panels/SceneStripParts.h"
-#include "render/paint/Blur.h"
 #include "render/media/FileBookmark.h"
+#include "render/paint/Blur.h"
+#include "widgets/SchemeColors.h"
 #include "widgets/SymbolIcons.h"
 
 #include <QApplication>
@@ -135,8 +136,7 @@ QSize SceneStrip::sizeHint() const
 
 QColor SceneStrip::panelTintColor() const
 {
-    const bool dark = palette().color(QPalette::Window).lightnessF() < 0.5;
-    return dark ? QColor::fromRgbF(0.1f, 0.1f, 0.1f, 0.55f) : QColor::fromRgbF(1, 1, 1, 0.55f);
+    return materialTint(palette());
 }
 
 void SceneStrip::paintEvent(QPaintEvent*)

@@ -1,6 +1,7 @@
 #include "timeline/TimelinePaint.h"
 
 #include "timeline/PlayheadMaths.h"
+#include "widgets/SchemeColors.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -13,11 +14,6 @@ namespace knt {
 QPalette timelinePalette()
 {
     return QGuiApplication::palette();
-}
-
-bool isDarkPalette(const QPalette& palette)
-{
-    return palette.color(QPalette::Window).lightnessF() < 0.5;
 }
 
 QFont timelineCaptionFont(double pointSize)

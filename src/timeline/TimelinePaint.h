@@ -16,8 +16,6 @@ namespace knt {
 
 // The application's palette (the widgets' palette when none is given).
 QPalette timelinePalette();
-// Dark scheme: the window colour is darker than mid-grey.
-bool isDarkPalette(const QPalette& palette);
 // Small monospaced caption font of readouts and ruler labels.
 QFont timelineCaptionFont(double pointSize = 10);
 

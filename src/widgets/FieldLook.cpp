@@ -1,5 +1,7 @@
 #include "widgets/FieldLook.h"
 
+#include "widgets/SchemeColors.h"
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDropEvent>
@@ -68,7 +70,7 @@ void paintFieldLook(QPainter& p, const QWidget* field, const QRectF& rect)
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const QPalette& app = QApplication::palette(field);
-    const bool dark = app.color(QPalette::Window).lightness() < 128;
+    const bool dark = isDarkPalette(app);
     const QColor fill = dark ? QColor(0, 0, 0, 115) : app.color(QPalette::Base);
     QColor border = app.color(QPalette::WindowText);
     border.setAlphaF(0.18f);

@@ -3,6 +3,7 @@
 
 #include "canvas/Pills.h"
 #include "canvas/SceneCanvas.h"
+#include "widgets/SchemeColors.h"
 
 #include <QApplication>
 #include <QTest>
@@ -159,7 +160,7 @@ TEST(DragModePill, EveryWindowFollowsTheModeAndTheScheme)
     dark.setColor(QPalette::WindowText, Qt::white);
     QApplication::setPalette(dark);
     EXPECT_LT(pillBackground(pills[0]).lightnessF(), 0.2);
-    EXPECT_EQ(dragPillTint(dark), QColor::fromRgbF(0.1, 0.1, 0.1, 0.55));
-    EXPECT_EQ(dragPillTint(light), QColor::fromRgbF(1, 1, 1, 0.55));
+    EXPECT_EQ(materialTint(dark), QColor::fromRgbF(0.1, 0.1, 0.1, 0.55));
+    EXPECT_EQ(materialTint(light), QColor::fromRgbF(1, 1, 1, 0.55));
     QApplication::setPalette(light);
 }

@@ -1,5 +1,7 @@
 #include "inspector/shared/InfoTip.h"
 
+#include "widgets/SchemeColors.h"
+
 #include <QEnterEvent>
 #include <QLabel>
 #include <QPainter>
@@ -79,7 +81,7 @@ void InfoTip::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = palette().color(QPalette::Window).lightnessF() < 0.5;
+    const bool dark = isDarkPalette(palette());
     QColor ink = dark ? QColor(255, 255, 255) : palette().color(QPalette::PlaceholderText);
     ink.setAlphaF(dark ? (m_hovered ? 0.95f : 0.75f) : 0.85f);
     const QPointF c = QRectF(rect()).center();
