@@ -12,9 +12,9 @@ namespace knt {
 
 namespace {
 
-// A circle with its left half filled, in the text colour: the theme has nothing that reads as a
-// fade (its colour-management icon is a many-coloured wheel).
-QIcon halfFilledCircle()
+// An icon in the text colour at the sizes the views ask for, drawn by `draw` on a square of `size`.
+template <typename Draw>
+QIcon paintedIcon(Draw draw)
 {
     QIcon icon;
     const QColor ink = QGuiApplication::palette().color(QPalette::WindowText);
@@ -23,6 +23,18 @@ QIcon halfFilledCircle()
         pixmap.fill(Qt::transparent);
         QPainter p(&pixmap);
         p.setRenderHint(QPainter::Antialiasing);
+        draw(p, double(size), ink);
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+// A circle with its left half filled, in the text colour: the theme has nothing that reads as a
+// fade (its colour-management icon is a many-coloured wheel).
+QIcon halfFilledCircle()
+{
+    return paintedIcon([](QPainter& p, double size, const QColor& ink) {
         const double pen = size / 12.0;
         const QRectF circle = QRectF(0, 0, size, size).adjusted(size * 0.12, size * 0.12, -size * 0.12, -size * 0.12);
         p.setPen(Qt::NoPen);
@@ -31,10 +43,7 @@ QIcon halfFilledCircle()
         p.setPen(QPen(ink, pen));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(circle);
-        p.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    });
 }
 
 constexpr std::string_view kPaintedHalfCircle = "circle.lefthalf.filled";
@@ -45,14 +54,7 @@ constexpr std::string_view kPaintedArrowRight = "arrowshape.right.fill";
 // theme's arrows are open chevrons.
 QIcon filledArrow(bool left)
 {
-    QIcon icon;
-    const QColor ink = QGuiApplication::palette().color(QPalette::WindowText);
-    for (int size : {16, 22, 32, 48, 64}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        const double s = size;
+    return paintedIcon([left](QPainter& p, double s, const QColor& ink) {
         // Pointing right, then mirrored for left.
         const QPointF points[] = {{s * 0.12, s * 0.36}, {s * 0.5, s * 0.36}, {s * 0.5, s * 0.16}, {s * 0.9, s * 0.5},
                                   {s * 0.5, s * 0.84},  {s * 0.5, s * 0.64}, {s * 0.12, s * 0.64}};
@@ -63,10 +65,7 @@ QIcon filledArrow(bool left)
         p.setPen(Qt::NoPen);
         p.setBrush(ink);
         p.drawPolygon(points, int(std::size(points)));
-        p.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    });
 }
 
 // Chosen by meaning, one theme icon per symbol.
