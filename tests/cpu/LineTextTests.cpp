@@ -46,7 +46,9 @@ TweenScene lineAndTextScene()
     arc.kind = LayerKind::line;
     arc.lineShape = LineShape::arc;
     arc.lineArrowStart = true;
-    arc.strokeWidth = 3;
+    // Wide enough that its head's outline is above the smallest one at half size too: the canvas
+    // counts that minimum in view points and a movie in scene units, so below it the two differ.
+    arc.strokeWidth = 4;
     arc.stroke = kRed;
     arc.transform.x = 180;
     arc.transform.y = 100;
