@@ -344,13 +344,14 @@ private:
             indexLayer((*layers)[i], LayerPath{i});
     }
 
-    // Indexes a layer and its children at `at`.
-    void indexLayer(const Json& layer, const LayerPath& at)
+    // Calls `visit(layer, path)` for a layer standing at `at` and for each of its children at any
+    // depth, depth first.
+    template <typename Visit>
+    static void walkLayer(const Json& layer, const LayerPath& at, const Visit& visit)
     {
         if (!layer.is_object())
             return;
-        if (auto id = idOf(layer))
-            m_layers.try_emplace(*id, at);
+        visit(layer, at);
         auto children = layer.find("children");
         if (children == layer.end() || !children->is_array())
             return;
@@ -358,27 +359,27 @@ private:
         child.push_back(0);
         for (std::size_t i = 0; i < children->size(); ++i) {
             child.back() = i;
-            indexLayer((*children)[i], child);
+            walkLayer((*children)[i], child, visit);
         }
+    }
+
+    // Indexes a layer and its children at `at`.
+    void indexLayer(const Json& layer, const LayerPath& at)
+    {
+        walkLayer(layer, at, [this](const Json& each, const LayerPath& path) {
+            if (auto id = idOf(each))
+                m_layers.try_emplace(*id, path);
+        });
     }
 
     // Forgets a layer and its children indexed at `at` (an id another layer holds stays with it).
     void unindexLayer(const Json& layer, const LayerPath& at)
     {
-        if (!layer.is_object())
-            return;
-        if (auto id = idOf(layer))
-            if (auto it = m_layers.find(*id); it != m_layers.end() && it->second == at)
-                m_layers.erase(it);
-        auto children = layer.find("children");
-        if (children == layer.end() || !children->is_array())
-            return;
-        LayerPath child = at;
-        child.push_back(0);
-        for (std::size_t i = 0; i < children->size(); ++i) {
-            child.back() = i;
-            unindexLayer((*children)[i], child);
-        }
+        walkLayer(layer, at, [this](const Json& each, const LayerPath& path) {
+            if (auto id = idOf(each))
+                if (auto it = m_layers.find(*id); it != m_layers.end() && it->second == path)
+                    m_layers.erase(it);
+        });
     }
 
     Json& m_tree;
